@@ -1,0 +1,688 @@
+#include "platform/canvas.h"
+
+#include <QPaintDevice>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/text.h"
+
+namespace krv {
+
+QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
+
+TColor FromQRgb(QRgb c) { return RGBColor(qRed(c), qGreen(c), qBlue(c)); }
+
+TRect TRect::Intersected(const TRect& o) const {
+    TRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    if (r.IsEmpty())
+        return {};
+    return r;
+}
+
+// ---- brushes
+
+TBrush TBrush::Solid(TColor c) {
+    TBrush b;
+    b.color_ = c;
+    return b;
+}
+
+TBrush TBrush::Clear() {
+    TBrush b;
+    b.clear_ = true;
+    return b;
+}
+
+TBrush TBrush::Bits(int width, int height, const uint8_t* rows, TColor setColor, TColor clearColor) {
+    QImage img(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    const int stride = (width + 7) / 8;
+    const QRgb on = ToQColor(setColor).rgb();
+    const QRgb off = ToQColor(clearColor).rgb();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, (rows[y * stride + x / 8] & (0x80 >> (x % 8))) ? on : off);
+    TBrush b = Texture(img);
+    b.color_ = setColor;
+    return b;
+}
+
+TBrush TBrush::Checker(TColor even, TColor odd) {
+    QImage img(8, 8, QImage::Format_RGB32);
+    const QRgb e = ToQColor(even).rgb();
+    const QRgb o = ToQColor(odd).rgb();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.setPixel(x, y, ((x + y) % 2 == 0) ? e : o);
+    TBrush b = Texture(img);
+    b.color_ = even;
+    return b;
+}
+
+TBrush TBrush::Texture(const QImage& image) {
+    TBrush b;
+    b.texture_ = image.convertToFormat(QImage::Format_RGB32);
+    return b;
+}
+
+// ---- fonts
+
+QFont MakeQFont(const TFont& f) {
+    using Key = std::tuple<QString, int, int, bool, bool, bool>;
+    static std::map<Key, QFont> cache;
+    Key key{f.name, f.height, f.weight, f.italic, f.underline, f.strikeOut};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    QFont q(f.name);
+    q.setWeight(QFont::Weight(std::clamp(f.weight, 1, 1000)));
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setStrikeOut(f.strikeOut);
+    if (f.height < 0) {
+        q.setPixelSize(-f.height);
+    } else if (f.height == 0) {
+        q.setPixelSize(12);
+    } else {
+        // A cell height: find the character size whose ascent + descent fits.
+        int p = f.height;
+        q.setPixelSize(p);
+        QFontMetrics m(q);
+        int h = m.ascent() + m.descent();
+        if (h > 0)
+            p = std::max(1, int(std::lround(double(f.height) * p / h)));
+        q.setPixelSize(p);
+        while (p > 1) {
+            QFontMetrics m2(q);
+            if (m2.ascent() + m2.descent() <= f.height)
+                break;
+            q.setPixelSize(--p);
+        }
+    }
+    cache.emplace(key, q);
+    return q;
+}
+
+// ---- canvas
+
+TCanvas::TCanvas(QPaintDevice* device) {
+    if (device) {
+        width_ = device->width();
+        height_ = device->height();
+        painter_.begin(device);
+    }
+    SetFont(st_.font);
+    ApplyPen();
+    ApplyBrush();
+}
+
+TCanvas::TCanvas(QImage* image) : TCanvas(static_cast<QPaintDevice*>(image)) { image_ = image; }
+
+TCanvas::~TCanvas() {
+    if (painter_.isActive())
+        painter_.end();
+}
+
+void TCanvas::ApplyPen() {
+    if (!PenVisible()) {
+        painter_.setPen(Qt::NoPen);
+        return;
+    }
+    QPen p(ToQColor(st_.pen.color));
+    if (st_.pen.width <= 1) {
+        p.setWidth(1);
+        p.setCosmetic(true);
+        p.setCapStyle(Qt::FlatCap);
+    } else {
+        p.setWidth(st_.pen.width);
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+    }
+    if (st_.pen.style == TPenStyle::Dash)
+        p.setDashPattern({6, 2});
+    else if (st_.pen.style == TPenStyle::Dot)
+        p.setDashPattern({1, 1});
+    painter_.setPen(p);
+}
+
+void TCanvas::ApplyBrush() {
+    if (st_.brush.IsClear())
+        painter_.setBrush(Qt::NoBrush);
+    else if (st_.brush.IsPattern())
+        painter_.setBrush(QBrush(st_.brush.Pattern()));
+    else
+        painter_.setBrush(ToQColor(st_.brush.Color()));
+}
+
+void TCanvas::ApplyClip() {
+    if (st_.clipped)
+        painter_.setClipRegion(st_.clip);
+    else
+        painter_.setClipping(false);
+}
+
+void TCanvas::ShapeMode() {
+    switch (st_.pen.mode) {
+    case TPenMode::Copy: painter_.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+    case TPenMode::Xor: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case TPenMode::Not: painter_.setCompositionMode(QPainter::RasterOp_NotDestination); break;
+    }
+}
+
+void TCanvas::SourceMode() { painter_.setCompositionMode(QPainter::CompositionMode_SourceOver); }
+
+void TCanvas::ApplyMode() { ShapeMode(); }
+
+void TCanvas::SetPen(const TPen& pen) {
+    st_.pen = pen;
+    ApplyPen();
+}
+
+void TCanvas::SetPenColor(TColor c) {
+    st_.pen.color = c;
+    ApplyPen();
+}
+
+void TCanvas::SetPenMode(TPenMode m) { st_.pen.mode = m; }
+
+void TCanvas::SetBrush(const TBrush& brush) {
+    st_.brush = brush;
+    ApplyBrush();
+}
+
+void TCanvas::SetFont(const TFont& font) {
+    if (metrics_ && font == st_.font)
+        return;
+    st_.font = font;
+    qfont_ = MakeQFont(font);
+    metrics_ = std::make_unique<QFontMetrics>(qfont_);
+    painter_.setFont(qfont_);
+}
+
+int TCanvas::SaveDC() {
+    saved_.push_back(st_);
+    return int(saved_.size());
+}
+
+void TCanvas::RestoreDC(int level) {
+    if (saved_.empty())
+        return;
+    size_t keep = level < 0 ? saved_.size() - 1 : size_t(std::max(0, level - 1));
+    if (keep >= saved_.size())
+        return;
+    State s = saved_[keep];
+    saved_.resize(keep);
+    TFont f = s.font;
+    st_ = s;
+    metrics_.reset();
+    SetFont(f);
+    ApplyPen();
+    ApplyBrush();
+    ApplyClip();
+}
+
+// ---- clipping
+
+void TCanvas::SetClipRect(const TRect& r) {
+    st_.clipped = true;
+    st_.clip = QRegion(r.ToQRect());
+    ApplyClip();
+}
+
+void TCanvas::IntersectClipRect(const TRect& r) {
+    st_.clip = st_.clipped ? st_.clip.intersected(r.ToQRect()) : QRegion(r.ToQRect()).intersected(QRect(0, 0, width_, height_));
+    st_.clipped = true;
+    ApplyClip();
+}
+
+void TCanvas::ExcludeClipRect(const TRect& r) {
+    QRegion base = st_.clipped ? st_.clip : QRegion(0, 0, width_, height_);
+    st_.clip = base.subtracted(QRegion(r.ToQRect()));
+    st_.clipped = true;
+    ApplyClip();
+}
+
+void TCanvas::SetClipRegion(const QRegion& r) {
+    st_.clipped = true;
+    st_.clip = r;
+    ApplyClip();
+}
+
+void TCanvas::ClearClip() {
+    st_.clipped = false;
+    st_.clip = QRegion();
+    ApplyClip();
+}
+
+bool TCanvas::ClipIsEmpty() const { return st_.clipped && st_.clip.isEmpty(); }
+
+QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0, 0, width_, height_); }
+
+// ---- lines
+
+void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
+    if (!PenVisible() || (x1 == x2 && y1 == y2))
+        return;
+    ShapeMode();
+    if (st_.pen.style == TPenStyle::Solid && st_.pen.width <= 1 && (x1 == x2 || y1 == y2)) {
+        // Straight one-pixel lines as fills: exact, fast, and XOR-safe.
+        QColor c = ToQColor(st_.pen.color);
+        if (y1 == y2) {
+            int a = x1 < x2 ? x1 : x2 + 1;
+            int b = x1 < x2 ? x2 : x1 + 1;
+            painter_.fillRect(QRect(a, y1, b - a, 1), c);
+        } else {
+            int a = y1 < y2 ? y1 : y2 + 1;
+            int b = y1 < y2 ? y2 : y1 + 1;
+            painter_.fillRect(QRect(x1, a, 1, b - a), c);
+        }
+        return;
+    }
+    if (st_.pen.width <= 1) {
+        // One-pixel diagonal: Bresenham without the last point.
+        int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+        int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+        int err = dx + dy;
+        int x = x1, y = y1, n = 0;
+        QColor c = ToQColor(st_.pen.color);
+        while (!(x == x2 && y == y2)) {
+            bool on = true;
+            if (st_.pen.style == TPenStyle::Dot)
+                on = n % 2 == 0;
+            else if (st_.pen.style == TPenStyle::Dash)
+                on = n % 8 < 6;
+            if (on)
+                painter_.fillRect(QRect(x, y, 1, 1), c);
+            ++n;
+            int e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x += sx; }
+            if (e2 <= dx) { err += dx; y += sy; }
+        }
+        return;
+    }
+    painter_.drawLine(x1, y1, x2, y2);
+}
+
+void TCanvas::MoveTo(int x, int y) { st_.penPos = {x, y}; }
+
+void TCanvas::LineTo(int x, int y) {
+    DrawSegment(st_.penPos.x, st_.penPos.y, x, y);
+    st_.penPos = {x, y};
+}
+
+void TCanvas::Line(int x1, int y1, int x2, int y2) {
+    MoveTo(x1, y1);
+    LineTo(x2, y2);
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& pts) {
+    if (pts.empty())
+        return;
+    for (size_t i = 1; i < pts.size(); ++i)
+        DrawSegment(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
+}
+
+// ---- shapes
+
+void TCanvas::Rectangle(const TRect& r) {
+    if (r.IsEmpty())
+        return;
+    ShapeMode();
+    int w = PenVisible() ? std::max(1, st_.pen.width) : 0;
+    if (!st_.brush.IsClear()) {
+        TRect in = r.Inflated(-w, -w);
+        if (!in.IsEmpty()) {
+            QBrush b = st_.brush.IsPattern() ? QBrush(st_.brush.Pattern()) : QBrush(ToQColor(st_.brush.Color()));
+            painter_.fillRect(in.ToQRect(), b);
+        }
+    }
+    if (!w)
+        return;
+    if (st_.pen.style == TPenStyle::Solid) {
+        QColor c = ToQColor(st_.pen.color);
+        w = std::min({w, (r.Width() + 1) / 2, (r.Height() + 1) / 2});
+        painter_.fillRect(QRect(r.left, r.top, r.Width(), w), c);
+        if (r.Height() > w)
+            painter_.fillRect(QRect(r.left, r.bottom - w, r.Width(), w), c);
+        int inner = r.Height() - 2 * w;
+        if (inner > 0) {
+            painter_.fillRect(QRect(r.left, r.top + w, w, inner), c);
+            if (r.Width() > w)
+                painter_.fillRect(QRect(r.right - w, r.top + w, w, inner), c);
+        }
+    } else {
+        painter_.save();
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        painter_.restore();
+    }
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& pts) {
+    if (pts.size() < 2)
+        return;
+    QPolygon poly;
+    for (const auto& p : pts)
+        poly << QPoint(p.x, p.y);
+    ShapeMode();
+    painter_.drawPolygon(poly);
+}
+
+void TCanvas::Ellipse(const TRect& r) {
+    if (r.IsEmpty())
+        return;
+    ShapeMode();
+    painter_.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+}
+
+void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
+    if (r.IsEmpty())
+        return;
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double a = std::max(1.0, r.Width() / 2.0), b = std::max(1.0, r.Height() / 2.0);
+    // Qt's angles are those of the ellipse's parameter; the radials are geometric.
+    auto param = [&](TPoint p) {
+        double t = std::atan2(-(p.y - cy) / b, (p.x - cx) / a) * 180.0 / M_PI;
+        return t < 0 ? t + 360.0 : t;
+    };
+    double t1 = param(start), t2 = param(end);
+    double span = t2 - t1;
+    if (span <= 0)
+        span += 360.0;
+    ShapeMode();
+    painter_.drawPie(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), int(std::lround(t1 * 16)),
+                     int(std::lround(span * 16)));
+}
+
+void TCanvas::FillRect(const TRect& r) {
+    if (r.IsEmpty() || st_.brush.IsClear())
+        return;
+    SourceMode();
+    if (st_.brush.IsPattern())
+        painter_.fillRect(r.ToQRect(), QBrush(st_.brush.Pattern()));
+    else
+        painter_.fillRect(r.ToQRect(), ToQColor(st_.brush.Color()));
+}
+
+void TCanvas::FillRect(const TRect& r, TColor c) {
+    if (r.IsEmpty())
+        return;
+    SourceMode();
+    painter_.fillRect(r.ToQRect(), ToQColor(c));
+}
+
+void TCanvas::FrameRect(const TRect& r, TColor c) {
+    if (r.IsEmpty())
+        return;
+    SourceMode();
+    QColor q = ToQColor(c);
+    painter_.fillRect(QRect(r.left, r.top, r.Width(), 1), q);
+    if (r.Height() > 1)
+        painter_.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), q);
+    if (r.Height() > 2) {
+        painter_.fillRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), q);
+        if (r.Width() > 1)
+            painter_.fillRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), q);
+    }
+}
+
+void TCanvas::InvertRect(const TRect& r) { PatBlt(r, TRop::DstInvert); }
+
+void TCanvas::PatBlt(const TRect& r, TRop rop) {
+    if (r.IsEmpty())
+        return;
+    QBrush b = st_.brush.IsPattern() ? QBrush(st_.brush.Pattern()) : QBrush(ToQColor(st_.brush.Color()));
+    switch (rop) {
+    case TRop::PatInvert:
+        painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case TRop::DstInvert:
+        painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+        b = QBrush(Qt::black);
+        break;
+    case TRop::Blackness:
+        SourceMode();
+        b = QBrush(Qt::black);
+        break;
+    case TRop::Whiteness:
+        SourceMode();
+        b = QBrush(Qt::white);
+        break;
+    default:
+        SourceMode();
+        break;
+    }
+    painter_.fillRect(r.ToQRect(), b);
+    SourceMode();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+    if (r.IsEmpty())
+        return;
+    static const TBrush dots = TBrush::Checker(clWhite, clBlack);
+    painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QBrush b(dots.Pattern());
+    painter_.fillRect(QRect(r.left, r.top, r.Width(), 1), b);
+    if (r.Height() > 1)
+        painter_.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), b);
+    if (r.Height() > 2) {
+        painter_.fillRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), b);
+        if (r.Width() > 1)
+            painter_.fillRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), b);
+    }
+    SourceMode();
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+    SourceMode();
+    painter_.fillRect(QRect(x, y, 1, 1), ToQColor(c));
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    if (!image_ || !image_->rect().contains(x, y))
+        return clBlack;
+    return FromQRgb(image_->pixel(x, y));
+}
+
+// ---- text
+
+const QFontMetrics& TCanvas::Metrics() { return *metrics_; }
+
+int TCanvas::TextWidth(const QString& s) { return metrics_->horizontalAdvance(s); }
+
+int TCanvas::TextWidth(std::string_view s) { return TextWidth(ToQString(s)); }
+
+int TCanvas::TextHeight(const QString& s) {
+    (void)s;
+    return metrics_->ascent() + metrics_->descent();
+}
+
+int TCanvas::Ascent() { return metrics_->ascent(); }
+
+int TCanvas::Descent() { return metrics_->descent(); }
+
+void TCanvas::DrawTextAt(int x, int y, const QString& s, const QFont& f, int underlineIndex) {
+    (void)f;
+    const QFontMetrics& m = *metrics_;
+    const int w = m.horizontalAdvance(s);
+    const int asc = m.ascent(), desc = m.descent();
+    const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
+    int dx = h == TA_RIGHT ? -w : h == TA_CENTER ? -w / 2 : 0;
+    int base = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -desc : asc;
+    const bool rotated = st_.font.escapement % 3600 != 0;
+    if (rotated) {
+        painter_.save();
+        painter_.translate(x, y);
+        painter_.rotate(-st_.font.escapement / 10.0);
+        x = 0;
+        y = 0;
+    }
+    SourceMode();
+    if (st_.bkMode == TBkMode::Opaque)
+        painter_.fillRect(QRect(x + dx, y + base - asc, w, asc + desc), ToQColor(st_.bkColor));
+    QColor tc = ToQColor(st_.textColor);
+    painter_.setPen(tc);
+    painter_.drawText(QPoint(x + dx, y + base), s);
+    if (underlineIndex >= 0 && underlineIndex < s.size()) {
+        int ux = x + dx + m.horizontalAdvance(s.left(underlineIndex));
+        int uw = m.horizontalAdvance(s.mid(underlineIndex, 1));
+        painter_.fillRect(QRect(ux, y + base + std::max(1, m.underlinePos()), uw, std::max(1, m.lineWidth())), tc);
+    }
+    if (rotated)
+        painter_.restore();
+    ApplyPen();
+}
+
+void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, qfont_, -1); }
+
+void TCanvas::TextOut(int x, int y, std::string_view s) { TextOut(x, y, ToQString(s)); }
+
+void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const QString& s) {
+    if (options & ETO_OPAQUE)
+        FillRect(r, st_.bkColor);
+    bool clip = false;
+    if ((options & ETO_CLIPPED) && st_.font.escapement % 3600 == 0) {
+        // Clip only when the text leaves the rectangle: clipping is costly.
+        const QFontMetrics& m = *metrics_;
+        const int w = m.horizontalAdvance(s);
+        const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
+        int left = h == TA_RIGHT ? x - w : h == TA_CENTER ? x - w / 2 : x;
+        int top = v == TA_BASELINE ? y - m.ascent() : v == TA_BOTTOM ? y - m.ascent() - m.descent() : y;
+        // Glyphs may reach a little outside their advance.
+        clip = left - 1 < r.left || left + w + 1 > r.right || top < r.top || top + m.ascent() + m.descent() > r.bottom;
+    } else if (options & ETO_CLIPPED) {
+        clip = true;
+    }
+    if (clip) {
+        painter_.save();
+        QRegion reg(r.ToQRect());
+        if (st_.clipped)
+            reg = reg.intersected(st_.clip);
+        painter_.setClipRegion(reg);
+        DrawTextAt(x, y, s, qfont_, -1);
+        painter_.restore();
+    } else {
+        DrawTextAt(x, y, s, qfont_, -1);
+    }
+}
+
+void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, std::string_view s) {
+    ExtTextOut(x, y, options, r, ToQString(s));
+}
+
+void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
+    QString s;
+    int ul = -1;
+    if (format & DT_NOPREFIX) {
+        s = text;
+    } else {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size()) {
+                ++i;
+                if (text[i] != u'&' && ul < 0)
+                    ul = int(s.size());
+            }
+            s.append(text[i]);
+        }
+    }
+    QStringList lines = (format & DT_SINGLELINE) ? QStringList{s} : s.split(u'\n');
+    const QFontMetrics& m = *metrics_;
+    const int lh = m.ascent() + m.descent();
+    const int total = lh * int(lines.size());
+    int y = r.top;
+    if (format & DT_VCENTER)
+        y = r.top + (r.Height() - total) / 2;
+    else if (format & DT_BOTTOM)
+        y = r.bottom - total;
+    const unsigned saveAlign = st_.textAlign;
+    st_.textAlign = TA_LEFT | TA_TOP;
+    const bool clip = !(format & DT_NOCLIP);
+    if (clip) {
+        painter_.save();
+        QRegion reg(r.ToQRect());
+        if (st_.clipped)
+            reg = reg.intersected(st_.clip);
+        painter_.setClipRegion(reg);
+    }
+    int offset = 0;
+    for (const QString& line : lines) {
+        int w = m.horizontalAdvance(line);
+        int x = r.left;
+        if (format & DT_CENTER)
+            x = r.left + (r.Width() - w) / 2;
+        else if (format & DT_RIGHT)
+            x = r.right - w;
+        int li = ul >= offset && ul < offset + int(line.size()) ? ul - offset : -1;
+        DrawTextAt(x, y, line, qfont_, li);
+        offset += int(line.size()) + 1;
+        y += lh;
+    }
+    if (clip)
+        painter_.restore();
+    st_.textAlign = saveAlign;
+}
+
+void TCanvas::DrawText(const TRect& r, std::string_view s, unsigned format) { DrawText(r, ToQString(s), format); }
+
+// ---- blits
+
+void TCanvas::Draw(int x, int y, const QImage& src) {
+    SourceMode();
+    painter_.drawImage(QPoint(x, y), src);
+}
+
+void TCanvas::BitBlt(const TRect& dst, const QImage& src, int sx, int sy, TRop rop) {
+    if (dst.IsEmpty())
+        return;
+    switch (rop) {
+    case TRop::SrcInvert: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case TRop::SrcAnd: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+    case TRop::SrcPaint: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+    case TRop::NotSrcCopy: painter_.setCompositionMode(QPainter::RasterOp_NotSource); break;
+    case TRop::SrcCopy: painter_.setCompositionMode(QPainter::CompositionMode_Source); break;
+    default: PatBlt(dst, rop); return;
+    }
+    painter_.drawImage(QPoint(dst.left, dst.top), src, QRect(sx, sy, dst.Width(), dst.Height()));
+    SourceMode();
+}
+
+void TCanvas::StretchBlt(const TRect& dst, const QImage& src, const TRect& srcRect) {
+    if (dst.IsEmpty() || srcRect.IsEmpty())
+        return;
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(dst.ToQRect(), src, srcRect.ToQRect());
+    SourceMode();
+}
+
+void TCanvas::TransparentBlt(const TRect& dst, const QImage& src, const TRect& srcRect, TColor key) {
+    if (dst.IsEmpty() || srcRect.IsEmpty())
+        return;
+    QImage part = src.copy(srcRect.ToQRect()).convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = ToQColor(key).rgb() & 0xFFFFFF;
+    for (int y = 0; y < part.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == k)
+                line[x] = 0;
+    }
+    SourceMode();
+    painter_.drawImage(dst.ToQRect(), part);
+}
+
+void TCanvas::ScrollArea(const TRect& area, int dx, int dy) {
+    if (!image_)
+        return;
+    TRect src = area.Intersected({0, 0, image_->width(), image_->height()});
+    if (src.IsEmpty())
+        return;
+    QImage part = image_->copy(src.ToQRect());
+    painter_.save();
+    painter_.setClipping(false);
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QPoint(src.left + dx, src.top + dy), part);
+    painter_.restore();
+}
+
+} // namespace krv

@@ -1,0 +1,262 @@
+#pragma once
+// GDI-like drawing over QPainter. Coordinates are device pixels; rectangles
+// exclude their right and bottom edges and lines their last point, as the
+// program's drawing code expects. Antialiasing is off, so pixels are exact.
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace krv {
+
+// A colour as 0x00BBGGRR (red in the low byte), the order of the files.
+using TColor = uint32_t;
+constexpr TColor RGBColor(int r, int g, int b) {
+    return uint32_t(r & 255) | (uint32_t(g & 255) << 8) | (uint32_t(b & 255) << 16);
+}
+constexpr int ColorRed(TColor c) { return int(c & 255); }
+constexpr int ColorGreen(TColor c) { return int((c >> 8) & 255); }
+constexpr int ColorBlue(TColor c) { return int((c >> 16) & 255); }
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+TColor FromQRgb(QRgb c);
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+// The classic face colour of buttons and bars.
+constexpr TColor clBtnFace = 0xC0C0C0;
+
+struct TPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+// left/top inside, right/bottom outside.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const TRect&) const = default;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    TRect Inflated(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
+    TRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    TRect Intersected(const TRect& o) const;
+    QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
+    static TRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+};
+
+// The raster operation of pens and fills (text and blits are not affected).
+enum class TPenMode { Copy, Xor, Not };
+enum class TPenStyle { Solid, Dash, Dot, Clear };
+
+struct TPen {
+    TColor color = clBlack;
+    int width = 1;
+    TPenStyle style = TPenStyle::Solid;
+    TPenMode mode = TPenMode::Copy;
+};
+
+// A fill: solid, none, or a pattern whose pixel (0, 0) sits at the device
+// origin whatever is drawn, so neighbouring fills line up.
+class TBrush {
+public:
+    TBrush() = default; // solid white
+    static TBrush Solid(TColor c);
+    static TBrush Clear();
+    // rows: one per line, (width + 7) / 8 bytes each, bit 7 of the first byte
+    // is x = 0; set bits take setColor, clear bits clearColor.
+    static TBrush Bits(int width, int height, const uint8_t* rows, TColor setColor, TColor clearColor);
+    // Pixel (x, y) in even when x + y is even, else in odd (8 x 8).
+    static TBrush Checker(TColor even, TColor odd);
+    static TBrush Texture(const QImage& image);
+
+    bool IsClear() const { return clear_; }
+    bool IsPattern() const { return !texture_.isNull(); }
+    TColor Color() const { return color_; }
+    const QImage& Pattern() const { return texture_; }
+
+private:
+    TColor color_ = clWhite;
+    bool clear_ = false;
+    QImage texture_;
+};
+
+// A font as the platform asks for one: height > 0 is the cell height (ascent
+// plus descent) in pixels, height < 0 the character height, 0 a default size.
+struct TFont {
+    QString name = QStringLiteral("Arial");
+    int height = -11;
+    int weight = 400; // 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int escapement = 0; // tenths of a degree, counter-clockwise
+    bool operator==(const TFont&) const = default;
+};
+// The Qt font that draws a TFont (cached).
+QFont MakeQFont(const TFont& f);
+
+// Text alignment of TextOut/ExtTextOut: the reference point's place.
+constexpr unsigned TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6;
+constexpr unsigned TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24;
+// ExtTextOut options.
+constexpr unsigned ETO_OPAQUE = 2, ETO_CLIPPED = 4;
+// DrawText format.
+constexpr unsigned DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_TOP = 0, DT_VCENTER = 4, DT_BOTTOM = 8,
+                   DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_NOPREFIX = 0x800;
+
+enum class TBkMode { Transparent, Opaque };
+
+// Raster operations of blits and pattern fills.
+enum class TRop { SrcCopy, SrcInvert, SrcAnd, SrcPaint, NotSrcCopy, PatCopy, PatInvert, DstInvert, Blackness, Whiteness };
+
+class TCanvas {
+public:
+    // Paints on any device (printer, widget, image) until destroyed.
+    explicit TCanvas(QPaintDevice* device);
+    // On an image: also allows pixel reads and self-blits.
+    explicit TCanvas(QImage* image);
+    virtual ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    QPainter& Painter() { return painter_; }
+    QImage* Image() const { return image_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Drawing state.
+    void SetPen(const TPen& pen);
+    const TPen& Pen() const { return st_.pen; }
+    void SetPenColor(TColor c);
+    void SetPenMode(TPenMode m);
+    void SetBrush(const TBrush& brush);
+    const TBrush& Brush() const { return st_.brush; }
+    void SetFont(const TFont& font);
+    const TFont& Font() const { return st_.font; }
+    void SetTextColor(TColor c) { st_.textColor = c; }
+    TColor TextColor() const { return st_.textColor; }
+    // Background of opaque text; the default mode is transparent.
+    void SetBkColor(TColor c) { st_.bkColor = c; }
+    TColor BkColor() const { return st_.bkColor; }
+    void SetBkMode(TBkMode m) { st_.bkMode = m; }
+    void SetTextAlign(unsigned flags) { st_.textAlign = flags; }
+    unsigned TextAlign() const { return st_.textAlign; }
+    // SaveDC returns the new depth; RestoreDC(-1) pops one level, n > 0 back to depth n - 1.
+    int SaveDC();
+    void RestoreDC(int level = -1);
+
+    // Clipping (device coordinates).
+    void SetClipRect(const TRect& r);
+    void IntersectClipRect(const TRect& r);
+    void ExcludeClipRect(const TRect& r);
+    void SetClipRegion(const QRegion& r);
+    void ClearClip();
+    bool ClipIsEmpty() const;
+    // The area drawing can reach: the clip when set, else the device.
+    QRegion ClipRegion() const;
+
+    // Lines: the pen's current point moves; the last point is not drawn.
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Line(int x1, int y1, int x2, int y2);
+    TPoint PenPos() const { return st_.penPos; }
+    void Polyline(const std::vector<TPoint>& pts);
+
+    // Shapes: outline with the pen inside the rectangle, fill with the brush.
+    void Rectangle(const TRect& r);
+    void Polygon(const std::vector<TPoint>& pts);
+    void Ellipse(const TRect& r);
+    // The slice from the radial through start counter-clockwise to the one through end.
+    void Pie(const TRect& r, TPoint start, TPoint end);
+    void FillRect(const TRect& r); // the current brush, no outline
+    void FillRect(const TRect& r, TColor c);
+    void FrameRect(const TRect& r, TColor c);
+    void InvertRect(const TRect& r);
+    void PatBlt(const TRect& r, TRop rop); // PatCopy, PatInvert, DstInvert, Blackness, Whiteness
+    void DrawFocusRect(const TRect& r);    // dotted, XOR: drawn twice it disappears
+    void SetPixel(int x, int y, TColor c);
+    TColor Pixel(int x, int y) const; // image canvases only; else black
+
+    // Text. Windows-1252 overloads convert at this edge.
+    void TextOut(int x, int y, const QString& s);
+    void TextOut(int x, int y, std::string_view s);
+    void ExtTextOut(int x, int y, unsigned options, const TRect& r, const QString& s);
+    void ExtTextOut(int x, int y, unsigned options, const TRect& r, std::string_view s);
+    // "&" underlines the next character ("&&" is one "&") unless DT_NOPREFIX.
+    void DrawText(const TRect& r, const QString& s, unsigned format);
+    void DrawText(const TRect& r, std::string_view s, unsigned format);
+    int TextWidth(const QString& s);
+    int TextWidth(std::string_view s);
+    int TextHeight(const QString& s = QStringLiteral("Ag"));
+    int Ascent();
+    int Descent();
+    const QFontMetrics& Metrics();
+
+    // Blits from images; stretch scales, transparent skips pixels of key.
+    void Draw(int x, int y, const QImage& src);
+    void BitBlt(const TRect& dst, const QImage& src, int sx, int sy, TRop rop = TRop::SrcCopy);
+    void StretchBlt(const TRect& dst, const QImage& src, const TRect& srcRect);
+    void TransparentBlt(const TRect& dst, const QImage& src, const TRect& srcRect, TColor key);
+    // Moves the pixels of area by (dx, dy) on this canvas's own image (clip ignored).
+    void ScrollArea(const TRect& area, int dx, int dy);
+
+private:
+    struct State {
+        TPen pen;
+        TBrush brush;
+        TFont font;
+        TColor textColor = clBlack;
+        TColor bkColor = clWhite;
+        TBkMode bkMode = TBkMode::Transparent;
+        unsigned textAlign = TA_LEFT | TA_TOP;
+        TPoint penPos;
+        bool clipped = false;
+        QRegion clip;
+    };
+    void ApplyPen();
+    void ApplyBrush();
+    void ApplyClip();
+    void ApplyMode();
+    void ShapeMode();
+    void SourceMode();
+    bool PenVisible() const { return st_.pen.style != TPenStyle::Clear; }
+    void DrawSegment(int x1, int y1, int x2, int y2);
+    void DrawTextAt(int x, int y, const QString& s, const QFont& f, int underlineIndex);
+
+    QPainter painter_;
+    QImage* image_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    State st_;
+    std::vector<State> saved_;
+    QFont qfont_;
+    std::unique_ptr<QFontMetrics> metrics_;
+};
+
+} // namespace krv

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/cell_store.h"
+#include "engine/graph_record.h"
+
+namespace krv {
+namespace {
+
+class CellStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitPool();
+        doc = NewDoc("TEST.WKS");
+    }
+    void TearDown() override {
+        FreeAllSheetDocs();
+        ClosePool();
+    }
+    static int NewDoc(const std::string& name) {
+        int d = 0;
+        EXPECT_TRUE(OpenSheetDoc(name, d));
+        MakeDocCurrent(d);
+        InitWorksheetDefaults();
+        return d;
+    }
+    static std::vector<int> RowColumns(int row) {
+        std::vector<int> cols;
+        for (PoolRef p = RowHead(row); p; p = Cell(p)->next) cols.push_back(Cell(p)->column);
+        return cols;
+    }
+    int doc = 0;
+};
+
+TEST_F(CellStoreTest, CellRecordKeepsItsDocumentedSize) {
+    const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);
+    ASSERT_NE(GetCell(0, 0), 0u);
+    EXPECT_EQ(PoolKeyBytes(SheetDocs[doc].poolKey) - before, 36u);
+}
+
+TEST_F(CellStoreTest, OutOfRangePositionsAreRefused) {
+    const int bad[][2] = {{8192, 0}, {0, 256}, {-1, 0}, {0, -1}};
+    for (auto& rc : bad) {
+        CalcError = 0;
+        ErrorText.clear();
+        EXPECT_EQ(GetCell(rc[0], rc[1]), 0u);
+        EXPECT_EQ(CalcError, 1);
+        EXPECT_EQ(ErrorText, "Out of Range");
+        EXPECT_EQ(FindCell(rc[0], rc[1]), 0u);
+    }
+}
+
+TEST_F(CellStoreTest, NewCellCopiesTheTemplateAndExtendsTheUsedArea) {
+    PoolRef p = GetCell(40, 7);
+    const TCellRec* c = Cell(p);
+    EXPECT_EQ(c->kind, KindBlank);
+    EXPECT_EQ(c->typeface, 255);
+    EXPECT_EQ(c->format, 0xFF);
+    EXPECT_EQ(c->colour, 0xC0000000u);
+    EXPECT_EQ(c->row, 40);
+    EXPECT_EQ(c->column, 7);
+    EXPECT_EQ(LastRow, 40);
+    EXPECT_EQ(LastCol, 7);
+}
+
+TEST_F(CellStoreTest, GetCellMarksModifiedEvenWhenTheCellExists) {
+    PoolRef p = GetCell(1, 1);
+    ActiveSettings.modified = 0;
+    EXPECT_EQ(GetCell(1, 1), p);
+    EXPECT_EQ(ActiveSettings.modified, 1);
+}
+
+TEST_F(CellStoreTest, RowListsStaySortedByColumn) {
+    for (int col : {5, 2, 9, 0, 255, 7}) GetCell(3, col);
+    EXPECT_EQ(RowColumns(3), (std::vector<int>{0, 2, 5, 7, 9, 255}));
+    EXPECT_EQ(Cell(FindCellPos(3, 6))->column, 7);
+    EXPECT_EQ(Cell(CellPrev)->column, 5);
+    EXPECT_EQ(FindCellPos(3, 0), RowHead(3));
+    EXPECT_EQ(CellPrev, 0u);
+    EXPECT_EQ(FindCell(3, 6), 0u);
+    PoolRef five = FindCell(3, 5);
+    FindCellPos(3, 5);
+    UnlinkCell(CellPrev, five, 3);
+    EXPECT_EQ(RowColumns(3), (std::vector<int>{0, 2, 7, 9, 255}));
+}
+
+TEST_F(CellStoreTest, KindPredicatesAndValues) {
+    PoolRef r = GetCell(0, 0), i = GetCell(0, 1), l = GetCell(0, 2), f = GetCell(0, 3);
+    Cell(r)->kind = KindReal;
+    Cell(r)->value.number = 2.5;
+    Cell(i)->kind = KindInteger;
+    Cell(i)->value.integer = -12;
+    Cell(l)->kind = KindLabel;
+    Cell(l)->text = NewHeapString("'hello");
+    Cell(f)->kind = KindFormulaNumber | KindErrorBit;
+    Cell(f)->value.number = -1.0;
+    EXPECT_DOUBLE_EQ(CellNumber(r), 2.5);
+    EXPECT_DOUBLE_EQ(CellNumber(i), -12);
+    EXPECT_DOUBLE_EQ(CellNumber(f), 0); // error results count as 0
+    EXPECT_DOUBLE_EQ(CellNumber(0), 0);
+    EXPECT_TRUE(IsValueCell(r) && IsValueCell(i) && IsValueCell(f));
+    EXPECT_TRUE(IsFormulaCell(f) && !IsFormulaCell(r));
+    EXPECT_TRUE(IsLabelCell(l) && IsTextCell(l) && !IsValueCell(l));
+    EXPECT_EQ(CellKindOf(0), 255);
+    std::string s;
+    CellStringValue(l, s);
+    EXPECT_EQ(s, "hello");
+    CellRawText(l, s);
+    EXPECT_EQ(s, "'hello");
+}
+
+TEST_F(CellStoreTest, EmptyCellKeepsAttributesAndDependents) {
+    PoolRef l = GetCell(2, 2);
+    TCellRec* c = Cell(l);
+    c->kind = KindLabel;
+    c->text = NewHeapString("'x");
+    c->format = 0x12;
+    PoolRef node;
+    PoolGetMem(node, sizeof(TDependent));
+    *PoolAs<TDependent>(node) = TDependent{GetCell(9, 9), 0};
+    Cell(l)->dependents = node;
+    EmptyCell(l);
+    c = Cell(l);
+    EXPECT_EQ(c->kind, KindBlank);
+    EXPECT_EQ(c->text, 0u);
+    EXPECT_EQ(c->format, 0x12);
+    EXPECT_EQ(c->dependents, node);
+}
+
+TEST_F(CellStoreTest, FreeAllCellsGivesEveryByteBack) {
+    const uint32_t base = PoolKeyBytes(SheetDocs[doc].poolKey);
+    for (int r = 0; r < 100; ++r)
+        for (int col = 0; col < 20; ++col) {
+            PoolRef p = GetCell(r, col);
+            Cell(p)->kind = KindLabel;
+            Cell(p)->text = NewHeapString("'abc");
+        }
+    FreeAllCells();
+    EXPECT_EQ(PoolKeyBytes(SheetDocs[doc].poolKey), base);
+    EXPECT_EQ(LastRow, 0);
+    EXPECT_EQ(RowHead(50), 0u);
+}
+
+TEST_F(CellStoreTest, DocumentsAreSharedByNameInAnyCase) {
+    int again = 0;
+    EXPECT_FALSE(OpenSheetDoc("test.wks", again));
+    EXPECT_EQ(again, doc);
+    EXPECT_EQ(SheetDocs[doc].windows, 1);
+    const uint16_t key = SheetDocs[doc].poolKey;
+    ReleaseSheetDoc(key);
+    EXPECT_TRUE(SheetDocs[doc].cellTable != nullptr);
+    ReleaseSheetDoc(key);
+    EXPECT_TRUE(SheetDocs[doc].cellTable == nullptr);
+    EXPECT_EQ(PoolKeyBytes(key), 0u);
+    // The freed slot is reused.
+    int next = 0;
+    EXPECT_TRUE(OpenSheetDoc("OTHER.WKS", next));
+    EXPECT_EQ(next, doc);
+}
+
+TEST_F(CellStoreTest, DocumentTableRefusesThe257th) {
+    int d = 0;
+    for (int i = 2; i <= MaxSheetDocs; ++i) ASSERT_TRUE(OpenSheetDoc("D" + std::to_string(i), d));
+    EXPECT_EQ(SheetDocCount, MaxSheetDocs);
+    EXPECT_FALSE(OpenSheetDoc("ONE.TOO.MANY", d));
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(SheetDocCount, MaxSheetDocs);
+}
+
+TEST_F(CellStoreTest, SwitchingDocumentsKeepsEachDocumentsGlobals) {
+    GetCell(10, 3);
+    CurGraph.GraphType = 4;
+    GraphCount = 0;
+    RangeNameCount = 0;
+    PrintState.WksMargins[1] = 99;
+    ActiveSettings.rowsPerPage = 2048;
+
+    const int other = NewDoc("OTHER.WKS");
+    EXPECT_EQ(LastRow, 0);
+    EXPECT_EQ(CurGraph.GraphType, 0);
+    EXPECT_EQ(PrintState.WksMargins[1], 80);
+    GetCell(500, 1);
+    CurGraph.GraphType = 7;
+
+    MakeDocCurrent(doc);
+    EXPECT_EQ(LastRow, 10);
+    EXPECT_EQ(LastCol, 3);
+    EXPECT_EQ(CurGraph.GraphType, 4);
+    EXPECT_EQ(PrintState.WksMargins[1], 99);
+    EXPECT_EQ(ActiveSettings.rowsPerPage, 2048);
+    EXPECT_NE(FindCell(10, 3), 0u);
+    EXPECT_EQ(FindCell(500, 1), 0u);
+
+    MakeDocCurrent(other);
+    EXPECT_EQ(LastRow, 500);
+    EXPECT_EQ(CurGraph.GraphType, 7);
+    EXPECT_EQ(ActiveSettings.rowsPerPage, DefaultSettings.rowsPerPage);
+}
+
+TEST_F(CellStoreTest, ContextSaveRestoresTheCurrentDocument) {
+    GetCell(4, 4);
+    const int other = NewDoc("OTHER.WKS");
+    MakeDocCurrent(doc);
+    StoreSheetContext();
+    CellTable = SheetDocs[other].cellTable.get();
+    SetPoolKey(SheetDocs[other].poolKey);
+    LastRow = 0;
+    LoadSheetContext();
+    EXPECT_EQ(CellTable, SheetDocs[doc].cellTable.get());
+    EXPECT_EQ(LastRow, 4);
+    uint16_t key;
+    GetPoolKey(key);
+    EXPECT_EQ(key, SheetDocs[doc].poolKey);
+}
+
+TEST_F(CellStoreTest, NewWorksheetDefaults) {
+    EXPECT_EQ(ActiveSettings.defaultFormat, 0x71);
+    for (const auto& r : ActiveSettings.ranges) EXPECT_EQ(r.col1, -1);
+    EXPECT_EQ(LayoutDefaults[0].rowHeight, 16);
+    EXPECT_EQ(LayoutDefaults[0].body[6], 9);
+    EXPECT_EQ(LayoutDefaults[0].body[28], 72);
+    EXPECT_EQ(PrintState.PrintPage, 1);
+    EXPECT_NE(GraphTable[0], 0u);
+    EXPECT_NE(RangeNames[0], 0u);
+}
+
+} // namespace
+} // namespace krv

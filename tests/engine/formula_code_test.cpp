@@ -1,0 +1,639 @@
+#include "engine/formula_code.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "engine/cell_store.h"
+#include "engine/cell_walk.h"
+#include "engine/engine_host.h"
+#include "engine/graph_record.h"
+
+namespace krv {
+namespace {
+
+// Builds code bytes by hand, little-endian, without the accessors under test.
+class CodeBuilder {
+public:
+    CodeBuilder& Op(uint8_t op) {
+        code_.push_back(char(op));
+        return *this;
+    }
+    CodeBuilder& Bytes(uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) code_.push_back(char(uint8_t(v >> (8 * i))));
+        return *this;
+    }
+    CodeBuilder& Int(int16_t v) { return Op(OpInteger).Bytes(uint16_t(v), 2); }
+    CodeBuilder& Num(double v) { return Op(OpNumber).Bytes(std::bit_cast<uint64_t>(v), 8); }
+    CodeBuilder& Ref(TCellRef r) { return Op(OpCellRef).Bytes(r, 4); }
+    // The second corner is stored first.
+    CodeBuilder& Range(TCellRef first, TCellRef second) { return Op(OpRange).Bytes(second, 4).Bytes(first, 4); }
+    CodeBuilder& Str(const std::string& s) {
+        Op(OpString);
+        code_ += s;
+        code_.push_back('\0');
+        return *this;
+    }
+    CodeBuilder& External(int col1, int row1, int col2, int row2, const std::string& file) {
+        Op(OpExternal).Bytes(uint16_t(col1), 2).Bytes(uint16_t(row1), 2).Bytes(uint16_t(col2), 2).Bytes(uint16_t(row2), 2);
+        code_ += file;
+        code_.push_back('\0');
+        return *this;
+    }
+    CodeBuilder& List(uint8_t op, uint8_t count) { return Op(op).Bytes(count, 1); }
+    TFormulaCode End() {
+        Op(OpEnd);
+        code_[0] = char(code_.size() - 1);
+        return code_;
+    }
+
+private:
+    TFormulaCode code_ = TFormulaCode(2, '\0');
+};
+
+uint16_t WordAt(const TFormulaCode& code, int pos) {
+    return uint16_t(uint8_t(code[size_t(pos)]) | (uint8_t(code[size_t(pos) + 1]) << 8));
+}
+
+std::vector<PoolRef> Recalced;
+void RecordRecalc(PoolRef cell) { Recalced.push_back(cell); }
+
+class BeepHost : public EngineHost {
+public:
+    int beeps = 0;
+    void Beep(int) override { ++beeps; }
+};
+
+class FormulaCodeTest : public ::testing::Test {
+protected:
+    int doc = 0;
+
+    void SetUp() override {
+        InitPool();
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+        CalcError = 0;
+        LinkUsed = 0;
+        Recalced.clear();
+        RecalcAfterRefCut = &RecordRecalc;
+    }
+    void TearDown() override {
+        RecalcAfterRefCut = nullptr;
+        SetEngineHost(nullptr);
+        ReleaseSheetDoc(SheetDocs[doc].poolKey);
+    }
+
+    // A formula cell holding the code, registered as the cell entry does.
+    PoolRef PutFormula(int row, int col, const TFormulaCode& code) {
+        const PoolRef c = GetCell(row, col);
+        Cell(c)->text = NewFormulaCode(code);
+        Cell(c)->kind = KindFormulaNumber;
+        RegisterFormulaRefs(c, true);
+        return c;
+    }
+    PoolRef Number(int row, int col, double v) {
+        const PoolRef c = GetCell(row, col);
+        Cell(c)->kind = KindReal;
+        Cell(c)->value.number = v;
+        return c;
+    }
+    std::vector<PoolRef> Dependents(int row, int col) {
+        std::vector<PoolRef> out;
+        const PoolRef c = FindCell(row, col);
+        for (PoolRef d = c ? Cell(c)->dependents : 0; d; d = PoolAs<TDependent>(d)->next)
+            out.push_back(PoolAs<TDependent>(d)->formula);
+        return out;
+    }
+    TFormulaCode CodeOf(PoolRef cell) { return FormulaCodeOf(Cell(cell)->text); }
+};
+
+using Cells = std::vector<PoolRef>;
+
+// --- Code bytes -------------------------------------------------------------
+
+TEST_F(FormulaCodeTest, OperandsAreLittleEndianAtAnyOffset) {
+    std::vector<uint8_t> buf(16, 0);
+    PutCodeDouble(buf.data(), 3, 1.5);
+    EXPECT_EQ(std::vector<uint8_t>(buf.begin() + 3, buf.begin() + 11),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
+    EXPECT_EQ(CodeDouble(buf.data(), 3), 1.5);
+    PutCodeInt16(buf.data(), 11, -2);
+    EXPECT_EQ(buf[11], 0xFE);
+    EXPECT_EQ(buf[12], 0xFF);
+    EXPECT_EQ(CodeInt16(buf.data(), 11), -2);
+    PutCodeRef(buf.data(), 1, 0xC0012345u);
+    EXPECT_EQ(buf[1], 0x45);
+    EXPECT_EQ(buf[4], 0xC0);
+    EXPECT_EQ(CodeRef(buf.data(), 1), 0xC0012345u);
+}
+
+TEST_F(FormulaCodeTest, CodeTravelsThroughAPoolStringUnchanged) {
+    const TFormulaCode code = CodeBuilder().Int(2).Num(0.1).Op(OpAdd).End();
+    const PoolRef text = NewFormulaCode(code);
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(PoolPtr(text)[0], uint8_t(code[0])); // the length byte is the END index
+    EXPECT_EQ(FormulaCodeOf(text), code);
+    EXPECT_TRUE(IsCompleteCode(PoolPtr(text)));
+
+    // A size that disagrees with byte 0 is refused.
+    TFormulaCode bad = code;
+    bad.push_back('\0');
+    EXPECT_EQ(NewFormulaCode(bad), 0u);
+    EXPECT_EQ(NewFormulaCode(TFormulaCode()), 0u);
+}
+
+TEST_F(FormulaCodeTest, CompleteCodeNeedsEndAtByteZeroWithinTheLimit) {
+    TFormulaCode code = CodeBuilder().Int(1).End();
+    EXPECT_TRUE(IsCompleteCode(CodeBytes(code)));
+    code[code.size() - 1] = char(OpAdd);
+    EXPECT_FALSE(IsCompleteCode(CodeBytes(code)));
+    EXPECT_FALSE(IsCompleteCode(nullptr));
+
+    TFormulaCode longest(FormulaCodeMax, '\0');
+    longest[0] = char(FormulaCodeMax - 1);
+    longest.back() = char(OpEnd);
+    EXPECT_TRUE(IsCompleteCode(CodeBytes(longest)));
+    longest.push_back(char(OpEnd));
+    longest[0] = char(FormulaCodeMax);
+    EXPECT_FALSE(IsCompleteCode(CodeBytes(longest)));
+}
+
+TEST_F(FormulaCodeTest, TokenStepsFollowTheOperandClass) {
+    const TFormulaCode code = CodeBuilder()
+                                  .Num(2)                        // 2: 9 bytes
+                                  .Ref(0)                        // 11: 5
+                                  .Range(0, 0)                   // 16: 9
+                                  .Str("ab")                     // 25: 4
+                                  .External(0, 0, 1, 1, "F.WKS") // 29: 15
+                                  .Int(3)                        // 44: 3
+                                  .Op(OpUserFunc)
+                                  .Bytes(0, 1)                   // 47: 2
+                                  .List(80, 2)                   // 49: 2
+                                  .Op(OpParen)                   // 51: 1
+                                  .End();                        // 52
+    const uint8_t* c = CodeBytes(code);
+    std::vector<int> starts;
+    for (int p = FormulaCodeStart; p < c[0]; p = NextTokenPos(c, p)) starts.push_back(p);
+    EXPECT_EQ(starts, (std::vector<int>{2, 11, 16, 25, 29, 44, 47, 49, 51}));
+    EXPECT_EQ(NextTokenPos(c, 52), 53);
+}
+
+TEST_F(FormulaCodeTest, SkipToZeroStopsAtTheLength) {
+    const std::vector<uint8_t> code{5, 0, OpString, 'a', 0, 'b', 'c'};
+    EXPECT_EQ(SkipToZero(code.data(), 3, 5), 5);
+    EXPECT_EQ(SkipToZero(code.data(), 5, 5), 6); // no 0 byte up to the length
+}
+
+// --- Dependents -------------------------------------------------------------
+
+TEST_F(FormulaCodeTest, SumRangeMakesEveryCellOfTheRangeADependentOnce) {
+    // @SUM(A1..A3) in A5: the compiler creates the two corners.
+    const PoolRef a1 = GetCell(0, 0), a3 = GetCell(2, 0);
+    ASSERT_EQ(FindCell(1, 0), 0u);
+    const PoolRef a5 = PutFormula(4, 0, CodeBuilder().Range(a1, a3).List(80, 1).End());
+
+    const PoolRef a2 = FindCell(1, 0);
+    ASSERT_NE(a2, 0u);
+    EXPECT_EQ(CellKindOf(a2), KindBlank);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(Dependents(r, 0), Cells{a5}) << "row " << r;
+
+    const uint32_t registered = PoolUsedBytes();
+    RegisterFormulaRefs(a5, true);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(Dependents(r, 0), Cells{a5}) << "row " << r;
+    EXPECT_EQ(PoolUsedBytes(), registered);
+
+    RegisterFormulaRefs(a5, false);
+    EXPECT_EQ(registered - PoolUsedBytes(), 3 * ChunkBytes(sizeof(TDependent)));
+    RegisterFormulaRefs(a5, true);
+    EXPECT_EQ(PoolUsedBytes(), registered);
+
+    // Emptying the formula takes it off the lists; the range cells stay.
+    EmptyCell(a5);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(Dependents(r, 0).empty()) << "row " << r;
+        EXPECT_NE(FindCell(r, 0), 0u) << "row " << r;
+    }
+}
+
+TEST_F(FormulaCodeTest, NewDependentsGoToTheHeadAndStandOncePerFormula) {
+    const PoolRef a1 = Number(0, 0, 1);
+    const PoolRef b1 = PutFormula(0, 1, CodeBuilder().Ref(a1).End());
+    const PoolRef c1 = PutFormula(0, 2, CodeBuilder().Ref(a1).Int(2).Op(OpMultiply).End());
+    const PoolRef d1 = PutFormula(0, 3, CodeBuilder().Ref(a1).Ref(SetRefFlags(a1, true, true)).Op(OpAdd).End());
+    EXPECT_EQ(Dependents(0, 0), (Cells{d1, c1, b1}));
+
+    RegisterFormulaRefs(c1, false);
+    EXPECT_EQ(Dependents(0, 0), (Cells{d1, b1}));
+    LinkDependent(c1, 0, 0, false); // no node: nothing happens
+    LinkDependent(c1, 7, 7, false); // no cell: none is created
+    EXPECT_EQ(FindCell(7, 7), 0u);
+    EXPECT_EQ(Dependents(0, 0), (Cells{d1, b1}));
+}
+
+TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
+    const PoolRef a2 = Number(1, 0, 3);
+    const PoolRef f = PutFormula(0, 5, CodeBuilder().Ref(0).Ref(a2).Op(OpAdd).End());
+    EXPECT_EQ(Dependents(1, 0), Cells{f});
+    EXPECT_EQ(LinkUsed, 0);
+
+    // A lone deleted reference leaves CalcError set after registering.
+    const PoolRef g = GetCell(0, 6);
+    Cell(g)->text = NewFormulaCode(CodeBuilder().Ref(0).End());
+    Cell(g)->kind = KindFormulaNumber;
+    RegisterFormulaRefs(g, true);
+    EXPECT_EQ(CalcError, 1);
+
+    // A range with a deleted corner registers nothing.
+    CalcError = 0;
+    PutFormula(0, 7, CodeBuilder().Range(0, a2).List(80, 1).End());
+    EXPECT_EQ(Dependents(1, 0), Cells{f});
+
+    // "{" is byte 123, the @LINK opcode, but inside a string it is no call.
+    PutFormula(0, 8, CodeBuilder().Str("{x").End());
+    EXPECT_EQ(LinkUsed, 0);
+    PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpLink).End());
+    EXPECT_EQ(LinkUsed, 1);
+}
+
+TEST_F(FormulaCodeTest, RegistrationLeavesOtherCellsAndUnterminatedCodeAlone) {
+    const PoolRef a1 = GetCell(0, 0);
+    TFormulaCode cut = CodeBuilder().Ref(a1).Op(OpNegate).End();
+    cut.pop_back();
+    cut[0] = char(cut.size() - 1); // last byte is the negation, not END
+    const PoolRef f = PutFormula(0, 1, cut);
+    EXPECT_TRUE(Dependents(0, 0).empty());
+
+    // The same bytes in a label are not code.
+    const PoolRef label = GetCell(0, 2);
+    Cell(label)->text = NewFormulaCode(CodeBuilder().Ref(a1).End());
+    Cell(label)->kind = KindLabel;
+    RegisterFormulaRefs(label, true);
+    EXPECT_TRUE(Dependents(0, 0).empty());
+    RegisterFormulaRefs(f, false);
+    RegisterFormulaRefs(0, true);
+}
+
+TEST_F(FormulaCodeTest, UnregisterRangeRefsTouchesOnlyFormulasInTheRange) {
+    const PoolRef a1 = Number(0, 0, 1);
+    PutFormula(0, 1, CodeBuilder().Ref(a1).End());
+    PutFormula(3, 1, CodeBuilder().Ref(a1).End());
+    const PoolRef d1 = PutFormula(0, 3, CodeBuilder().Ref(a1).End());
+    TRangeRec b;
+    b.col1 = 1, b.row1 = 4, b.col2 = 1, b.row2 = 0; // corners in either order
+    UnregisterRangeRefs(b);
+    EXPECT_EQ(Dependents(0, 0), Cells{d1});
+}
+
+// --- Deleting a referenced cell ---------------------------------------------
+
+TEST_F(FormulaCodeTest, RemovingACellCutsItsReferencesAndFreesEachNodeOnce) {
+    const PoolRef a1 = Number(0, 0, 5);
+    const PoolRef b1 = PutFormula(0, 1, CodeBuilder().Ref(a1).Int(2).Op(OpMultiply).End());
+    const PoolRef c1 = PutFormula(0, 2, CodeBuilder().Ref(SetRefFlags(a1, true, false)).End());
+
+    const uint32_t before = PoolUsedBytes();
+    RemoveCellRefs(a1);
+    // Two nodes come back, each once (a second free would count twice).
+    EXPECT_EQ(before - PoolUsedBytes(), 2 * ChunkBytes(sizeof(TDependent)));
+    const PoolRef head = Cell(a1)->dependents;
+    EXPECT_EQ(head, 0u);
+
+    EXPECT_EQ(CodeRef(CodeBytes(CodeOf(b1)), 3), 0u);
+    EXPECT_EQ(CodeRef(CodeBytes(CodeOf(c1)), 3), 0u);
+    EXPECT_TRUE(KindHasError(Cell(b1)->kind));
+    EXPECT_TRUE(KindHasError(Cell(c1)->kind));
+    EXPECT_EQ(Recalced, (Cells{c1, b1}));
+
+    // The pool's free list is intact: the freed bytes are handed out again.
+    PoolRef p = 0, q = 0;
+    PoolGetMem(p, sizeof(TDependent));
+    PoolGetMem(q, sizeof(TDependent));
+    EXPECT_NE(p, q);
+    EXPECT_EQ(PoolUsedBytes(), before);
+}
+
+TEST_F(FormulaCodeTest, DeletingARangeCornerCutsTheRangeByWhichCornerItIs) {
+    // The cell to delete: B2. Ranges are written first corner .. second corner.
+    const PoolRef b2 = Number(1, 1, 1);
+    const PoolRef b4 = GetCell(3, 1), a1 = GetCell(0, 0), c3 = GetCell(2, 2);
+    const PoolRef onFirst = PutFormula(0, 5, CodeBuilder().Range(b2, b4).List(80, 1).End());  // B2..B4
+    const PoolRef onSecond = PutFormula(0, 6, CodeBuilder().Range(a1, b2).List(80, 1).End()); // A1..B2
+    const TFormulaCode insideCode = CodeBuilder().Range(a1, c3).List(80, 1).End();          // A1..C3
+    const PoolRef inside = PutFormula(0, 7, insideCode);
+
+    RemoveCellRefs(b2);
+
+    const TFormulaCode first = CodeOf(onFirst);
+    EXPECT_EQ(CodeRef(CodeBytes(first), 3), b4); // second corner kept
+    EXPECT_EQ(CodeRef(CodeBytes(first), 7), 0u);
+    const TFormulaCode second = CodeOf(onSecond);
+    EXPECT_EQ(CodeRef(CodeBytes(second), 3), 0u);
+    EXPECT_EQ(CodeRef(CodeBytes(second), 7), 0u);
+    EXPECT_EQ(CodeOf(inside), insideCode);
+
+    // Cut ranges leave every list of their cells; the untouched one stays.
+    EXPECT_EQ(Dependents(3, 1), Cells{});       // B4: only in B2..B4
+    EXPECT_EQ(Dependents(2, 1), Cells{inside}); // B3: also in A1..C3
+    EXPECT_EQ(Dependents(1, 0), Cells{inside}); // A2: in A1..B2 and A1..C3
+    EXPECT_EQ(Dependents(0, 0), Cells{inside}); // A1
+    EXPECT_EQ(Dependents(2, 2), Cells{inside}); // C3
+    EXPECT_TRUE(KindHasError(Cell(onFirst)->kind));
+    EXPECT_TRUE(KindHasError(Cell(onSecond)->kind));
+}
+
+TEST_F(FormulaCodeTest, DeletingACellEmptiesStoredRangesWithACornerOnIt) {
+    const PoolRef b2 = GetCell(1, 1); // column 1, row 1
+    auto make = [](int col1, int row1, int col2, int row2) {
+        TRangeRec r;
+        r.col1 = int16_t(col1), r.row1 = int16_t(row1), r.col2 = int16_t(col2), r.row2 = int16_t(row2);
+        return r;
+    };
+    struct Case {
+        TRangeRec range;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {make(1, 1, 3, 5), true},  // first corner
+        {make(0, 0, 1, 1), true},  // second corner
+        {make(0, 0, 3, 3), false}, // contains B2
+        {make(1, 2, 0, 1), false}, // B3..A2: column of one corner, row of the other
+        {make(2, 1, 0, 2), false}, // C2..A3 contains B2
+    };
+    for (int i = 0; i < 5; ++i) ActiveSettings.ranges[i] = cases[i].range;
+    ActiveSettings.ranges[RngPrint] = make(1, 1, 1, 1);
+    ActiveSettings.ranges[RngBorderRows] = make(1, 1, 4, 4); // not one of the checked ranges
+    CurGraph.XRange = make(0, 0, 1, 1);
+    CurGraph.SeriesRange[0] = make(0, 0, 3, 3);
+    CurGraph.SeriesRange[5] = make(1, 1, 1, 9);
+    CurGraph.LabelRange[0] = make(1, 1, 2, 2);
+    CurGraph.LabelRange[5] = make(1, 2, 0, 1);
+    auto name = [](const char* text, const TRangeRec& r) {
+        PoolRef p = 0;
+        PoolGetMem(p, sizeof(TRangeName));
+        TRangeName* n = PoolAs<TRangeName>(p);
+        n->name.set(text);
+        n->range = r;
+        return p;
+    };
+    RangeNames[1] = name("CORNER", make(1, 1, 5, 5));
+    RangeNames[2] = name("OUTER", make(0, 0, 5, 5));
+    RangeNameCount = 2;
+
+    RemoveCellRefs(b2);
+
+    const TRangeRec empty{};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ActiveSettings.ranges[i] == empty, cases[i].emptied) << "case " << i;
+    EXPECT_EQ(ActiveSettings.ranges[RngPrint], empty);
+    EXPECT_EQ(ActiveSettings.ranges[RngBorderRows], make(1, 1, 4, 4));
+    EXPECT_EQ(CurGraph.XRange, empty);
+    EXPECT_EQ(CurGraph.SeriesRange[0], make(0, 0, 3, 3));
+    EXPECT_EQ(CurGraph.SeriesRange[5], empty);
+    EXPECT_EQ(CurGraph.LabelRange[0], empty);
+    EXPECT_EQ(CurGraph.LabelRange[5], make(1, 2, 0, 1));
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[1])->range, empty);
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[1])->name.str(), "CORNER");
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[2])->range, make(0, 0, 5, 5));
+}
+
+TEST_F(FormulaCodeTest, RemovingAFormulaCellFreesItsCodeAndStringResult) {
+    const PoolRef f = GetCell(2, 2);
+    const TFormulaCode code = CodeBuilder().Str("abc").End();
+    Cell(f)->text = NewFormulaCode(code);
+    Cell(f)->kind = KindFormulaText;
+    Cell(f)->value.strResult = NewHeapString("abc");
+
+    const uint32_t before = PoolUsedBytes();
+    RemoveCellRefs(f);
+    EXPECT_EQ(before - PoolUsedBytes(), ChunkBytes(uint32_t(code.size())) + ChunkBytes(4));
+    const PoolRef text = Cell(f)->text, result = Cell(f)->value.strResult; // copies of packed fields
+    EXPECT_EQ(text, 0u);
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(Recalced.empty());
+}
+
+// --- File form --------------------------------------------------------------
+
+TEST_F(FormulaCodeTest, ReferencesTakeTheirFileFormWords) {
+    constexpr int Row = 10, Col = 3; // the formula cell, D11
+    struct Case {
+        int row, col;
+        bool rowAbs, colAbs;
+        uint16_t colWord, rowWord;
+    };
+    const Case cases[] = {
+        {9, 3, false, false, 0x8000, 0xBFFF},    // one row up
+        {0, 0, true, true, 0x0000, 0x0000},      // $A$1
+        {4, 3, false, true, 0x0003, 0xBFFA},     // $D5
+        {11, 4, true, false, 0x8001, 0x000B},    // E$12
+        {8191, 255, false, false, 0x80FC, 0x9FF5}, // IV8192
+        {10, 0, false, false, 0xBFFD, 0x8000},   // A11: three columns left
+    };
+    for (const Case& k : cases) {
+        const PoolRef target = GetCell(k.row, k.col);
+        const TCellRef ref = SetRefFlags(target, k.rowAbs, k.colAbs);
+        TFormulaCode code = CodeBuilder().Ref(ref).End();
+        RelocateFormula(CodeBytes(code), Row, Col, false);
+        EXPECT_EQ(WordAt(code, 3), k.colWord) << k.row << "," << k.col;
+        EXPECT_EQ(WordAt(code, 5), k.rowWord) << k.row << "," << k.col;
+        RelocateFormula(CodeBytes(code), Row, Col, true);
+        EXPECT_EQ(CodeRef(CodeBytes(code), 3), ref) << k.row << "," << k.col;
+    }
+}
+
+TEST_F(FormulaCodeTest, DeletedReferenceSurvivesTheFileForm) {
+    TFormulaCode code = CodeBuilder().Ref(0).Range(0, 0).List(80, 1).Op(OpAdd).End();
+    RelocateFormula(CodeBytes(code), 5, 5, false);
+    for (int pos : {3, 5, 8, 10, 12, 14}) EXPECT_EQ(WordAt(code, pos), DeletedRefWord) << pos;
+
+    RelocateFormula(CodeBytes(code), 5, 5, true);
+    EXPECT_EQ(CodeRef(CodeBytes(code), 3), 0u);
+    EXPECT_EQ(CodeRef(CodeBytes(code), 8), 0u);
+    EXPECT_EQ(CodeRef(CodeBytes(code), 12), 0u);
+    EXPECT_EQ(FindCell(4, 4), 0u); // the cell up-left was not taken for it
+
+    // A live reference one up and one left still reads back as that cell.
+    TFormulaCode live = CodeBuilder().Ref(GetCell(4, 4)).End();
+    RelocateFormula(CodeBytes(live), 5, 5, false);
+    EXPECT_EQ(WordAt(live, 3), 0xBFFF);
+    EXPECT_EQ(WordAt(live, 5), 0xBFFF);
+    RelocateFormula(CodeBytes(live), 5, 5, true);
+    EXPECT_EQ(CodeRef(CodeBytes(live), 3), FindCell(4, 4));
+}
+
+TEST_F(FormulaCodeTest, RelativeRowsWrapAndColumnsOffTheSheetAreDeleted) {
+    // A formula in row 2 refers to row 1; copied to row 0 it refers to row 8192.
+    TFormulaCode code = CodeBuilder().Ref(GetCell(1, 0)).End();
+    RelocateFormula(CodeBytes(code), 2, 0, false);
+    RelocateFormula(CodeBytes(code), 0, 0, true);
+    int row, col;
+    bool rowAbs, colAbs;
+    ASSERT_NE(DecodeCellRef(CodeRef(CodeBytes(code), 3), row, col, rowAbs, colAbs), 0u);
+    EXPECT_EQ(row, 8191);
+    EXPECT_EQ(col, 0);
+
+    // ... and one row down from the last row is row 0.
+    RelocateFormula(CodeBytes(code), 8191, 0, false);
+    RelocateFormula(CodeBytes(code), 8190, 0, true);
+    DecodeCellRef(CodeRef(CodeBytes(code), 3), row, col, rowAbs, colAbs);
+    EXPECT_EQ(row, 8190);
+    PutRefWords(CodeBytes(code), 3, 0x8001, 0x8000);
+    RelocateFormula(CodeBytes(code), 8191, 0, true);
+    DecodeCellRef(CodeRef(CodeBytes(code), 3), row, col, rowAbs, colAbs);
+    EXPECT_EQ(row, 0);
+
+    // One column left of column A lies outside the sheet.
+    PutRefWords(CodeBytes(code), 3, 0x8000, 0xBFFF);
+    CalcError = 0;
+    RelocateFormula(CodeBytes(code), 4, 0, true);
+    EXPECT_EQ(CodeRef(CodeBytes(code), 3), 0u);
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(ErrorText, "Out of Range");
+}
+
+TEST_F(FormulaCodeTest, CopyMovesRelativeReferencesAndKeepsAbsoluteOnes) {
+    const PoolRef a1 = GetCell(0, 0), b2 = GetCell(1, 1), b3 = GetCell(2, 1);
+    // Operands holding bytes that look like reference opcodes stay untouched.
+    const double tricky = std::bit_cast<double>(0x0101010101010101ull);
+    const TFormulaCode source = CodeBuilder()
+                                    .Num(tricky)
+                                    .Ref(a1)
+                                    .Ref(SetRefFlags(b2, true, true))
+                                    .Range(a1, SetRefFlags(b3, true, false))
+                                    .Str("\x01\x02\x01\x01\x01")
+                                    .External(1, 2, 3, 4, "F.WKS")
+                                    .Int(0x0101)
+                                    .Op(OpUserFunc)
+                                    .Bytes(1, 1)
+                                    .List(80, 7)
+                                    .End();
+
+    TFormulaCode same = source;
+    RelocateFormula(CodeBytes(same), 0, 2, false);
+    TFormulaCode fileForm = same;
+    RelocateFormula(CodeBytes(same), 0, 2, true);
+    EXPECT_EQ(same, source);
+
+    // The copy two rows down and two columns right.
+    TFormulaCode copy = fileForm;
+    RelocateFormula(CodeBytes(copy), 2, 4, true);
+    ASSERT_EQ(copy.size(), source.size());
+    const uint8_t* c = CodeBytes(copy);
+    EXPECT_EQ(CodeRef(c, 12), FindCell(2, 2));                        // A1 -> C3
+    EXPECT_EQ(CodeRef(c, 17), SetRefFlags(b2, true, true));           // $B$2 stays
+    EXPECT_EQ(CodeRef(c, 22), SetRefFlags(FindCell(2, 3), true, false)); // B$3 -> D$3
+    EXPECT_EQ(CodeRef(c, 26), FindCell(2, 2));                        // A1 -> C3
+    // Every byte that is not a cell reference is as it was.
+    TFormulaCode masked = copy, original = source;
+    for (int pos : {12, 17, 22, 26}) {
+        masked.replace(size_t(pos), 4, 4, '\0');
+        original.replace(size_t(pos), 4, 4, '\0');
+    }
+    EXPECT_EQ(masked, original);
+}
+
+TEST_F(FormulaCodeTest, TokensCutShortByByteZeroAreLeftAlone) {
+    // Exactly sized buffers, so a write past byte 0 would be caught.
+    std::vector<uint8_t> range{6, 0, OpRange, 1, 2, 3, 4};
+    RelocateFormula(range.data(), 0, 0, false);
+    EXPECT_EQ(range, (std::vector<uint8_t>{6, 0, OpRange, 1, 2, 3, 4}));
+    std::vector<uint8_t> ext{8, 0, OpExternal, 1, 0, 2, 0, 3, 0};
+    EXPECT_FALSE(FormulaHasUserFunc(ext.data()));
+    std::vector<uint8_t> str{4, 0, OpString, 'a', 'b'};
+    EXPECT_FALSE(FormulaHasUserFunc(str.data()));
+}
+
+TEST_F(FormulaCodeTest, RelocatingNoCodeOnlyBeeps) {
+    BeepHost host;
+    SetEngineHost(&host);
+    RelocateFormula(nullptr, 0, 0, true);
+    EXPECT_EQ(host.beeps, 1);
+}
+
+TEST_F(FormulaCodeTest, UserFunctionCallsAreFoundByOpcodeNotByByte) {
+    EXPECT_TRUE(FormulaHasUserFunc(CodeBytes(CodeBuilder().Int(2).Op(OpUserFunc).Bytes(0, 1).End())));
+    EXPECT_FALSE(FormulaHasUserFunc(CodeBytes(CodeBuilder().Int(254).Str("\xFE").Op(OpConcat).End())));
+    EXPECT_FALSE(FormulaHasUserFunc(nullptr));
+}
+
+TEST_F(FormulaCodeTest, ReferenceHelpers) {
+    const PoolRef c = GetCell(7, 9);
+    int row, col;
+    bool rowAbs, colAbs;
+    EXPECT_EQ(DecodeCellRef(SetRefFlags(c, true, false), row, col, rowAbs, colAbs), c);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(col, 9);
+    EXPECT_TRUE(rowAbs);
+    EXPECT_FALSE(colAbs);
+    EXPECT_EQ(RefPointer(SetRefFlags(c, true, true)), c);
+    EXPECT_EQ(SetRefFlags(SetRefFlags(c, true, true), false, false), c);
+
+    EXPECT_EQ(DecodeCellRef(0, row, col, rowAbs, colAbs), 0u);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(col, -1);
+    CalcError = 0;
+    RefRowCol(0, row, col);
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+
+    EXPECT_EQ(SetCoordAbs(-1, false), 0xBFFF);
+    EXPECT_EQ(SetCoordAbs(255, true), 0x00FF);
+    EXPECT_TRUE(IsCoordAbsolute(0x1FFF));
+    EXPECT_FALSE(IsCoordAbsolute(0x8000));
+    int coord;
+    WrapRefCoord(0xBFFF, 0, coord);
+    EXPECT_EQ(coord, 8191);
+    WrapRefCoord(0x3FFF, 0, coord); // absolute: low 13 bits
+    EXPECT_EQ(coord, 0x1FFF);
+}
+
+// --- Cell walk --------------------------------------------------------------
+
+TEST_F(FormulaCodeTest, CellWalkVisitsExistingCellsRowByRow) {
+    for (auto [r, c] : {std::pair{0, 0}, {0, 5}, {0, 1}, {2, 3}, {1, 9}, {3, 2}, {2, 1}, {2, 4}}) GetCell(r, c);
+    TRangeRec range;
+    range.col1 = 4, range.row1 = 2, range.col2 = 1, range.row2 = 0; // corners reversed
+    std::vector<std::pair<int, int>> seen;
+    ForEachCellInRange(
+        [&](int col) {
+            EXPECT_EQ(col, VisitCol);
+            EXPECT_EQ(VisitCell, FindCell(VisitRow, VisitCol));
+            seen.push_back({VisitRow, col});
+        },
+        range);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {2, 1}, {2, 3}, {2, 4}}));
+
+    seen.clear();
+    ForEachCellInRange([&](int col) { seen.push_back({VisitRow, col}); }, TRangeRec{});
+    EXPECT_TRUE(seen.empty()); // the empty range, though A1 exists
+}
+
+TEST_F(FormulaCodeTest, CellWalksNestAndStop) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) GetCell(r, c);
+    TRangeRec all;
+    all.col1 = 0, all.row1 = 0, all.col2 = 2, all.row2 = 2;
+    TRangeRec corner;
+    corner.col1 = 2, corner.row1 = 2, corner.col2 = 2, corner.row2 = 2;
+    int outer = 0;
+    ForEachCellInRange(
+        [&](int col) {
+            ++outer;
+            const int row = VisitRow;
+            const PoolRef cell = VisitCell;
+            ForEachCellInRange([](int) { StopVisit = true; }, corner);
+            EXPECT_EQ(VisitRow, row);
+            EXPECT_EQ(VisitCol, col);
+            EXPECT_EQ(VisitCell, cell);
+            StopVisit = row == 1 && col == 1;
+        },
+        all);
+    EXPECT_EQ(outer, 5); // stopped at B2
+}
+
+} // namespace
+} // namespace krv

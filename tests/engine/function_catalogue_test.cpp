@@ -1,0 +1,127 @@
+#include "engine/function_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace krv {
+namespace {
+
+bool IsFunctionClass(int cls) { return cls >= ClassFunc0 && cls <= ClassFuncList; }
+
+TEST(FunctionCatalogue, OperandOpcodesAreTheirOwnClass) {
+    for (int op = OpNumber; op <= OpExternal; ++op) EXPECT_EQ(OpClass[size_t(op)], op);
+    EXPECT_EQ(OpClass[OpUserFunc], ClassUserFunc);
+    EXPECT_EQ(OpClass[OpRangeFunc], ClassFunc1);
+    for (int op = FuncNameCount + 1; op < OpUserFunc; ++op) EXPECT_EQ(OpClass[size_t(op)], ClassFunc1) << op;
+}
+
+TEST(FunctionCatalogue, OperatorsHaveTheirTextsAndPlaces) {
+    struct Row {
+        int op;
+        const char* name;
+        int cls;
+    };
+    const Row rows[] = {
+        {8, "-", ClassPrefix},     {9, "+", ClassInfix},     {10, "-", ClassInfix},   {11, "*", ClassInfix},
+        {12, "/", ClassInfix},     {13, "^", ClassInfix},    {14, "=", ClassInfix},   {15, "<>", ClassInfix},
+        {16, "<=", ClassInfix},    {17, ">=", ClassInfix},   {18, "<", ClassInfix},   {19, ">", ClassInfix},
+        {20, "#AND#", ClassInfix}, {21, "#OR#", ClassInfix}, {22, "NOT", ClassFunc1}, {23, "+", ClassPrefix},
+        {24, "&", ClassInfix},     {25, "%", ClassPostfix},  {26, "!", ClassPostfix},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(FuncName(r.op), r.name) << r.op;
+        EXPECT_EQ(OpClass[size_t(r.op)], r.cls) << r.op;
+    }
+}
+
+TEST(FunctionCatalogue, EveryFunctionOpcodeHasAFunctionClass) {
+    for (int op = 27; op <= FuncNameCount; ++op) EXPECT_TRUE(IsFunctionClass(OpClass[size_t(op)])) << op;
+}
+
+TEST(FunctionCatalogue, UnnamedOpcodesTakeOneArgument) {
+    for (int op : {27, 28, 29, 30, 42, 114}) {
+        EXPECT_TRUE(FuncNames[size_t(op)].len == 0) << op;
+        EXPECT_EQ(OpClass[size_t(op)], ClassFunc1) << op;
+    }
+    int unnamed = 0;
+    for (int op = FirstNamedOpcode; op <= FuncNameCount; ++op) unnamed += FuncNames[size_t(op)].len == 0;
+    EXPECT_EQ(unnamed, 6);
+    EXPECT_EQ(FuncName(7), "");
+    EXPECT_EQ(FuncName(188), "");
+    EXPECT_EQ(FuncName(-1), "");
+}
+
+TEST(FunctionCatalogue, FunctionNamesAreUniqueUpperCaseAndShort) {
+    std::set<std::string> seen;
+    for (int op = 27; op <= FuncNameCount; ++op) {
+        const std::string n = FuncName(op);
+        if (n.empty()) continue;
+        EXPECT_LE(n.size(), 12u) << op;
+        for (char ch : n) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == '@') << n;
+        EXPECT_TRUE(seen.insert(n).second) << "duplicate " << n;
+        EXPECT_EQ(LookupFunction(n), op) << n;
+    }
+    EXPECT_EQ(seen.size(), 155u);
+}
+
+TEST(FunctionCatalogue, ArgumentListsAreExactlyTheListFunctions) {
+    std::set<std::string> lists;
+    for (int op = 0; op <= FuncNameCount; ++op)
+        if (OpClass[size_t(op)] == ClassFuncList) lists.insert(FuncName(op));
+    EXPECT_EQ(lists, (std::set<std::string>{"CASE", "SUM", "AVG", "COUNT", "MIN", "MAX", "VAR", "STD", "VARU", "STDU"}));
+}
+
+TEST(FunctionCatalogue, FileFormatOpcodesAndArgumentCounts) {
+    struct Row {
+        const char* name;
+        int op;
+        int args; // 5: list
+    };
+    const Row rows[] = {
+        {"NA", 31, 0},     {"ERR", 32, 0},     {"ABS", 33, 1},    {"PI", 38, 0},     {"ATAN", 43, 1},
+        {"MOD", 47, 2},    {"CASE", 48, 5},    {"DATE", 54, 3},   {"IF", 59, 3},     {"CELLPT", 79, 1},
+        {"SUM", 80, 5},    {"VTABLE", 85, 3},  {"IRR", 89, 2},    {"QSUM", 91, 3},   {"QSTD", 97, 3},
+        {"REPLACE", 106, 1}, {"S", 111, 1},    {"N", 112, 1},     {"@", 115, 1},     {"SYD", 120, 4},
+        {"DDB", 121, 4},   {"FACT", 122, 1},   {"LINK", 123, 1},  {"X", 138, 0},     {"VARU", 149, 5},
+        {"A", 179, 1},     {"INTG", 182, 3},   {"RECUR", 184, 3}, {"OSVER", 186, 0}, {"COVAR", 187, 2},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(LookupFunction(r.name), r.op) << r.name;
+        EXPECT_EQ(OpClass[size_t(r.op)] - ClassFunc0, r.args) << r.name;
+    }
+    for (int op = 91; op <= 97; ++op) EXPECT_EQ(OpClass[size_t(op)], ClassFunc3) << FuncName(op);
+}
+
+TEST(FunctionCatalogue, LookupMatchesExactNamesOnly) {
+    EXPECT_EQ(LookupFunction("NOT"), 22);
+    EXPECT_EQ(LookupFunction("-"), 8); // the first of the two
+    EXPECT_EQ(LookupFunction("+"), 9);
+    EXPECT_EQ(LookupFunction("#AND#"), 20);
+    EXPECT_EQ(LookupFunction("sum"), 0);
+    EXPECT_EQ(LookupFunction("@SUM"), 0);
+    EXPECT_EQ(LookupFunction("SU"), 0);
+    EXPECT_EQ(LookupFunction("SUMX"), 0);
+    EXPECT_EQ(LookupFunction(""), 0);
+    EXPECT_EQ(LookupFunction(std::string(80, 'A')), 0);
+    EXPECT_EQ(LookupFunction(std::string_view("SUM\0", 4)), 0);
+}
+
+TEST(FunctionCatalogue, OperandLengthsByClass) {
+    for (int cls = 0; cls < int(ClassOperandLength.size()); ++cls) {
+        int expected = 0;
+        switch (cls) {
+        case ClassNumber: expected = 8; break;
+        case ClassCellRef: expected = 4; break;
+        case ClassRange: expected = 8; break;
+        case ClassInteger: expected = 2; break;
+        case ClassFuncList: expected = 1; break;
+        default: break;
+        }
+        EXPECT_EQ(ClassOperandLength[size_t(cls)], expected) << cls;
+    }
+}
+
+} // namespace
+} // namespace krv

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/memory_pool.h"
+
+namespace krv {
+namespace {
+
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitPool(uint64_t(PoolMaxCapacity) * PoolBlockSize);
+        NewPoolKey(key);
+        SetPoolKey(key);
+    }
+    void TearDown() override { ClosePool(); }
+    static uint32_t Offset(PoolRef p) { return p % PoolBlockSize; }
+    static int Slot(PoolRef p) { return int(p / PoolBlockSize); }
+    uint16_t key = 0;
+};
+
+TEST_F(PoolTest, ChunkSizesAreMultiplesOfFour) {
+    struct Case { uint32_t request, chunk; } cases[] = {
+        {0, 4}, {1, 4}, {3, 4}, {4, 8}, {8, 12}, {33, 36}, {7927, 7928},
+    };
+    for (auto c : cases) EXPECT_EQ(ChunkBytes(c.request), c.chunk) << c.request;
+}
+
+TEST_F(PoolTest, CarvesFromTheEndOfAFreshBlock) {
+    PoolRef a, b;
+    PoolGetMem(a, 33);
+    PoolGetMem(b, 33);
+    EXPECT_EQ(Offset(a), 7896u);
+    EXPECT_EQ(Offset(b), 7860u);
+    EXPECT_EQ(PoolSlotUsed(Slot(a)), 72);
+    EXPECT_EQ(PoolFreeCounter(), uint32_t(PoolMaxCapacity) * PoolBlockSize - 72);
+}
+
+TEST_F(PoolTest, LargestRequestFillsAFreshBlockAndLargerIsRefused) {
+    PoolRef a, b, c;
+    PoolGetMem(a, 7927);
+    EXPECT_EQ(Offset(a), 4u);
+    PoolGetMem(b, 4);
+    EXPECT_NE(Slot(b), Slot(a)); // the first block is full
+    PoolGetMem(c, 7928);
+    EXPECT_EQ(c, 0u);
+}
+
+TEST_F(PoolTest, FreeingMergesSoTheBlockIsWholeAgain) {
+    std::vector<PoolRef> refs;
+    for (int i = 0; i < 50; ++i) {
+        PoolRef p;
+        PoolGetMem(p, 33);
+        refs.push_back(p);
+    }
+    const int slot = Slot(refs[0]);
+    // Free in an order that needs forward and backward merges.
+    for (size_t i = 0; i < refs.size(); i += 2) PoolFreeMem(refs[i], 33);
+    for (size_t i = 1; i < refs.size(); i += 2) PoolFreeMem(refs[i], 33);
+    EXPECT_EQ(PoolSlotUsed(slot), 0);
+    EXPECT_EQ(PoolSlotOwner(slot), 0);
+    PoolRef big;
+    PoolGetMem(big, 7927);
+    EXPECT_EQ(Slot(big), slot);
+    EXPECT_EQ(Offset(big), 4u);
+}
+
+TEST_F(PoolTest, DoubleFreeAndForeignAddressesAreIgnored) {
+    PoolRef a, b;
+    PoolGetMem(a, 10);
+    PoolGetMem(b, 10);
+    PoolFreeMem(a, 10);
+    const uint32_t counter = PoolFreeCounter();
+    PoolFreeMem(a, 10);
+    PoolFreeMem(0, 10);
+    PoolFreeMem(4000 * PoolBlockSize + 100, 10);
+    EXPECT_EQ(PoolFreeCounter(), counter);
+    EXPECT_EQ(PoolSlotUsed(Slot(b)), 12);
+}
+
+TEST_F(PoolTest, KeysNeverShareABlock) {
+    uint16_t k2, k3;
+    NewPoolKey(k2);
+    NewPoolKey(k3);
+    // A third document takes a block and is released again.
+    SetPoolKey(k3);
+    PoolRef t;
+    PoolGetMem(t, 100);
+    ReleasePoolKey(k3);
+    std::vector<PoolRef> one, two;
+    for (int i = 0; i < 600; ++i) {
+        PoolRef p;
+        SetPoolKey(key);
+        PoolGetMem(p, 33);
+        one.push_back(p);
+        SetPoolKey(k2);
+        PoolGetMem(p, 33);
+        two.push_back(p);
+    }
+    for (PoolRef p : one) EXPECT_EQ(PoolSlotOwner(Slot(p)), key);
+    for (PoolRef p : two) EXPECT_EQ(PoolSlotOwner(Slot(p)), k2);
+    EXPECT_EQ(PoolKeyBytes(key), 600u * 36);
+    EXPECT_EQ(PoolKeyBytes(k2), 600u * 36);
+}
+
+TEST_F(PoolTest, EmptiedBlockIsClaimedBeforeANewOneOpens) {
+    PoolRef a;
+    PoolGetMem(a, 33);
+    PoolFreeMem(a, 33);
+    EXPECT_EQ(PoolSlotOwner(Slot(a)), 0);
+    uint16_t k2;
+    NewPoolKey(k2);
+    SetPoolKey(k2);
+    PoolRef b;
+    PoolGetMem(b, 33);
+    EXPECT_EQ(Slot(b), Slot(a));
+    EXPECT_EQ(PoolHighestBlock(), 0);
+}
+
+// A block whose last chunk was freed loses its owner; the same key carving
+// from it again must own it, or another key could claim and release it with
+// our live data inside.
+TEST_F(PoolTest, CarvedBlockAlwaysBelongsToTheCurrentKey) {
+    PoolRef a;
+    PoolGetMem(a, 33);
+    PoolFreeMem(a, 33);
+    PoolRef live;
+    PoolGetMem(live, 33);
+    ASSERT_EQ(Slot(live), Slot(a));
+    EXPECT_EQ(PoolSlotOwner(Slot(live)), key);
+
+    uint16_t k2;
+    NewPoolKey(k2);
+    SetPoolKey(k2);
+    PoolRef other;
+    PoolGetMem(other, 33);
+    EXPECT_NE(Slot(other), Slot(live));
+    ReleasePoolKey(k2);
+    ASSERT_NE(PoolPtr(live), nullptr);
+    EXPECT_EQ(PoolSlotOwner(Slot(live)), key);
+}
+
+TEST_F(PoolTest, ReleaseReturnsEveryBlockOfTheKey) {
+    for (int i = 0; i < 1000; ++i) {
+        PoolRef p;
+        PoolGetMem(p, 100);
+    }
+    const uint32_t before = PoolFreeCounter();
+    const uint32_t used = PoolKeyBytes(key);
+    EXPECT_EQ(used, 1000u * 104);
+    ReleasePoolKey(key);
+    EXPECT_EQ(PoolKeyBytes(key), 0u);
+    EXPECT_EQ(PoolFreeCounter(), before + used);
+    EXPECT_EQ(PoolUsedBytes(), 0u);
+}
+
+TEST_F(PoolTest, RefusesBelowEightThousandFreeBytes) {
+    InitPool(PoolBlockSize); // capacity 1: the counter starts at 8192
+    SetPoolKey(key);
+    PoolRef a, b;
+    PoolGetMem(a, 192); // counter 8192 - 196 = 7996
+    ASSERT_NE(a, 0u);
+    PoolOutOfMemory = 0;
+    PoolGetMem(b, 1);
+    EXPECT_EQ(b, 0u);
+    EXPECT_EQ(PoolOutOfMemory, 1);
+}
+
+TEST_F(PoolTest, FiguresUseTheFixedTotal) {
+    PoolRef p;
+    PoolGetMem(p, 33);
+    EXPECT_EQ(PoolCapacity(), 66842640u);
+    EXPECT_EQ(PoolTotal(), 66842640u);
+    EXPECT_EQ(PoolUsedBytes(), 36u);
+    EXPECT_EQ(PoolFreeBytes(), 66842640u - 36);
+    EXPECT_TRUE(HasFreeMemory());
+}
+
+TEST_F(PoolTest, HeapStrings) {
+    PoolRef s = NewHeapString("hello");
+    EXPECT_EQ(HeapString(s), "hello");
+    EXPECT_EQ(PoolKeyBytes(key), ChunkBytes(6));
+    AssignHeapString(s, "world"); // same length: same chunk
+    EXPECT_EQ(HeapString(s), "world");
+    AssignHeapString(s, "a longer text");
+    EXPECT_EQ(HeapString(s), "a longer text");
+    EXPECT_EQ(PoolKeyBytes(key), ChunkBytes(14));
+    FreeHeapString(s);
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(PoolKeyBytes(key), 0u);
+    FreeHeapString(s); // nil is fine
+    EXPECT_EQ(HeapString(NewHeapString(std::string(300, 'x'))).size(), 240u);
+}
+
+} // namespace
+} // namespace krv

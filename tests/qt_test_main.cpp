@@ -1,0 +1,13 @@
+// main for tests that need a QApplication: offscreen platform, pinned fonts.
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Set before the QApplication exists; test discovery also runs this binary.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("FONTCONFIG_FILE", KRV_FONTS_CONF, 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
