@@ -5,6 +5,7 @@
 #include "engine/engine_host.h"
 #include "engine/formula_code.h"
 #include "engine/graph_record.h"
+#include "engine/value_format.h"
 
 namespace krv {
 
@@ -200,6 +201,21 @@ void CellRawText(PoolRef cell, std::string& s) {
     if (s.size() > size_t(MaxTextLen)) s.resize(MaxTextLen);
 }
 
+void CellDisplayText(PoolRef cell, std::string& s) {
+    s.clear();
+    if (!cell) return;
+    const TCellRec* c = Cell(cell);
+    if (KindHasError(c->kind)) return;
+    switch (CellKind(c->kind)) {
+    case KindFormulaText: s = "'" + HeapString(c->value.strResult); break;
+    case KindFormulaNumber:
+    case KindReal:
+    case KindInteger: FormatValue(20, c->format, s, CellNumber(cell)); break;
+    case KindLabel: s = HeapString(c->text); break;
+    default: break;
+    }
+}
+
 void CellStringValue(PoolRef cell, std::string& s) {
     s.clear();
     if (!cell) return;
@@ -344,6 +360,16 @@ void MakeDocCurrent(int doc) {
 }
 
 int CurrentDoc() { return OwnerOfCellTable(); }
+
+TColSizes* CurColSizes() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d].colSizes : nullptr;
+}
+
+TRowSizes* CurRowSizes() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d].rowSizes : nullptr;
+}
 
 void ResetLayoutDefaults() {
     TLayoutDefaults l{};

@@ -16,6 +16,15 @@ constexpr int UndoSlotBase = 8192;
 constexpr int MaxSheetDocs = 256;
 constexpr int MaxRangeNames = 255;
 constexpr int MaxSheetFuncs = 255;
+constexpr uint16_t DefaultSizeMark = 255;
+constexpr int ColSizeEntries = MaxCols + 2; // A..IV, the column past IV, a spare
+constexpr int RowSizeEntries = MaxRows + 2;
+
+// A document's column widths (8-pixel units) and row heights (pixels) in
+// stored units, 255 = default. Both panes of every window on the document
+// share them; files and the undo snapshot copy them.
+using TColSizes = std::array<uint16_t, ColSizeEntries>;
+using TRowSizes = std::array<uint16_t, RowSizeEntries>;
 
 using TCellTable = std::array<PoolRef, CellTableSize>;
 
@@ -55,6 +64,12 @@ struct TSheetDoc {
     std::array<PoolRef, 256> rangeNames{};
     std::array<PoolRef, MaxSheetFuncs> sheetFuncs{};
     std::string fileName; // upper case
+    TColSizes colSizes;
+    TRowSizes rowSizes;
+    TSheetDoc() {
+        colSizes.fill(DefaultSizeMark);
+        rowSizes.fill(DefaultSizeMark);
+    }
 };
 
 // Engine-wide failure flag and the text of the last refusal.
@@ -109,6 +124,7 @@ bool IsTextCell(PoolRef cell);
 bool IsLabelCell(PoolRef cell);
 double CellNumber(PoolRef cell);
 void CellRawText(PoolRef cell, std::string& s);
+void CellDisplayText(PoolRef cell, std::string& s);
 void CellStringValue(PoolRef cell, std::string& s);
 
 // Documents.
@@ -125,6 +141,9 @@ void LoadSheetContext();
 // The activation sequence of a worksheet window.
 void MakeDocCurrent(int doc);
 int CurrentDoc();
+// The current document's stored sizes; nullptr when no document is current.
+TColSizes* CurColSizes();
+TRowSizes* CurRowSizes();
 
 void InitWorksheetDefaults();
 void ResetLayoutDefaults();

@@ -7,6 +7,9 @@
 
 namespace krv {
 
+// A picture loaded by the windows side; 0 = none. It fits the cell's value slot.
+using TBitmapHandle = uint32_t;
+
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
@@ -22,10 +25,23 @@ public:
     virtual void Beep(int kind) { (void)kind; }
     virtual void SetBusy(bool busy) { (void)busy; }
     virtual std::string ActiveCaption() { return {}; }
-    // Width of a column of the active worksheet window, in characters.
+    // The stored column widths or row heights of the current document are
+    // about to be replaced, and have been.
+    virtual void SheetSizesChanging() {}
+    virtual void SheetSizesChanged() {}
+    // Width of a column of the active worksheet window, in characters: the
+    // stored width kept with the document, whatever the zoom.
     virtual int ColumnWidthChars(int col) { (void)col; return 9; }
     // A tone of the frequency for a time that grows with duration (macro TONE).
     virtual void Tone(int frequency, int duration) { (void)frequency; (void)duration; }
+    // The zoom percent of the worksheet windows.
+    virtual int ZoomPercent() { return 100; }
+    // The printer's orientation: 1 landscape, 0 portrait.
+    virtual int PrinterOrientation() { return 0; }
+    virtual void SetPrinterOrientation(int orientation) { (void)orientation; }
+    // A bitmap file loaded into a bitmap the windows side keeps; 0 when it fails.
+    virtual TBitmapHandle LoadBitmapFile(const std::string& fileName) { (void)fileName; return 0; }
+    virtual void FreeBitmap(TBitmapHandle bitmap) { (void)bitmap; }
 };
 
 EngineHost& Host();

@@ -271,7 +271,7 @@ void FractionText(TFormatCode code, std::string& s, double x) {
     }
     const int denominator = 1 << k;
     std::string wholeText, fraction;
-    if (numerator == 0) {
+    if (numerator == 0) { // a whole number: nothing to show after it
         GeneralNumberText(wholeText, whole);
     } else if (numerator == denominator) {
         GeneralNumberText(wholeText, whole + 1);

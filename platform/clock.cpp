@@ -50,6 +50,8 @@ void SetClock(TClock* clock) { Current = clock; }
 
 uint32_t GetTickCount() { return Clock().TickCount(); }
 
+TTimer::TTimer() = default;
+
 TTimer::~TTimer() {
     if (armedOn_)
         armedOn_->Disarm(*this);

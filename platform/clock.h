@@ -32,7 +32,7 @@ uint32_t GetTickCount();
 // enabling restarts the wait. Interval 0 fires once per event-loop turn.
 class TTimer {
 public:
-    TTimer() = default;
+    TTimer();
     ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;

@@ -37,6 +37,7 @@ public:
     void Invalidate();
     void Invalidate(const TRect& r);
     bool HasInvalid() const { return !invalid_.isEmpty(); }
+    void Validate() { invalid_ = QRegion(); } // the area was drawn some other way
     void Update();  // paints the invalidated area now
     void Repaint(); // Invalidate + Update
     // A canvas on the backing image; what it draws reaches the screen when

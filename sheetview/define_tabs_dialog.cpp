@@ -24,6 +24,7 @@ TTabdlg::TTabdlg(QWidget* owner) : QDialog(owner) {
     Memo1->setGeometry(8, 36, 147, 140);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setTabChangesFocus(true);
     Memo1->installEventFilter(this);
 
     OkButton = new QPushButton(QStringLiteral("&Ok"), this);

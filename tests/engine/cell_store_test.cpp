@@ -110,6 +110,29 @@ TEST_F(CellStoreTest, KindPredicatesAndValues) {
     EXPECT_EQ(s, "'hello");
 }
 
+TEST_F(CellStoreTest, DisplayTextByKind) {
+    PoolRef n = GetCell(0, 0), t = GetCell(0, 1), l = GetCell(0, 2), e = GetCell(0, 3), b = GetCell(0, 4);
+    Cell(n)->kind = KindInteger;
+    Cell(n)->value.integer = 42;
+    Cell(n)->format = 0x02; // fixed, 2 decimals
+    Cell(t)->kind = KindFormulaText;
+    Cell(t)->value.strResult = NewHeapString("abc");
+    Cell(l)->kind = KindLabel;
+    Cell(l)->text = NewHeapString("^mid");
+    Cell(e)->kind = KindFormulaNumber | KindErrorBit;
+    std::string s;
+    CellDisplayText(n, s);
+    EXPECT_EQ(s, "42.00 ");
+    CellDisplayText(t, s);
+    EXPECT_EQ(s, "'abc");
+    CellDisplayText(l, s);
+    EXPECT_EQ(s, "^mid");
+    CellDisplayText(e, s);
+    EXPECT_EQ(s, "");
+    CellDisplayText(b, s);
+    EXPECT_EQ(s, "");
+}
+
 TEST_F(CellStoreTest, EmptyCellKeepsAttributesAndDependents) {
     PoolRef l = GetCell(2, 2);
     TCellRec* c = Cell(l);

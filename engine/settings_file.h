@@ -1,0 +1,55 @@
+#pragma once
+// The settings file next to the program (stem + ".INI"): the defaults every
+// new sheet copies and the program-wide options. Read once at start-up,
+// rewritten at exit.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krv {
+
+// Files next to the program: ExeDir ends in a separator; ExeStem is the
+// program file's name up to its first "." ("KRV" when it has none).
+extern std::string ExeDir;
+extern std::string ExeStem;
+
+// Program-wide options (flags are 0 or 1).
+extern uint8_t ShowTips, USDates, ShowQuickBar, ShowMacroBar, ShowStatusBar;
+extern uint8_t WinCtrl, PreOpen, MdiMax, OldFileDialogs;
+extern uint8_t UndoEnabled, MakeBackups, PrintGridBlack, PrintMono, PrintFrame;
+extern std::string SaveDir, LoadDir;
+extern std::string AutoexecFile, ToolbarMacroFile;
+extern std::string DefaultFontName; // at most 40 characters
+extern int32_t HistSize, GlobalFormat, DefaultFontSize, PreloadLevel;
+extern uint32_t GridLineColor; // $00BBGGRR
+
+// The entries of the number-format box: a format code, a comma and a description.
+extern std::vector<std::string> FormatList;
+// Recent worksheet files, the newest last; at most 10 and at most HistSize.
+extern std::vector<std::string> RecentFiles;
+
+constexpr int MaxRecentFiles = 10;
+constexpr int MaxSettingText = 255;
+
+// Sets ExeDir and ExeStem: the executable's directory, or $KRV_HOME when set.
+void FindProgramDir();
+// ExeDir + ExeStem + ".INI".
+std::string IniFileName();
+
+// Every default of the settings, DefaultSettings included; finds the program directory.
+void InitDefaults();
+// A missing or unreadable file leaves the defaults.
+void ReadIniFile();
+// Keeps the previous file as the backup (last character "b"); a failure sets CalcError.
+void WriteIniFile();
+
+// The number 1..59 of the key the line begins with (through its first "="), 0 when none.
+int LookupIniKey(const std::string& line);
+// Drops everything from the first ";".
+void StripComment(std::string& s);
+
+// Moves name to the newest place of the recent files (nothing for an empty
+// name); the oldest entries beyond HistSize are dropped.
+void AddRecentFile(const std::string& name);
+
+} // namespace krv

@@ -1,0 +1,280 @@
+#pragma once
+// A worksheet pane: column and row headers, the cell panel and a vertical
+// scroller. The pane holds no cell data; it asks its owner to draw one row
+// at a time through OnDrawRow. It owns the cursor, the selection and its
+// anchor, the frozen titles and the division of the rows into pages.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+#include "platform/clock.h"
+#include "platform/control.h"
+#include "sheetview/grid_header.h"
+#include "sheetview/grid_scroller.h"
+
+namespace krv {
+
+class TGrid;
+
+// The zoom percentage of every pane; panes rescale when they next paint.
+extern int GridZoom;
+// While set, every cursor move beeps.
+extern bool BeepOnMove;
+
+constexpr int GridMaxRow = 8191;
+constexpr int GridMaxCol = 255;
+
+// row, cols, cole: a negative value is the bitwise NOT of a frozen title
+// index. flag: false on screen.
+using TDrawRowEvent = std::function<void(TGrid* sender, TCanvas& canvas, int row, int cols, int cole, bool flag)>;
+using TChangeEvent = std::function<void(TGrid* sender, int row, int col)>;
+using Trowsizeevent = std::function<void(TGrid* sender)>;
+using TGridMouseEvent = std::function<void(TGrid* sender, TMouseButton b, TShiftState shift, int x, int y)>;
+using TGridMouseMoveEvent = std::function<void(TGrid* sender, TShiftState shift, int x, int y)>;
+using TGridKeyEvent = std::function<void(TGrid* sender, int& key, TShiftState shift)>;
+using TGridKeyPressEvent = std::function<void(TGrid* sender, char& key)>;
+
+// The cell panel: its painting and mouse input belong to the pane.
+class tgpanel : public TCustomControl {
+public:
+    explicit tgpanel(TGrid* owner);
+    TGrid* Owner() const { return grid_; }
+
+protected:
+    void Paint(TCanvas& canvas) override;
+    void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
+    void KeyPress(char& ch) override;
+
+private:
+    TGrid* grid_;
+};
+
+class TGrid : public TCustomControl {
+public:
+    explicit TGrid(QWidget* parent = nullptr);
+    ~TGrid() override;
+
+    TCheader* ColHeader() const { return colHeader_; }
+    TCheader* RowHeader() const { return rowHeader_; }
+    Twscroll* VScroll() const { return vscroll_; }
+    tgpanel* GetCellPanel() const { return panel_; }
+    std::unique_ptr<TCanvas> GetPanelCanvas();
+    // Keeps drawing off the visible child windows of the panel (sheet buttons).
+    void ExcludeChildren(TCanvas& dc);
+
+    // ---- geometry
+    int ColWidth(int col) const { return colHeader_->GetSize(col); }
+    int RowHeight(int row) const { return rowHeader_->GetSize(row); }
+    bool IsDefaultColWidth(int col) const { return colHeader_->IsDefaultSize(col); }
+    int ColX(int col) const;
+    int RowY(int row) const;
+    TRect CellRect(int row, int col) const;
+    TRect RangeRect(const TRangeRec& r) const;
+    void CellAtPoint(int x, int y, int& col, int& row) const;
+    void SetColWidth(int col, int pixels);
+    void SetRowHeight(int row, int pixels);
+    void StoreColWidth(int col, int value);
+    void StoreRowHeight(int row, int value);
+    void InsertCols(int col, int n);
+    void InsertRows(int row, int n);
+    const std::vector<uint16_t>& ColSizes() const { return colHeader_->Sizes()->sizes; }
+    const std::vector<uint16_t>& RowSizes() const { return rowHeader_->Sizes()->sizes; }
+    int DefWidth() const { return colHeader_->Defwidth(); }
+    void SetDefWidth(int w);
+    int DefHeight() const { return rowHeader_->Defwidth(); }
+    void SetDefHeight(int h);
+    int Fwidth() const { return colHeader_->Fixsize(); }
+    void SetFwidth(int w);
+    // The column header's height until the first paint, then the panel font's
+    // text height plus 1.
+    int FHeight() const { return fheight_; }
+    void SetFHeight(int h);
+    void ShareSizes(TGrid* source);
+    void OwnSizes();
+
+    Trowsizeevent Onsize;
+    Trowsizeevent Onsized;
+
+    // ---- painting and layout
+    void DoLayout();
+    void Refresh();
+    void PaintCells();
+    void DrawRow(TCanvas& canvas, int row, int leftcol);
+    void RedrawRange(int row1, int col1, int row2, int col2);
+    void ScrollUpOneRow(int row, bool setCursor);
+    void ScrollDownOneRow(int row, bool setCursor);
+    void VScrollChange();
+    int Mid() const { return vscroll_->Mid(); }
+    void SetMid(int m);
+    void DrawSplitLineH(int y);
+    void DrawSplitLineV(int x);
+    int Zoom() const { return zoom_; }
+
+    // Grid-line style for the row painter: 1 horizontal, 2 vertical, 4 hatched.
+    int Grid = 3;
+    TDrawRowEvent OnDrawRow;
+    std::function<void(Twscroll* sender)> OnVchange;
+
+    // ---- cursor and selection
+    // bottom: when the row lies below the view, it becomes the last row shown.
+    void MoveTo(int row, int col, bool bottom = false);
+    void GetCursor(int& row, int& col) const {
+        row = curRow_;
+        col = curCol_;
+    }
+    int CursorRow() const { return curRow_; }
+    int CursorCol() const { return curCol_; }
+    void MoveCursorBy(int dRow, int dCol);
+    TRangeRec GetSelection() const { return sel_; }
+    void SetSelection(const TRangeRec& r);
+    void ClearSelection();
+    void ResetDefaults();
+    void SetTitles(int mode, int row, int col);
+    void SetTitlesHere(int mode);
+    void ClearTitles();
+    bool HasTitles() const;
+
+    int Leftcol() const { return colHeader_->Leftcol(); }
+    void SetLeftcol(int c);
+    int Toprow() const { return rowHeader_->Leftcol(); }
+    void SetToprow(int r);
+    int Ncols() const { return colHeader_->NCols(); }
+    int Nrows() const { return rowHeader_->NCols(); }
+    int Pages() const { return pages_; }
+    void SetPages(int n);
+    int PageLength() const { return pageLength_; }
+    int Fixcol1() const { return colHeader_->Fixpos(); }
+    void SetFixcol1(int c) { colHeader_->SetFixpos(c); }
+    int FixCol2() const { return colHeader_->Fixpos2(); }
+    void SetFixCol2(int c);
+    int Fixrow1() const { return rowHeader_->Fixpos(); }
+    void SetFixrow1(int r) { rowHeader_->SetFixpos(r); }
+    int Fixrow2() const { return rowHeader_->Fixpos2(); }
+    void SetFixrow2(int r);
+    // The first enterable row and column: the ends of the frozen titles.
+    int FirstRow() const { return firstRow_; }
+    int FirstCol() const { return firstCol_; }
+
+    bool Select = true;
+    bool IgCtrl = false;
+
+    bool Extending() const { return extending_; }
+    void SetExtending(bool on) { extending_ = on; }
+    bool Anchored() const { return anchored_; }
+    void SetAnchored(bool on) { anchored_ = on; }
+    int AnchorRow() const { return anchorRow_; }
+    int AnchorCol() const { return anchorCol_; }
+    void SetAnchor(int row, int col) {
+        anchorRow_ = row;
+        anchorCol_ = col;
+    }
+    bool Dragging() const { return dragging_; }
+
+    void ColHeaderClick(int cf, int ct);
+    void RowHeaderClick(int cf, int ct);
+    void DragSelect(int x, int y);
+    void FocusGrid();
+    void PlaceCaret();
+    void HideCaret();
+    void ShowCaret();
+    virtual void DoChange(int row, int col);
+    virtual void DoChangeTop(int top, int left);
+
+    // The strip between two selections that a move must repaint; false when
+    // both must be repainted whole.
+    static bool SelectionDelta(const TRangeRec& nw, const TRangeRec& old, TRangeRec& strip);
+
+    TChangeEvent OnChange;
+    TChangeEvent OnChangeTop;
+    TGridMouseEvent OnMouseDown;
+    TGridMouseMoveEvent OnMouseMove;
+    TGridMouseEvent Onmouseup;
+    TGridKeyEvent Onkeydown;
+    TGridKeyPressEvent Onkeypress;
+    TGridKeyEvent Onkeyup;
+
+protected:
+    void Resized() override { DoLayout(); }
+    void Paint(TCanvas& canvas) override;
+    void KeyDown(int& key, TShiftState shift) override;
+    void KeyPress(char& ch) override;
+    void KeyUp(int& key, TShiftState shift) override;
+    void FocusIn() override;
+    void FocusOut() override;
+
+private:
+    friend class tgpanel;
+    void PaintCellsOn(TCanvas& canvas);
+    void PanelMouseDown(TMouseButton b, TShiftState shift, int x, int y);
+    void PanelMouseMove(TShiftState shift, int x, int y);
+    void PanelMouseUp(TMouseButton b, TShiftState shift, int x, int y);
+    void ColHeaderSizing(int x);
+    void RowHeaderSizing(int y);
+    void HeaderSized();
+    void HeaderScrolled(bool rows);
+    void DragTick();
+    // Scrolling extents of the panel below and right of the frozen titles.
+    int ScrollHeight() const;
+    int ScrollWidth() const;
+    int TopForLastRow(int row) const;
+    int LeftForLastCol(int col) const;
+    bool RowsFillFrom(int top) const;
+    bool ColsFillFrom(int left) const;
+    TRangeRec CursorCell() const;
+    TRangeRec AnchorRange() const;
+    void RepaintSelectionChange(const TRangeRec& nw, const TRangeRec& old);
+    void UpdatePageLetter();
+    void SetScrollPosition(int top);
+
+    TCheader* colHeader_;
+    TCheader* rowHeader_;
+    Twscroll* vscroll_;
+    tgpanel* panel_;
+
+    int zoom_ = 100;
+    int fheight_ = 18;
+    bool settingScroll_ = false;
+
+    int curRow_ = 0, curCol_ = 0;
+    TRangeRec sel_{0, 0, 0, 0};
+    TRangeRec prevSel_{0, 0, 0, 0};
+    int anchorRow_ = -1, anchorCol_ = -1;
+    bool extending_ = false;
+    bool anchored_ = false;
+    bool dragging_ = false;
+    int firstRow_ = 0, firstCol_ = 0;
+    int pages_ = 1;
+    int pageLength_ = GridMaxRow + 1;
+    int lastX_ = 0, lastY_ = 0;
+    std::unique_ptr<TTimer> dragTimer_;
+    int reportedTop_ = -1, reportedLeft_ = -1;
+    bool focused_ = false;
+};
+
+// ---- worksheet-level wrappers on the active pane
+
+// The active pane of the active worksheet window, nullptr when none. The
+// worksheet window installs the function that finds it.
+TGrid* ActiveGrid();
+void SetActiveGridSource(std::function<TGrid*()> source);
+
+// Widths and heights in stored units (characters, pixels at 100 %), the
+// same at every zoom.
+std::string ColWidthText(int col);
+int ColWidthChars(int col);
+int GetRowHeight(int row);
+void SetGridColWidth(int col, int pixels);
+void SetColWidthRaw(int col, int value);
+void SetRowHeightRaw(int row, int value);
+void SetRowHeightMin(int row, int h);
+
+void GotoCell(int row, int col);
+void GetGridCursor(int& row, int& col);
+TRangeRec GetGridSelection();
+void SetGridSelection(const TRangeRec& r);
+
+} // namespace krv

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+#include "engine/engine_host.h"
+#include "engine/evaluator.h"
+#include "engine/formula_code.h"
+#include "engine/formula_compiler.h"
+#include "engine/recalc.h"
+
+namespace krv {
+namespace {
+
+struct ErrorRecorder : EngineHost {
+    std::vector<std::string> boxes;
+    void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+};
+
+class RecalcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitPool();
+        InitEngine();
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+        SetEngineHost(&host);
+    }
+    void TearDown() override {
+        SetEngineHost(nullptr);
+        FreeAllSheetDocs();
+        ClosePool();
+    }
+    // Stores a compiled formula the way cell entry does, without recalculating.
+    PoolRef Formula(int row, int col, const std::string& text) {
+        std::string code = text;
+        CompileFormula(code);
+        EXPECT_EQ(CalcError, 0) << text;
+        PoolRef p = GetCell(row, col);
+        EmptyCell(p);
+        Cell(p)->text = NewFormulaCode(code);
+        Cell(p)->kind = KindFormulaNumber;
+        RegisterFormulaRefs(p, true);
+        return p;
+    }
+    PoolRef Number(int row, int col, double x) {
+        PoolRef p = GetCell(row, col);
+        EmptyCell(p);
+        Cell(p)->kind = KindReal;
+        Cell(p)->value.number = x;
+        return p;
+    }
+    static double Value(PoolRef p) { return Cell(p)->value.number; }
+    int doc = 0;
+    ErrorRecorder host;
+};
+
+TEST_F(RecalcTest, DependentsComeAfterWhatTheyRead) {
+    PoolRef a1 = Number(0, 0, 1);
+    PoolRef c1 = Formula(0, 2, "+B1+A1");
+    PoolRef b1 = Formula(0, 1, "+A1*2");
+    Number(0, 0, 5);
+    RecalcFromCell(a1);
+    EXPECT_EQ(Value(b1), 10);
+    EXPECT_EQ(Value(c1), 15);
+    EXPECT_EQ(RecalcListCount(), 2);
+    // Marks are gone after the walk.
+    EXPECT_EQ(Cell(a1)->kind, KindReal);
+    EXPECT_EQ(Cell(b1)->kind, KindFormulaNumber);
+}
+
+TEST_F(RecalcTest, CycleEvaluatesEachCellOnceWithoutAMessage) {
+    PoolRef a1 = Formula(0, 0, "+B1+1");
+    PoolRef b1 = Formula(0, 1, "+A1+1");
+    RecalcFromCell(a1);
+    EXPECT_EQ(RecalcListCount(), 2);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(Value(b1), 1); // A1 was still 0 when B1 ran
+    EXPECT_EQ(Value(a1), 2);
+}
+
+TEST_F(RecalcTest, ErrorsDoNotStopTheRecalculation) {
+    PoolRef a1 = Number(0, 0, 0);
+    PoolRef b1 = Formula(0, 1, "1/A1");
+    PoolRef c1 = Formula(0, 2, "+A1+7");
+    PoolRef d1 = Formula(0, 3, "+B1*2");
+    RecalcFromCell(a1);
+    EXPECT_TRUE(KindHasError(Cell(b1)->kind));
+    EXPECT_EQ(Value(b1), -1.0);
+    EXPECT_TRUE(KindHasError(Cell(d1)->kind));
+    EXPECT_FALSE(KindHasError(Cell(c1)->kind));
+    EXPECT_EQ(Value(c1), 7);
+    EXPECT_EQ(CalcError, 0);
+}
+
+TEST_F(RecalcTest, RecalcWorksheetEvaluatesEveryFormula) {
+    Number(0, 0, 2);
+    PoolRef f1 = Formula(3, 3, "+A1^3");
+    PoolRef f2 = Formula(9, 1, "+A1+D4");
+    RecalcWorksheet();
+    EXPECT_EQ(Value(f1), 8);
+    EXPECT_EQ(Value(f2), 10);
+}
+
+// A fan wider than the list overflows once; the cells it could not list
+// must not keep marks that hide them from the next recalculation.
+TEST_F(RecalcTest, OverflowReportsOnceAndLeavesNoMarks) {
+    PoolRef root = Number(0, 0, 1);
+    const int n = RecalcListSize + 10;
+    for (int i = 0; i < n; ++i) Formula(1 + i / 4, i % 4, "+A1");
+    Number(0, 0, 3);
+    CurRange = TRangeRec{0, 0, 0, 0};
+    RecalcAll();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0], "Error:Calc Stack Exceeded");
+    for (int r = 0; r <= LastRow; ++r)
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) ASSERT_EQ(Cell(p)->kind & 0x60, 0) << r;
+    // The formulas that were listed got the new value.
+    const int last = n - 1;
+    EXPECT_EQ(Value(FindCell(1 + last / 4, last % 4)), 3);
+    (void)root;
+}
+
+TEST_F(RecalcTest, EvaluateTextGivesNumbersAndTexts) {
+    Number(0, 0, 4);
+    std::string s;
+    EXPECT_EQ(EvaluateText("+A1*2.5", s), 10);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(EvaluateText("\"ab\"&\"cd\"", s), 0);
+    EXPECT_EQ(s, "abcd");
+    CalcError = 0;
+    EvaluateText("1+", s);
+    EXPECT_EQ(CalcError, 1);
+}
+
+} // namespace
+} // namespace krv

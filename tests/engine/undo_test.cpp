@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/cell_store.h"
+#include "engine/engine_host.h"
+#include "engine/formula_code.h"
+#include "engine/formula_compiler.h"
+#include "engine/recalc.h"
+#include "engine/settings_file.h"
+#include "engine/undo.h"
+
+namespace krv {
+namespace {
+
+struct UndoHost : EngineHost {
+    std::vector<std::string> boxes;
+    int sizeNotes = 0;
+    void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+    void SheetSizesChanged() override { ++sizeNotes; }
+};
+
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitPool();
+        InitEngine();
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+        SetEngineHost(&host);
+        UndoEnabled = true;
+    }
+    void TearDown() override {
+        SetEngineHost(nullptr);
+        UndoEnabled = true;
+        FreeAllSheetDocs();
+        ClosePool();
+    }
+    PoolRef Formula(int row, int col, const std::string& text) {
+        std::string code = text;
+        CompileFormula(code);
+        PoolRef p = GetCell(row, col);
+        EmptyCell(p);
+        Cell(p)->text = NewFormulaCode(code);
+        Cell(p)->kind = KindFormulaNumber;
+        RegisterFormulaRefs(p, true);
+        RecalcFromCell(p);
+        return p;
+    }
+    PoolRef Label(int row, int col, const std::string& text) {
+        PoolRef p = GetCell(row, col);
+        if (!p) return 0;
+        EmptyCell(p);
+        Cell(p)->kind = KindLabel;
+        Cell(p)->text = NewHeapString(text);
+        return p;
+    }
+    PoolRef Number(int row, int col, double x, uint8_t format = 0x71) {
+        PoolRef p = GetCell(row, col);
+        EmptyCell(p);
+        Cell(p)->kind = KindReal;
+        Cell(p)->value.number = x;
+        Cell(p)->format = format;
+        return p;
+    }
+    // Everything a user could see of the sheet, as text.
+    static std::string Dump() {
+        std::ostringstream o;
+        for (int r = 0; r <= LastRow; ++r)
+            for (PoolRef p = RowHead(r); p; p = Cell(p)->next) {
+                const TCellRec* c = Cell(p);
+                if (CellKind(c->kind) == KindBlank && c->format == 0xFF && c->dependents == 0) continue;
+                std::string raw, shown;
+                CellRawText(p, raw);
+                CellDisplayText(p, shown);
+                o << r << ',' << int(c->column) << " k" << int(c->kind) << " f" << int(c->format) << " s"
+                  << int(c->style) << " b" << int(c->border) << " c" << c->colour << " t" << int(c->typeface) << " ["
+                  << (IsFormulaCell(p) ? std::to_string(raw.size()) : raw) << "] =" << shown << '\n';
+            }
+        for (int i = 0; i < ColSizeEntries - 2; ++i)
+            if ((*CurColSizes())[i] != DefaultSizeMark) o << "w" << i << '=' << (*CurColSizes())[i] << '\n';
+        for (int i = 0; i < MaxRows; ++i)
+            if ((*CurRowSizes())[i] != DefaultSizeMark) o << "h" << i << '=' << (*CurRowSizes())[i] << '\n';
+        return o.str();
+    }
+    int doc = 0;
+    UndoHost host;
+};
+
+TEST_F(UndoTest, RoundTripRestoresTheWholeSheet) {
+    Number(0, 0, 2);
+    Number(1, 0, 3.25, 0x02);
+    Label(2, 0, "'total");
+    Formula(3, 0, "+A1*A2");
+    Formula(3, 1, "+$A$1+A4");
+    Cell(GetCell(5, 5))->border = 0x55; // a blank cell with attributes
+    (*CurColSizes())[2] = 14;
+    (*CurRowSizes())[7] = 30;
+    const std::string before = Dump();
+
+    SaveUndo();
+    ASSERT_TRUE(UndoAvailable());
+    // The command: overwrite, delete contents, add cells, resize.
+    Number(0, 0, 10);
+    EmptyCell(FindCell(2, 0));
+    Label(9, 9, "'new");
+    (*CurColSizes())[2] = 3;
+    (*CurRowSizes())[7] = 255;
+    RecalcWorksheet();
+    ASSERT_NE(Dump(), before);
+
+    RestoreUndo(true);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_FALSE(UndoAvailable());
+    EXPECT_EQ(host.sizeNotes, 1);
+    // Restored formulas are live again: they follow a change of A1.
+    Number(0, 0, 4);
+    RecalcFromCell(FindCell(0, 0));
+    EXPECT_EQ(Cell(FindCell(3, 0))->value.number, 13);
+    EXPECT_EQ(Cell(FindCell(3, 1))->value.number, 17);
+}
+
+TEST_F(UndoTest, EmptySheetRestoresOnlyTheSizes) {
+    SaveUndo();
+    Label(0, 0, "'made by the command");
+    (*CurColSizes())[0] = 20;
+    RestoreUndo(true);
+    EXPECT_NE(FindCell(0, 0), 0u);
+    EXPECT_EQ((*CurColSizes())[0], DefaultSizeMark);
+}
+
+TEST_F(UndoTest, SecondSnapshotFreesTheFirst) {
+    for (int r = 0; r < 200; ++r) Number(r, 0, r);
+    const uint16_t key = SheetDocs[doc].poolKey;
+    SaveUndo();
+    const uint32_t once = PoolKeyBytes(key);
+    for (int i = 0; i < 5; ++i) SaveUndo();
+    EXPECT_EQ(PoolKeyBytes(key), once);
+    RestoreUndo(false);
+    EXPECT_FALSE(UndoAvailable());
+}
+
+TEST_F(UndoTest, DisabledUndoKeepsNoSnapshot) {
+    Number(0, 0, 1);
+    SaveUndo();
+    UndoEnabled = false;
+    SaveUndo();
+    EXPECT_FALSE(UndoAvailable());
+}
+
+// Running out of pool memory half way must not leave half a sheet to restore.
+TEST_F(UndoTest, OutOfMemoryDiscardsThePartialSnapshot) {
+    FreeAllSheetDocs();
+    InitPool(16 * PoolBlockSize);
+    OpenSheetDoc("SMALL", doc);
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+    for (int r = 0; r < 1500; ++r) ASSERT_NE(Label(r, 0, "'" + std::string(20, 'x')), 0u);
+    SaveUndo();
+    EXPECT_FALSE(UndoAvailable());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0], "Error:Out of UNDO memory!");
+}
+
+TEST_F(UndoTest, ClearUndoKeepsOnlyFreshSizeCopies) {
+    Number(0, 0, 1);
+    SaveUndo();
+    (*CurColSizes())[1] = 12;
+    ClearUndo();
+    EXPECT_TRUE(UndoAvailable());
+    (*CurColSizes())[1] = 30;
+    RestoreUndo(true);
+    EXPECT_EQ((*CurColSizes())[1], 12);
+    EXPECT_NE(FindCell(0, 0), 0u);
+}
+
+} // namespace
+} // namespace krv

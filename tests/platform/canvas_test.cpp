@@ -1,0 +1,299 @@
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+namespace krv {
+namespace {
+
+class CanvasTest : public ::testing::Test {
+protected:
+    CanvasTest() : img(64, 48, QImage::Format_RGB32) { img.fill(Qt::white); }
+    TColor At(int x, int y) const { return FromQRgb(img.pixel(x, y)); }
+    QImage img;
+};
+
+TEST_F(CanvasTest, RectangleExcludesRightAndBottomEdges) {
+    {
+        TCanvas c(&img);
+        c.SetPen({clBlack});
+        c.SetBrush(TBrush::Solid(clRed));
+        c.Rectangle({10, 10, 20, 16});
+    }
+    EXPECT_EQ(At(10, 10), clBlack);
+    EXPECT_EQ(At(19, 15), clBlack); // last pixel inside
+    EXPECT_EQ(At(20, 12), clWhite);
+    EXPECT_EQ(At(12, 16), clWhite);
+    EXPECT_EQ(At(11, 11), clRed);
+    EXPECT_EQ(At(18, 14), clRed);
+}
+
+TEST_F(CanvasTest, LinesLeaveOutTheirLastPoint) {
+    {
+        TCanvas c(&img);
+        c.SetPen({clBlack});
+        c.Line(5, 5, 15, 5);   // horizontal
+        c.Line(5, 20, 5, 10);  // vertical, upwards
+        c.Line(30, 30, 40, 40); // diagonal
+    }
+    EXPECT_EQ(At(5, 5), clBlack);
+    EXPECT_EQ(At(14, 5), clBlack);
+    EXPECT_EQ(At(15, 5), clWhite);
+    EXPECT_EQ(At(5, 20), clBlack);
+    EXPECT_EQ(At(5, 11), clBlack);
+    EXPECT_EQ(At(5, 10), clWhite);
+    EXPECT_EQ(At(30, 30), clBlack);
+    EXPECT_EQ(At(39, 39), clBlack);
+    EXPECT_EQ(At(40, 40), clWhite);
+}
+
+TEST_F(CanvasTest, XorTwiceRestoresAndNotInverts) {
+    img.setPixel(3, 3, qRgb(10, 20, 30));
+    {
+        TCanvas c(&img);
+        c.SetPen({clRed, 1, TPenStyle::Solid, TPenMode::Xor});
+        c.Line(0, 3, 10, 3);
+    }
+    EXPECT_EQ(At(5, 3), RGBColor(0, 255, 255)); // white xor red
+    EXPECT_EQ(At(3, 3), RGBColor(10 ^ 255, 20, 30));
+    {
+        TCanvas c(&img);
+        c.SetPen({clRed, 1, TPenStyle::Solid, TPenMode::Xor});
+        c.Line(0, 3, 10, 3);
+        c.SetPen({clBlack, 1, TPenStyle::Solid, TPenMode::Not});
+        c.SetBrush(TBrush::Clear());
+        c.Rectangle({20, 20, 24, 24});
+    }
+    EXPECT_EQ(At(5, 3), clWhite);
+    EXPECT_EQ(At(3, 3), RGBColor(10, 20, 30));
+    EXPECT_EQ(At(20, 20), clBlack);
+    EXPECT_EQ(At(21, 21), clWhite); // clear brush leaves the inside
+}
+
+TEST_F(CanvasTest, PatternBrushIsAnchoredAtTheDeviceOrigin) {
+    {
+        TCanvas c(&img);
+        c.SetBrush(TBrush::Checker(clYellow, clBlue));
+        c.FillRect({3, 3, 9, 9});
+        c.FillRect({9, 3, 20, 9});
+    }
+    for (int y = 3; y < 9; ++y)
+        for (int x = 3; x < 20; ++x)
+            ASSERT_EQ(At(x, y), (x + y) % 2 == 0 ? clYellow : clBlue) << x << "," << y;
+}
+
+TEST_F(CanvasTest, BitsBrushUsesSetAndClearColours) {
+    const uint8_t rows[2] = {0x80, 0x40}; // (0,0) and (1,1) set, 2 x 2 pattern
+    {
+        TCanvas c(&img);
+        c.SetBrush(TBrush::Bits(2, 2, rows, clBlack, clWhite));
+        c.FillRect({0, 0, 4, 4});
+    }
+    EXPECT_EQ(At(0, 0), clBlack);
+    EXPECT_EQ(At(1, 0), clWhite);
+    EXPECT_EQ(At(1, 1), clBlack);
+    EXPECT_EQ(At(2, 2), clBlack);
+    EXPECT_EQ(At(3, 2), clWhite);
+}
+
+TEST_F(CanvasTest, ClippingExcludesAndRestores) {
+    {
+        TCanvas c(&img);
+        c.SaveDC();
+        c.ExcludeClipRect({0, 0, 32, 48});
+        c.FillRect({0, 0, 64, 48}, clRed);
+        c.RestoreDC();
+        c.FillRect({0, 0, 4, 4}, clBlue);
+        c.SetClipRect({0, 0, 1, 1});
+        c.ExcludeClipRect({0, 0, 1, 1});
+        EXPECT_TRUE(c.ClipIsEmpty());
+        c.FillRect({0, 0, 64, 48}, clGreen);
+    }
+    EXPECT_EQ(At(10, 10), clWhite);
+    EXPECT_EQ(At(40, 10), clRed);
+    EXPECT_EQ(At(2, 2), clBlue);
+}
+
+TEST_F(CanvasTest, FocusRectDrawnTwiceDisappears) {
+    QImage before = img.copy();
+    {
+        TCanvas c(&img);
+        c.DrawFocusRect({5, 5, 25, 15});
+    }
+    EXPECT_NE(img, before);
+    EXPECT_EQ(At(5, 5), clBlack); // dots on even pixels
+    EXPECT_EQ(At(6, 5), clWhite);
+    {
+        TCanvas c(&img);
+        c.DrawFocusRect({5, 5, 25, 15});
+    }
+    EXPECT_EQ(img, before);
+}
+
+TEST_F(CanvasTest, EllipseAndPieStayInTheirBounds) {
+    {
+        TCanvas c(&img);
+        c.SetPen({clBlack});
+        c.SetBrush(TBrush::Solid(clRed));
+        c.Ellipse({0, 0, 20, 20});
+        // The upper right quarter: from the radial through (right, centre)
+        // counter-clockwise to the one through (centre, top).
+        c.Pie({30, 0, 60, 30}, {60, 15}, {45, 0});
+    }
+    EXPECT_EQ(At(10, 10), clRed);
+    EXPECT_EQ(At(20, 10), clWhite);
+    EXPECT_EQ(At(0, 0), clWhite);
+    EXPECT_EQ(At(52, 8), clRed);  // inside the slice
+    EXPECT_EQ(At(38, 8), clWhite); // upper left quarter
+    EXPECT_EQ(At(52, 22), clWhite); // lower right quarter
+}
+
+TEST_F(CanvasTest, PolygonFillsInside) {
+    {
+        TCanvas c(&img);
+        c.SetPen({clBlack});
+        c.SetBrush(TBrush::Solid(clLime));
+        c.Polygon({{10, 10}, {30, 10}, {20, 30}});
+    }
+    EXPECT_EQ(At(20, 15), clLime);
+    EXPECT_EQ(At(10, 10), clBlack);
+    EXPECT_EQ(At(10, 25), clWhite);
+}
+
+TEST_F(CanvasTest, FontHeightPositiveIsCellHeightNegativeIsCharacterHeight) {
+    TCanvas c(&img);
+    for (int h : {10, 14, 16, 24}) {
+        TFont f;
+        f.height = h;
+        c.SetFont(f);
+        EXPECT_LE(c.TextHeight(), h);
+        EXPECT_GE(c.TextHeight(), h - 2);
+        f.height = -h;
+        c.SetFont(f);
+        EXPECT_GT(c.TextHeight(), h); // the cell adds leading to the character size
+    }
+}
+
+TEST_F(CanvasTest, TextAlignmentPlacesTheReferencePoint) {
+    TCanvas c(&img);
+    TFont f;
+    f.height = 16;
+    c.SetFont(f);
+    const int w = c.TextWidth(QStringLiteral("MMM"));
+    c.SetTextAlign(TA_RIGHT | TA_TOP);
+    c.TextOut(60, 10, QStringLiteral("MMM"));
+    auto inkIn = [&](int x0, int x1) {
+        for (int y = 10; y < 10 + c.TextHeight(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (At(x, y) != clWhite)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(60 - w, 60));
+    EXPECT_FALSE(inkIn(60, 64));
+    EXPECT_FALSE(inkIn(0, 60 - w - 1));
+    EXPECT_FALSE([&] {
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 10; ++y)
+                if (At(x, y) != clWhite)
+                    return true;
+        return false;
+    }());
+}
+
+TEST_F(CanvasTest, ClippedTextStaysInsideItsRectangle) {
+    {
+        TCanvas c(&img);
+        TFont f;
+        f.height = 16;
+        c.SetFont(f);
+        c.SetBkColor(clYellow);
+        c.ExtTextOut(2, 2, ETO_CLIPPED | ETO_OPAQUE, {2, 2, 20, 20}, QStringLiteral("WWWWWWWW"));
+    }
+    EXPECT_EQ(At(3, 19), clYellow);
+    for (int x = 20; x < 64; ++x)
+        for (int y = 0; y < 48; ++y)
+            ASSERT_EQ(At(x, y), clWhite) << x << "," << y;
+}
+
+TEST_F(CanvasTest, AmpersandUnderlinesTheNextCharacter) {
+    QImage plain = img.copy();
+    TFont f;
+    f.height = 16;
+    int uw = 0, lw = 0;
+    {
+        TCanvas c(&img);
+        c.SetFont(f);
+        lw = c.TextWidth(QStringLiteral("O"));
+        uw = c.TextWidth(QStringLiteral("k"));
+        c.DrawText({0, 0, 64, 20}, QStringLiteral("O&k"), DT_LEFT | DT_TOP | DT_SINGLELINE);
+    }
+    {
+        TCanvas c(&plain);
+        c.SetFont(f);
+        c.DrawText({0, 0, 64, 20}, QStringLiteral("Ok"), DT_LEFT | DT_TOP | DT_SINGLELINE);
+    }
+    // Same glyphs; the difference is a line under the k only.
+    int minX = 64, maxX = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (img.pixel(x, y) != plain.pixel(x, y)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    EXPECT_EQ(minX, lw);
+    EXPECT_EQ(maxX, lw + uw - 1);
+    QImage amp(64, 20, QImage::Format_RGB32), lit(64, 20, QImage::Format_RGB32);
+    amp.fill(Qt::white);
+    lit.fill(Qt::white);
+    {
+        TCanvas c(&amp);
+        c.SetFont(f);
+        c.DrawText({0, 0, 64, 20}, QStringLiteral("a&&b"), DT_LEFT);
+        TCanvas d(&lit);
+        d.SetFont(f);
+        d.DrawText({0, 0, 64, 20}, QStringLiteral("a&b"), DT_LEFT | DT_NOPREFIX);
+    }
+    EXPECT_EQ(amp, lit);
+}
+
+TEST_F(CanvasTest, BlitsCopyStretchAndSkipTheKeyColour) {
+    QImage src(4, 2, QImage::Format_RGB32);
+    src.fill(Qt::white);
+    src.setPixel(0, 0, qRgb(255, 0, 0));
+    src.setPixel(1, 0, qRgb(0, 0, 255));
+    src.setPixel(2, 0, qRgb(255, 0, 255)); // key
+    {
+        TCanvas c(&img);
+        c.FillRect({0, 0, 64, 48}, clBlack);
+        c.BitBlt({0, 0, 2, 1}, src, 0, 0);
+        c.StretchBlt({10, 10, 18, 14}, src, {0, 0, 2, 1});
+        c.TransparentBlt({30, 0, 33, 1}, src, {0, 0, 3, 1}, clFuchsia);
+    }
+    EXPECT_EQ(At(0, 0), clRed);
+    EXPECT_EQ(At(1, 0), clBlue);
+    EXPECT_EQ(At(2, 0), clBlack);
+    EXPECT_EQ(At(13, 13), clRed);
+    EXPECT_EQ(At(14, 10), clBlue);
+    EXPECT_EQ(At(30, 0), clRed);
+    EXPECT_EQ(At(32, 0), clBlack);
+}
+
+TEST_F(CanvasTest, ScrollAreaMovesPixels) {
+    {
+        TCanvas c(&img);
+        c.FillRect({0, 10, 64, 12}, clRed);
+        c.ScrollArea({0, 5, 64, 48}, 0, -4);
+    }
+    EXPECT_EQ(At(5, 6), clRed);
+    EXPECT_EQ(At(5, 7), clRed);
+    EXPECT_EQ(At(5, 8), clWhite);
+}
+
+TEST(CanvasColours, ByteOrderMatchesTheFiles) {
+    EXPECT_EQ(RGBColor(1, 2, 3), 0x030201u);
+    EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(FromQColor(QColor(0, 0, 255)), clBlue);
+}
+
+} // namespace
+} // namespace krv
