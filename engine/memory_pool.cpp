@@ -1,6 +1,7 @@
 #include "engine/memory_pool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace krv {
@@ -101,6 +102,14 @@ bool EnsureBlock(int i) {
 
 PoolRef MakeRef(int slot, uint16_t off) { return static_cast<PoolRef>(slot) * PoolBlockSize + off; }
 
+void PoolExitProc() { ClosePool(); }
+
+// Blocks still held at program exit go back to the heap.
+struct PoolUnitInit {
+    PoolUnitInit() { std::atexit(PoolExitProc); }
+} RegisterPoolExit;
+
+// The system's physical memory (what GlobalMemoryStatus reports elsewhere).
 uint64_t SystemPhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page = sysconf(_SC_PAGE_SIZE);

@@ -253,7 +253,8 @@ bool ValueInteger(const std::string& v, double real, bool realOk, int64_t& n) {
 void ApplyValue(int key, const std::string& raw, bool& sawFormat) {
     const KeyType type = Keys[key].type;
     if (type == KeyType::String) {
-        const std::string value = raw.substr(0, StringLimit(key));
+        // A NUL ends the value: no name or text of the program holds one.
+        const std::string value = raw.substr(0, std::min(raw.find('\0'), StringLimit(key)));
         if (key == KeyFormat) {
             if (!sawFormat) FormatList.clear();
             sawFormat = true;

@@ -11,11 +11,13 @@ namespace krv {
 // A canvas on a control's backing image; hands its drawing to the screen when done.
 class TControlCanvas : public TCanvas {
 public:
-    explicit TControlCanvas(TCustomControl* owner) : TCanvas(&owner->backing_), owner_(owner) {}
+    explicit TControlCanvas(TCustomControl* owner) : TCanvas(&owner->backing_), owner_(owner) { ++owner->painters_; }
     ~TControlCanvas() override {
         Painter().end();
-        if (owner_)
+        if (owner_) {
             owner_->Flush(owner_->rect());
+            owner_->PainterDone();
+        }
     }
 
 private:
@@ -70,12 +72,13 @@ void TCustomControl::Repaint() {
 
 void TCustomControl::PaintInvalid() {
     if (backing_.size() != BackingSize(this))
-        resizeEvent(nullptr);
+        ResizeBacking();
     QRegion reg = invalid_.intersected(rect());
     invalid_ = QRegion();
     if (reg.isEmpty())
         return;
     painting_ = true;
+    ++painters_;
     {
         TCanvas c(&backing_);
         c.SetClipRegion(reg);
@@ -83,13 +86,19 @@ void TCustomControl::PaintInvalid() {
     }
     painting_ = false;
     QWidget::update(reg.boundingRect());
+    PainterDone();
+}
+
+void TCustomControl::PainterDone() {
+    if (--painters_ == 0 && resizePending_)
+        ResizeBacking();
 }
 
 void TCustomControl::Flush(const QRect& r) { QWidget::update(r); }
 
 std::unique_ptr<TCanvas> TCustomControl::GetCanvas() {
-    if (backing_.size() != BackingSize(this))
-        resizeEvent(nullptr);
+    if (backing_.size() != BackingSize(this) && painters_ == 0)
+        ResizeBacking();
     return std::make_unique<TControlCanvas>(this);
 }
 
@@ -192,7 +201,18 @@ void TCustomControl::paintEvent(QPaintEvent* e) {
     }
 }
 
-void TCustomControl::resizeEvent(QResizeEvent* e) {
+void TCustomControl::resizeEvent(QResizeEvent*) {
+    ResizeBacking();
+    Resized();
+}
+
+void TCustomControl::ResizeBacking() {
+    // A painter open on the image must finish before it is replaced.
+    if (painters_ > 0) {
+        resizePending_ = true;
+        return;
+    }
+    resizePending_ = false;
     QSize s = BackingSize(this);
     if (backing_.size() != s) {
         QImage n(s, QImage::Format_RGB32);
@@ -206,8 +226,6 @@ void TCustomControl::resizeEvent(QResizeEvent* e) {
         invalid_ = QRegion(rect());
         QWidget::update();
     }
-    if (e)
-        Resized();
 }
 
 TKeyPreview* TCustomControl::FindPreview() const {

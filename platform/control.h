@@ -101,11 +101,15 @@ private:
     friend class TControlCanvas;
     void PaintInvalid();
     void Flush(const QRect& r);
+    void ResizeBacking();
+    void PainterDone();
     TKeyPreview* FindPreview() const;
 
     QImage backing_;
     QRegion invalid_;
     bool painting_ = false;
+    int painters_ = 0;           // canvases open on the backing image
+    bool resizePending_ = false; // resized while a canvas was open
     bool wantTabs_ = false;
     int caretW_ = 0;
     int caretH_ = 0;

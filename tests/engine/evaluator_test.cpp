@@ -143,9 +143,13 @@ protected:
     static void ExpectOutcome(const Outcome& got, Kind kind, double number, const std::string& text,
                               const std::string& what) {
         ASSERT_EQ(got.kind, kind) << what << " gave " << got.number << " '" << got.text << "'";
-        if (kind == Num) EXPECT_DOUBLE_EQ(got.number, number) << what;
-        if (kind == Txt) EXPECT_EQ(got.text, text) << what;
-        if (kind == Err) EXPECT_EQ(got.number, -1.0) << what;
+        if (kind == Num) {
+            EXPECT_DOUBLE_EQ(got.number, number) << what;
+        } else if (kind == Txt) {
+            EXPECT_EQ(got.text, text) << what;
+        } else {
+            EXPECT_EQ(got.number, -1.0) << what;
+        }
     }
 
     int doc = 0;
@@ -299,13 +303,14 @@ TEST_F(EvaluatorTest, LongTextsAreCutAndTheArenaIsReused) {
     Label(0, 0, "'" + std::string(200, 'a'));
     ExpectOutcome(Eval("A1&A1"), Txt, 0, std::string(240, 'a'), "cut to 240");
 
-    Label(0, 0, "'" + std::string(240, 'a'));
-    // Texts used up in stack order give their bytes back: twenty 240-character
-    // texts pass through the 1024-byte arena.
+    Label(0, 0, "'" + std::string(120, 'a'));
+    // Texts used up in stack order give their bytes back: twenty partial
+    // results of up to 240 characters pass through the 1024-byte arena.
     std::string chain = "A1";
     for (int i = 0; i < 19; ++i) chain += "&A1";
-    ExpectOutcome(Eval(chain + "=A1"), Num, 1, "", "chain");
-    // Five live texts of 240 do not fit: the fifth is stored as the empty text.
+    ExpectOutcome(Eval(chain + "=A1&A1"), Num, 1, "", "chain");
+    // Five live texts of 239 do not fit: the fifth is stored as the empty text.
+    Label(0, 0, "'" + std::string(239, 'a'));
     const TCellRef a1 = FindCell(0, 0);
     Code c;
     for (int i = 0; i < 5; ++i) c.Ref(a1);

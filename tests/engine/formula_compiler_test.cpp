@@ -246,6 +246,14 @@ TEST_F(FormulaCompilerTest, EmptyParenthesesNeverReachTheEvaluator) {
     for (const char* f : {"@SUM()", "@ABS()", "@COUNT()+1", "()", "+()*2", "@IF(1,@SUM(),2)"}) ExpectRefused(f);
 }
 
+TEST_F(FormulaCompilerTest, CallsTakeOnlyTheValuesOfTheirOwnArguments) {
+    // A call with too few arguments must not reach out for a value of the
+    // enclosing expression, nor may a list absorb the miscount as zero.
+    for (const char* f : {"@SUM(@MOD(1))", "1+@COUNT(@MOD(2))", "-A1>@ABS(@COUNT(@MOD(A2&@PI)))", "2*(@MOD(3))",
+                          "@SUM(1 2)", "@IF(1,2,3 4)"})
+        ExpectRefused(f);
+}
+
 TEST_F(FormulaCompilerTest, CodeLongerThan240BytesIsRefused) {
     // 120 ones and 119 pluses take 479 bytes of code.
     std::string sum = "1";

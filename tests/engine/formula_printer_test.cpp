@@ -95,6 +95,9 @@ TEST_F(FormulaPrinterTest, PrintsTheDocumentedTextAndCompilesBack) {
         {"\"\"", "+\"\""},
         {"1---2", "+1---2"},
         {"((1))", "((1))"},
+        // The compiler skips the first "+" inside parentheses.
+        {"(++1)", "(++1)"},
+        {"@MAX(++A1,+A2)", "@MAX(++A1,+A2)"},
         {"-(A1+1)", "-(A1+1)"},
         {"0.1", "+0.1"},
         {"1E7", "+1E+07"},

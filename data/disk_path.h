@@ -1,0 +1,15 @@
+#pragma once
+// Stored file names on disk. A document's identity is its upper-cased name,
+// but the disk keeps the case the user gave: each component of a stored name
+// is looked up case-insensitively, and "\" counts as a separator.
+#include <string>
+
+namespace krv {
+
+// The path that reaches the stored name: every existing component with its
+// case on disk (an exact match preferred), the rest as given. A relative name
+// starts at the current directory.
+std::string DiskPath(const std::string& name);
+bool DiskFileExists(const std::string& name);
+
+} // namespace krv

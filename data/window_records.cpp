@@ -1,0 +1,198 @@
+#include "data/window_records.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+
+namespace krv {
+
+namespace {
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The page tabs of a new window: "A" .. "BL".
+std::vector<std::string> DefaultTabNames() {
+    std::vector<std::string> tabs;
+    for (int i = 0; i < 64; ++i) {
+        std::string s;
+        ColumnLetters(i, s);
+        tabs.push_back(s);
+    }
+    return tabs;
+}
+
+// What a document keeps while no window stands for it.
+struct TStoredState {
+    uint16_t poolKey = 0; // the document the entry belongs to; 0 = unused
+    TPaneView panes[2]{};
+    std::vector<std::string> tabs = DefaultTabNames();
+    std::vector<TSheetButtonRec> buttons;
+    TWindowStateRec window{};
+    TSheetFontRec font{};
+};
+
+class TStoredWindowRecords final : public TWorksheetWindowRecords {
+public:
+    TPaneView PaneView(int pane) override {
+        TPaneView v = State().panes[pane & 1];
+        if (pane == 0) {
+            v.cursorCol = uint16_t(CursorCol);
+            v.cursorRow = uint16_t(CursorRow);
+        }
+        return v;
+    }
+    int ColWidth(int col) override {
+        const TColSizes* s = CurColSizes();
+        return s && col >= 0 && col < MaxCols ? (*s)[size_t(col)] : DefaultSizeMark;
+    }
+    int RowHeight(int row) override {
+        const TRowSizes* s = CurRowSizes();
+        return s && row >= 0 && row < MaxRows ? (*s)[size_t(row)] : DefaultSizeMark;
+    }
+    std::vector<std::string> TabNames() override { return State().tabs; }
+    std::vector<TSheetButtonRec> SheetButtons() override { return State().buttons; }
+    TWindowStateRec WindowState() override {
+        TWindowStateRec w = State().window;
+        const int rows = ActiveSettings.rowsPerPage;
+        w.pageCount = uint16_t(rows > 0 && rows < MaxRows ? MaxRows / rows : 1);
+        w.pane1 = PaneView(0);
+        w.pane2 = PaneView(1);
+        return w;
+    }
+    TSheetFontRec SheetFont() override { return State().font; }
+    void WindowNumbers(int& windows, int& document) override {
+        windows = 1;
+        document = CurrentDoc();
+    }
+
+    void SetPaneView(int pane, const TPaneView& view) override { State().panes[pane & 1] = view; }
+    void FocusActivePane() override {}
+    void SetColWidth(int col, int width) override {
+        if (TColSizes* s = CurColSizes(); s && col >= 0 && col < MaxCols) (*s)[size_t(col)] = uint16_t(width);
+    }
+    void SetRowHeight(int row, int height) override {
+        if (TRowSizes* s = CurRowSizes(); s && row >= 0 && row < MaxRows) (*s)[size_t(row)] = uint16_t(height);
+    }
+    void ClearTabNames() override { State().tabs.clear(); }
+    void AddTabName(const std::string& text) override { State().tabs.push_back(text); }
+    void AddSheetButton(const TSheetButtonRec& button) override { State().buttons.push_back(button); }
+    void SetWindowState(const TWindowStateRec& state, bool withFrozen) override {
+        TStoredState& s = State();
+        const TWindowStateRec old = s.window;
+        s.window = state;
+        if (!withFrozen) {
+            s.window.fixColFirst = old.fixColFirst;
+            s.window.fixColLast = old.fixColLast;
+            s.window.fixRowFirst = old.fixRowFirst;
+            s.window.fixRowLast = old.fixRowLast;
+        }
+        s.panes[0] = state.pane1;
+        s.panes[1] = state.pane2;
+        const int16_t rows = int16_t(MaxRows / (state.pageCount ? state.pageCount : 1));
+        ActiveSettings.rowsPerPage = rows;
+        if (const int d = CurrentDoc()) SheetDocs[size_t(d)].settings.rowsPerPage = rows;
+    }
+    void SetSheetFont(const TSheetFontRec& font) override { State().font = font; }
+    void ClearTitle() override {
+        if (const int d = CurrentDoc()) SheetDocs[size_t(d)].fileName.clear();
+    }
+    const std::vector<std::string>& Typefaces() override { return faces; }
+
+    std::vector<std::string> faces;
+
+private:
+    // The entry of the current document, fresh when the slot changed hands.
+    TStoredState& State() {
+        const int d = CurrentDoc();
+        TStoredState& s = states[size_t(d)];
+        const uint16_t key = d ? SheetDocs[size_t(d)].poolKey : 0;
+        if (s.poolKey != key || !d) {
+            s = TStoredState{};
+            s.poolKey = key;
+        }
+        return s;
+    }
+    std::array<TStoredState, MaxSheetDocs + 1> states;
+};
+
+TStoredWindowRecords& Stored() {
+    static TStoredWindowRecords stored;
+    return stored;
+}
+
+TWorksheetWindowRecords* Installed = nullptr;
+
+} // namespace
+
+void SheetButtonToBytes(const TSheetButtonRec& b, uint8_t* out) {
+    std::memcpy(out, &b.caption, sizeof b.caption);
+    std::memcpy(out + 21, &b.macro, sizeof b.macro);
+    Put16(out + 277, uint16_t(b.anchorRow));
+    Put16(out + 279, uint16_t(b.anchorCol));
+    Put32(out + 281, uint32_t(b.dx));
+    Put32(out + 285, uint32_t(b.dy));
+    Put32(out + 289, uint32_t(b.width));
+    Put32(out + 293, uint32_t(b.height));
+}
+
+void SheetButtonFromBytes(const uint8_t* in, TSheetButtonRec& b) {
+    std::memcpy(&b.caption, in, sizeof b.caption);
+    if (b.caption.len > 20) b.caption.len = 20;
+    std::memcpy(&b.macro, in + 21, sizeof b.macro);
+    b.anchorRow = int16_t(Get16(in + 277));
+    b.anchorCol = int16_t(Get16(in + 279));
+    b.dx = int32_t(Get32(in + 281));
+    b.dy = int32_t(Get32(in + 285));
+    b.width = int32_t(Get32(in + 289));
+    b.height = int32_t(Get32(in + 293));
+}
+
+void WindowStateToBytes(const TWindowStateRec& w, uint8_t* out) {
+    Put16(out, w.pageCount);
+    out[2] = w.splitStacked;
+    out[3] = w.splitSideBySide;
+    out[4] = w.synced;
+    out[5] = w.activePane;
+    const uint16_t words[] = {w.pane1.leftCol,   w.pane1.topRow,    w.pane1.cursorCol, w.pane1.cursorRow,
+                              w.height1,         w.width1,          w.pane2.leftCol,   w.pane2.topRow,
+                              w.pane2.cursorCol, w.pane2.cursorRow, w.fixColFirst,     w.fixColLast,
+                              w.fixRowFirst,     w.fixRowLast};
+    for (size_t i = 0; i < std::size(words); ++i) Put16(out + 6 + 2 * i, words[i]);
+}
+
+void WindowStateFromBytes(const uint8_t* in, TWindowStateRec& w, bool withFrozen) {
+    w.pageCount = Get16(in);
+    w.splitStacked = in[2];
+    w.splitSideBySide = in[3];
+    w.synced = in[4];
+    w.activePane = in[5];
+    auto word = [&](int i) { return Get16(in + 6 + 2 * i); };
+    w.pane1 = TPaneView{word(2), word(3), word(0), word(1)};
+    w.height1 = word(4);
+    w.width1 = word(5);
+    w.pane2 = TPaneView{word(8), word(9), word(6), word(7)};
+    if (withFrozen) {
+        w.fixColFirst = word(10);
+        w.fixColLast = word(11);
+        w.fixRowFirst = word(12);
+        w.fixRowLast = word(13);
+    }
+}
+
+TWorksheetWindowRecords& WindowRecords() { return Installed ? *Installed : Stored(); }
+void SetWorksheetWindowRecords(TWorksheetWindowRecords* records) { Installed = records; }
+void SetStoredTypefaces(const std::vector<std::string>& faces) { Stored().faces = faces; }
+
+} // namespace krv

@@ -1,0 +1,343 @@
+// Header sizes and labels, cell rectangles, hit tests and the width wrappers.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/cell_store.h"
+#include "sheetview/grid.h"
+
+namespace krv {
+namespace {
+
+// A pane of known size at 100 %: panel 40..W-16 wide, 18.. high.
+class GridGeometry : public ::testing::Test {
+protected:
+    GridGeometry() {
+        GridZoom = 100;
+        g.resize(700, 400);
+        g.show();
+        TCustomControl::UpdateAll(&g);
+        SetActiveGridSource([this] { return &g; });
+    }
+    ~GridGeometry() override {
+        SetActiveGridSource(nullptr);
+        GridZoom = 100;
+    }
+    void Zoom(int z) {
+        GridZoom = z;
+        g.Refresh(); // as the zoom commands refresh the view
+        TCustomControl::UpdateAll(&g);
+    }
+    TGrid g;
+};
+
+TEST(HeaderSizes, FollowTheZoomRule) {
+    TCheader cols, rows;
+    cols.SetMaxCols(256);
+    rows.SetDir(1);
+    rows.SetMaxCols(8192);
+    rows.SetDefwidth(16);
+    cols.StoreSize(1, 9);
+    rows.StoreSize(1, 20);
+    struct Case {
+        int zoom, defCol, col9, defRow, row20;
+    } cases[] = {
+        {100, 64, 72, 16, 20},
+        {75, 48, 54, 12, 15},
+        {50, 32, 36, 8, 10},
+        {200, 128, 144, 32, 40},
+        {33, 21, 24, 5, 7}, // (p x 33 + 50) div 100
+    };
+    for (const auto& c : cases) {
+        cols.SetScale(c.zoom);
+        rows.SetScale(c.zoom);
+        EXPECT_EQ(cols.GetSize(0), c.defCol) << c.zoom;
+        EXPECT_EQ(cols.GetSize(-3), c.defCol) << c.zoom;
+        EXPECT_EQ(cols.GetSize(1), c.col9) << c.zoom;
+        EXPECT_EQ(rows.GetSize(0), c.defRow) << c.zoom;
+        EXPECT_EQ(rows.GetSize(1), c.row20) << c.zoom;
+        // Past the last entry the size is fixed at any zoom.
+        EXPECT_EQ(cols.GetSize(257), 2032);
+        EXPECT_EQ(rows.GetSize(8193), 254);
+        EXPECT_EQ(cols.SizePos(2), c.defCol + c.col9);
+        EXPECT_EQ(cols.SizePos(10000), cols.SizePos(257));
+    }
+}
+
+TEST(HeaderSizes, DraggedSizesStopAtTheLargestStoredValue) {
+    TCheader cols, rows;
+    cols.SetMaxCols(256);
+    rows.SetDir(1);
+    rows.SetMaxCols(8192);
+    cols.SetSize(3, 5); // 5 div 8: the column vanishes
+    EXPECT_EQ(cols.StoredSize(3), 0);
+    EXPECT_EQ(cols.GetSize(3), 0);
+    cols.SetSize(4, 5000); // 625 units would wrap in a file byte
+    EXPECT_EQ(cols.StoredSize(4), 254);
+    cols.SetSize(5, 8 * 255); // exactly the default marker's value
+    EXPECT_EQ(cols.StoredSize(5), 254);
+    EXPECT_FALSE(cols.IsDefaultSize(5));
+    rows.SetScale(50);
+    rows.SetSize(2, 200); // 400 units at 50 %
+    EXPECT_EQ(rows.StoredSize(2), 254);
+    rows.SetSize(3, -7);
+    EXPECT_EQ(rows.StoredSize(3), 0);
+    rows.SetSize(8193, 30); // outside: ignored
+    EXPECT_EQ(rows.StoredSize(8193), 255);
+
+    rows.StoreSize(4, 300);
+    rows.StoreSize(5, -1);
+    rows.StoreSize(6, 255);
+    EXPECT_EQ(rows.StoredSize(4), 254);
+    EXPECT_EQ(rows.StoredSize(5), 0);
+    EXPECT_TRUE(rows.IsDefaultSize(6));
+    // Raw stores leave the positions for the next use to recompute.
+    rows.SetScale(100);
+    EXPECT_EQ(rows.SizePos(5), 64 * 2 + 254 + 0 + 254);
+}
+
+TEST(HeaderLabels, ColumnLetters) {
+    struct Case {
+        int n;
+        const char* label;
+    } cases[] = {{1, "A"}, {2, "B"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {256, "IV"}, {0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TCheader::ColumnLabel(c.n), c.label) << c.n;
+}
+
+TEST(HeaderSizes, InsertAndDeleteMoveTheStoredSizes) {
+    TCheader cols;
+    cols.SetMaxCols(256);
+    for (int i = 0; i < 8; ++i)
+        cols.StoreSize(i, 10 + i);
+    cols.InsertSizes(2, 3);
+    // The opened entries keep what stood there.
+    const int after[] = {10, 11, 12, 13, 14, 12, 13, 14, 15, 16, 17};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(cols.StoredSize(i), after[i]) << i;
+    EXPECT_EQ(cols.SizePos(3), 8 * (10 + 11 + 12));
+    cols.StoreSize(254, 39);
+    cols.StoreSize(255, 40);
+    cols.StoreSize(256, 41);
+    cols.DeleteSizes(2, 3);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(cols.StoredSize(i), 10 + i) << i;
+    EXPECT_EQ(cols.StoredSize(251), 39);
+    EXPECT_EQ(cols.StoredSize(253), 41);
+    EXPECT_EQ(cols.StoredSize(254), 39); // the last n keep their old values
+    EXPECT_EQ(cols.StoredSize(256), 41);
+}
+
+TEST_F(GridGeometry, CellRectanglesWithAndWithoutTitles) {
+    EXPECT_EQ(g.CellRect(0, 0), (TRect{0, 0, 64, 16}));
+    g.StoreColWidth(1, 10);
+    g.SetLeftcol(1);
+    g.SetToprow(5);
+    EXPECT_EQ(g.CellRect(5, 1), (TRect{0, 0, 80, 16}));
+    EXPECT_EQ(g.CellRect(7, 2), (TRect{80, 32, 144, 48}));
+    EXPECT_EQ(g.RangeRect({1, 5, 2, 6}), (TRect{0, 0, 144, 32}));
+    EXPECT_EQ(g.ColX(3), 80 + 64);
+    EXPECT_EQ(g.RowY(4), -16);
+
+    // Freeze rows 5..6 and column B (the view's first row and column).
+    g.SetTitles(3, 7, 2);
+    EXPECT_EQ(g.FirstRow(), 7);
+    EXPECT_EQ(g.FirstCol(), 2);
+    EXPECT_EQ(g.Toprow(), 7);
+    EXPECT_EQ(g.Leftcol(), 2);
+    EXPECT_TRUE(g.HasTitles());
+    EXPECT_EQ(g.CellRect(~5, ~1), (TRect{0, 0, 80, 16}));
+    EXPECT_EQ(g.CellRect(~6, 2), (TRect{80, 16, 144, 32}));
+    EXPECT_EQ(g.CellRect(7, 2), (TRect{80, 32, 144, 48}));
+    g.ClearTitles();
+    EXPECT_FALSE(g.HasTitles());
+    EXPECT_EQ(g.CellRect(7, 2), (TRect{0, 0, 64, 16}));
+}
+
+TEST_F(GridGeometry, HitTestBoundariesBelongRightAndUp) {
+    const int w = g.GetCellPanel()->width(), h = g.GetCellPanel()->height();
+    ASSERT_EQ(w, 700 - 40 - 16);
+    ASSERT_EQ(h, 400 - 18);
+    struct Case {
+        int x, y, col, row;
+    } cases[] = {
+        {0, 1, 0, 0},      {63, 1, 0, 0},  {64, 1, 1, 0},  {65, 17, 1, 1},
+        {10, 16, 0, 0},    {10, 17, 0, 1}, {10, 32, 0, 1}, {10, 33, 0, 2},
+        {w, 1, 10, 0}, // the last column counted (partly shown)
+    };
+    for (const auto& c : cases) {
+        int col, row;
+        g.CellAtPoint(c.x, c.y, col, row);
+        EXPECT_EQ(col, c.col) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(GridGeometry, HitTestOutsideThePanelStepsOneCellPerEightPixels) {
+    g.SetLeftcol(20);
+    g.SetToprow(100);
+    g.MoveTo(110, 25);
+    const int w = g.GetCellPanel()->width(), h = g.GetCellPanel()->height();
+    int col, row;
+    g.CellAtPoint(w + 1, h + 23, col, row);
+    EXPECT_EQ(col, 25 + (1 + 8) / 8);
+    EXPECT_EQ(row, 110 + (23 + 8) / 8);
+    g.CellAtPoint(-17, -1, col, row);
+    EXPECT_EQ(col, 20 - (17 + 8) / 8); // from Leftcol
+    EXPECT_EQ(row, 110 - (1 + 8) / 8); // from the cursor row
+    g.CellAtPoint(-5000, 9000 * 8, col, row);
+    EXPECT_EQ(col, 0);
+    EXPECT_EQ(row, 8191);
+}
+
+TEST_F(GridGeometry, HitTestNeverLandsInTheTitles) {
+    g.SetTitles(3, 3, 2); // rows 0..2 and columns A..B frozen
+    int col, row;
+    g.CellAtPoint(5, 5, col, row); // over frozen cells
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(row, 3);
+    g.CellAtPoint(2 * 64 + 1, 3 * 16 + 1, col, row);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(row, 3);
+}
+
+TEST_F(GridGeometry, WrappersReportStoredUnitsAtEveryZoom) {
+    ResetLayoutDefaults();
+    g.StoreColWidth(2, 12);
+    g.StoreRowHeight(5, 20);
+    for (int zoom : {100, 50, 75, 200}) {
+        Zoom(zoom);
+        ASSERT_EQ(g.ColHeader()->Scale(), zoom);
+        EXPECT_EQ(ColWidthChars(2), 12) << zoom;
+        EXPECT_EQ(ColWidthText(2), "w12") << zoom;
+        EXPECT_EQ(ColWidthChars(3), 9) << zoom; // the layout's default
+        EXPECT_EQ(ColWidthText(3), "") << zoom;
+        EXPECT_EQ(GetRowHeight(5), 20) << zoom;
+        EXPECT_EQ(GetRowHeight(6), 16) << zoom;
+    }
+    Zoom(50);
+    SetRowHeightMin(7, 18);
+    EXPECT_EQ(GetRowHeight(7), 18);
+    EXPECT_EQ(g.RowHeight(7), 9);
+    SetRowHeightMin(7, 12); // already taller
+    EXPECT_EQ(GetRowHeight(7), 18);
+    SetColWidthRaw(4, 1000);
+    EXPECT_EQ(ColWidthChars(4), 254);
+}
+
+TEST_F(GridGeometry, ZoomRescalesTheHeadersAtTheNextPaint) {
+    struct Case {
+        int zoom, colHeader, rowHeader, col, row;
+    } cases[] = {{50, 9, 20, 32, 8}, {200, 36, 80, 128, 32}, {100, 18, 40, 64, 16}};
+    for (const auto& c : cases) {
+        Zoom(c.zoom);
+        EXPECT_EQ(g.ColHeader()->height(), c.colHeader) << c.zoom;
+        EXPECT_EQ(g.RowHeader()->width(), c.rowHeader) << c.zoom;
+        EXPECT_EQ(g.Fwidth(), c.rowHeader) << c.zoom;
+        EXPECT_EQ(g.GetCellPanel()->geometry(), QRect(c.rowHeader, c.colHeader, 700 - 16 - c.rowHeader, 400 - c.colHeader));
+        EXPECT_EQ(g.CellRect(1, 1), (TRect{c.col, c.row, 2 * c.col, 2 * c.row})) << c.zoom;
+    }
+}
+
+TEST_F(GridGeometry, PanesSharingSizesSeeEachOthersChanges) {
+    auto g2 = std::make_unique<TGrid>();
+    {
+        auto g1 = std::make_unique<TGrid>();
+        g2->ShareSizes(g1.get());
+        g1->SetColWidth(3, 100);
+        EXPECT_EQ(g2->ColWidth(3), 96);
+        g2->StoreRowHeight(2, 30);
+        EXPECT_EQ(g1->RowHeight(2), 30);
+        g1->OwnSizes();
+    }
+    // The first pane is gone; the arrays live on with the second.
+    EXPECT_EQ(g2->ColWidth(3), 96);
+    EXPECT_EQ(g2->CellRect(2, 0).top, 32);
+}
+
+TEST_F(GridGeometry, InsertingColumnsShiftsWidthsAndRefreshes) {
+    g.StoreColWidth(2, 5);
+    g.StoreColWidth(3, 6);
+    g.InsertCols(2, 3);
+    EXPECT_EQ(g.ColSizes()[2], 5);
+    EXPECT_EQ(g.ColSizes()[4], 5);
+    EXPECT_EQ(g.ColSizes()[5], 5);
+    EXPECT_EQ(g.ColSizes()[6], 6);
+    g.InsertCols(2, -3);
+    EXPECT_EQ(g.ColSizes()[3], 6);
+    g.InsertRows(0, 2);
+    EXPECT_TRUE(g.GetCellPanel()->HasInvalid());
+}
+
+// ---- the header as a control
+
+class HeaderMouse : public GridGeometry {
+protected:
+    HeaderMouse() {
+        g.ColHeader()->Onclick = [this](int cf, int ct) { clicks.push_back({cf, ct}); };
+        g.ColHeader()->OnSizing = [this](int x) { sizing.push_back(x); };
+        g.ColHeader()->OnSized = [this] { ++sized; };
+    }
+    QWidget* ch() { return g.ColHeader(); }
+    std::vector<std::pair<int, int>> clicks;
+    std::vector<int> sizing;
+    int sized = 0;
+};
+
+TEST_F(HeaderMouse, ClickingTheCornerStartsNoSpan) {
+    QTest::mouseClick(ch(), Qt::LeftButton, {}, QPoint(20, 9));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(-1, -1));
+}
+
+TEST_F(HeaderMouse, DraggingOverLabelsSelectsASpanDrawnSunken) {
+    g.ColHeader()->SetD3on(true);
+    const int d = 40 + 3 * 64 + 20, f = 40 + 5 * 64 + 20;
+    QTest::mousePress(ch(), Qt::LeftButton, {}, QPoint(d, 9));
+    QTest::mouseMove(ch(), QPoint(f, 9));
+    EXPECT_EQ(g.ColHeader()->SpanFirst(), 3);
+    EXPECT_EQ(g.ColHeader()->SpanCurrent(), 5);
+    g.ColHeader()->Update();
+    EXPECT_EQ(FromQRgb(g.ColHeader()->Backing().pixel(40 + 4 * 64 + 10, 12)), clGray);
+    EXPECT_EQ(FromQRgb(g.ColHeader()->Backing().pixel(40 + 6 * 64 + 10, 12)), clSilver);
+    QTest::mouseRelease(ch(), Qt::LeftButton, {}, QPoint(f, 9));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(3, 5));
+    EXPECT_EQ(g.ColHeader()->SpanCurrent(), -1);
+}
+
+TEST_F(HeaderMouse, DraggingABoundaryResizesTheColumnToTheLeft) {
+    const int edge = 40 + 2 * 64; // between B and C
+    QTest::mousePress(ch(), Qt::LeftButton, {}, QPoint(edge + 2, 9));
+    EXPECT_EQ(sized, 1);
+    ASSERT_EQ(sizing.size(), 1u);
+    EXPECT_EQ(sizing[0], edge);
+    QTest::mouseMove(ch(), QPoint(edge + 2 + 20, 9));
+    EXPECT_EQ(g.ColHeader()->StoredSize(1), 84 / 8);
+    EXPECT_EQ(g.ColWidth(1), 80);
+    EXPECT_EQ(sizing.back(), 40 + 64 + 80);
+    QTest::mouseMove(ch(), QPoint(edge + 2 + 5000, 9));
+    QTest::mouseRelease(ch(), Qt::LeftButton, {}, QPoint(edge + 2 + 5000, 9));
+    EXPECT_EQ(g.ColHeader()->StoredSize(1), 254); // no wrap past a file byte
+    EXPECT_EQ(sized, 2);
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(HeaderMouse, RowLabelsRestartOnEveryPage) {
+    g.SetPages(8); // 1024 rows per page
+    EXPECT_EQ(g.RowHeader()->Pagesize(), 1024);
+    auto label = [&](int row) {
+        g.SetToprow(row);
+        TCustomControl::UpdateAll(&g);
+        return g.RowHeader()->Backing().copy(0, 0, 40, 16);
+    };
+    const QImage first = label(0), second = label(1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(label(1024), first);
+    EXPECT_EQ(label(1025), second);
+    EXPECT_NE(label(1023), first);
+}
+
+} // namespace
+} // namespace krv
