@@ -56,7 +56,7 @@ void FreeCellRecord(PoolRef p) {
         PoolFreeMem(d, sizeof(TDependent));
         d = next;
     }
-    if (CellKind(c->kind) == KindFormulaText) FreeHeapString(c->value.strResult);
+    if (CellKind(c->kind) == KindFormulaText) FreeCellStrResult(c);
     FreeHeapString(c->text);
     PoolFreeMem(p, sizeof(TCellRec));
 }
@@ -153,7 +153,7 @@ void EmptyCell(PoolRef cell) {
     c = Cell(cell);
     const bool stringResult = CellKind(c->kind) == KindFormulaText;
     FreeHeapString(c->text);
-    if (stringResult) FreeHeapString(c->value.strResult);
+    if (stringResult) FreeCellStrResult(c);
     c->kind = KindBlank;
     c->value.raw = 0;
 }

@@ -100,6 +100,14 @@ extern int SheetDocCount;
 
 inline TCellRec* Cell(PoolRef p) { return PoolAs<TCellRec>(p); }
 
+// The string result sits unaligned in the packed record: never bind a
+// reference to it; free it through here.
+inline void FreeCellStrResult(TCellRec* c) {
+    PoolRef s = c->value.strResult;
+    FreeHeapString(s);
+    c->value.strResult = 0;
+}
+
 // Cells of the current document.
 PoolRef FindCellPos(int row, int col);
 PoolRef FindCell(int row, int col);

@@ -422,7 +422,7 @@ void InitDefaults() {
     for (int i = 0; i < 7; ++i) DefaultSettings.colours[i] = colours[i];
     DefaultSettings.createdTime = -1;
     DefaultSettings.createdDate = 0;
-    for (double& m : DefaultSettings.margins) m = 0.5;
+    for (int i = 0; i < 6; ++i) DefaultSettings.margins[i] = 0.5;
 
     ShowTips = USDates = ShowQuickBar = ShowMacroBar = ShowStatusBar = 1;
     WinCtrl = PreOpen = 1;

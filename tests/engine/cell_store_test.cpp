@@ -58,7 +58,7 @@ TEST_F(CellStoreTest, NewCellCopiesTheTemplateAndExtendsTheUsedArea) {
     EXPECT_EQ(c->typeface, 255);
     EXPECT_EQ(c->format, 0xFF);
     EXPECT_EQ(c->colour, 0xC0000000u);
-    EXPECT_EQ(c->row, 40);
+    EXPECT_EQ(int(c->row), 40);
     EXPECT_EQ(c->column, 7);
     EXPECT_EQ(LastRow, 40);
     EXPECT_EQ(LastCol, 7);
@@ -211,14 +211,14 @@ TEST_F(CellStoreTest, SwitchingDocumentsKeepsEachDocumentsGlobals) {
     EXPECT_EQ(LastCol, 3);
     EXPECT_EQ(CurGraph.GraphType, 4);
     EXPECT_EQ(PrintState.WksMargins[1], 99);
-    EXPECT_EQ(ActiveSettings.rowsPerPage, 2048);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), 2048);
     EXPECT_NE(FindCell(10, 3), 0u);
     EXPECT_EQ(FindCell(500, 1), 0u);
 
     MakeDocCurrent(other);
     EXPECT_EQ(LastRow, 500);
     EXPECT_EQ(CurGraph.GraphType, 7);
-    EXPECT_EQ(ActiveSettings.rowsPerPage, DefaultSettings.rowsPerPage);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), int(DefaultSettings.rowsPerPage));
 }
 
 TEST_F(CellStoreTest, ContextSaveRestoresTheCurrentDocument) {

@@ -53,7 +53,7 @@ protected:
         Cell(p)->value.number = x;
         return p;
     }
-    static double Value(PoolRef p) { return Cell(p)->value.number; }
+    static double Value(PoolRef p) { return double(Cell(p)->value.number); }
     int doc = 0;
     ErrorRecorder host;
 };

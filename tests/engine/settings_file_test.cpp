@@ -293,7 +293,7 @@ TEST_F(SettingsFileTest, ColoursAndNumbersReadHexOrDecimal) {
 
 TEST_F(SettingsFileTest, StringValuesTakeTheWholeRestOfTheLine) {
     const std::string path = "/data/" + std::string(200, 'd') + "/a;b c/Start File.WKS";
-    ASSERT_EQ(path.size(), 241u);
+    ASSERT_EQ(path.size(), 227u);
     ReadSettings("AUTOEXEC=" + path + "\nSAVE=/x;y ; not a comment\nCURS= \nGFONT=Times New Roman\n");
     EXPECT_EQ(AutoexecFile, path);
     EXPECT_EQ(SaveDir, "/x;y ; not a comment");

@@ -119,8 +119,8 @@ TEST_F(UndoTest, RoundTripRestoresTheWholeSheet) {
     // Restored formulas are live again: they follow a change of A1.
     Number(0, 0, 4);
     RecalcFromCell(FindCell(0, 0));
-    EXPECT_EQ(Cell(FindCell(3, 0))->value.number, 13);
-    EXPECT_EQ(Cell(FindCell(3, 1))->value.number, 17);
+    EXPECT_EQ(CellNumber(FindCell(3, 0)), 13);
+    EXPECT_EQ(CellNumber(FindCell(3, 1)), 17);
 }
 
 TEST_F(UndoTest, EmptySheetRestoresOnlyTheSizes) {

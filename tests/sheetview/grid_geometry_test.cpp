@@ -260,11 +260,14 @@ TEST_F(GridGeometry, InsertingColumnsShiftsWidthsAndRefreshes) {
     g.StoreColWidth(2, 5);
     g.StoreColWidth(3, 6);
     g.InsertCols(2, 3);
-    EXPECT_EQ(g.ColSizes()[2], 5);
-    EXPECT_EQ(g.ColSizes()[4], 5);
-    EXPECT_EQ(g.ColSizes()[5], 5);
+    EXPECT_EQ(g.ColSizes()[2], 5); // C, D, E keep what they had
+    EXPECT_EQ(g.ColSizes()[3], 6);
+    EXPECT_EQ(g.ColSizes()[4], 255);
+    EXPECT_EQ(g.ColSizes()[5], 5); // the old C and D moved up by three
     EXPECT_EQ(g.ColSizes()[6], 6);
+    EXPECT_EQ(g.ColWidth(5), 40);
     g.InsertCols(2, -3);
+    EXPECT_EQ(g.ColSizes()[2], 5);
     EXPECT_EQ(g.ColSizes()[3], 6);
     g.InsertRows(0, 2);
     EXPECT_TRUE(g.GetCellPanel()->HasInvalid());

@@ -1,0 +1,308 @@
+#include "data/file_ops.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "data/disk_path.h"
+#include "data/window_records.h"
+#include "data/worksheet_file.h"
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+#include "engine/cell_walk.h"
+#include "engine/error_box.h"
+#include "engine/evaluator.h"
+#include "engine/formula_code.h"
+#include "engine/link_cache.h"
+#include "engine/recalc.h"
+#include "engine/settings_file.h"
+#include "engine/text_routines.h"
+
+namespace krv {
+
+bool LoadFoundLinks = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set while RefreshFileLinks reads the linked files.
+bool LinkMode = false;
+// Set while an external sheet is read into a document of its own.
+bool ExternalRead = false;
+
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
+}
+
+// ".WKS" when the file part of the name has no extension.
+std::string WithExtension(const std::string& name) {
+    const size_t sep = name.find_last_of("\\/");
+    const size_t start = sep == std::string::npos ? 0 : sep + 1;
+    return name.find('.', start) == std::string::npos ? name + ".WKS" : name;
+}
+
+// A new file beside path that no one else has: the place a save is written
+// before it replaces the old file.
+std::FILE* CreateBeside(const std::string& path, std::string& temp) {
+    for (int i = 0; i < 100; ++i) {
+        temp = path + ".~" + std::to_string(i);
+        if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
+        std::error_code ec;
+        if (!fs::exists(temp, ec)) return nullptr; // not a name clash: the folder refuses
+    }
+    return nullptr;
+}
+
+void ReportReadFailure(const TReadContext& ctx) {
+    if (ctx.quiet) return;
+    if (ctx.invalidFormula) ShowError("Invalid Formula was deleted!");
+    // What was read stays, but the document must not pass for the file.
+    if (ctx.outOfMemory) {
+        WindowRecords().ClearTitle();
+        ShowError("Out of Memory/File may be truncated");
+    } else if (ctx.truncated) {
+        WindowRecords().ClearTitle();
+        ShowError("File may be truncated");
+    } else if (ctx.placementFailed) {
+        if (!ctx.merge) WindowRecords().ClearTitle();
+        ShowError(ErrorText);
+    }
+}
+
+// Sets up the context of one read from the flags and the source.
+TReadContext ReadContext(int32_t flags, const TRangeRec& target, const std::string& source) {
+    TReadContext ctx;
+    ctx.link = LinkMode;
+    ctx.external = ExternalRead;
+    ctx.quiet = LinkMode || ExternalRead;
+    if (LinkMode) return ctx;
+    ctx.merge = (flags & ReadMerge) != 0;
+    if (!ctx.merge) return ctx;
+    ctx.valuesOnly = (flags & ReadValuesOnly) != 0;
+    ctx.arithmetic = flags & 3;
+    ctx.targetRow = std::max<int>(target.row1, 0);
+    ctx.targetCol = std::max<int>(target.col1, 0);
+    ctx.highRow = ctx.targetRow;
+    ctx.highCol = ctx.targetCol;
+    if (!source.empty()) {
+        const TRangeRec nothing{1, 1, 0, 0}; // no cell until the name is found
+        ctx.window = nothing;
+        if (source.find("..") != std::string::npos) {
+            TRangeRec r;
+            CalcError = 0;
+            ParseRange(source, r);
+            if (!CalcError && r.col1 >= 0) {
+                ctx.window.col1 = std::min(r.col1, r.col2);
+                ctx.window.col2 = std::max(r.col1, r.col2);
+                ctx.window.row1 = std::min(r.row1, r.row2);
+                ctx.window.row2 = std::max(r.row1, r.row2);
+            }
+            CalcError = 0;
+        } else {
+            ctx.sourceName = source;
+            SqueezeUpper(ctx.sourceName);
+        }
+    }
+    if (ctx.window.col1 <= ctx.window.col2) {
+        ctx.rowOffset = ctx.targetRow - ctx.window.row1;
+        ctx.colOffset = ctx.targetCol - ctx.window.col1;
+    }
+    return ctx;
+}
+
+bool HasFileFormFormulas() {
+    for (int r = 0; r <= LastRow && r < MaxRows; ++r)
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
+            if (Cell(p)->kind & KindFileRefsBit) return true;
+    return false;
+}
+
+// Everything after the stream: formulas resolved, a merge recalculated,
+// the focus, the messages.
+void FinishRead(TReadContext& ctx, int32_t flags) {
+    if (ctx.link) return;
+    // Formulas in file form must never outlive the read: their references
+    // would be taken for cells.
+    if (!ctx.valuesOnly && HasFileFormFormulas()) ResolveLoadedFormulas();
+    if (ctx.merge && !(flags & ReadUnresolved)) {
+        GetCursorCell();
+        MakeRange(CurRange, CursorCol, CursorRow, ctx.highCol, ctx.highRow);
+        RecalcAll();
+    }
+    if (ctx.focusActivePane) WindowRecords().FocusActivePane();
+    ReportReadFailure(ctx);
+}
+
+void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const std::string& source) {
+    TReadContext ctx = ReadContext(flags, target, source);
+    ReadWorksheetStream(in, ctx);
+    FinishRead(ctx, flags);
+}
+
+// The document of an external reference: read under its own pool key into
+// its own cell table, values only; nothing of the referring document (names,
+// flags, modified state) changes.
+TCellTable* LoadExternalWorksheet(const std::string& fileName) {
+    if (!DiskFileExists(fileName)) return nullptr;
+    int doc = 0;
+    if (!OpenSheetDoc(fileName, doc)) {
+        if (!doc) return nullptr; // the document table is full
+        SheetDocs[size_t(doc)].windows -= 1;
+        return SheetDocs[size_t(doc)].cellTable.get();
+    }
+    TSheetDoc& d = SheetDocs[size_t(doc)];
+    const uint8_t savedError = CalcError;
+    const std::string savedText = ErrorText;
+    const TSheetSettings savedSettings = ActiveSettings;
+    StoreSheetContext();
+    SetPoolKey(d.poolKey);
+    CellTable = d.cellTable.get();
+    LastRow = LastCol = 0;
+    ExternalRead = true;
+    ReadWorksheetFile(fileName, ReadExternalSheet, TRangeRec{0, 0, 0, 0}, "");
+    ExternalRead = false;
+    d.lastRow = LastRow;
+    d.lastCol = LastCol;
+    LoadSheetContext();
+    ActiveSettings = savedSettings;
+    ErrorText = savedText;
+    CalcError = savedError;
+    return d.cellTable.get();
+}
+
+} // namespace
+
+std::string BackupFileName(const std::string& name) {
+    if (name.empty()) return name;
+    std::string b = name;
+    b.back() = b.back() >= 'a' && b.back() <= 'z' ? 'b' : 'B';
+    return b;
+}
+
+bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& range) {
+    const std::string path = DiskPath(name);
+    std::string temp;
+    std::FILE* f = path.empty() ? nullptr : CreateBeside(path, temp);
+    ErrorText = "Unable to WRITE";
+    bool written = false, closed = false;
+    if (f) {
+        TRecordOutput out(f);
+        WriteWorksheetStream(out, extract, range);
+        written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
+        closed = std::fclose(f) == 0;
+    }
+    std::error_code ec;
+    if (!written || !closed) {
+        if (f) fs::remove(temp, ec);
+        ShowError(written ? "Unable to CLOSE file" : "Unable to WRITE");
+        return false;
+    }
+    // The complete file takes the old one's place; the old one becomes the
+    // backup when backups are on.
+    if (fs::exists(path, ec)) {
+        fs::permissions(temp, fs::status(path, ec).permissions(), ec);
+        const std::string backup = DiskPath(BackupFileName(name));
+        if (MakeBackups && backup != path) {
+            fs::remove(backup, ec);
+            fs::rename(path, backup, ec);
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        ShowError("Unable to WRITE");
+        return false;
+    }
+    if (!extract) ActiveSettings.modified = 0;
+    return true;
+}
+
+void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& target, const std::string& source) {
+    std::string stored = name;
+    if (LinkMode && LinkCursorFile >= 0 && size_t(LinkCursorFile) < LinkFiles.size())
+        stored = LinkFiles[size_t(LinkCursorFile)].name;
+    stored = WithExtension(Upper(stored));
+    ErrorText = "Disk Error";
+    std::FILE* f = std::fopen(DiskPath(stored).c_str(), "rb");
+    if (!f) {
+        if (LinkMode || ExternalRead) return;
+        WindowRecords().ClearTitle();
+        ShowError("Unable to Open File");
+        return;
+    }
+    TRecordInput in(f);
+    if (!in.AtEnd()) ReadFrom(in, flags, target, source);
+    std::fclose(f);
+}
+
+void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const TRangeRec& target,
+                        const std::string& source) {
+    if (size == 0) return;
+    ErrorText = "Disk Error";
+    TRecordInput in(data, size);
+    ReadFrom(in, flags, target, source);
+}
+
+void ResolveLoadedFormulas() {
+    MakeRange(CurRange, 0, 0, LastCol, LastRow);
+    ForEachCellInRange(
+        [](int) {
+            const PoolRef cell = VisitCell;
+            TCellRec* c = Cell(cell);
+            if (!(c->kind & KindFileRefsBit)) return;
+            c->kind &= 0x0F;
+            uint8_t* code = FormulaCodeBytes(cell);
+            // Without memory for the cells it names, the formula goes.
+            if (!code || !HasFreeMemory()) {
+                if (CellKind(c->kind) == KindFormulaText) FreeHeapString(c->value.strResult);
+                FreeHeapString(c->text);
+                c->kind = KindBlank;
+                c->value.raw = 0;
+                return;
+            }
+            RelocateFormula(code, VisitRow, VisitCol, true);
+            LinkUsed = 0;
+            RegisterFormulaRefs(cell, true);
+            if (CalcError && HasFreeMemory()) CalcError = 0;
+            if (LinkUsed) {
+                LinkUsed = 0;
+                EvaluateCell(cell);
+                LoadFoundLinks = true;
+            }
+        },
+        CurRange);
+}
+
+void RefreshFileLinks() {
+    if (LinkFiles.empty()) return;
+    LinkMode = true;
+    for (size_t i = 0; i < LinkFiles.size(); ++i) {
+        StartLinkFile(int(i));
+        ReadWorksheetFile("", 0, TRangeRec{0, 0, 0, 0}, "");
+        CalcError = 0;
+    }
+    LinkMode = false;
+}
+
+void ListFileNames(const std::string& name, std::vector<std::string>& list) {
+    std::FILE* f = std::fopen(DiskPath(name).c_str(), "rb");
+    if (!f) return;
+    TRecordInput in(f);
+    ReadStreamNames(in, list);
+    std::fclose(f);
+}
+
+bool IsWorksheetFile(const std::string& name) {
+    std::FILE* f = name.empty() ? nullptr : std::fopen(DiskPath(name).c_str(), "rb");
+    if (!f) return false;
+    uint8_t h[4];
+    const bool ok = std::fread(h, 1, 4, f) == 4 && h[2] == 2 && h[3] == 0;
+    std::fclose(f);
+    return ok;
+}
+
+void InitWorksheetFiles() { LoadExternalSheet = &LoadExternalWorksheet; }
+
+} // namespace krv

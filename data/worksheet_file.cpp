@@ -1,0 +1,1370 @@
+#include "data/worksheet_file.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
+#include "data/tool_state.h"
+#include "data/window_records.h"
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+#include "engine/date_time.h"
+#include "engine/formula_code.h"
+#include "engine/function_catalogue.h"
+#include "engine/graph_record.h"
+#include "engine/link_cache.h"
+#include "engine/range_names.h"
+#include "engine/text_routines.h"
+#include "engine/value_format.h"
+
+namespace krv {
+
+uint8_t WksSplitMode = 0;
+bool WksSyncFlag = false;
+uint16_t WksDefaultWidth = 0;
+uint8_t WksTableType = 1;
+
+double FixDouble(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int exponent = int((bits >> 52) & 0x7FF);
+    if (exponent >= 0x7F7 || exponent <= 1 || exponent == 0x37E) return 0;
+    return x;
+}
+
+// --- Byte streams -----------------------------------------------------------
+
+void TRecordOutput::Bytes(const uint8_t* p, size_t n) {
+    while (n > 0) {
+        if (used_ == BufferSize && !Flush()) return;
+        const size_t k = std::min(n, BufferSize - used_);
+        std::memcpy(buffer_ + used_, p, k);
+        used_ += k;
+        p += k;
+        n -= k;
+    }
+}
+
+void TRecordOutput::Record(uint16_t opcode, const uint8_t* data, size_t n) {
+    const uint8_t header[4] = {uint8_t(opcode), uint8_t(opcode >> 8), uint8_t(n), uint8_t(n >> 8)};
+    Bytes(header, 4);
+    Bytes(data, n);
+}
+
+bool TRecordOutput::Flush() {
+    if (failed_) {
+        used_ = 0;
+        return false;
+    }
+    if (used_ > 0) {
+        if (memory_)
+            memory_->insert(memory_->end(), buffer_, buffer_ + used_);
+        else if (!file_ || std::fwrite(buffer_, 1, used_, file_) != used_)
+            failed_ = true;
+        used_ = 0;
+    }
+    return !failed_;
+}
+
+bool TRecordInput::Fill() {
+    if (data_) return false; // memory is one block
+    if (!file_) return false;
+    pos_ = 0;
+    have_ = std::fread(block_, 1, BlockSize, file_);
+    return have_ > 0;
+}
+
+bool TRecordInput::Read(uint8_t* dst, size_t n) {
+    while (n > 0) {
+        if (data_) {
+            const size_t k = std::min(n, size_ - pos_);
+            std::memcpy(dst, data_ + pos_, k);
+            pos_ += k;
+            return k == n;
+        }
+        if (pos_ == have_ && !Fill()) return false;
+        const size_t k = std::min(n, have_ - pos_);
+        std::memcpy(dst, block_ + pos_, k);
+        pos_ += k;
+        dst += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool TRecordInput::Skip(size_t n) {
+    while (n > 0) {
+        if (data_) {
+            const size_t k = std::min(n, size_ - pos_);
+            pos_ += k;
+            return k == n;
+        }
+        if (pos_ == have_ && !Fill()) return false;
+        const size_t k = std::min(n, have_ - pos_);
+        pos_ += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool TRecordInput::AtEnd() {
+    if (data_) return pos_ >= size_;
+    return pos_ == have_ && !Fill();
+}
+
+namespace {
+
+// --- Little-endian fields ---------------------------------------------------
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void PutDouble(uint8_t* p, double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+double GetDouble(const uint8_t* p) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+    return std::bit_cast<double>(bits);
+}
+
+// One record's data as it is built.
+class TRecBuf {
+public:
+    TRecBuf& U8(uint8_t v) {
+        if (n_ < sizeof data_) data_[n_++] = v;
+        return *this;
+    }
+    TRecBuf& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    TRecBuf& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+    TRecBuf& F64(double v) {
+        uint8_t b[8];
+        PutDouble(b, v);
+        return Raw(b, 8);
+    }
+    TRecBuf& Range(const TRangeRec& r) {
+        return U16(uint16_t(r.col1)).U16(uint16_t(r.row1)).U16(uint16_t(r.col2)).U16(uint16_t(r.row2));
+    }
+    TRecBuf& Raw(const uint8_t* p, size_t k) {
+        k = std::min(k, sizeof data_ - n_);
+        std::memcpy(data_ + n_, p, k);
+        n_ += k;
+        return *this;
+    }
+    // The characters (at most max) and a NUL.
+    TRecBuf& Text(const std::string& s, size_t max = MaxRecordText) {
+        Raw(reinterpret_cast<const uint8_t*>(s.data()), std::min(s.size(), max));
+        return U8(0);
+    }
+    // A 16-byte name field: the name, a NUL, NUL padding.
+    TRecBuf& NameField(const std::string& s) {
+        uint8_t f[16] = {};
+        std::memcpy(f, s.data(), std::min<size_t>(s.size(), 12));
+        return Raw(f, 16);
+    }
+    void Put(TRecordOutput& out, uint16_t opcode) const { out.Record(opcode, data_, n_); }
+
+private:
+    uint8_t data_[512];
+    size_t n_ = 0;
+};
+
+TRangeRec NormalRange(const TRangeRec& r) {
+    TRangeRec n;
+    n.col1 = std::min(r.col1, r.col2);
+    n.col2 = std::max(r.col1, r.col2);
+    n.row1 = std::min(r.row1, r.row2);
+    n.row2 = std::max(r.row1, r.row2);
+    return n;
+}
+
+bool InRange(const TRangeRec& r, int row, int col) {
+    return col >= r.col1 && col <= r.col2 && row >= r.row1 && row <= r.row2;
+}
+
+// Bytes of the serialised graph record.
+std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g) {
+    std::array<uint8_t, GraphRecSize> b{};
+    GraphRecToBytes(g, b.data());
+    return b;
+}
+
+std::string PoolName(PoolRef entry) {
+    const TRangeName* n = PoolAs<TRangeName>(entry);
+    return n ? n->name.str() : std::string();
+}
+
+// --- Writer -----------------------------------------------------------------
+
+void WriteWindowBody(TRecordOutput& out, uint16_t opcode, int pane) {
+    const TPaneView v = WindowRecords().PaneView(pane);
+    TRecBuf b;
+    // The constant fields are those of a new sheet's layout, whatever the
+    // current layout holds.
+    b.U16(v.cursorCol).U16(v.cursorRow).U8(ActiveSettings.defaultFormat).U8(0);
+    b.U16(9).U16(7).U16(20).U16(v.leftCol).U16(v.topRow);
+    b.U16(0).U16(0).U16(0).U16(0).U16(4).U16(4).U16(72).U8(0);
+    b.Put(out, opcode);
+}
+
+// The hidden entry 0 carries the sheet defaults: "G!", the default width,
+// the zero and negative flags, "P", chr(1).
+std::string SheetDefaultsName() {
+    std::string s = "G!";
+    s.push_back(char(WksDefaultWidth == 0 || WksDefaultWidth > 255 ? 255 : WksDefaultWidth));
+    s.push_back(char((ActiveSettings.hideZeros ? 1 : 2) | (ActiveSettings.colourNegative ? 4 : 0)));
+    s.push_back('P');
+    s.push_back(char(1));
+    return s;
+}
+
+void WriteNames(TRecordOutput& out) {
+    const std::string hidden = SheetDefaultsName();
+    if (TRangeName* n0 = PoolAs<TRangeName>(RangeNames[0])) {
+        n0->name.set(hidden);
+        n0->range = TRangeRec{0, 0, 0, 0};
+    }
+    for (int i = 0; i <= RangeNameCount && i < 256; ++i) {
+        const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]);
+        if (!n && i > 0) continue;
+        TRecBuf b;
+        b.NameField(n ? n->name.str() : hidden).Range(n ? n->range : TRangeRec{0, 0, 0, 0});
+        b.Put(out, WksName);
+    }
+}
+
+void WriteSettings(TRecordOutput& out) {
+    const TSheetSettings& s = ActiveSettings;
+    TRecBuf().U8(s.manualRecalc ? 0 : 0xFF).Put(out, WksCalcMode);
+    TRecBuf().U8(WksSplitMode).Put(out, WksSplit);
+    TRecBuf().U8(WksSyncFlag ? 0xFF : 0).Put(out, WksSync);
+    WriteWindowBody(out, WksWindow1, 0);
+    TWorksheetWindowRecords& w = WindowRecords();
+    for (int col = 0; col < MaxCols; ++col) {
+        const int width = w.ColWidth(col);
+        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, WksColW1);
+    }
+    if (WksSplitMode != 0) WriteWindowBody(out, WksWindow2, 1);
+    WriteNames(out);
+    TRecBuf()
+        .U8(WksTableType)
+        .Range(s.ranges[RngTableOutput])
+        .Range(s.ranges[RngTableInput1])
+        .Range(s.ranges[RngTableInput2])
+        .Put(out, WksTable);
+    TRecBuf()
+        .Range(s.ranges[RngQueryInput])
+        .Range(s.ranges[RngQueryOutput])
+        .Range(s.ranges[RngQueryCriteria])
+        .U8(0)
+        .Put(out, WksQueryRange);
+    TRecBuf().Range(s.ranges[RngPrint]).Put(out, WksPrintRange);
+    TRecBuf().Range(s.ranges[RngSort]).Put(out, WksSortRange);
+    TRecBuf().Range(s.ranges[RngSortKey1]).U8(0xFF).Put(out, WksSortKey1);
+    TRecBuf().Range(s.ranges[RngSortKey2]).U8(0xFF).Put(out, WksSortKey2);
+    TRecBuf().U8(s.protection ? 0xFF : 0).Put(out, WksProtect);
+    TRecBuf().Text(s.footer.str()).Put(out, WksFooter);
+    TRecBuf().Text(s.header.str()).Put(out, WksHeader);
+    TRecBuf().Text(PrintState.PrintSetup).Put(out, WksSetup);
+    TRecBuf m;
+    for (int16_t v : PrintState.WksMargins) m.U16(uint16_t(v));
+    m.Put(out, WksMarginsRec);
+    TRecBuf().U8(uint8_t(s.labelPrefix)).Put(out, WksLabelFormat);
+    TRecBuf().Range(s.ranges[RngBorderRows]).Range(s.ranges[RngBorderCols]).Put(out, WksTitles);
+    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphBodyFirst, GraphBodySize).Put(out, WksGraph);
+    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i) {
+        const uint8_t* g = PoolPtr(GraphTable[i]);
+        if (!g) continue;
+        TRecBuf b;
+        b.NameField(std::string(reinterpret_cast<const char*>(g) + 1, std::min<size_t>(g[0], 12)));
+        b.Raw(g + GraphBodyFirst, GraphBodySize).Put(out, WksNamedGraph);
+    }
+}
+
+// The used typefaces, marked while the cells are written.
+using TUsedFaces = std::array<bool, 256>;
+
+void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int baseCol, TUsedFaces& used) {
+    const TCellRec* c = Cell(p);
+    const uint8_t kind = CellKind(c->kind);
+    if (kind > KindBlank) return;
+    if (c->typeface < 255) used[c->typeface] = true;
+    uint8_t rec[MaxFormulaRecord + 2];
+    rec[0] = c->format;
+    Put16(rec + 1, uint16_t(col - baseCol));
+    Put16(rec + 3, uint16_t(row - baseRow));
+    switch (kind) {
+    case KindBlank: out.Record(WksBlank, rec, 5); return;
+    case KindInteger:
+        Put16(rec + 5, uint16_t(c->value.integer));
+        out.Record(WksInteger, rec, 7);
+        return;
+    case KindReal:
+        PutDouble(rec + 5, c->value.number);
+        out.Record(WksNumber, rec, 13);
+        return;
+    case KindLabel: {
+        const uint8_t* t = PoolPtr(c->text);
+        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
+        if (n) std::memcpy(rec + 5, t + 1, n);
+        rec[5 + n] = 0;
+        out.Record(WksLabel, rec, n + 6);
+        return;
+    }
+    default: break;
+    }
+    // A formula: its value (a text result has none: 0), then the code in
+    // file form relative to the cell, without its first two bytes.
+    const bool error = KindHasError(c->kind);
+    const uint8_t* code = PoolPtr(c->text);
+    if (!IsCompleteCode(code)) return;
+    uint8_t fileCode[FormulaCodeMax];
+    const int end = code[0];
+    std::memcpy(fileCode, code, size_t(end) + 1);
+    RelocateFormula(fileCode, row, col, false);
+    const double value = kind == KindFormulaNumber ? c->value.number : 0.0;
+    if (error) {
+        const uint8_t errorBits[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
+        std::memcpy(rec + 5, errorBits, 8);
+    } else {
+        PutDouble(rec + 5, value);
+    }
+    Put16(rec + 13, uint16_t(end - 1));
+    std::memcpy(rec + 15, fileCode + 2, size_t(end - 1));
+    out.Record(WksFormula, rec, size_t(end) + 14);
+    if (kind == KindFormulaText && !error) {
+        const uint8_t* t = PoolPtr(c->value.strResult);
+        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
+        if (n) std::memcpy(rec + 5, t + 1, n);
+        rec[5 + n] = 0;
+        out.Record(WksString, rec, n + 6);
+    }
+}
+
+// Calls f(cell, row, col) for every stored cell of the normalised range.
+template <class F> void ForCells(const TRangeRec& r, F f) {
+    for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
+        for (PoolRef p = FindCellPos(row, r.col1); p; p = Cell(p)->next) {
+            const int col = Cell(p)->column;
+            if (col > r.col2) break;
+            f(p, row, col);
+        }
+    }
+}
+
+bool HasOwnAttributes(const TCellRec* c) {
+    return c->typeface != 255 || c->fontSize != 0 || c->style != 0 || c->border != 0 || c->colour != 0xC0000000u;
+}
+
+std::string UserName() {
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"})
+        if (const char* v = std::getenv(var); v && *v) return std::string(v).substr(0, 80);
+    return {};
+}
+
+double CurrentDateSerial() {
+    int y, m, d;
+    TodayParts(y, m, d);
+    return DateSerial(d, m, y);
+}
+
+void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
+    TSheetSettings& s = ActiveSettings;
+    TWorksheetWindowRecords& w = WindowRecords();
+    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphTailFirst, GraphTailSize).Put(out, TailGraphX);
+    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i)
+        if (const uint8_t* g = PoolPtr(GraphTable[i]))
+            TRecBuf().Raw(g + GraphTailFirst, GraphTailSize).Put(out, TailNamedGraphX);
+    int windows = 1, document = 0;
+    w.WindowNumbers(windows, document);
+    TRecBuf().U8(uint8_t(windows)).U8(uint8_t(document)).Put(out, TailSheetNumbers);
+    for (const TSheetButtonRec& b : w.SheetButtons()) {
+        uint8_t bytes[SheetButtonRecSize];
+        SheetButtonToBytes(b, bytes);
+        TRecBuf().Raw(bytes, SheetButtonRecSize).Put(out, TailSheetButton);
+    }
+    TRecBuf()
+        .Range(s.ranges[RngSortKey3])
+        .U8(SortAscending[3] ? 0xFF : 0)
+        .Range(s.ranges[RngSortKey4])
+        .U8(SortAscending[4] ? 0xFF : 0)
+        .Put(out, TailSortKeys34);
+    // Nine term masks and a 0 byte fill the record's ten places.
+    TRecBuf reg;
+    reg.Range(s.ranges[RngRegression2]).Range(s.ranges[RngRegression1]);
+    for (uint8_t t : RegressionTerms) reg.U8(t);
+    reg.U8(0).Put(out, TailRegressX);
+    TRecBuf colours;
+    for (TCellColor c : s.colours) colours.U32(c);
+    colours.Put(out, TailSheetColors);
+    TRecBuf margins;
+    for (double m : s.margins) {
+        const double x = std::round(m * 100);
+        margins.U32(uint32_t(int32_t(std::isfinite(x) ? std::clamp(x, -2147483647.0, 2147483647.0) : 0)));
+    }
+    margins.Put(out, TailPageMargins);
+    for (const std::string& tab : w.TabNames()) TRecBuf().Text(tab, MaxTabText).Put(out, TailTabName);
+    for (int i = 1; i <= SheetFuncCount && i < MaxSheetFuncs; ++i)
+        if (const uint8_t* f = PoolPtr(SheetFuncs[i])) TRecBuf().Raw(f, UserFuncRecSize).Put(out, TailExtFunc);
+    const std::vector<std::string>& faces = w.Typefaces();
+    for (int i = 0; i < 255; ++i) {
+        if (!used[size_t(i)]) continue;
+        TRecBuf().U16(uint16_t(i)).Text(size_t(i) < faces.size() ? faces[size_t(i)] : "", MaxFaceText).Put(out, TailTypeface);
+    }
+    const TSheetFontRec font = w.SheetFont();
+    TRecBuf().U16(font.height).U16(font.style).Text(font.face, MaxFaceText).Put(out, TailSheetFont);
+    uint8_t state[WindowStateRecSize];
+    WindowStateToBytes(w.WindowState(), state);
+    TRecBuf().Raw(state, WindowStateRecSize).Put(out, TailWinState);
+    s.revisedBy.set(UserName());
+    if (s.createdTime < 0) {
+        s.createdTime = NowFraction();
+        s.createdDate = CurrentDateSerial();
+    }
+    TRecBuf().Text(s.title.str()).Put(out, TailDocTitle);
+    TRecBuf().Text(s.comments.str()).Put(out, TailDocComment);
+    TRecBuf().Text(s.revisedBy.str()).Put(out, TailDocRevised);
+    TRecBuf().F64(s.createdTime).F64(s.createdDate).Put(out, TailDocCreated);
+    ForCells(r, [&](PoolRef p, int row, int col) {
+        const TCellRec* c = Cell(p);
+        if (CellKind(c->kind) > KindBlank || !HasOwnAttributes(c)) return;
+        TRecBuf()
+            .U16(uint16_t(row - r.row1))
+            .U16(uint16_t(col - r.col1))
+            .U8(c->typeface)
+            .U8(c->fontSize)
+            .U8(c->style)
+            .U8(c->border)
+            .U32(c->colour)
+            .Put(out, TailCellAttr);
+    });
+    for (int col = 0; col < MaxCols; ++col) {
+        const int width = w.ColWidth(col);
+        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, TailColWidth);
+    }
+    for (int row = 0; row < MaxRows; ++row) {
+        const int height = w.RowHeight(row);
+        if (height != DefaultSizeMark) TRecBuf().U16(uint16_t(row)).U8(uint8_t(height)).Put(out, TailRowHeight);
+    }
+}
+
+} // namespace
+
+void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& range) {
+    TRangeRec r = extract ? NormalRange(range) : TRangeRec{0, 0, LastCol, LastRow};
+    r.col1 = std::max<int16_t>(r.col1, 0);
+    r.row1 = std::max<int16_t>(r.row1, 0);
+    r.col2 = std::min<int16_t>(r.col2, MaxCols - 1);
+    r.row2 = std::min<int16_t>(r.row2, MaxRows - 1);
+    TRecBuf().U16(WksVersion).Put(out, WksBof);
+    TRecBuf().U16(0).U16(0).U16(uint16_t(LastCol)).U16(uint16_t(LastRow)).Put(out, WksRange);
+    if (!extract) WriteSettings(out);
+    TUsedFaces used{};
+    ForCells(r, [&](PoolRef p, int row, int col) {
+        if (!out.Failed()) WriteCell(out, p, row, col, extract ? r.row1 : 0, extract ? r.col1 : 0, used);
+    });
+    const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
+    out.Bytes(part1End, sizeof part1End);
+    TRangeRec attrs = r;
+    if (!extract) attrs.row1 = attrs.col1 = 0;
+    WriteTail(out, attrs, used);
+    const uint8_t part2End[] = {1, 0, 0, 0, 0x1A, 0x1A};
+    out.Bytes(part2End, sizeof part2End);
+}
+
+// --- Formula check ----------------------------------------------------------
+
+bool IsLoadableFormula(const uint8_t* code, int size) {
+    if (!code || size < 3) return false;
+    const int end = code[0];
+    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
+    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
+    int depth = 0;
+    bool counted = true; // stack effects known so far
+    int pos = FormulaCodeStart;
+    while (pos < end) {
+        const uint8_t op = code[pos];
+        const int cls = OpClass[op];
+        int next = pos + 1;
+        int pops = 0, pushes = 0;
+        switch (cls) {
+        case ClassEnd: return false; // only at the end
+        case ClassNumber:
+        case ClassCellRef:
+        case ClassRange:
+        case ClassInteger:
+            next += ClassOperandLength[size_t(cls)];
+            pushes = 1;
+            break;
+        case ClassString:
+        case ClassExternal: {
+            const int text = cls == ClassExternal ? pos + 9 : pos + 1;
+            const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
+            if (!nul) return false;
+            next = int(static_cast<const uint8_t*>(nul) - code) + 1;
+            pushes = 1;
+            break;
+        }
+        case ClassParen: break;
+        case ClassPrefix:
+        case ClassPostfix: pops = pushes = 1; break;
+        case ClassInfix:
+            pops = 2;
+            pushes = 1;
+            break;
+        case ClassFuncList:
+            if (pos + 1 >= end) return false;
+            pops = code[pos + 1];
+            pushes = 1;
+            next += 1;
+            break;
+        case ClassUserFunc:
+            next += 1;
+            counted = false; // its argument count lives in the document
+            break;
+        default:
+            if (cls >= ClassFunc0 && cls <= ClassFunc4) {
+                pops = cls - ClassFunc0;
+                pushes = 1;
+            }
+            if (op == OpRangeFunc) {
+                // One argument per column of the reference token after it.
+                const int ref = pos + 1;
+                if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
+                next = ref + (code[ref] == OpCellRef ? 5 : 9);
+                counted = false;
+            }
+            break;
+        }
+        if (next > end) return false;
+        if (counted) {
+            if (depth < pops) return false;
+            depth += pushes - pops;
+        }
+        pos = next;
+    }
+    return !counted || depth == 1;
+}
+
+// --- Reader -----------------------------------------------------------------
+
+namespace {
+
+class TStreamReader {
+public:
+    TStreamReader(TRecordInput& in, TReadContext& ctx) : in_(in), ctx_(ctx) {}
+    void Run();
+
+private:
+    bool Opening() const { return !ctx_.merge && !ctx_.link; }
+
+    // The next header; false at the end of the input.
+    bool Header(uint16_t& opcode, uint16_t& length) {
+        uint8_t h[4];
+        if (!in_.Read(h, 4)) return Truncated();
+        opcode = Get16(h);
+        length = Get16(h + 2);
+        return true;
+    }
+    bool Truncated() {
+        ctx_.truncated = true;
+        CalcError = 1;
+        return false;
+    }
+    void Skip(size_t n) {
+        if (!in_.Skip(n)) Truncated();
+    }
+    // Exactly need bytes of a record of length len into dst, the rest of it
+    // skipped; a shorter record is skipped whole and gives false.
+    bool Fixed(size_t len, size_t need, uint8_t* dst) {
+        if (len < need) {
+            Skip(len);
+            return false;
+        }
+        if (!in_.Read(dst, need)) return Truncated();
+        Skip(len - need);
+        return !CalcError;
+    }
+    // A text record: at most max characters, cut at the first NUL.
+    bool Text(size_t len, size_t max, std::string& s) {
+        uint8_t b[256];
+        const size_t n = std::min(len, sizeof b);
+        if (!Fixed(len, n, b)) return false;
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, n));
+        s.assign(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : n, max));
+        return true;
+    }
+    TRangeRec Range(const uint8_t* p) const;
+    static uint16_t Clamp(uint16_t v, int max) { return uint16_t(std::min<int>(v, max)); }
+
+    void Part1();
+    void Tail();
+    void Part1Record(uint8_t op, uint8_t colour, uint16_t len);
+    void SettingsRecord(uint8_t op, uint16_t len);
+    void TailRecord(uint16_t id, uint16_t len);
+    void Window(uint8_t op, uint16_t len);
+    void Name(uint16_t len, int extra);
+    void NamedGraph(uint16_t len);
+    void CellRecord(uint8_t op, uint8_t colour, uint16_t len);
+    void LinkValue(uint8_t op, int row, int col, const uint8_t* b, size_t n);
+    void FlushLink();
+    PoolRef PlaceCell(int row, int col);
+    void FinishOpen();
+
+    TRecordInput& in_;
+    TReadContext& ctx_;
+    int records_ = 0;
+    std::array<uint8_t, MaxCols> colw1_{};
+    bool colw1Seen_ = false, colWidthSeen_ = false;
+    bool tabsCleared_ = false;
+    int namedGraphX_ = 0;
+    std::array<uint8_t, 256> faceMap_{};
+    // A linked formula's value waits for a STRING record of the same cell.
+    bool linkPending_ = false;
+    int linkRow_ = 0, linkCol_ = 0;
+    double linkNumber_ = 0;
+};
+
+TRangeRec TStreamReader::Range(const uint8_t* p) const {
+    TRangeRec r{int16_t(Get16(p)), int16_t(Get16(p + 2)), int16_t(Get16(p + 4)), int16_t(Get16(p + 6))};
+    if (r.col1 == -1) return TRangeRec{};
+    const int c1 = r.col1 + ctx_.colOffset, c2 = r.col2 + ctx_.colOffset;
+    const int r1 = r.row1 + ctx_.rowOffset, r2 = r.row2 + ctx_.rowOffset;
+    // A corner off the sheet would reach past the cell table in later use.
+    if (!IsCellAddrValid(r1, c1) || !IsCellAddrValid(r2, c2)) return TRangeRec{};
+    return TRangeRec{int16_t(c1), int16_t(r1), int16_t(c2), int16_t(r2)};
+}
+
+void TStreamReader::Run() {
+    std::iota(faceMap_.begin(), faceMap_.end(), 0);
+    colw1_.fill(uint8_t(DefaultSizeMark));
+    uint8_t bof[6];
+    if (!in_.Read(bof, 6)) {
+        Truncated();
+        return;
+    }
+    Part1();
+    FlushLink();
+    if (Opening()) FinishOpen();
+}
+
+void TStreamReader::Part1() {
+    while (!CalcError) {
+        if (++records_ % 32 == 0 && !HasFreeMemory()) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return;
+        }
+        uint16_t opcode, len;
+        if (!Header(opcode, len)) return;
+        const uint8_t op = uint8_t(opcode);
+        if (op == WksEof && len == 0) {
+            if (!Opening()) return;
+            // The bytes 1A 00 start our tail; without them the file has none.
+            uint8_t mark[2];
+            if (in_.Read(mark, 2) && mark[1] != 0x1A && !in_.AtEnd()) Tail();
+            return;
+        }
+        if (op != WksString) FlushLink();
+        Part1Record(op, uint8_t(opcode >> 8), len);
+    }
+}
+
+void TStreamReader::Part1Record(uint8_t op, uint8_t colour, uint16_t len) {
+    uint8_t b[8];
+    switch (op) {
+    case WksBof: Fixed(len, 2, b); return;
+    case WksName: Name(len, 0); return;
+    case WksNName: Name(len, 1); return;
+    case WksBlank:
+    case WksInteger:
+    case WksNumber:
+    case WksLabel:
+    case WksFormula:
+    case WksString: CellRecord(op, colour, len); return;
+    case WksCalcOrder:
+        // A length word written high byte first.
+        Skip(len >= 256 ? size_t(len >> 8) : len);
+        return;
+    default:
+        if (Opening())
+            SettingsRecord(op, len);
+        else
+            Skip(len);
+    }
+}
+
+void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
+    TSheetSettings& s = ActiveSettings;
+    uint8_t b[GraphBodySize + 16];
+    std::string text;
+    switch (op) {
+    case WksCalcMode:
+        if (Fixed(len, 1, b)) s.manualRecalc = b[0] == 0;
+        return;
+    case WksSplit:
+        if (Fixed(len, 1, b)) WksSplitMode = b[0] == 0 ? 0 : b[0] == 1 ? 1 : 0xFF;
+        return;
+    case WksSync:
+        if (Fixed(len, 1, b)) WksSyncFlag = b[0] == 0xFF;
+        return;
+    case WksWindow1:
+    case WksWindow2: Window(op, len); return;
+    case WksColW1:
+        if (Fixed(len, 3, b) && Get16(b) < MaxCols) {
+            colw1_[Get16(b)] = b[2];
+            colw1Seen_ = true;
+        }
+        return;
+    case WksTable:
+        if (!Fixed(len, 25, b)) return;
+        WksTableType = b[0];
+        s.ranges[RngTableOutput] = Range(b + 1);
+        s.ranges[RngTableInput1] = Range(b + 9);
+        s.ranges[RngTableInput2] = Range(b + 17);
+        return;
+    case WksQueryRange:
+        if (!Fixed(len, 24, b)) return;
+        s.ranges[RngQueryInput] = Range(b);
+        s.ranges[RngQueryOutput] = Range(b + 8);
+        s.ranges[RngQueryCriteria] = Range(b + 16);
+        return;
+    case WksPrintRange:
+    case WksSortRange:
+    case WksSortKey1:
+    case WksSortKey2: {
+        if (!Fixed(len, 8, b)) return;
+        const int index = op == WksPrintRange ? RngPrint
+                          : op == WksSortRange ? RngSort
+                          : op == WksSortKey1  ? RngSortKey1
+                                               : RngSortKey2;
+        s.ranges[index] = Range(b);
+        return;
+    }
+    case WksProtect:
+        if (Fixed(len, 1, b)) s.protection = b[0] != 0;
+        return;
+    case WksFooter:
+        if (Text(len, MaxRecordText, text)) s.footer.set(text);
+        return;
+    case WksHeader:
+        if (Text(len, MaxRecordText, text)) s.header.set(text);
+        return;
+    case WksMarginsRec: {
+        if (!Fixed(len, 10, b)) return;
+        uint16_t w[5];
+        for (int i = 0; i < 5; ++i) {
+            w[i] = Get16(b + 2 * i);
+            PrintState.WksMargins[i] = int16_t(w[i]);
+        }
+        auto cents = [](double x) { return std::round(x * 100) / 100; };
+        s.margins[1] = cents(w[0] * 0.0125 * 8.5);
+        s.margins[2] = cents(std::max(0.0, 8.5 - w[1] * 0.0125 * 8.5));
+        s.margins[0] = cents(w[3] / 60.0 * 11);
+        s.margins[3] = cents(w[4] / 60.0 * 11);
+        return;
+    }
+    case WksLabelFormat:
+        // Only a prefix character can start every typed label.
+        if (Fixed(len, 1, b) && IsLabelPrefix(char(b[0]))) s.labelPrefix = char(b[0]);
+        return;
+    case WksTitles:
+        if (!Fixed(len, 16, b)) return;
+        s.ranges[RngBorderRows] = Range(b);
+        s.ranges[RngBorderCols] = Range(b + 8);
+        return;
+    case WksGraph: {
+        if (!Fixed(len, GraphBodySize, b)) return;
+        std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
+        std::memcpy(g.data() + GraphBodyFirst, b, GraphBodySize);
+        GraphRecFromBytes(g.data(), CurGraph);
+        if (CurGraph.XStep <= 1) CurGraph.XStep = 5;
+        if (CurGraph.YStep <= 1) CurGraph.YStep = 5;
+        CurGraph.XRange = Range(g.data() + 13);
+        for (int i = 0; i < 6; ++i) {
+            CurGraph.SeriesRange[i] = Range(g.data() + 21 + 8 * i);
+            CurGraph.LabelRange[i] = Range(g.data() + 69 + 8 * i);
+        }
+        return;
+    }
+    case WksNamedGraph: NamedGraph(len); return;
+    case WksCursorW12:
+        if (Fixed(len, 1, b) && b[0] == 2) ctx_.focusActivePane = true;
+        return;
+    default: Skip(len); return;
+    }
+}
+
+void TStreamReader::Window(uint8_t op, uint16_t len) {
+    uint8_t b[WindowBodySize];
+    if (!Fixed(len, WindowBodySize, b)) return;
+    // Positions and the default width are checked before anyone lays out a pane.
+    Put16(b, Clamp(Get16(b), MaxCols - 1));
+    Put16(b + 2, Clamp(Get16(b + 2), MaxRows - 1));
+    Put16(b + 6, uint16_t(std::clamp<int>(Get16(b + 6), 1, 255)));
+    Put16(b + 12, Clamp(Get16(b + 12), MaxCols - 1));
+    Put16(b + 14, Clamp(Get16(b + 14), MaxRows - 1));
+    const int pane = op == WksWindow1 ? 0 : 1;
+    std::memcpy(LayoutDefaults[pane].body, b, WindowBodySize);
+    const TPaneView view{Get16(b), Get16(b + 2), Get16(b + 12), Get16(b + 14)};
+    TWorksheetWindowRecords& w = WindowRecords();
+    if (pane == 0) {
+        ActiveSettings.defaultFormat = b[4];
+        CursorCol = int16_t(view.cursorCol);
+        CursorRow = int16_t(view.cursorRow);
+        const TLayoutDefaults first = LayoutDefaults[0];
+        ResetLayoutDefaults();
+        LayoutDefaults[0] = first;
+        w.SetPaneView(0, view);
+    } else {
+        w.FocusActivePane();
+        w.SetPaneView(1, view);
+        w.FocusActivePane();
+    }
+}
+
+void TStreamReader::Name(uint16_t len, int extra) {
+    uint8_t b[NameRecordLimit];
+    const int nameLen = int(len) - 8 - extra;
+    if (RangeNameCount >= MaxLoadedNames || ctx_.link || len >= NameRecordLimit || nameLen < 0) {
+        Skip(len);
+        if (!ctx_.truncated) CalcError = 0;
+        return;
+    }
+    if (!in_.Read(b, len)) {
+        Truncated();
+        return;
+    }
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, size_t(nameLen)));
+    std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : size_t(nameLen), 12));
+    const uint8_t* rangeBytes = b + nameLen;
+    if (name.size() >= 6 && name.compare(0, 2, "G!") == 0) {
+        // The hidden sheet defaults; an external sheet keeps its own to itself.
+        if (!ctx_.external && (Opening() || ctx_.sourceName.empty())) {
+            if (Opening()) WksDefaultWidth = uint8_t(name[2]) == 255 ? 0 : uint8_t(name[2]);
+            ActiveSettings.hideZeros = (uint8_t(name[3]) & 1) != 0;
+            ActiveSettings.colourNegative = (uint8_t(name[3]) & 4) != 0;
+        }
+    } else if (ctx_.merge && !ctx_.sourceName.empty()) {
+        std::string key = name;
+        SqueezeUpper(key);
+        if (key == ctx_.sourceName) {
+            const TRangeRec r{int16_t(Get16(rangeBytes)), int16_t(Get16(rangeBytes + 2)), int16_t(Get16(rangeBytes + 4)),
+                              int16_t(Get16(rangeBytes + 6))};
+            if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {
+                ctx_.window = NormalRange(r);
+                ctx_.rowOffset = ctx_.targetRow - ctx_.window.row1;
+                ctx_.colOffset = ctx_.targetCol - ctx_.window.col1;
+            }
+        }
+    } else if (!ctx_.external && !name.empty()) {
+        UpperStr(name);
+        const TRangeRec r = Range(rangeBytes);
+        const int at = SearchRangeName(name, 1, RangeNameCount);
+        if (at <= 0) InsertRangeName(name, r, -at, RangeNameCount);
+    }
+    CalcError = 0;
+}
+
+void TStreamReader::NamedGraph(uint16_t len) {
+    uint8_t b[16 + GraphBodySize];
+    if (GraphCount >= MaxNamedGraphs) {
+        Skip(len);
+        return;
+    }
+    if (!Fixed(len, sizeof b, b)) return;
+    PoolRef block = 0;
+    PoolGetMem(block, GraphRecSize);
+    if (!block) {
+        ctx_.outOfMemory = true;
+        CalcError = 1;
+        return;
+    }
+    const TGraphRec saved = CurGraph;
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, 16));
+    const std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : 16, 12));
+    // The body goes through the current graph, as a GRAPH record would.
+    std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
+    std::memcpy(g.data() + GraphBodyFirst, b + 16, GraphBodySize);
+    GraphRecFromBytes(g.data(), CurGraph);
+    if (CurGraph.XStep <= 1) CurGraph.XStep = 5;
+    if (CurGraph.YStep <= 1) CurGraph.YStep = 5;
+    CurGraph.XRange = Range(g.data() + 13);
+    for (int i = 0; i < 6; ++i) {
+        CurGraph.SeriesRange[i] = Range(g.data() + 21 + 8 * i);
+        CurGraph.LabelRange[i] = Range(g.data() + 69 + 8 * i);
+    }
+    CurGraph.Name.set(name);
+    StoreGraphRec(block, CurGraph);
+    CurGraph = saved;
+    GraphCount += 1;
+    GraphTable[GraphCount] = block;
+}
+
+// The colour a Part 1 opcode's high byte gives a cell.
+TCellColor OpcodeColour(uint8_t colour) {
+    return colour ? (TCellColor(colour & 0x0F) << 24) | Palette16[colour >> 4] : 0xC0000000u;
+}
+
+// Empties a cell for new contents. A formula still in file form has no
+// registered references: unregistering would read its file words as cells.
+void ClearForLoad(PoolRef cell) {
+    TCellRec* c = Cell(cell);
+    if (!(c->kind & KindFileRefsBit)) {
+        EmptyCell(cell);
+        return;
+    }
+    if (CellKind(c->kind) == KindFormulaText) FreeHeapString(c->value.strResult);
+    FreeHeapString(c->text);
+    c->kind = KindBlank;
+    c->value.raw = 0;
+}
+
+PoolRef TStreamReader::PlaceCell(int row, int col) {
+    const PoolRef cell = GetCell(row, col);
+    if (!cell) {
+        if (CalcError)
+            ctx_.placementFailed = true;
+        else
+            ctx_.outOfMemory = true;
+        CalcError = 1;
+        return 0;
+    }
+    if (ctx_.merge) {
+        ctx_.highRow = std::max(ctx_.highRow, row);
+        ctx_.highCol = std::max(ctx_.highCol, col);
+    }
+    return cell;
+}
+
+void TStreamReader::FlushLink() {
+    if (!linkPending_) return;
+    linkPending_ = false;
+    LinkIsText = false;
+    SetLinkValue(linkRow_, linkCol_, linkNumber_, std::string());
+}
+
+void TStreamReader::LinkValue(uint8_t op, int row, int col, const uint8_t* b, size_t n) {
+    auto text = [&](size_t skip) {
+        const uint8_t* t = b + 5;
+        const size_t k = n > 5 ? n - 5 : 0;
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t, 0, k));
+        std::string s(reinterpret_cast<const char*>(t), nul ? size_t(nul - t) : k);
+        return s.substr(std::min(skip, s.size()));
+    };
+    if (op == WksString) {
+        // A text result stands in for its formula's stored value.
+        if (linkPending_ && linkRow_ == row && linkCol_ == col) linkPending_ = false;
+        FlushLink();
+        LinkIsText = true;
+        SetLinkValue(row, col, 0, text(0));
+        return;
+    }
+    if (op == WksFormula) {
+        linkPending_ = true;
+        linkRow_ = row;
+        linkCol_ = col;
+        linkNumber_ = FixDouble(GetDouble(b + 5));
+        return;
+    }
+    LinkIsText = op == WksLabel;
+    const double x = op == WksInteger ? double(int16_t(Get16(b + 5))) : op == WksNumber ? FixDouble(GetDouble(b + 5)) : 0;
+    SetLinkValue(row, col, x, LinkIsText ? text(1) : std::string());
+}
+
+void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
+    const size_t need = op == WksBlank ? 5 : op == WksInteger ? 7 : op == WksNumber ? 13 : op == WksFormula ? 15 : 6;
+    const size_t max = op == WksFormula ? MaxFormulaRecord : op == WksLabel || op == WksString ? MaxLabelRecord : need;
+    if (len < need || (len > max && (op == WksFormula || op == WksLabel || op == WksString))) {
+        Skip(len);
+        return;
+    }
+    uint8_t b[MaxFormulaRecord + 1];
+    const size_t n = std::min<size_t>(len, max);
+    if (!in_.Read(b, n)) {
+        Truncated();
+        return;
+    }
+    Skip(len - n);
+    if (CalcError) return;
+    const int col = Get16(b + 1), row = Get16(b + 3);
+    if (ctx_.link) {
+        LinkValue(op, row, col, b, n);
+        return;
+    }
+    if (ctx_.merge && !InRange(ctx_.window, row, col)) return;
+    if (ctx_.merge && op == WksString && !ctx_.valuesOnly) return;
+    const int tr = row + (ctx_.merge ? ctx_.rowOffset : 0);
+    const int tc = col + (ctx_.merge ? ctx_.colOffset : 0);
+    auto textAt = [&](size_t from) {
+        const size_t k = n > from ? n - from : 0;
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b + from, 0, k));
+        return std::string(reinterpret_cast<const char*>(b + from), std::min<size_t>(nul ? size_t(nul - (b + from)) : k, MaxTextLen));
+    };
+
+    // The formula's code is checked before any cell is touched.
+    TFormulaCode code;
+    const bool asFormula = op == WksFormula && !ctx_.valuesOnly;
+    if (asFormula) {
+        const size_t size = Get16(b + 13);
+        if (size + 15 > n) {
+            ctx_.invalidFormula = true;
+            return;
+        }
+        code.assign(size + 2, '\0');
+        std::memcpy(code.data() + 2, b + 15, size);
+        size_t end = size + 1;
+        if (size >= 2 && code[end] == 0 && code[end - 1] == char(OpEnd)) end -= 1;
+        code.resize(end + 1);
+        code[0] = char(uint8_t(std::min<size_t>(end, 255)));
+        if (end > 255 || !IsLoadableFormula(CodeBytes(code), int(code.size()))) {
+            ctx_.invalidFormula = true;
+            return;
+        }
+    }
+
+    if (op == WksString && !ctx_.merge) {
+        const PoolRef cell = PlaceCell(tr, tc);
+        if (!cell) return;
+        TCellRec* c = Cell(cell);
+        if (CellKind(c->kind) <= KindFormulaNumber && (c->kind & KindFileRefsBit)) {
+            const std::string s = textAt(5);
+            PoolRef str = s.empty() ? 0 : NewHeapString(s);
+            if (!s.empty() && !str) {
+                ctx_.outOfMemory = true;
+                CalcError = 1;
+                return;
+            }
+            c = Cell(cell);
+            c->kind = KindFileRefsBit; // kind 0: a text result
+            c->value.raw = 0;
+            c->value.strResult = str;
+            return;
+        }
+        ClearForLoad(cell);
+        const PoolRef t = NewHeapString("^<ERROR>");
+        c = Cell(cell);
+        c->text = t;
+        c->kind = t ? KindLabel : KindBlank;
+        c->format = b[0];
+        c->colour = OpcodeColour(colour);
+        return;
+    }
+
+    const PoolRef cell = PlaceCell(tr, tc);
+    if (!cell) return;
+    const double before = ctx_.merge && (ctx_.arithmetic == 2 || ctx_.arithmetic == 3) ? CellNumber(cell) : 0;
+    const double sign = ctx_.arithmetic == 3 ? -1 : 1;
+    ClearForLoad(cell);
+    PoolRef text = 0;
+    uint8_t kind = KindBlank;
+    double number = 0;
+    int16_t integer = 0;
+    switch (op) {
+    case WksBlank: break;
+    case WksInteger:
+        integer = int16_t(Get16(b + 5));
+        if (ctx_.merge) {
+            kind = KindReal;
+            number = before + sign * integer;
+        } else {
+            kind = KindInteger;
+        }
+        break;
+    case WksNumber:
+        kind = KindReal;
+        number = before + sign * FixDouble(GetDouble(b + 5));
+        break;
+    case WksLabel:
+    case WksString: {
+        std::string s = textAt(5);
+        if (op == WksString) s = std::string(1, ActiveSettings.labelPrefix) + s;
+        // A label always starts with its prefix.
+        if (s.empty()) s.assign(1, ActiveSettings.labelPrefix);
+        text = NewHeapString(s);
+        if (!text) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return;
+        }
+        kind = KindLabel;
+        break;
+    }
+    case WksFormula:
+        number = before + sign * FixDouble(GetDouble(b + 5));
+        if (!asFormula) {
+            kind = KindReal;
+            break;
+        }
+        text = NewFormulaCode(code);
+        if (!text) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return;
+        }
+        if (b[11] == 0xF0 && b[12] == 0x7F) {
+            kind = KindFormulaNumber | KindFileRefsBit | KindErrorBit;
+            number = -1.0;
+        } else {
+            kind = KindFormulaNumber | KindFileRefsBit;
+        }
+        break;
+    default: break;
+    }
+    TCellRec* c = Cell(cell);
+    c->kind = kind;
+    c->text = text;
+    c->value.raw = 0;
+    if (kind == KindInteger)
+        c->value.integer = integer;
+    else if (kind == KindReal || kind & KindFileRefsBit)
+        c->value.number = number;
+    c->format = b[0];
+    c->colour = OpcodeColour(colour);
+}
+
+void TStreamReader::Tail() {
+    SheetFuncCount = 0;
+    while (!CalcError) {
+        if (++records_ % 32 == 0 && !HasFreeMemory()) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return;
+        }
+        uint16_t id, len;
+        if (!Header(id, len)) return;
+        if (id == TailEof || id == 0) return;
+        TailRecord(id, len);
+    }
+}
+
+void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
+    TSheetSettings& s = ActiveSettings;
+    TWorksheetWindowRecords& w = WindowRecords();
+    uint8_t b[UserFuncRecSize + 2];
+    std::string text;
+    switch (id) {
+    case TailGraphX: {
+        if (len != GraphTailSize) break;
+        if (!Fixed(len, GraphTailSize, b)) return;
+        std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
+        std::memcpy(g.data() + GraphTailFirst, b, GraphTailSize);
+        GraphRecFromBytes(g.data(), CurGraph);
+        return;
+    }
+    case TailNamedGraphX: {
+        const int i = ++namedGraphX_;
+        if (len != GraphTailSize || i > GraphCount) break;
+        if (!Fixed(len, GraphTailSize, b)) return;
+        if (uint8_t* g = PoolPtr(GraphTable[i])) std::memcpy(g + GraphTailFirst, b, GraphTailSize);
+        return;
+    }
+    case TailSheetButton: {
+        if (!Fixed(len, SheetButtonRecSize, b)) return;
+        TSheetButtonRec button;
+        SheetButtonFromBytes(b, button);
+        w.AddSheetButton(button);
+        return;
+    }
+    case TailSortKeys34:
+        if (!Fixed(len, 18, b)) return;
+        s.ranges[RngSortKey3] = Range(b);
+        SortAscending[3] = b[8] != 0;
+        s.ranges[RngSortKey4] = Range(b + 9);
+        SortAscending[4] = b[17] != 0;
+        return;
+    case TailRegressX:
+        if (!Fixed(len, 16 + RegressionTermCount, b)) return;
+        s.ranges[RngRegression2] = Range(b);
+        s.ranges[RngRegression1] = Range(b + 8);
+        for (int i = 0; i < RegressionTermCount; ++i) RegressionTerms[size_t(i)] = b[16 + i] & 7;
+        return;
+    case TailSheetColors:
+        if (!Fixed(len, 28, b)) return;
+        for (int i = 0; i < 7; ++i) s.colours[i] = Get32(b + 4 * i);
+        return;
+    case TailPageMargins:
+        if (!Fixed(len, 24, b)) return;
+        for (int i = 0; i < 6; ++i) s.margins[i] = int32_t(Get32(b + 4 * i)) / 100.0;
+        return;
+    case TailTabName:
+        if (!Text(len, MaxTabText, text)) return;
+        if (!tabsCleared_) w.ClearTabNames();
+        tabsCleared_ = true;
+        w.AddTabName(text);
+        return;
+    case TailExtFunc: {
+        if (SheetFuncCount + 1 >= MaxSheetFuncs) break;
+        if (!Fixed(len, UserFuncRecSize, b)) return;
+        // Lengths past their fields would read beyond the record.
+        b[0] = std::min<uint8_t>(b[0], 12);
+        const int32_t args = int32_t(Get32(b + 270));
+        Put32(b + 270, uint32_t(std::clamp(args, 0, 10)));
+        PoolRef f = 0;
+        PoolGetMem(f, UserFuncRecSize);
+        if (!f) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return;
+        }
+        std::memcpy(PoolPtr(f), b, UserFuncRecSize);
+        SheetFuncCount += 1;
+        SheetFuncs[SheetFuncCount] = f;
+        return;
+    }
+    case TailTypeface: {
+        if (len < 3) break;
+        uint8_t t[2 + 256];
+        const size_t n = std::min<size_t>(len, sizeof t);
+        if (!Fixed(len, n, t)) return;
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t + 2, 0, n - 2));
+        const std::string face(reinterpret_cast<const char*>(t + 2), std::min<size_t>(nul ? size_t(nul - (t + 2)) : n - 2, MaxFaceText));
+        const uint8_t index = t[0];
+        faceMap_[index] = 255;
+        const std::vector<std::string>& faces = w.Typefaces();
+        for (size_t i = 0; i < faces.size() && i < 255; ++i)
+            if (faces[i].substr(0, MaxFaceText) == face) faceMap_[index] = uint8_t(i);
+        return;
+    }
+    case TailSheetFont: {
+        if (len < 5) break;
+        uint8_t t[4 + 256];
+        const size_t n = std::min<size_t>(len, sizeof t);
+        if (!Fixed(len, n, t)) return;
+        const uint16_t height = Get16(t);
+        if (height == 0 || height > 255) return;
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t + 4, 0, n - 4));
+        TSheetFontRec font;
+        font.height = height;
+        font.style = Get16(t + 2) & 0xFF;
+        font.face.assign(reinterpret_cast<const char*>(t + 4), std::min<size_t>(nul ? size_t(nul - (t + 4)) : n - 4, MaxFaceText));
+        w.SetSheetFont(font);
+        return;
+    }
+    case TailWinState: {
+        if (len < WindowStateShortSize) break;
+        const bool full = len >= WindowStateRecSize;
+        if (!Fixed(len, full ? WindowStateRecSize : WindowStateShortSize, b)) return;
+        TWindowStateRec st;
+        WindowStateFromBytes(b, st, full);
+        if (st.pageCount == 0 || st.pageCount > 64 || (st.pageCount & (st.pageCount - 1))) st.pageCount = 1;
+        st.splitStacked = st.splitStacked ? 1 : 0;
+        st.splitSideBySide = st.splitSideBySide ? 1 : 0;
+        st.synced = st.synced ? 1 : 0;
+        st.activePane = st.activePane == 1 ? 1 : 0;
+        for (TPaneView* v : {&st.pane1, &st.pane2}) {
+            v->cursorCol = Clamp(v->cursorCol, MaxCols - 1);
+            v->leftCol = Clamp(v->leftCol, MaxCols - 1);
+            v->cursorRow = Clamp(v->cursorRow, MaxRows - 1);
+            v->topRow = Clamp(v->topRow, MaxRows - 1);
+        }
+        if (st.fixColFirst > st.fixColLast || st.fixColLast > MaxCols) st.fixColFirst = st.fixColLast = 0;
+        if (st.fixRowFirst > st.fixRowLast || st.fixRowLast > MaxRows) st.fixRowFirst = st.fixRowLast = 0;
+        const TPaneView& active = st.activePane ? st.pane2 : st.pane1;
+        CursorCol = int16_t(active.cursorCol);
+        CursorRow = int16_t(active.cursorRow);
+        w.SetWindowState(st, full);
+        return;
+    }
+    case TailDocTitle:
+        if (Text(len, 80, text)) s.title.set(text);
+        return;
+    case TailDocComment:
+        if (Text(len, 255, text)) s.comments.set(text);
+        return;
+    case TailDocRevised:
+        if (Text(len, 80, text)) s.revisedBy.set(text);
+        return;
+    case TailDocCreated: {
+        if (!Fixed(len, 16, b)) return;
+        const double t = GetDouble(b), d = GetDouble(b + 8);
+        const bool ok = std::isfinite(t) && std::isfinite(d);
+        s.createdTime = ok ? t : -1;
+        s.createdDate = ok ? d : 0;
+        return;
+    }
+    case TailCellAttr: {
+        if (!Fixed(len, 12, b)) return;
+        const PoolRef cell = FindCell(Get16(b), Get16(b + 2));
+        if (!cell) return;
+        TCellRec* c = Cell(cell);
+        c->typeface = faceMap_[b[4]];
+        c->fontSize = b[5];
+        c->style = b[6];
+        c->border = b[7];
+        c->colour = Get32(b + 8);
+        return;
+    }
+    case TailColWidth:
+        if (Fixed(len, 3, b) && Get16(b) < MaxCols) {
+            colWidthSeen_ = true;
+            w.SetColWidth(Get16(b), b[2]);
+        }
+        return;
+    case TailRowHeight:
+        if (Fixed(len, 3, b) && Get16(b) < MaxRows) w.SetRowHeight(Get16(b), b[2]);
+        return;
+    default: break;
+    }
+    Skip(len);
+}
+
+void TStreamReader::FinishOpen() {
+    if (colw1Seen_ && !colWidthSeen_) {
+        TWorksheetWindowRecords& w = WindowRecords();
+        for (int col = 0; col < MaxCols; ++col)
+            if (colw1_[size_t(col)] != DefaultSizeMark) w.SetColWidth(col, colw1_[size_t(col)]);
+    }
+}
+
+} // namespace
+
+void ReadWorksheetStream(TRecordInput& in, TReadContext& ctx) {
+    TStreamReader reader(in, ctx);
+    reader.Run();
+}
+
+void ReadStreamNames(TRecordInput& in, std::vector<std::string>& list) {
+    uint8_t bof[6];
+    if (!in.Read(bof, 6)) return;
+    bool first = true;
+    for (;;) {
+        uint8_t h[4];
+        if (!in.Read(h, 4)) return;
+        const uint8_t op = h[0];
+        const uint16_t len = Get16(h + 2);
+        if (op == WksEof && len == 0) return;
+        const int extra = op == WksNName ? 1 : 0;
+        if ((op != WksName && op != WksNName) || len >= NameRecordLimit || len < 8 + extra) {
+            if (!in.Skip(len)) return;
+            continue;
+        }
+        uint8_t b[NameRecordLimit];
+        if (!in.Read(b, len)) return;
+        const size_t nameLen = size_t(len - 8 - extra);
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, nameLen));
+        const std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : nameLen, 12));
+        const bool hidden = first && op == WksName && name.compare(0, 2, "G!") == 0;
+        if (op == WksName) first = false;
+        if (hidden) continue;
+        const uint8_t* p = b + nameLen;
+        const TRangeRec r{int16_t(Get16(p)), int16_t(Get16(p + 2)), int16_t(Get16(p + 4)), int16_t(Get16(p + 6))};
+        std::string range;
+        if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) RangeTextPlain(r, range);
+        list.push_back((name + ": " + range).substr(0, 16));
+    }
+}
+
+} // namespace krv
