@@ -203,7 +203,7 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     // backup when backups are on.
     if (fs::exists(path, ec)) {
         fs::permissions(temp, fs::status(path, ec).permissions(), ec);
-        const std::string backup = DiskPath(BackupFileName(name));
+        const std::string backup = DiskPath(BackupFileName(path));
         if (MakeBackups && backup != path) {
             fs::remove(backup, ec);
             fs::rename(path, backup, ec);

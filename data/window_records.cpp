@@ -22,6 +22,8 @@ uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+} // namespace
+
 // The page tabs of a new window: "A" .. "BL".
 std::vector<std::string> DefaultTabNames() {
     std::vector<std::string> tabs;
@@ -33,99 +35,7 @@ std::vector<std::string> DefaultTabNames() {
     return tabs;
 }
 
-// What a document keeps while no window stands for it.
-struct TStoredState {
-    uint16_t poolKey = 0; // the document the entry belongs to; 0 = unused
-    TPaneView panes[2]{};
-    std::vector<std::string> tabs = DefaultTabNames();
-    std::vector<TSheetButtonRec> buttons;
-    TWindowStateRec window{};
-    TSheetFontRec font{};
-};
-
-class TStoredWindowRecords final : public TWorksheetWindowRecords {
-public:
-    TPaneView PaneView(int pane) override {
-        TPaneView v = State().panes[pane & 1];
-        if (pane == 0) {
-            v.cursorCol = uint16_t(CursorCol);
-            v.cursorRow = uint16_t(CursorRow);
-        }
-        return v;
-    }
-    int ColWidth(int col) override {
-        const TColSizes* s = CurColSizes();
-        return s && col >= 0 && col < MaxCols ? (*s)[size_t(col)] : DefaultSizeMark;
-    }
-    int RowHeight(int row) override {
-        const TRowSizes* s = CurRowSizes();
-        return s && row >= 0 && row < MaxRows ? (*s)[size_t(row)] : DefaultSizeMark;
-    }
-    std::vector<std::string> TabNames() override { return State().tabs; }
-    std::vector<TSheetButtonRec> SheetButtons() override { return State().buttons; }
-    TWindowStateRec WindowState() override {
-        TWindowStateRec w = State().window;
-        const int rows = ActiveSettings.rowsPerPage;
-        w.pageCount = uint16_t(rows > 0 && rows < MaxRows ? MaxRows / rows : 1);
-        w.pane1 = PaneView(0);
-        w.pane2 = PaneView(1);
-        return w;
-    }
-    TSheetFontRec SheetFont() override { return State().font; }
-    void WindowNumbers(int& windows, int& document) override {
-        windows = 1;
-        document = CurrentDoc();
-    }
-
-    void SetPaneView(int pane, const TPaneView& view) override { State().panes[pane & 1] = view; }
-    void FocusActivePane() override {}
-    void SetColWidth(int col, int width) override {
-        if (TColSizes* s = CurColSizes(); s && col >= 0 && col < MaxCols) (*s)[size_t(col)] = uint16_t(width);
-    }
-    void SetRowHeight(int row, int height) override {
-        if (TRowSizes* s = CurRowSizes(); s && row >= 0 && row < MaxRows) (*s)[size_t(row)] = uint16_t(height);
-    }
-    void ClearTabNames() override { State().tabs.clear(); }
-    void AddTabName(const std::string& text) override { State().tabs.push_back(text); }
-    void AddSheetButton(const TSheetButtonRec& button) override { State().buttons.push_back(button); }
-    void SetWindowState(const TWindowStateRec& state, bool withFrozen) override {
-        TStoredState& s = State();
-        const TWindowStateRec old = s.window;
-        s.window = state;
-        if (!withFrozen) {
-            s.window.fixColFirst = old.fixColFirst;
-            s.window.fixColLast = old.fixColLast;
-            s.window.fixRowFirst = old.fixRowFirst;
-            s.window.fixRowLast = old.fixRowLast;
-        }
-        s.panes[0] = state.pane1;
-        s.panes[1] = state.pane2;
-        const int16_t rows = int16_t(MaxRows / (state.pageCount ? state.pageCount : 1));
-        ActiveSettings.rowsPerPage = rows;
-        if (const int d = CurrentDoc()) SheetDocs[size_t(d)].settings.rowsPerPage = rows;
-    }
-    void SetSheetFont(const TSheetFontRec& font) override { State().font = font; }
-    void ClearTitle() override {
-        if (const int d = CurrentDoc()) SheetDocs[size_t(d)].fileName.clear();
-    }
-    const std::vector<std::string>& Typefaces() override { return faces; }
-
-    std::vector<std::string> faces;
-
-private:
-    // The entry of the current document, fresh when the slot changed hands.
-    TStoredState& State() {
-        const int d = CurrentDoc();
-        TStoredState& s = states[size_t(d)];
-        const uint16_t key = d ? SheetDocs[size_t(d)].poolKey : 0;
-        if (s.poolKey != key || !d) {
-            s = TStoredState{};
-            s.poolKey = key;
-        }
-        return s;
-    }
-    std::array<TStoredState, MaxSheetDocs + 1> states;
-};
+namespace {
 
 TStoredWindowRecords& Stored() {
     static TStoredWindowRecords stored;
@@ -135,6 +45,99 @@ TStoredWindowRecords& Stored() {
 TWorksheetWindowRecords* Installed = nullptr;
 
 } // namespace
+
+TPaneView TStoredWindowRecords::PaneView(int pane) {
+    // The active pane's cursor is the one the cursor globals hold.
+    const TStoredState& s = State();
+    TPaneView v = s.panes[pane & 1];
+    if ((pane & 1) == s.window.activePane) {
+        v.cursorCol = uint16_t(CursorCol);
+        v.cursorRow = uint16_t(CursorRow);
+    }
+    return v;
+}
+
+int TStoredWindowRecords::ColWidth(int col) {
+    const TColSizes* s = CurColSizes();
+    return s && col >= 0 && col < MaxCols ? (*s)[size_t(col)] : DefaultSizeMark;
+}
+
+int TStoredWindowRecords::RowHeight(int row) {
+    const TRowSizes* s = CurRowSizes();
+    return s && row >= 0 && row < MaxRows ? (*s)[size_t(row)] : DefaultSizeMark;
+}
+
+std::vector<std::string> TStoredWindowRecords::TabNames() { return State().tabs; }
+std::vector<TSheetButtonRec> TStoredWindowRecords::SheetButtons() { return State().buttons; }
+
+TWindowStateRec TStoredWindowRecords::WindowState() {
+    TWindowStateRec w = State().window;
+    const int rows = ActiveSettings.rowsPerPage;
+    w.pageCount = uint16_t(rows > 0 && rows < MaxRows ? MaxRows / rows : 1);
+    w.pane1 = PaneView(0);
+    w.pane2 = PaneView(1);
+    return w;
+}
+
+TSheetFontRec TStoredWindowRecords::SheetFont() { return State().font; }
+
+void TStoredWindowRecords::WindowNumbers(int& windows, int& document) {
+    windows = 1;
+    document = CurrentDoc();
+}
+
+void TStoredWindowRecords::SetPaneView(int pane, const TPaneView& view) { State().panes[pane & 1] = view; }
+void TStoredWindowRecords::FocusActivePane() {}
+
+void TStoredWindowRecords::SetColWidth(int col, int width) {
+    if (TColSizes* s = CurColSizes(); s && col >= 0 && col < MaxCols) (*s)[size_t(col)] = uint16_t(width);
+}
+
+void TStoredWindowRecords::SetRowHeight(int row, int height) {
+    if (TRowSizes* s = CurRowSizes(); s && row >= 0 && row < MaxRows) (*s)[size_t(row)] = uint16_t(height);
+}
+
+void TStoredWindowRecords::ClearTabNames() { State().tabs.clear(); }
+void TStoredWindowRecords::AddTabName(const std::string& text) { State().tabs.push_back(text); }
+void TStoredWindowRecords::AddSheetButton(const TSheetButtonRec& button) { State().buttons.push_back(button); }
+
+void TStoredWindowRecords::SetWindowState(const TWindowStateRec& state, bool withFrozen) {
+    TStoredState& s = State();
+    const TWindowStateRec old = s.window;
+    s.window = state;
+    if (!withFrozen) {
+        s.window.fixColFirst = old.fixColFirst;
+        s.window.fixColLast = old.fixColLast;
+        s.window.fixRowFirst = old.fixRowFirst;
+        s.window.fixRowLast = old.fixRowLast;
+    }
+    s.panes[0] = state.pane1;
+    s.panes[1] = state.pane2;
+    const int16_t rows = int16_t(MaxRows / (state.pageCount ? state.pageCount : 1));
+    ActiveSettings.rowsPerPage = rows;
+    if (const int d = CurrentDoc()) SheetDocs[size_t(d)].settings.rowsPerPage = rows;
+}
+
+void TStoredWindowRecords::SetSheetFont(const TSheetFontRec& font) { State().font = font; }
+
+void TStoredWindowRecords::ClearTitle() {
+    if (const int d = CurrentDoc()) SheetDocs[size_t(d)].fileName.clear();
+}
+
+const std::vector<std::string>& TStoredWindowRecords::Typefaces() { return faces_; }
+void TStoredWindowRecords::SetTypefaces(const std::vector<std::string>& faces) { faces_ = faces; }
+
+TStoredWindowRecords::TStoredState& TStoredWindowRecords::State() {
+    // A slot that changed hands starts afresh.
+    const int d = CurrentDoc();
+    TStoredState& s = states_[size_t(d)];
+    const uint16_t key = d ? SheetDocs[size_t(d)].poolKey : 0;
+    if (s.poolKey != key || !d) {
+        s = TStoredState{};
+        s.poolKey = key;
+    }
+    return s;
+}
 
 void SheetButtonToBytes(const TSheetButtonRec& b, uint8_t* out) {
     std::memcpy(out, &b.caption, sizeof b.caption);
@@ -193,6 +196,5 @@ void WindowStateFromBytes(const uint8_t* in, TWindowStateRec& w, bool withFrozen
 
 TWorksheetWindowRecords& WindowRecords() { return Installed ? *Installed : Stored(); }
 void SetWorksheetWindowRecords(TWorksheetWindowRecords* records) { Installed = records; }
-void SetStoredTypefaces(const std::vector<std::string>& faces) { Stored().faces = faces; }
 
 } // namespace krv

@@ -5,11 +5,13 @@
 // The file code reaches them only through TWorksheetWindowRecords; the
 // worksheet window implements it, and until one is installed the stored
 // state of each document serves.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/cell_store.h"
 #include "engine/records.h"
 
 namespace krv {
@@ -110,13 +112,53 @@ public:
     virtual const std::vector<std::string>& Typefaces() = 0;
 };
 
-// The interface the file code uses now: the installed one, else the stored
-// state of the current document.
+// The page tabs of a new window: "A" .. "BL".
+std::vector<std::string> DefaultTabNames();
+
+// The records kept with each document while no window stands for it:
+// widths and heights in the document's own arrays, the rest here, per
+// document slot (a slot that changed hands starts afresh).
+class TStoredWindowRecords final : public TWorksheetWindowRecords {
+public:
+    TPaneView PaneView(int pane) override;
+    int ColWidth(int col) override;
+    int RowHeight(int row) override;
+    std::vector<std::string> TabNames() override;
+    std::vector<TSheetButtonRec> SheetButtons() override;
+    TWindowStateRec WindowState() override;
+    TSheetFontRec SheetFont() override;
+    void WindowNumbers(int& windows, int& document) override;
+    void SetPaneView(int pane, const TPaneView& view) override;
+    void FocusActivePane() override;
+    void SetColWidth(int col, int width) override;
+    void SetRowHeight(int row, int height) override;
+    void ClearTabNames() override;
+    void AddTabName(const std::string& text) override;
+    void AddSheetButton(const TSheetButtonRec& button) override;
+    void SetWindowState(const TWindowStateRec& state, bool withFrozen) override;
+    void SetSheetFont(const TSheetFontRec& font) override;
+    void ClearTitle() override;
+    const std::vector<std::string>& Typefaces() override;
+    void SetTypefaces(const std::vector<std::string>& faces);
+
+private:
+    struct TStoredState {
+        uint16_t poolKey = 0; // the document the entry belongs to
+        TPaneView panes[2]{};
+        std::vector<std::string> tabs = DefaultTabNames();
+        std::vector<TSheetButtonRec> buttons;
+        TWindowStateRec window{};
+        TSheetFontRec font{};
+    };
+    TStoredState& State();
+    std::array<TStoredState, MaxSheetDocs + 1> states_;
+    std::vector<std::string> faces_;
+};
+
+// The interface the file code uses now: the installed one, else a stored
+// state kept for the run.
 TWorksheetWindowRecords& WindowRecords();
 // nullptr puts the stored state back.
 void SetWorksheetWindowRecords(TWorksheetWindowRecords* records);
-
-// The typeface list of the stored state.
-void SetStoredTypefaces(const std::vector<std::string>& faces);
 
 } // namespace krv

@@ -19,6 +19,7 @@
 #include "engine/link_cache.h"
 #include "engine/range_names.h"
 #include "engine/text_routines.h"
+#include "engine/user_functions.h"
 #include "engine/value_format.h"
 
 namespace krv {
@@ -123,9 +124,6 @@ void Put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 void PutDouble(uint8_t* p, double v) {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
@@ -139,6 +137,19 @@ double GetDouble(const uint8_t* p) {
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
     return std::bit_cast<double>(bits);
 }
+
+// Elements of the packed settings arrays sit at any address: copied, never
+// reached through a reference.
+template <class T> T PackedAt(const TSheetSettings& s, size_t field, size_t i) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&s) + field + i * sizeof(T), sizeof(T));
+    return v;
+}
+template <class T> void SetPackedAt(TSheetSettings& s, size_t field, size_t i, T v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&s) + field + i * sizeof(T), &v, sizeof(T));
+}
+constexpr size_t ColoursField = offsetof(TSheetSettings, colours);
+constexpr size_t MarginsField = offsetof(TSheetSettings, margins);
 
 // One record's data as it is built.
 class TRecBuf {
@@ -199,11 +210,6 @@ std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g) {
     std::array<uint8_t, GraphRecSize> b{};
     GraphRecToBytes(g, b.data());
     return b;
-}
-
-std::string PoolName(PoolRef entry) {
-    const TRangeName* n = PoolAs<TRangeName>(entry);
-    return n ? n->name.str() : std::string();
 }
 
 // --- Writer -----------------------------------------------------------------
@@ -407,16 +413,17 @@ void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
     for (uint8_t t : RegressionTerms) reg.U8(t);
     reg.U8(0).Put(out, TailRegressX);
     TRecBuf colours;
-    for (TCellColor c : s.colours) colours.U32(c);
+    for (size_t i = 0; i < 7; ++i) colours.U32(PackedAt<TCellColor>(s, ColoursField, i));
     colours.Put(out, TailSheetColors);
     TRecBuf margins;
-    for (double m : s.margins) {
-        const double x = std::round(m * 100);
+    for (size_t i = 0; i < 6; ++i) {
+        const double x = std::round(PackedAt<double>(s, MarginsField, i) * 100);
         margins.U32(uint32_t(int32_t(std::isfinite(x) ? std::clamp(x, -2147483647.0, 2147483647.0) : 0)));
     }
     margins.Put(out, TailPageMargins);
     for (const std::string& tab : w.TabNames()) TRecBuf().Text(tab, MaxTabText).Put(out, TailTabName);
-    for (int i = 1; i <= SheetFuncCount && i < MaxSheetFuncs; ++i)
+    // The document's user functions sit at 0..count-1 (call index - 1).
+    for (int i = 0; i < SheetFuncCount && i < MaxSheetFuncs; ++i)
         if (const uint8_t* f = PoolPtr(SheetFuncs[i])) TRecBuf().Raw(f, UserFuncRecSize).Put(out, TailExtFunc);
     const std::vector<std::string>& faces = w.Typefaces();
     for (int i = 0; i < 255; ++i) {
@@ -770,10 +777,10 @@ void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
             PrintState.WksMargins[i] = int16_t(w[i]);
         }
         auto cents = [](double x) { return std::round(x * 100) / 100; };
-        s.margins[1] = cents(w[0] * 0.0125 * 8.5);
-        s.margins[2] = cents(std::max(0.0, 8.5 - w[1] * 0.0125 * 8.5));
-        s.margins[0] = cents(w[3] / 60.0 * 11);
-        s.margins[3] = cents(w[4] / 60.0 * 11);
+        SetPackedAt<double>(s, MarginsField, 1, cents(w[0] * 0.0125 * 8.5));
+        SetPackedAt<double>(s, MarginsField, 2, cents(std::max(0.0, 8.5 - w[1] * 0.0125 * 8.5)));
+        SetPackedAt<double>(s, MarginsField, 0, cents(w[3] / 60.0 * 11));
+        SetPackedAt<double>(s, MarginsField, 3, cents(w[4] / 60.0 * 11));
         return;
     }
     case WksLabelFormat:
@@ -1153,7 +1160,9 @@ void TStreamReader::Tail() {
 void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
     TSheetSettings& s = ActiveSettings;
     TWorksheetWindowRecords& w = WindowRecords();
-    uint8_t b[UserFuncRecSize + 2];
+    // The largest fixed part: the graph's tail bytes.
+    uint8_t b[GraphTailSize];
+    static_assert(GraphTailSize >= SheetButtonRecSize && GraphTailSize >= UserFuncRecSize);
     std::string text;
     switch (id) {
     case TailGraphX: {
@@ -1193,11 +1202,11 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         return;
     case TailSheetColors:
         if (!Fixed(len, 28, b)) return;
-        for (int i = 0; i < 7; ++i) s.colours[i] = Get32(b + 4 * i);
+        for (size_t i = 0; i < 7; ++i) SetPackedAt<TCellColor>(s, ColoursField, i, TCellColor(Get32(b + 4 * i)));
         return;
     case TailPageMargins:
         if (!Fixed(len, 24, b)) return;
-        for (int i = 0; i < 6; ++i) s.margins[i] = int32_t(Get32(b + 4 * i)) / 100.0;
+        for (size_t i = 0; i < 6; ++i) SetPackedAt<double>(s, MarginsField, i, int32_t(Get32(b + 4 * i)) / 100.0);
         return;
     case TailTabName:
         if (!Text(len, MaxTabText, text)) return;
@@ -1206,22 +1215,22 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         w.AddTabName(text);
         return;
     case TailExtFunc: {
-        if (SheetFuncCount + 1 >= MaxSheetFuncs) break;
+        if (SheetFuncCount >= MaxSheetFuncs) break;
         if (!Fixed(len, UserFuncRecSize, b)) return;
-        // Lengths past their fields would read beyond the record.
-        b[0] = std::min<uint8_t>(b[0], 12);
-        const int32_t args = int32_t(Get32(b + 270));
-        Put32(b + 270, uint32_t(std::clamp(args, 0, 10)));
         PoolRef f = 0;
         PoolGetMem(f, UserFuncRecSize);
-        if (!f) {
+        TUserFunc* u = PoolAs<TUserFunc>(f);
+        if (!u) {
             ctx_.outOfMemory = true;
             CalcError = 1;
             return;
         }
-        std::memcpy(PoolPtr(f), b, UserFuncRecSize);
-        SheetFuncCount += 1;
-        SheetFuncs[SheetFuncCount] = f;
+        std::memcpy(u, b, UserFuncRecSize);
+        // A name longer than its field, or more arguments than a call has.
+        u->name.len = std::min<uint8_t>(u->name.len, 12);
+        const int32_t args = std::clamp(int32_t(Get32(b + offsetof(TUserFunc, argCount))), 0, MaxUserFuncArgs);
+        std::memcpy(reinterpret_cast<uint8_t*>(u) + offsetof(TUserFunc, argCount), &args, 4);
+        SheetFuncs[SheetFuncCount++] = f;
         return;
     }
     case TailTypeface: {

@@ -42,6 +42,10 @@ public:
     // A bitmap file loaded into a bitmap the windows side keeps; 0 when it fails.
     virtual TBitmapHandle LoadBitmapFile(const std::string& fileName) { (void)fileName; return 0; }
     virtual void FreeBitmap(TBitmapHandle bitmap) { (void)bitmap; }
+    // The number of open worksheet windows (@QVIEW).
+    virtual int SheetWindowCount() { return 0; }
+    // The operating system's version numbers (@OSVER).
+    virtual void OsVersion(int& major, int& minor) { major = 0; minor = 0; }
 };
 
 EngineHost& Host();

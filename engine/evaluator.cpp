@@ -100,7 +100,7 @@ void StoreText(TEvalSlot& s, std::string_view t) {
     s.text = uint16_t(EvalTextMark);
     s.length = 0;
     if (!EvalArena || EvalTextMark + int(n) + 1 >= EvalArenaSize) return;
-    std::memcpy(EvalArena + EvalTextMark, t.data(), n);
+    if (n) std::memcpy(EvalArena + EvalTextMark, t.data(), n);
     EvalArena[EvalTextMark + int(n)] = 0;
     s.length = uint16_t(n);
     EvalTextMark = int16_t(EvalTextMark + int(n) + 1);
@@ -288,7 +288,7 @@ void ExternalToken() {
 void NoFunctionHandler() {
     const int n = StepArgs(EvalCode, EvalStepPos);
     if (n == 0)
-        PushNumber(0);
+        PushNumber(-1.0);
     else
         EvalSP = int16_t(EvalSP - (n - 1));
     CalcError = 1;
@@ -380,8 +380,8 @@ void Concat() {
     char joined[MaxTextLen];
     const size_t ln = std::min<size_t>(lt.size(), MaxTextLen);
     const size_t rn = std::min<size_t>(rt.size(), MaxTextLen - ln);
-    std::memcpy(joined, lt.data(), ln);
-    std::memcpy(joined + ln, rt.data(), rn);
+    if (ln) std::memcpy(joined, lt.data(), ln);
+    if (rn) std::memcpy(joined + ln, rt.data(), rn);
     l.error = uint8_t(l.error | r.error);
     ReleaseText(r);
     PopSlot();
@@ -568,6 +568,7 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 
 std::array<TOpHandler, 256> OpHandlers = BaseHandlers();
 
+// Each @function family's installer is called here, after the base table.
 void FillOpHandlers() { OpHandlers = BaseHandlers(); }
 
 void SetOpHandler(int opcode, TOpHandler handler) {
@@ -687,7 +688,7 @@ void SetSlotText(int i, std::string_view s) {
     char copy[MaxTextLen];
     if (InArena(s.data())) {
         const size_t n = std::min<size_t>(s.size(), MaxTextLen);
-        std::memcpy(copy, s.data(), n);
+        if (n) std::memcpy(copy, s.data(), n);
         s = std::string_view(copy, n);
     }
     TEvalSlot& t = EvalStack[i];

@@ -8,24 +8,25 @@
 //   SetOpHandler; FillOpHandlers calls every installer.
 // - A handler with n fixed arguments finds them in the top n slots, the last
 //   argument on top: EvalArg(k, n) is argument k (1 = first). The evaluator
-//   has checked that n slots are there. The result goes into the first
-//   argument's slot (SetSlotNumber / SetSlotText on EvalArgSlot(1, n)) after
-//   the others are popped (PopSlot, PopTwo); a handler without arguments
-//   pushes its result (PushNumber, PushText). Push only through these
-//   routines: they refuse to grow the stack past its last slot.
-// - An argument list (class 15): ArgListCount() reads the count byte at
-//   EvalPC. After the handler the evaluator steps past the count byte, the
-//   index byte of a user-function call and the reference token that follows
-//   a range-defined function; a handler may also step past them itself.
+//   has checked that the n slots are there. The result replaces the first
+//   argument: pop the other n - 1 (PopSlot, PopTwo), then SetSlotNumber or
+//   SetSlotText on the top slot (EvalSP). A handler without arguments pushes
+//   its result (PushNumber, PushText). Push only through these routines:
+//   they refuse to grow the stack past its last slot.
+// - An argument list (class 15): ArgListCount() is the count byte. After the
+//   handler the evaluator steps past the count byte, the index byte of a
+//   user-function call and the reference token that follows a range-defined
+//   function; a handler may also step past them itself.
 // - A bad argument sets CalcError; after the step the evaluator turns it into
 //   the result slot's error flag (ERR) and clears it. The first argument's
 //   error flag stays with the result slot; a handler passes the flags of
 //   other arguments on where its family says so (by setting CalcError).
 // - Texts: SlotText reads any slot as text (numbers in the general form) and
-//   gives a text slot's arena bytes back.
+//   gives a text slot's arena bytes back, so read each argument once.
 // - Range arguments: a slot whose refPos is not 0 was pushed by a range or
-//   external-reference token; PopSlot records the popped slot's token
-//   position in EvalPoppedPos, ReadRangeArg decodes it.
+//   external-reference token. PopSlot records the popped slot's opPos in
+//   EvalPoppedPos (a fixed-argument handler may copy it there itself), and
+//   ReadRangeArg decodes that token.
 // - A handler that evaluates other code (EvaluateCode) brackets the call with
 //   SaveEvalState / RestoreEvalState.
 #include <array>

@@ -10,6 +10,11 @@
 #include "engine/evaluator.h"
 #include "engine/formula_code.h"
 #include "engine/formula_compiler.h"
+#include "engine/functions_datetime.h"
+#include "engine/functions_finance.h"
+#include "engine/functions_math.h"
+#include "engine/functions_stats.h"
+#include "engine/user_functions.h"
 
 namespace krv {
 
@@ -23,7 +28,9 @@ struct WalkEntry {
     PoolRef node;
 };
 
-std::vector<PoolRef> RecalcList(RecalcListSize + 1); // filled from 1
+// Filled from 1. It grows past its first size, so a large sheet never leaves
+// formulas unlisted (and stale); only the walk depth is bounded.
+std::vector<PoolRef> RecalcList(RecalcListSize + 1);
 int RecalcCount = 0;
 std::vector<WalkEntry> WalkStack(WalkStackSize);
 bool RecalcRunning = false;
@@ -77,9 +84,8 @@ void CollectDependents(PoolRef start) {
             c->kind |= MarkFinished;
             if (CellKind(c->kind) > KindFormulaNumber) {
                 c->kind = CellKind(c->kind);
-            } else if (RecalcCount >= RecalcListSize) {
-                RecalcOverflow = true;
             } else {
+                if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
                 RecalcList[++RecalcCount] = current;
             }
         }
@@ -143,6 +149,11 @@ double EvaluateText(const std::string& text, std::string& s) {
 
 void InitEngine() {
     FillOpHandlers();
+    InstallMathFunctions();
+    InstallStatFunctions();
+    InstallFinanceFunctions();
+    InstallDateTimeFunctions();
+    InstallUserFunctions();
     BuildCharSets();
     RecalcAfterRefCut = &RecalcFromCell;
 }

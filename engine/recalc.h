@@ -7,12 +7,12 @@
 
 namespace krv {
 
-constexpr int RecalcListSize = 16384;
+constexpr int RecalcListSize = 16384; // first size of the list
 constexpr int WalkStackSize = 16384;
 constexpr uint8_t MarkEntered = 0x20;
 constexpr uint8_t MarkFinished = 0x40;
 
-// Set when the list or the walk stack was full during the last walk.
+// Set when the walk went deeper than the walk stack during the last walk.
 extern bool RecalcOverflow;
 // Set by callers that pass compiled code to EvaluateText instead of text.
 extern bool TextIsCode;

@@ -176,16 +176,8 @@ int32_t* IntegerTarget(int key) {
 }
 
 // The colours of DefaultSettings are keys BKCLR= .. CURCLR= in the order of the block.
-bool ReadColour(int key, uint32_t& c) {
-    if (key >= KeyBkclr && key <= KeyCurclr) {
-        c = DefaultSettings.colours[key - KeyBkclr];
-        return true;
-    }
-    if (key == KeyGridclr) {
-        c = GridLineColor;
-        return true;
-    }
-    return false;
+uint32_t ColourValue(int key) {
+    return key == KeyGridclr ? GridLineColor : uint32_t(DefaultSettings.colours[key - KeyBkclr]);
 }
 
 void StoreColour(int key, uint32_t c) {
@@ -267,7 +259,7 @@ void ApplyValue(int key, const std::string& raw, bool& sawFormat) {
         return;
     }
     if (type == KeyType::Char) {
-        if (!raw.empty()) *CharTarget(key) = raw[0];
+        if (!raw.empty() && raw[0] != '\0') *CharTarget(key) = raw[0];
         return;
     }
     std::string v = raw;
@@ -344,12 +336,7 @@ void AppendKey(std::string& out, int key) {
     switch (Keys[key].type) {
     case KeyType::Flag: v = *FlagTarget(key) ? "TRUE" : "FALSE"; break;
     case KeyType::Char: v.assign(1, *CharTarget(key)); break;
-    case KeyType::Colour: {
-        uint32_t c = 0;
-        ReadColour(key, c);
-        HexColourText(c, v);
-        break;
-    }
+    case KeyType::Colour: HexColourText(ColourValue(key), v); break;
     case KeyType::Real: MarginText(DefaultSettings.margins[key - KeyMttr], v); break;
     case KeyType::Integer:
         IntText(key == KeyPorient ? (Host().PrinterOrientation() == 1 ? 1 : 0) : *IntegerTarget(key), v);
@@ -379,18 +366,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// The settings file in ExeDir, found whatever the case of its name.
-std::string FindIniFile() {
-    const std::string wanted = ExeStem + ".INI";
-    std::error_code ec;
-    if (fs::exists(fs::path(ExeDir + wanted), ec)) return ExeDir + wanted;
-    for (fs::directory_iterator it(fs::path(ExeDir), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (Upper(name) == Upper(wanted)) return ExeDir + name;
-    }
-    return ExeDir + wanted;
-}
-
 } // namespace
 
 void FindProgramDir() {
@@ -405,7 +380,16 @@ void FindProgramDir() {
     ExeStem = dot == std::string::npos ? std::string("KRV") : name.substr(0, std::min<size_t>(dot, 12));
 }
 
-std::string IniFileName() { return FindIniFile(); }
+std::string IniFileName() {
+    const std::string wanted = ExeStem + ".INI";
+    std::error_code ec;
+    if (fs::exists(fs::path(ExeDir + wanted), ec)) return ExeDir + wanted;
+    for (fs::directory_iterator it(fs::path(ExeDir), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (Upper(name) == Upper(wanted)) return ExeDir + name;
+    }
+    return ExeDir + wanted;
+}
 
 void InitDefaults() {
     FindProgramDir();
@@ -451,7 +435,7 @@ void InitDefaults() {
 
 void ReadIniFile() {
     SaveDir = LoadDir = ExeDir;
-    std::ifstream file(FindIniFile(), std::ios::binary);
+    std::ifstream file(IniFileName(), std::ios::binary);
     if (file.is_open() && file.rdbuf()) {
         bool sawFormat = false;
         std::string line;
@@ -476,7 +460,7 @@ void WriteIniFile() {
         for (int key : section.keys) AppendKey(text, key);
     }
 
-    const std::string path = FindIniFile();
+    const std::string path = IniFileName();
     std::string backup = path;
     backup.back() = 'b';
     std::error_code ec;

@@ -33,7 +33,7 @@ constexpr int MaxSettingText = 255;
 
 // Sets ExeDir and ExeStem: the executable's directory, or $KRV_HOME when set.
 void FindProgramDir();
-// ExeDir + ExeStem + ".INI".
+// ExeDir + ExeStem + ".INI", or the file of that name in another case.
 std::string IniFileName();
 
 // Every default of the settings, DefaultSettings included; finds the program directory.

@@ -1,6 +1,8 @@
 #include "platform/canvas.h"
 
+#include <QGlyphRun>
 #include <QPaintDevice>
+#include <QRawFont>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -105,6 +107,42 @@ QFont MakeQFont(const TFont& f) {
     return q;
 }
 
+// Glyphs and advances of one font for the 8-bit characters.
+struct TGlyphTable {
+    QRawFont raw;
+    quint32 index[256] = {};
+    qreal advance[256] = {};
+};
+
+namespace {
+
+const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {
+    using Key = std::tuple<QString, int, int, bool, bool, bool>;
+    static std::map<Key, std::unique_ptr<TGlyphTable>> cache;
+    Key key{f.name, f.height, f.weight, f.italic, f.underline, f.strikeOut};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second.get();
+    auto t = std::make_unique<TGlyphTable>();
+    t->raw = QRawFont::fromFont(q);
+    if (t->raw.isValid()) {
+        for (int i = 32; i < 256; ++i) {
+            const char32_t c = Cp1252ToChar(static_cast<unsigned char>(i));
+            if (c < 32 || (c >= 0x7F && c < 0xA0))
+                continue;
+            QList<quint32> g = t->raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+            if (g.size() != 1 || g[0] == 0)
+                continue;
+            QList<QPointF> a = t->raw.advancesForGlyphIndexes(g);
+            t->index[i] = g[0];
+            t->advance[i] = a.value(0).x();
+        }
+    }
+    return cache.emplace(key, std::move(t)).first->second.get();
+}
+
+} // namespace
+
 // ---- canvas
 
 TCanvas::TCanvas(QPaintDevice* device) {
@@ -173,8 +211,6 @@ void TCanvas::ShapeMode() {
 
 void TCanvas::SourceMode() { painter_.setCompositionMode(QPainter::CompositionMode_SourceOver); }
 
-void TCanvas::ApplyMode() { ShapeMode(); }
-
 void TCanvas::SetPen(const TPen& pen) {
     st_.pen = pen;
     ApplyPen();
@@ -198,6 +234,7 @@ void TCanvas::SetFont(const TFont& font) {
     st_.font = font;
     qfont_ = MakeQFont(font);
     metrics_ = std::make_unique<QFontMetrics>(qfont_);
+    glyphs_ = GlyphsFor(font, qfont_);
     painter_.setFont(qfont_);
 }
 
@@ -490,7 +527,28 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 const QFontMetrics& TCanvas::Metrics() { return *metrics_; }
 
-int TCanvas::TextWidth(const QString& s) { return metrics_->horizontalAdvance(s); }
+bool TCanvas::LayoutGlyphs(const QString& s) {
+    if (!glyphs_ || !glyphs_->raw.isValid())
+        return false;
+    runGlyphs_.resize(s.size());
+    runPositions_.resize(s.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        const int b = u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? int(u) : CharToCp1252(u);
+        if (b < 0 || glyphs_->index[b] == 0)
+            return false;
+        runGlyphs_[i] = glyphs_->index[b];
+        runPositions_[i] = QPointF(std::round(x), 0);
+        x += glyphs_->advance[b];
+    }
+    runWidth_ = int(std::lround(x));
+    return true;
+}
+
+int TCanvas::Advance(const QString& s) { return LayoutGlyphs(s) ? runWidth_ : metrics_->horizontalAdvance(s); }
+
+int TCanvas::TextWidth(const QString& s) { return Advance(s); }
 
 int TCanvas::TextWidth(std::string_view s) { return TextWidth(ToQString(s)); }
 
@@ -503,10 +561,10 @@ int TCanvas::Ascent() { return metrics_->ascent(); }
 
 int TCanvas::Descent() { return metrics_->descent(); }
 
-void TCanvas::DrawTextAt(int x, int y, const QString& s, const QFont& f, int underlineIndex) {
-    (void)f;
+void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
     const QFontMetrics& m = *metrics_;
-    const int w = m.horizontalAdvance(s);
+    const bool glyphs = LayoutGlyphs(s);
+    const int w = glyphs ? runWidth_ : m.horizontalAdvance(s);
     const int asc = m.ascent(), desc = m.descent();
     const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
     int dx = h == TA_RIGHT ? -w : h == TA_CENTER ? -w / 2 : 0;
@@ -524,10 +582,20 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, const QFont& f, int und
         painter_.fillRect(QRect(x + dx, y + base - asc, w, asc + desc), ToQColor(st_.bkColor));
     QColor tc = ToQColor(st_.textColor);
     painter_.setPen(tc);
-    painter_.drawText(QPoint(x + dx, y + base), s);
+    if (glyphs) {
+        QGlyphRun run;
+        run.setRawFont(glyphs_->raw);
+        run.setGlyphIndexes(runGlyphs_);
+        run.setPositions(runPositions_);
+        run.setUnderline(st_.font.underline);
+        run.setStrikeOut(st_.font.strikeOut);
+        painter_.drawGlyphRun(QPointF(x + dx, y + base), run);
+    } else {
+        painter_.drawText(QPoint(x + dx, y + base), s);
+    }
     if (underlineIndex >= 0 && underlineIndex < s.size()) {
-        int ux = x + dx + m.horizontalAdvance(s.left(underlineIndex));
-        int uw = m.horizontalAdvance(s.mid(underlineIndex, 1));
+        int ux = x + dx + Advance(s.left(underlineIndex));
+        int uw = Advance(s.left(underlineIndex + 1)) - (ux - x - dx);
         painter_.fillRect(QRect(ux, y + base + std::max(1, m.underlinePos()), uw, std::max(1, m.lineWidth())), tc);
     }
     if (rotated)
@@ -535,7 +603,7 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, const QFont& f, int und
     ApplyPen();
 }
 
-void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, qfont_, -1); }
+void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, -1); }
 
 void TCanvas::TextOut(int x, int y, std::string_view s) { TextOut(x, y, ToQString(s)); }
 
@@ -546,7 +614,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const Q
     if ((options & ETO_CLIPPED) && st_.font.escapement % 3600 == 0) {
         // Clip only when the text leaves the rectangle: clipping is costly.
         const QFontMetrics& m = *metrics_;
-        const int w = m.horizontalAdvance(s);
+        const int w = Advance(s);
         const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
         int left = h == TA_RIGHT ? x - w : h == TA_CENTER ? x - w / 2 : x;
         int top = v == TA_BASELINE ? y - m.ascent() : v == TA_BOTTOM ? y - m.ascent() - m.descent() : y;
@@ -561,10 +629,10 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const Q
         if (st_.clipped)
             reg = reg.intersected(st_.clip);
         painter_.setClipRegion(reg);
-        DrawTextAt(x, y, s, qfont_, -1);
+        DrawTextAt(x, y, s, -1);
         painter_.restore();
     } else {
-        DrawTextAt(x, y, s, qfont_, -1);
+        DrawTextAt(x, y, s, -1);
     }
 }
 
@@ -608,14 +676,14 @@ void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
     }
     int offset = 0;
     for (const QString& line : lines) {
-        int w = m.horizontalAdvance(line);
+        int w = Advance(line);
         int x = r.left;
         if (format & DT_CENTER)
             x = r.left + (r.Width() - w) / 2;
         else if (format & DT_RIGHT)
             x = r.right - w;
         int li = ul >= offset && ul < offset + int(line.size()) ? ul - offset : -1;
-        DrawTextAt(x, y, line, qfont_, li);
+        DrawTextAt(x, y, line, li);
         offset += int(line.size()) + 1;
         y += lh;
     }

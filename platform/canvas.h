@@ -135,6 +135,8 @@ enum class TBkMode { Transparent, Opaque };
 // Raster operations of blits and pattern fills.
 enum class TRop { SrcCopy, SrcInvert, SrcAnd, SrcPaint, NotSrcCopy, PatCopy, PatInvert, DstInvert, Blackness, Whiteness };
 
+struct TGlyphTable;
+
 class TCanvas {
 public:
     // Paints on any device (printer, widget, image) until destroyed.
@@ -242,12 +244,15 @@ private:
     void ApplyPen();
     void ApplyBrush();
     void ApplyClip();
-    void ApplyMode();
     void ShapeMode();
     void SourceMode();
     bool PenVisible() const { return st_.pen.style != TPenStyle::Clear; }
     void DrawSegment(int x1, int y1, int x2, int y2);
-    void DrawTextAt(int x, int y, const QString& s, const QFont& f, int underlineIndex);
+    void DrawTextAt(int x, int y, const QString& s, int underlineIndex);
+    // Glyphs of the 8-bit characters, laid out without shaping (fast, and
+    // measured the same way); false when the text needs full shaping.
+    bool LayoutGlyphs(const QString& s);
+    int Advance(const QString& s);
 
     QPainter painter_;
     QImage* image_ = nullptr;
@@ -257,6 +262,10 @@ private:
     std::vector<State> saved_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> metrics_;
+    const TGlyphTable* glyphs_ = nullptr;
+    QList<quint32> runGlyphs_;
+    QList<QPointF> runPositions_;
+    int runWidth_ = 0;
 };
 
 } // namespace krv

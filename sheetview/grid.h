@@ -112,7 +112,6 @@ public:
     void SetMid(int m);
     void DrawSplitLineH(int y);
     void DrawSplitLineV(int x);
-    int Zoom() const { return zoom_; }
 
     // Grid-line style for the row painter: 1 horizontal, 2 vertical, 4 hatched.
     int Grid = 3;

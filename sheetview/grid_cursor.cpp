@@ -250,7 +250,6 @@ void TGrid::SetTitles(int mode, int row, int col) {
         colHeader_->SetFixpos(std::min(Leftcol(), col));
         colHeader_->SetFixpos2(col);
         firstCol_ = col;
-        colHeader_->SetLeftcol(col);
         SetLeftcol(col);
     }
     Refresh();

@@ -320,15 +320,12 @@ void TCheader::Paint(TCanvas& c) {
     const int start = fixsize_ + FixAmt();
     const int extent = Extent();
     int at = start;
+    // Entries past the array are wide, so this ends.
     for (int i = leftcol_; at < extent; ++i) {
         int s = GetSize(i);
         DrawEntry(c, i, at, s, selected(i));
         at += s;
-        if (s <= 0 && i > maxCols_ + 1)
-            break;
     }
-    if (at < extent) // nothing left to draw (empty array)
-        c.FillRect(dir_ == 0 ? TRect{at, 0, extent, height()} : TRect{0, at, width(), extent}, clBtnFace);
     c.RestoreDC();
 }
 

@@ -91,6 +91,7 @@ protected:
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
         FillOpHandlers();
+        std::feclearexcept(Faults);
     }
     void TearDown() override {
         FillOpHandlers();
@@ -578,14 +579,14 @@ TEST_F(EvaluatorTest, ResultsAreStoredInTheCell) {
     const uint32_t before = PoolKeyBytes(SheetDocs[size_t(doc)].poolKey);
     EvaluateCell(f);
     EXPECT_EQ(Cell(f)->kind, KindFormulaNumber);
-    EXPECT_EQ(Cell(f)->value.number, 5);
+    EXPECT_EQ(double(Cell(f)->value.number), 5);
     EXPECT_EQ(before - PoolKeyBytes(SheetDocs[size_t(doc)].poolKey), ChunkBytes(4));
 
     // An empty text result is kind 0 without a string.
     EmptyCell(a1);
     EvaluateCell(f);
     EXPECT_EQ(Cell(f)->kind, KindFormulaText);
-    EXPECT_EQ(Cell(f)->value.strResult, 0u);
+    EXPECT_EQ(PoolRef(Cell(f)->value.strResult), 0u);
 
     // ERR: the error bit and -1.0, also from a text result.
     Label(0, 0, "'abc");
@@ -595,13 +596,13 @@ TEST_F(EvaluatorTest, ResultsAreStoredInTheCell) {
     Cell(g)->value.strResult = NewHeapString("old");
     EvaluateCell(g);
     EXPECT_EQ(Cell(g)->kind, KindFormulaNumber | KindErrorBit);
-    EXPECT_EQ(Cell(g)->value.number, -1.0);
+    EXPECT_EQ(double(Cell(g)->value.number), -1.0);
     // Evaluating again clears the error bit and the walk marks.
     PutCode(2, 0, Compile("1+1"));
     Cell(g)->kind = KindFormulaNumber | KindErrorBit | 0x60;
     EvaluateCell(g);
     EXPECT_EQ(Cell(g)->kind, KindFormulaNumber);
-    EXPECT_EQ(Cell(g)->value.number, 2);
+    EXPECT_EQ(double(Cell(g)->value.number), 2);
 
     // Other cells are left alone.
     EvaluateCell(a1);
@@ -609,7 +610,7 @@ TEST_F(EvaluatorTest, ResultsAreStoredInTheCell) {
     PoolRef n = Number(3, 0, 9);
     EvaluateCell(n);
     EXPECT_EQ(Cell(n)->kind, KindReal);
-    EXPECT_EQ(Cell(n)->value.number, 9);
+    EXPECT_EQ(double(Cell(n)->value.number), 9);
 }
 
 TEST_F(EvaluatorTest, QueryCountIsZeroedAndRestoredAroundEachEvaluation) {

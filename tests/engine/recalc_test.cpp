@@ -105,22 +105,40 @@ TEST_F(RecalcTest, RecalcWorksheetEvaluatesEveryFormula) {
     EXPECT_EQ(Value(f2), 10);
 }
 
-// A fan wider than the list overflows once; the cells it could not list
-// must not keep marks that hide them from the next recalculation.
-TEST_F(RecalcTest, OverflowReportsOnceAndLeavesNoMarks) {
+// A fan wider than the list's first size is listed whole.
+TEST_F(RecalcTest, WideFanIsRecalculatedWhole) {
     PoolRef root = Number(0, 0, 1);
     const int n = RecalcListSize + 10;
-    for (int i = 0; i < n; ++i) Formula(1 + i / 4, i % 4, "+A1");
+    for (int i = 0; i < n; ++i) Formula(1 + i / 4, i % 4, "+A1*2");
     Number(0, 0, 3);
+    RecalcFromCell(root);
+    EXPECT_EQ(RecalcListCount(), n);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(Value(FindCell(1, 0)), 6);
+    EXPECT_EQ(Value(FindCell(1 + (n - 1) / 4, (n - 1) % 4)), 6);
+}
+
+// A chain deeper than the walk stack is reported once, and the marks the cut
+// walk left are cleared so later recalculations still reach those cells.
+TEST_F(RecalcTest, DeepChainReportsOnceAndLeavesNoMarks) {
+    PoolRef root = Number(0, 0, 1);
+    const int n = WalkStackSize + 10;
+    for (int i = 1; i <= n; ++i) {
+        const int prev = i - 1;
+        std::string ref = std::string(1, char('A' + prev % 4)) + std::to_string(prev / 4 + 1);
+        Formula(i / 4, i % 4, "+" + ref + "+1");
+    }
     CurRange = TRangeRec{0, 0, 0, 0};
     RecalcAll();
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0], "Error:Calc Stack Exceeded");
     for (int r = 0; r <= LastRow; ++r)
         for (PoolRef p = RowHead(r); p; p = Cell(p)->next) ASSERT_EQ(Cell(p)->kind & 0x60, 0) << r;
-    // The formulas that were listed got the new value.
-    const int last = n - 1;
-    EXPECT_EQ(Value(FindCell(1 + last / 4, last % 4)), 3);
+    // A walk from the middle of the chain fits and reaches the end.
+    const int mid = n - 100;
+    RecalcFromCell(FindCell(mid / 4, mid % 4));
+    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(Value(FindCell(n / 4, n % 4)), double(n - mid) + Value(FindCell(mid / 4, mid % 4)));
     (void)root;
 }
 

@@ -188,7 +188,7 @@ TEST_F(RowTextTest, AttributeTextSetsTheCellsAttributes) {
     ApplyAttrString(3, 4, "C$42FFFFFF,F113,H10,S2,T255");
     const TCellRec* c = Cell(FindCell(3, 4));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->colour, 0x42FFFFFFu);
+    EXPECT_EQ(+c->colour, 0x42FFFFFFu);
     EXPECT_EQ(c->format, 113);
     EXPECT_EQ(c->fontSize, 10);
     EXPECT_EQ(c->style, 2);
@@ -200,7 +200,7 @@ TEST_F(RowTextTest, AttributeTextSetsTheCellsAttributes) {
     ApplyAttrString(5, 0, "f2,c-1073741824,t3,h$0C,s-1");
     c = Cell(FindCell(5, 0));
     EXPECT_EQ(c->format, 2);
-    EXPECT_EQ(c->colour, 0xC0000000u);
+    EXPECT_EQ(+c->colour, 0xC0000000u);
     EXPECT_EQ(c->typeface, 3);
     EXPECT_EQ(c->fontSize, 12);
     EXPECT_EQ(c->style, 255);
@@ -216,7 +216,7 @@ TEST_F(RowTextTest, AttributeItemsEndAtTheirFirstForeignCharacter) {
     EXPECT_EQ(c->fontSize, 0);
     EXPECT_EQ(c->style, 1);
     EXPECT_EQ(c->typeface, 0);
-    EXPECT_EQ(c->colour, 0xFFFFFFFFu); // wraps to the 32-bit word
+    EXPECT_EQ(+c->colour, 0xFFFFFFFFu); // wraps to the 32-bit word
 
     ApplyAttrString(MaxRows, 0, "F2"); // no cell there: nothing happens
     EXPECT_EQ(FindCell(MaxRows, 0), 0u);

@@ -121,12 +121,12 @@ TEST_F(SettingsFileTest, DefaultsOfNewSheets) {
     EXPECT_EQ(s.banding, 1);
     EXPECT_EQ(s.binOption, 1);
     EXPECT_EQ(s.labelPrefix, '\'');
-    EXPECT_EQ(s.printScale, 100);
-    EXPECT_EQ(s.rowsPerPage, 8192);
-    EXPECT_EQ(s.colours[ClrLabels], 0x42FFFFFFu);
-    EXPECT_EQ(s.createdTime, -1);
-    EXPECT_EQ(s.createdDate, 0);
-    EXPECT_EQ(s.margins[5], 0.5);
+    EXPECT_EQ(+s.printScale, 100);
+    EXPECT_EQ(+s.rowsPerPage, 8192);
+    EXPECT_EQ(+s.colours[ClrLabels], 0x42FFFFFFu);
+    EXPECT_EQ(+s.createdTime, -1);
+    EXPECT_EQ(+s.createdDate, 0);
+    EXPECT_EQ(+s.margins[5], 0.5);
     EXPECT_EQ(CurrencyPrefix, "$");
     EXPECT_EQ(CurrencySuffix, " ");
 }
@@ -178,8 +178,8 @@ TEST_F(SettingsFileTest, EveryWrittenKeyReadsBack) {
     EXPECT_EQ(s.look3D, 1);
     EXPECT_EQ(s.binOption, 0);
     EXPECT_EQ(s.labelPrefix, '^');
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(s.colours[i], colours[i]) << i;
-    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(s.margins[i], margins[i]) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+s.colours[i], colours[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(+s.margins[i], margins[i]) << i;
     EXPECT_EQ(ShowTips + USDates + ShowQuickBar + ShowMacroBar + ShowStatusBar + WinCtrl + PreOpen, 0);
     EXPECT_EQ(MdiMax + OldFileDialogs + PrintGridBlack + PrintFrame, 4);
     EXPECT_EQ(UndoEnabled + MakeBackups + PrintMono, 0);
@@ -280,15 +280,15 @@ TEST_F(SettingsFileTest, ColoursAndNumbersReadHexOrDecimal) {
     };
     for (const auto& c : cases) {
         ReadSettings(std::string(c.line) + "\n");
-        EXPECT_EQ(DefaultSettings.colours[ClrBackground], c.background) << c.line;
+        EXPECT_EQ(+DefaultSettings.colours[ClrBackground], c.background) << c.line;
     }
     ReadSettings("GFORM=$75\nGSIZE=10 ; points\nHSIZE=1e300\nPRELOAD=x\nMTTR=1.25 \nMLTR=wide\n");
     EXPECT_EQ(GlobalFormat, 0x75);
     EXPECT_EQ(DefaultFontSize, 10);
     EXPECT_EQ(HistSize, 5);
     EXPECT_EQ(PreloadLevel, 1);
-    EXPECT_DOUBLE_EQ(DefaultSettings.margins[0], 1.25);
-    EXPECT_DOUBLE_EQ(DefaultSettings.margins[1], 0.5);
+    EXPECT_DOUBLE_EQ(+DefaultSettings.margins[0], 1.25);
+    EXPECT_DOUBLE_EQ(+DefaultSettings.margins[1], 0.5);
 }
 
 TEST_F(SettingsFileTest, StringValuesTakeTheWholeRestOfTheLine) {
@@ -350,7 +350,7 @@ TEST_F(SettingsFileTest, OnlyExactKeysCount) {
         "; PRO=TRUE\n[Flags]\npro=TRUE\n PRO=TRUE\nPROTECT=TRUE\nXPRO=TRUE\nPRO TRUE\n"
         "START=/elsewhere\nSCALE=40\nCOLOR=1\nPSCALE=50\nTOOLGL=/glyphs\n");
     EXPECT_EQ(DefaultSettings.protection, 0);
-    EXPECT_EQ(DefaultSettings.printScale, 100);
+    EXPECT_EQ(+DefaultSettings.printScale, 100);
     EXPECT_EQ(ExeDir, dir + "/");
 }
 
@@ -373,7 +373,7 @@ TEST_F(SettingsFileTest, AMissingOrDamagedFileLeavesTheDefaults) {
     EXPECT_EQ(HistSize, 6);
     EXPECT_EQ(DefaultFontSize, 12);
     EXPECT_EQ(DefaultSettings.protection, 0);
-    EXPECT_EQ(DefaultSettings.colours[ClrBackground], 0x00FFFFFFu);
+    EXPECT_EQ(+DefaultSettings.colours[ClrBackground], 0x00FFFFFFu);
     EXPECT_EQ(FormatList.size(), 9u);
     EXPECT_TRUE(RecentFiles.empty());
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cell_store.h"
+#include "platform/beep.h"
 #include "sheetview/grid.h"
 
 namespace krv {
@@ -240,6 +241,25 @@ TEST_F(GridGeometry, ZoomRescalesTheHeadersAtTheNextPaint) {
     }
 }
 
+TEST_F(GridGeometry, ColumnsNarrowerThanThePanelKeepAValidLeftColumn) {
+    for (int c = 0; c <= 255; ++c)
+        g.StoreColWidth(c, 0);
+    g.SetLeftcol(100);
+    EXPECT_EQ(g.Leftcol(), 0);
+    g.MoveTo(0, 200);
+    EXPECT_EQ(g.CursorCol(), 200);
+    EXPECT_EQ(g.Leftcol(), 0);
+    TCustomControl::UpdateAll(&g);
+}
+
+TEST_F(GridGeometry, NearTheEndTheViewKeepsIVAtTheRight) {
+    g.SetLeftcol(250);
+    // 6 columns of 64 do not fill 644 pixels: start where they would.
+    const int room = g.GetCellPanel()->width();
+    EXPECT_LT(g.ColHeader()->SizePos(256) - g.ColHeader()->SizePos(g.Leftcol()), room);
+    EXPECT_GE(g.ColHeader()->SizePos(256) - g.ColHeader()->SizePos(g.Leftcol() - 1), room);
+}
+
 TEST_F(GridGeometry, PanesSharingSizesSeeEachOthersChanges) {
     auto g2 = std::make_unique<TGrid>();
     {
@@ -278,7 +298,10 @@ TEST_F(GridGeometry, InsertingColumnsShiftsWidthsAndRefreshes) {
 class HeaderMouse : public GridGeometry {
 protected:
     HeaderMouse() {
-        g.ColHeader()->Onclick = [this](int cf, int ct) { clicks.push_back({cf, ct}); };
+        g.ColHeader()->Onclick = [this](int cf, int ct) {
+            clicks.push_back({cf, ct});
+            g.ColHeaderClick(cf, ct);
+        };
         g.ColHeader()->OnSizing = [this](int x) { sizing.push_back(x); };
         g.ColHeader()->OnSized = [this] { ++sized; };
     }
@@ -325,6 +348,32 @@ TEST_F(HeaderMouse, DraggingABoundaryResizesTheColumnToTheLeft) {
     EXPECT_EQ(g.ColHeader()->StoredSize(1), 254); // no wrap past a file byte
     EXPECT_EQ(sized, 2);
     EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(HeaderMouse, ASpanDraggedOverTheCornerScrollsBackAndEndsOnAColumn) {
+    g.SetLeftcol(5);
+    ResetBeeps();
+    QTest::mousePress(ch(), Qt::LeftButton, {}, QPoint(40 + 2 * 64 + 10, 9)); // H
+    QTest::mouseMove(ch(), QPoint(10, 9));
+    EXPECT_EQ(g.Leftcol(), 4);
+    EXPECT_EQ(BeepCount(BeepDefault), 1);
+    EXPECT_TRUE(g.GetCellPanel()->HasInvalid()); // the cells follow the header
+    QTest::mouseRelease(ch(), Qt::LeftButton, {}, QPoint(10, 9));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(7, 4));
+    EXPECT_EQ(g.GetSelection(), (TRangeRec{4, 0, 7, 8191}));
+}
+
+TEST_F(HeaderMouse, ASpanDraggedPastTheEndStopsAtTheLastColumns) {
+    QTest::mousePress(ch(), Qt::LeftButton, {}, QPoint(40 + 10, 9));
+    for (int i = 0; i < 400; ++i)
+        QTest::mouseMove(ch(), QPoint(700 + 1 + i % 2, 9));
+    EXPECT_LE(g.ColHeader()->RightCol(), 256);
+    EXPECT_GT(g.Leftcol(), 240);
+    QTest::mouseRelease(ch(), Qt::LeftButton, {}, QPoint(701, 9));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].first, 0);
+    EXPECT_LE(clicks[0].second, 256);
 }
 
 TEST_F(HeaderMouse, RowLabelsRestartOnEveryPage) {

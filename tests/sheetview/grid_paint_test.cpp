@@ -176,6 +176,20 @@ TEST_F(GridPaint, ChildWindowsAreLeftOutOfThePaint) {
     EXPECT_EQ(PanelAt(40, 5), CellColour(0, 0));
 }
 
+TEST_F(GridPaint, VeryShortPanesStillPaintAndMove) {
+    for (QSize size : {QSize(100, 20), QSize(60, 5), QSize(10, 400), QSize(0, 0)}) {
+        g.resize(size);
+        TCustomControl::UpdateAll(&g);
+        g.MoveTo(5, 5);
+        g.MoveTo(8191, 255);
+        g.VScroll()->SetPosition(100);
+        QTest::keyClick(&g, Qt::Key_Up);
+        TCustomControl::UpdateAll(&g);
+        EXPECT_GE(g.Nrows(), 0);
+        EXPECT_GE(g.Ncols(), 0);
+    }
+}
+
 // ---- the scroller
 
 class Scroller : public GridPaint {

@@ -1,0 +1,160 @@
+// What users wait for when they fill and change large sheets: typing 100,000
+// entries, recalculating 100,000 formulas, and the recalculation after a
+// change at the root of 16,000 dependents, fanned out and chained.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/addresses.h"
+#include "engine/cell_entry.h"
+#include "engine/cell_store.h"
+#include "engine/memory_pool.h"
+#include "engine/recalc.h"
+#include "engine/text_routines.h"
+
+namespace krv {
+namespace {
+
+std::string Addr(int row, int col) {
+    std::string s;
+    CellAddrText(row, col, false, s, false);
+    return s;
+}
+
+std::string Num(int n) {
+    std::string s;
+    IntText(n, s);
+    return s;
+}
+
+void OpenBenchDoc() {
+    int doc = 0;
+    OpenSheetDoc("BENCH", doc);
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+    ActiveSettings.labelPrefix = '\'';
+}
+
+void StartEngine() {
+    InitPool();
+    InitEngine();
+    OpenBenchDoc();
+}
+
+void StopEngine() {
+    FreeAllSheetDocs();
+    ClosePool();
+}
+
+// 1000 rows of 100 entries: numbers and reals in the even columns, formulas
+// reading the cells to their left and above in the odd ones.
+struct Entry {
+    std::string text;
+    int row, col;
+};
+
+std::vector<Entry> EntryMix() {
+    std::vector<Entry> entries;
+    entries.reserve(100000);
+    for (int r = 0; r < 1000; ++r) {
+        for (int c = 0; c < 100; ++c) {
+            if (c % 2 == 0)
+                entries.push_back({(c % 4 ? Num(r * 100 + c) + ".25" : Num(r + c)), r, c});
+            else if (r == 0)
+                entries.push_back({"+" + Addr(r, c - 1) + "*2", r, c});
+            else
+                entries.push_back({"+" + Addr(r, c - 1) + "*2+" + Addr(r - 1, c), r, c});
+        }
+    }
+    return entries;
+}
+
+void BM_EnterCells(benchmark::State& state) {
+    StartEngine();
+    const std::vector<Entry> entries = EntryMix();
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreeAllSheetDocs();
+        OpenBenchDoc();
+        state.ResumeTiming();
+        for (const Entry& e : entries) {
+            PutCellText(e.text, e.row, e.col);
+            failures += CalcError;
+        }
+    }
+    if (failures) state.SkipWithError("an entry failed");
+    state.SetItemsProcessed(state.iterations() * int64_t(entries.size()));
+    StopEngine();
+}
+BENCHMARK(BM_EnterCells)->Unit(benchmark::kMillisecond);
+
+// Column A holds numbers; every row continues with 100 formulas, each
+// reading the one before it.
+void BM_RecalcAll100k(benchmark::State& state) {
+    StartEngine();
+    for (int r = 0; r < 1000; ++r) {
+        PutCellText(Num(r), r, 0);
+        for (int c = 1; c <= 100; ++c) PutCellText("+" + Addr(r, c - 1) + "+1", r, c);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        // A changed input without a recalculation, then the whole sheet.
+        NoEntryRecalc = 1;
+        PutCellNumber(0, 0, ++step);
+        NoEntryRecalc = 0;
+        RecalcWorksheet();
+    }
+    // A list too short for the sheet leaves formulas stale: no figure then.
+    if (RecalcOverflow || RecalcListCount() != 100000)
+        state.SkipWithError("the recalculation list did not take every formula");
+    else if (CellNumber(FindCell(0, 100)) != step + 100)
+        state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * 100000);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcAll100k)->Unit(benchmark::kMillisecond);
+
+constexpr int Dependents = 16000;
+
+void RecalcAfterRootChange(benchmark::State& state, int lastRow, int lastCol, double expected) {
+    const PoolRef root = FindCell(0, 0);
+    int step = 0;
+    for (auto _ : state) {
+        StoreCellNumber(root, ++step);
+        RecalcFromCell(root);
+    }
+    if (CellNumber(FindCell(lastRow, lastCol)) != expected + step) state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * Dependents);
+}
+
+// 16,000 formulas that all read A1.
+void BM_RecalcFan16000(benchmark::State& state) {
+    StartEngine();
+    PutCellText("0", 0, 0);
+    for (int i = 0; i < Dependents; ++i) PutCellText("+$A$1*2-" + Addr(0, 0), 1 + i / 100, i % 100);
+    const int last = Dependents - 1;
+    RecalcAfterRootChange(state, 1 + last / 100, last % 100, 0);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcFan16000)->Unit(benchmark::kMillisecond);
+
+// A chain of 16,000 formulas, each reading the one before it, row by row.
+void BM_RecalcChain16000(benchmark::State& state) {
+    StartEngine();
+    PutCellText("0", 0, 0);
+    int prevRow = 0, prevCol = 0;
+    for (int i = 1; i <= Dependents; ++i) {
+        const int row = i / 100, col = i % 100;
+        PutCellText("+" + Addr(prevRow, prevCol) + "+1", row, col);
+        prevRow = row;
+        prevCol = col;
+    }
+    RecalcAfterRootChange(state, prevRow, prevCol, Dependents);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcChain16000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace krv

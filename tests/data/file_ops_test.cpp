@@ -1,0 +1,416 @@
+#include <cstring>
+
+#include "data/disk_path.h"
+#include "data/tool_state.h"
+#include "engine/addresses.h"
+#include "engine/formula_printer.h"
+#include "engine/range_names.h"
+#include "engine/text_routines.h"
+#include "tests/data/sheet_fixture.h"
+
+namespace krv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOpsTest : public SheetFixture {
+protected:
+    // A document that uses every record of the file.
+    void BuildRichDocument() {
+        records->SetTypefaces({"Arial", "Courier New", "Times New Roman"});
+        Put("5", 0, 0);
+        Put("-2.75", 1, 0);
+        Put("'" + std::string(239, 'L'), 2, 0);
+        Put("+A1*2+$A$2", 0, 1);
+        Put("+A3", 1, 1);
+        Put("+1/0", 2, 1);
+        PutLongestFormula(3, 1);
+        Put("^centre", 8191, 255);
+        TCellRec* c = Cell(FindCell(0, 0));
+        c->typeface = 2;
+        c->fontSize = 18;
+        c->style = 0x21;
+        c->border = 0x44;
+        c->colour = 0x0C00FF00;
+        c->format = 0x02;
+        Cell(GetCell(5, 5))->border = 1; // a blank with a border
+        InsertRangeName("TWELVECHARSX", TRangeRec{0, 0, 1, 2}, 1, RangeNameCount);
+        InsertRangeName("B", TRangeRec{1, 1, 1, 1}, 1, RangeNameCount);
+        TSheetSettings& s = ActiveSettings;
+        s.protection = 1;
+        s.manualRecalc = 1;
+        s.labelPrefix = '"';
+        s.hideZeros = 1;
+        s.colourNegative = 1;
+        s.colours[ClrCursor] = 0x00123456;
+        for (int i = 0; i < 16; ++i) MakeRange(s.ranges[i], i, i, i + 1, i + 2);
+        s.header.set("head");
+        s.footer.set("foot");
+        s.title.set("Budget");
+        s.comments.set("Second draft");
+        s.createdTime = 0.5;
+        s.createdDate = 36000;
+        s.margins[4] = 0.25;
+        WksSplitMode = 1;
+        WksSyncFlag = true;
+        WksDefaultWidth = 12;
+        WksTableType = 2;
+        SortAscending[3] = false;
+        SortAscending[4] = false;
+        for (int i = 0; i < RegressionTermCount; ++i) RegressionTerms[size_t(i)] = uint8_t(7 - i % 7);
+        CurGraph.GraphType = 4;
+        CurGraph.Divisions = 3; // a tail byte
+        std::strcpy(CurGraph.Titles[0], "Sales");
+        ASSERT_EQ(SaveGraphAs("PIE"), 1);
+        CurGraph.GraphType = 5;
+        CurGraph.TextStyle[2] = 9;
+        ASSERT_EQ(SaveGraphAs("BARS"), 2);
+        (*CurColSizes())[0] = 20;
+        (*CurColSizes())[255] = 3;
+        (*CurRowSizes())[8191] = 40;
+        TWorksheetWindowRecords& w = WindowRecords();
+        w.ClearTabNames();
+        w.AddTabName("Summary");
+        w.AddTabName(std::string(80, 'T'));
+        TSheetButtonRec b{};
+        b.caption.set("Run");
+        b.macro.set("{Beep}{Calc}");
+        b.anchorRow = 3;
+        b.anchorCol = 2;
+        b.dx = -4;
+        b.dy = 7;
+        b.width = 60;
+        b.height = 22;
+        w.AddSheetButton(b);
+        TWindowStateRec st;
+        st.pageCount = 4;
+        st.splitSideBySide = 1;
+        st.synced = 1;
+        st.activePane = 1;
+        st.pane1 = TPaneView{4, 100, 2, 90};
+        st.height1 = 300;
+        st.width1 = 400;
+        st.pane2 = TPaneView{9, 2050, 8, 2048};
+        st.fixColFirst = 0;
+        st.fixColLast = 2;
+        st.fixRowFirst = 0;
+        st.fixRowLast = 1;
+        w.SetWindowState(st, true);
+        w.SetSheetFont(TSheetFontRec{14, 3, "Times New Roman"});
+        CursorRow = 2050;
+        CursorCol = 9;
+        PoolRef uf = 0;
+        PoolGetMem(uf, UserFuncRecSize);
+        TUserFunc* u = PoolAs<TUserFunc>(uf);
+        std::memset(u, 0, UserFuncRecSize);
+        u->name.set("TAX");
+        u->formula.set("@A(1)*0.2");
+        const int32_t one = 1;
+        std::memcpy(reinterpret_cast<uint8_t*>(u) + offsetof(TUserFunc, argCount), &one, 4);
+        SheetFuncs[0] = uf;
+        SheetFuncCount = 1;
+    }
+    // The file's records with the document number (which differs by
+    // document) blanked.
+    static Bytes Comparable(Bytes b) {
+        size_t pos = 0;
+        bool inTail = false;
+        while (pos + 4 <= b.size()) {
+            const int op = b[pos] | (b[pos + 1] << 8), len = b[pos + 2] | (b[pos + 3] << 8);
+            if (inTail && op == 7 && len == 2) b[pos + 5] = 0;
+            pos += 4 + size_t(len);
+            if (op == 1 && len == 0) {
+                if (inTail) break;
+                inTail = true;
+                pos += 2;
+            }
+        }
+        return b;
+    }
+};
+
+TEST_F(FileOpsTest, SaveAndOpenKeepEverythingTheFormatCarries) {
+    BuildRichDocument();
+    ASSERT_TRUE(Save("RICH.WKS"));
+    EXPECT_EQ(ActiveSettings.modified, 0);
+    const Bytes first = FileBytes(Path("RICH.WKS"));
+
+    // The process-wide values come from the file again.
+    WksSplitMode = 0;
+    WksSyncFlag = false;
+    WksDefaultWidth = 0;
+    WksTableType = 1;
+    SortAscending[3] = SortAscending[4] = true;
+    RegressionTerms.fill(0);
+    CursorRow = CursorCol = 0;
+    Open("RICH.WKS");
+    ASSERT_TRUE(host.boxes.empty()) << host.boxes[0];
+
+    EXPECT_EQ(Number(0, 0), 5);
+    EXPECT_EQ(Kind(0, 0), KindInteger);
+    EXPECT_EQ(Number(1, 0), -2.75);
+    EXPECT_EQ(Label(2, 0), "'" + std::string(239, 'L'));
+    EXPECT_EQ(Label(8191, 255), "^centre");
+    std::string text;
+    FormulaText(FormulaCodeBytes(FindCell(0, 1)), text);
+    EXPECT_EQ(text, "+A:A1*2+A:$A$2"); // four pages now
+    EXPECT_EQ(Number(0, 1), 7.25);
+    std::string result;
+    CellStringValue(FindCell(1, 1), result);
+    EXPECT_EQ(result, std::string(239, 'L'));
+    EXPECT_EQ(Kind(2, 1), KindFormulaNumber | KindErrorBit);
+    EXPECT_EQ(FormulaCodeOf(Cell(FindCell(3, 1))->text), LongestCode());
+    const TCellRec* c = Cell(FindCell(0, 0));
+    EXPECT_EQ(c->typeface, 2);
+    EXPECT_EQ(c->fontSize, 18);
+    EXPECT_EQ(c->style, 0x21);
+    EXPECT_EQ(c->border, 0x44);
+    EXPECT_EQ(c->colour, 0x0C00FF00u);
+    EXPECT_EQ(c->format, 0x02);
+    EXPECT_EQ(Cell(FindCell(5, 5))->border, 1);
+    ASSERT_EQ(RangeNameCount, 2);
+    EXPECT_EQ(FindRangeName("TWELVECHARSX"), 2);
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[2])->range, (TRangeRec{0, 0, 1, 2}));
+    EXPECT_EQ(ActiveSettings.protection, 1);
+    EXPECT_EQ(ActiveSettings.manualRecalc, 1);
+    EXPECT_EQ(ActiveSettings.labelPrefix, '"');
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+    EXPECT_EQ(ActiveSettings.colourNegative, 1);
+    EXPECT_EQ(uint32_t(ActiveSettings.colours[ClrCursor]), 0x00123456u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(ActiveSettings.ranges[i], (TRangeRec{int16_t(i), int16_t(i), int16_t(i + 1), int16_t(i + 2)})) << i;
+    EXPECT_EQ(ActiveSettings.title.str(), "Budget");
+    EXPECT_EQ(ActiveSettings.comments.str(), "Second draft");
+    EXPECT_EQ(double(ActiveSettings.createdDate), 36000);
+    EXPECT_EQ(double(ActiveSettings.margins[4]), 0.25);
+    EXPECT_EQ(WksSplitMode, 1);
+    EXPECT_TRUE(WksSyncFlag);
+    EXPECT_EQ(WksDefaultWidth, 12);
+    EXPECT_EQ(WksTableType, 2);
+    EXPECT_FALSE(SortAscending[3]);
+    EXPECT_FALSE(SortAscending[4]);
+    EXPECT_EQ(RegressionTerms[0], 7);
+    EXPECT_EQ(CurGraph.GraphType, 5);
+    ASSERT_EQ(GraphCount, 2);
+    TGraphRec g;
+    LoadGraphRec(GraphTable[1], g);
+    EXPECT_EQ(g.Name.str(), "PIE");
+    EXPECT_EQ(g.Divisions, 3);
+    EXPECT_STREQ(g.Titles[0], "Sales");
+    LoadGraphRec(GraphTable[2], g);
+    EXPECT_EQ(g.TextStyle[2], 9);
+    EXPECT_EQ(CurColSizes()->at(0), 20);
+    EXPECT_EQ(CurColSizes()->at(255), 3);
+    EXPECT_EQ(CurRowSizes()->at(8191), 40);
+    TWorksheetWindowRecords& w = WindowRecords();
+    EXPECT_EQ(w.TabNames(), (std::vector<std::string>{"Summary", std::string(80, 'T')}));
+    ASSERT_EQ(w.SheetButtons().size(), 1u);
+    EXPECT_EQ(w.SheetButtons()[0].macro.str(), "{Beep}{Calc}");
+    EXPECT_EQ(int32_t(w.SheetButtons()[0].dx), -4);
+    EXPECT_EQ(w.WindowState().pageCount, 4);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), 2048);
+    EXPECT_EQ(w.WindowState().fixColLast, 2);
+    EXPECT_EQ(CursorRow, 2050); // the active (second) pane's cursor
+    EXPECT_EQ(w.SheetFont().face, "Times New Roman");
+    ASSERT_EQ(SheetFuncCount, 1);
+    EXPECT_EQ(PoolAs<TUserFunc>(SheetFuncs[0])->formula.str(), "@A(1)*0.2");
+
+    // Saving the opened document writes the same file again.
+    ASSERT_TRUE(Save("AGAIN.WKS"));
+    EXPECT_EQ(Comparable(FileBytes(Path("AGAIN.WKS"))), Comparable(first));
+    }
+
+TEST_F(FileOpsTest, TabTextsBeyondEightyCharactersComeBackCut) {
+    WindowRecords().ClearTabNames();
+    WindowRecords().AddTabName(std::string(81, 'x'));
+    ASSERT_TRUE(Save("TABS.WKS"));
+    Open("TABS.WKS");
+    EXPECT_EQ(WindowRecords().TabNames(), std::vector<std::string>{std::string(80, 'x')});
+}
+
+TEST_F(FileOpsTest, SavingTwiceKeepsTheFirstSaveAsTheBackup) {
+    MakeBackups = 1;
+    Put("1", 0, 0);
+    ASSERT_TRUE(Save("X.WKS"));
+    const Bytes first = FileBytes(Path("X.WKS"));
+    WriteBytes(Path("X.WKB"), {1, 2, 3}); // an older backup goes
+    Put("2", 0, 0);
+    ASSERT_TRUE(Save("X.WKS"));
+    EXPECT_EQ(FileBytes(Path("X.WKB")), first);
+    EXPECT_NE(FileBytes(Path("X.WKS")), first);
+
+    MakeBackups = 0;
+    ASSERT_TRUE(Save("Y.WKS"));
+    ASSERT_TRUE(Save("Y.WKS"));
+    EXPECT_FALSE(fs::exists(Path("Y.WKB")));
+    MakeBackups = 1;
+    // Only the two files: no temporary is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+    MakeBackups = 1;
+    Put("1", 0, 0);
+    ASSERT_TRUE(Save("KEEP.WKS"));
+    const Bytes before = FileBytes(Path("KEEP.WKS"));
+    // Every place a new version could be written beside the file is taken.
+    for (int i = 0; i < 100; ++i) fs::create_directory(Path("KEEP.WKS.~" + std::to_string(i)));
+    Put("2", 0, 0);
+    host.boxes.clear();
+    EXPECT_FALSE(Save("KEEP.WKS"));
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+    EXPECT_EQ(FileBytes(Path("KEEP.WKS")), before);
+    EXPECT_FALSE(fs::exists(Path("KEEP.WKB")));
+    EXPECT_EQ(ActiveSettings.modified, 1);
+
+    host.boxes.clear();
+    EXPECT_FALSE(WriteWorksheetFile(Path("NO/SUCH/DIR/A.WKS"), false, TRangeRec{}));
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+}
+
+TEST_F(FileOpsTest, NamesReachTheDiskCaseInsensitively) {
+    Put("3", 0, 0);
+    fs::create_directory(dir / "Sub");
+    // Saved as given, found again through any case and "\" separators.
+    ASSERT_TRUE(WriteWorksheetFile((dir / "Sub" / "budget.wks").string(), false, TRangeRec{}));
+    EXPECT_TRUE(fs::exists(dir / "Sub" / "budget.wks"));
+    std::string upper = (dir / "SUB").string() + "\\BUDGET";
+    UpperStr(upper);
+    EXPECT_TRUE(IsWorksheetFile(upper + ".WKS"));
+    NewDoc(upper + ".WKS");
+    ReadWorksheetFile(upper, 0, TRangeRec{0, 0, 0, 0}, ""); // ".WKS" added
+    EXPECT_EQ(Number(0, 0), 3);
+    // Saving over it keeps the case the disk has; the backup finds its case too.
+    ASSERT_TRUE(WriteWorksheetFile(upper + ".WKS", false, TRangeRec{}));
+    EXPECT_TRUE(fs::exists(dir / "Sub" / "budget.wks"));
+    EXPECT_TRUE(fs::exists(dir / "Sub" / "budget.wkb"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Sub"), fs::directory_iterator()), 2);
+    EXPECT_EQ(DiskPath("rel\\x.wks"), "rel/x.wks");
+}
+
+TEST_F(FileOpsTest, OpeningAMissingFileSaysSoAndClearsTheTitle) {
+    const int d = NewDoc(Path("GONE.WKS"));
+    host.boxes.clear();
+    ReadWorksheetFile(Path("GONE"), 0, TRangeRec{0, 0, 0, 0}, "");
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to Open File"});
+    EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
+    EXPECT_FALSE(IsWorksheetFile(Path("GONE.WKS")));
+    WriteBytes(Path("TEXT.WKS"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(IsWorksheetFile(Path("TEXT.WKS")));
+    WriteBytes(Path("EMPTY.WKS"), {});
+    EXPECT_FALSE(IsWorksheetFile(Path("EMPTY.WKS")));
+    host.boxes.clear();
+    NewDoc(Path("EMPTY.WKS"));
+    ReadWorksheetFile(Path("EMPTY.WKS"), 0, TRangeRec{0, 0, 0, 0}, "");
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+class MergeTest : public FileOpsTest {
+protected:
+    // SOURCE.WKS: A1 5, A2 the formula +A1*3, A3 the text formula +A4, A4 'x,
+    // C1 10; names HEAD (A1..A2) and FAR (C1).
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        Put("5", 0, 0);
+        Put("+A1*3", 1, 0);
+        Put("+A4", 2, 0);
+        Put("'x", 3, 0);
+        Put("10", 0, 2);
+        InsertRangeName("FAR", TRangeRec{2, 0, 2, 0}, 1, RangeNameCount);
+        InsertRangeName("HEAD", TRangeRec{0, 0, 0, 1}, 2, RangeNameCount);
+        ActiveSettings.hideZeros = 1;
+        ASSERT_TRUE(Save("SOURCE.WKS"));
+        target = NewDoc(Path("TARGET.WKS"));
+        host.boxes.clear();
+    }
+    void Merge(int32_t flags, int row, int col, const std::string& source = "") {
+        ReadWorksheetFile(Path("SOURCE.WKS"), flags | ReadMerge, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)}, source);
+    }
+    int target = 0;
+};
+
+TEST_F(MergeTest, AddAndSubtractMakeRealNumbers) {
+    Put("7", 1, 1); // B2
+    Merge(ReadAdd, 1, 1, "A1..A1");
+    EXPECT_EQ(Kind(1, 1), KindReal);
+    EXPECT_EQ(Number(1, 1), 12);
+    Merge(ReadSubtract, 1, 1, "A1..A1");
+    EXPECT_EQ(Number(1, 1), 7);
+    Put("7", 1, 1);
+    Merge(ReadSubtract, 1, 1, "A1..A1");
+    EXPECT_EQ(Number(1, 1), 2);
+    std::string name = Path("TARGET.WKS");
+    UpperStr(name);
+    EXPECT_EQ(SheetDocs[size_t(target)].fileName, name);
+}
+
+TEST_F(MergeTest, ValuesOnlyTurnsFormulasIntoNumbersAndTextsIntoLabels) {
+    ActiveSettings.labelPrefix = '^';
+    Merge(ReadValuesOnly, 0, 4);
+    EXPECT_EQ(Kind(1, 4), KindReal);
+    EXPECT_EQ(Number(1, 4), 15);
+    EXPECT_EQ(Label(2, 4), "^x");
+    EXPECT_EQ(Number(0, 6), 10);
+    // Names come along (offset), the hidden entry sets the zero flag.
+    ASSERT_EQ(RangeNameCount, 2);
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[2])->range, (TRangeRec{4, 0, 4, 1}));
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+}
+
+TEST_F(MergeTest, FormulasAreMergedAndRecalculated) {
+    host.cursorRow = 0;
+    host.cursorCol = 0;
+    Merge(0, 10, 3); // D11
+    std::string text;
+    FormulaText(FormulaCodeBytes(FindCell(11, 3)), text);
+    EXPECT_EQ(text, "+D11*3");
+    Put("2", 10, 3);
+    EXPECT_EQ(Number(11, 3), 6);
+    // Without values only the text result comes from recalculation.
+    std::string s;
+    CellStringValue(FindCell(12, 3), s);
+    EXPECT_EQ(s, "x");
+}
+
+TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
+    Merge(0, 5, 5, "far");
+    EXPECT_EQ(Number(5, 5), 10);
+    EXPECT_EQ(FindCell(5, 3), 0u);
+    EXPECT_EQ(RangeNameCount, 0); // names are only compared
+    Merge(0, 7, 7, "NOSUCH");
+    EXPECT_EQ(LastRow, 5);
+    EXPECT_EQ(host.boxes.size(), 0u);
+}
+
+TEST_F(MergeTest, MergePastTheLastRowStopsAtTheFirstSuchCell) {
+    Merge(0, 8190, 0);
+    EXPECT_EQ(Number(8190, 0), 5);
+    EXPECT_NE(FindCell(8191, 0), 0u);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Range"});
+    EXPECT_EQ(Number(8190, 2), 10); // C1 comes before A2 in the file
+    EXPECT_FALSE(SheetDocs[size_t(target)].fileName.empty());
+}
+
+TEST_F(FileOpsTest, ListFileNamesLeavesOutTheHiddenEntry) {
+    InsertRangeName("ALPHA", TRangeRec{0, 0, 1, 1}, 1, RangeNameCount);
+    InsertRangeName("LONGNAME1234", TRangeRec{0, 100, 25, 200}, 2, RangeNameCount);
+    ASSERT_TRUE(Save("NAMES.WKS"));
+    std::vector<std::string> list{"kept"};
+    ListFileNames(Path("NAMES.WKS"), list);
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", "ALPHA: A1..B2", "LONGNAME1234: A1"}));
+    ListFileNames(Path("NONE.WKS"), list);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST_F(FileOpsTest, OpeningAFileWithLinksSetsLoadFoundLinks) {
+    Put("@LINK(\"other>A1\")", 0, 0);
+    ASSERT_TRUE(Save("L.WKS"));
+    LoadFoundLinks = false;
+    LinkFiles.clear();
+    Open("L.WKS");
+    EXPECT_TRUE(LoadFoundLinks);
+    ASSERT_EQ(LinkFiles.size(), 1u);
+    EXPECT_EQ(LinkFiles[0].name, "OTHER");
+}
+
+} // namespace
+} // namespace krv::test

@@ -1,0 +1,179 @@
+#include "engine/addresses.h"
+#include "engine/evaluator.h"
+#include "engine/formula_code.h"
+#include "engine/range_names.h"
+#include "engine/text_routines.h"
+#include "tests/data/sheet_fixture.h"
+
+namespace krv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinksTest : public SheetFixture {
+protected:
+    void SetUp() override {
+        SheetFixture::SetUp();
+        savedDir = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(savedDir);
+        SheetFixture::TearDown();
+    }
+    // A file made in a document of its own; the test's document is current again after.
+    void MakeFile(const std::string& name, const std::vector<std::pair<std::string, std::pair<int, int>>>& cells,
+                  int pages = 1) {
+        const int current = CurrentDoc();
+        NewDoc(Path(name));
+        ActiveSettings.rowsPerPage = int16_t(MaxRows / pages);
+        for (const auto& [text, at] : cells) Put(text, at.first, at.second);
+        ASSERT_TRUE(Save(name));
+        MakeDocCurrent(current);
+    }
+    std::string Text(int row, int col) {
+        std::string s;
+        CellStringValue(FindCell(row, col), s);
+        return s;
+    }
+    fs::path savedDir;
+};
+
+TEST_F(LinksTest, PageIndexReadsOneOrTwoLetters) {
+    EXPECT_EQ(PageIndex("A"), 0);
+    EXPECT_EQ(PageIndex("Z"), 25);
+    EXPECT_EQ(PageIndex("AA"), 26);
+    EXPECT_EQ(PageIndex("BL"), 63);
+    EXPECT_EQ(PageIndex(""), -1);
+    EXPECT_EQ(PageIndex("1"), -1);
+}
+
+TEST_F(LinksTest, LinkRegistersOnFirstUseAndFillsOnRefresh) {
+    ActiveSettings.rowsPerPage = 2048; // four pages: B:C3 is row 2050
+    MakeFile("BUDGET.WKS", {{"'done", {2050, 2}}, {"12.5", {2050, 3}}, {"+D2051*2", {2051, 3}}, {"+C2051", {2052, 3}}});
+    Put("@LINK(\"budget.wks>B:C3\")", 0, 0);
+    Put("@LINK(\"BUDGET.WKS>B:C3\")", 1, 0); // the same entry
+    Put("@LINK(\"BUDGET.WKS>B:D3\")", 2, 0);
+    Put("@LINK(\"BUDGET.WKS>B:D4\")", 3, 0);
+    Put("@LINK(\"BUDGET.WKS>B:D5\")", 4, 0);
+    Put("@LINK(\"BUDGET.WKS>B:Z99\")", 5, 0); // a cell the file lacks
+    ASSERT_EQ(LinkFiles.size(), 1u);
+    EXPECT_EQ(LinkFiles[0].name, "BUDGET.WKS");
+    ASSERT_EQ(LinkFiles[0].entries.size(), 5u);
+    const TLinkEntry& first = LinkFiles[0].entries[0];
+    EXPECT_EQ(first.page, 1);
+    EXPECT_EQ(first.row, 2);
+    EXPECT_EQ(first.col, 2);
+    EXPECT_EQ(Text(0, 0), "N/A");
+
+    RefreshFileLinks();
+    RecalcWorksheet();
+    EXPECT_EQ(Text(0, 0), "done"); // a label without its prefix
+    EXPECT_EQ(Text(1, 0), "done");
+    EXPECT_EQ(Number(2, 0), 12.5);
+    EXPECT_EQ(Number(3, 0), 25); // a formula's stored value
+    EXPECT_EQ(Text(4, 0), "done"); // a text result, not its formula's 0
+    EXPECT_EQ(Text(5, 0), "N/A");
+}
+
+TEST_F(LinksTest, LinkTextWithoutAMarkOrWithABadCellIsAnError) {
+    for (const char* f : {"@LINK(\"BUDGET.WKS\")", "@LINK(\"BUDGET.WKS>\")", "@LINK(\"X>QQ:A1\")", "@LINK(\"X>A0\")"}) {
+        Put(f, 0, 0);
+        EXPECT_TRUE(KindHasError(Kind(0, 0))) << f;
+    }
+    EXPECT_TRUE(LinkFiles.empty());
+}
+
+TEST_F(LinksTest, StoredValuesReplaceEachOtherCleanly) {
+    LinkLookupOrAdd("F", 1, 0, 1, 0);
+    LinkLookupOrAdd("F", 0, 0, 0, 0);
+    LinkLookupOrAdd("F", 0, 3, 0, 0);
+    const std::vector<TLinkEntry>& e = LinkFiles[0].entries;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].col, 0);
+    EXPECT_EQ(e[1].col, 1);
+    EXPECT_EQ(e[2].row, 3);
+    auto fill = [](bool text, double x, const std::string& s) {
+        StartLinkFile(0);
+        LinkIsText = text;
+        SetLinkValue(0, 0, x, s);
+        SetLinkValue(0, 1, x, s);
+        SetLinkValue(3, 0, x, s);
+    };
+    fill(true, 0, "abc");
+    EXPECT_TRUE(e[2].isText);
+    EXPECT_EQ(e[2].text, "abc");
+    fill(false, 4, "");
+    EXPECT_FALSE(e[0].isText);
+    EXPECT_EQ(e[0].number, 4);
+    EXPECT_TRUE(e[0].text.empty());
+    fill(true, 0, "xyz");
+    EXPECT_EQ(e[1].text, "xyz");
+    // Values come in file order; a cell the cache does not hold moves nothing.
+    StartLinkFile(0);
+    LinkIsText = false;
+    SetLinkValue(0, 5, 9, "");
+    SetLinkValue(3, 0, 7, "");
+    EXPECT_EQ(e[2].number, 7);
+    EXPECT_TRUE(e[0].isText);
+    EXPECT_TRUE(e[0].valid && e[1].valid && e[2].valid);
+}
+
+TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
+    MakeFile("EXT.WKS", {{"42", {0, 0}}, {"'name", {1, 0}}, {"+A1+1", {2, 0}}});
+    {
+        // The external file's names and flags stay its own.
+        const int current = CurrentDoc();
+        const int d = NewDoc(Path("EXT.WKS"));
+        ReadWorksheetFile(Path("EXT.WKS"), 0, TRangeRec{0, 0, 0, 0}, "");
+        InsertRangeName("EXTNAME", TRangeRec{0, 0, 0, 0}, 1, RangeNameCount);
+        ActiveSettings.hideZeros = 1;
+        ASSERT_TRUE(Save("EXT.WKS"));
+        MakeDocCurrent(current);
+        SheetDocs[size_t(d)].windows = 0;
+        ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
+    }
+    const int referring = NewDoc(Path("REF.WKS"));
+    Put("+[EXT]A1*2", 0, 0);
+    Put("+[EXT]A2", 1, 0);
+    EXPECT_EQ(Number(0, 0), 84);
+    EXPECT_EQ(Text(1, 0), "name");
+    int ext = 0;
+    // The name as the formula holds it: the current directory, "\", the file.
+    std::string extName = dir.string() + "\\EXT.WKS";
+    UpperStr(extName);
+    ASSERT_TRUE(FindSheetDoc(extName, ext));
+    EXPECT_NE(SheetDocs[size_t(ext)].poolKey, SheetDocs[size_t(referring)].poolKey);
+    EXPECT_GT(PoolKeyBytes(SheetDocs[size_t(ext)].poolKey), 0u);
+    EXPECT_EQ(RangeNameCount, 0);
+    EXPECT_EQ(ActiveSettings.hideZeros, 0);
+
+    // Evaluating again reads the loaded document: nothing is marked modified.
+    ActiveSettings.modified = 0;
+    EvaluateCell(FindCell(0, 0));
+    EXPECT_EQ(ActiveSettings.modified, 0);
+    EXPECT_EQ(CurrentDoc(), referring);
+
+    // A change on disk is not seen while the document stays loaded.
+    MakeFile("EXT.WKS", {{"43", {0, 0}}});
+    MakeDocCurrent(referring);
+    EvaluateCell(FindCell(0, 0));
+    EXPECT_EQ(Number(0, 0), 84);
+
+    // Closing the referring document leaves the external cells intact.
+    const int other = NewDoc(Path("OTHER.WKS"));
+    SheetDocs[size_t(referring)].windows = 0;
+    ReleaseSheetDoc(SheetDocs[size_t(referring)].poolKey);
+    MakeDocCurrent(other);
+    Put("+[EXT]A3", 0, 0);
+    EXPECT_EQ(Number(0, 0), 43); // its stored value, not a formula
+}
+
+TEST_F(LinksTest, MissingExternalFileGivesAnError) {
+    Put("+[NOWHERE]A1", 0, 0);
+    EXPECT_TRUE(KindHasError(Kind(0, 0)));
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+} // namespace
+} // namespace krv::test

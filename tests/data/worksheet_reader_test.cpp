@@ -1,0 +1,425 @@
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/tool_state.h"
+#include "engine/addresses.h"
+#include "engine/formula_code.h"
+#include "engine/range_names.h"
+#include "engine/value_format.h"
+#include "tests/data/sheet_fixture.h"
+
+namespace krv::test {
+namespace {
+
+Bytes Double(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    Bytes b;
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (8 * i)));
+    return b;
+}
+Bytes Range(int c1, int r1, int c2, int r2) {
+    return Cat({U16(uint16_t(c1)), U16(uint16_t(r1)), U16(uint16_t(c2)), U16(uint16_t(r2))});
+}
+Bytes NameRec(const std::string& name, const Bytes& range) {
+    Bytes field(16, 0);
+    std::memcpy(field.data(), name.data(), std::min<size_t>(name.size(), 16));
+    return Cat({field, range});
+}
+Bytes IntegerCell(int col, int row, int16_t v) { return Cat({CellHead(0xFF, col, row), U16(uint16_t(v))}); }
+// A FORMULA record's data: value, size word, code bytes from byte 2 on.
+Bytes FormulaCell(int col, int row, double value, const Bytes& code) {
+    return Cat({CellHead(0xFF, col, row), Double(value), U16(uint16_t(code.size())), code});
+}
+
+// The first @function with an argument list.
+uint8_t ListOpcode() {
+    for (int op = 0; op < 256; ++op)
+        if (OpClass[size_t(op)] == ClassFuncList) return uint8_t(op);
+    return 0;
+}
+
+class ReaderTest : public SheetFixture {
+protected:
+    // Opens the stream and returns the error boxes it produced.
+    std::vector<std::string> Load(const Bytes& b) {
+        host.boxes.clear();
+        OpenBytes(b);
+        return host.boxes;
+    }
+};
+
+TEST_F(ReaderTest, OpcodeHighByteColoursTheCell) {
+    StreamBuilder s;
+    s.Bof().Record(0x4C0F, Cat({CellHead(0x02, 1, 1), Text0("'red")})).Record(0x000F, Cat({CellHead(0x02, 2, 1), Text0("'x")})).Eof();
+    Load(s.bytes);
+    const TCellRec* c = Cell(FindCell(1, 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CellColorBackground(c->colour), Palette16[4]);
+    EXPECT_EQ(CellColorTextIndex(c->colour), 12);
+    EXPECT_FALSE(CellColorDefaultBackground(c->colour));
+    EXPECT_EQ(Cell(FindCell(1, 2))->colour, 0xC0000000u);
+    EXPECT_EQ(c->format, 0x02);
+    EXPECT_EQ(Label(1, 1), "'red");
+}
+
+TEST_F(ReaderTest, FixDoubleZeroesOnlyTheDocumentedExponents) {
+    auto withExponent = [](uint64_t e) { return std::bit_cast<double>((e << 52) | 0x12345); };
+    const struct {
+        double in;
+        double out;
+    } cases[] = {
+        {0.0, 0.0},
+        {1.5, 1.5},
+        {-2e300, -2e300},
+        {withExponent(1), 0},
+        {withExponent(2), withExponent(2)},
+        {withExponent(0x37E), 0},
+        {withExponent(0x37F), withExponent(0x37F)},
+        {withExponent(0x7F6), withExponent(0x7F6)},
+        {withExponent(0x7F7), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::denorm_min(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FixDouble(c.in), c.out) << c.in;
+}
+
+TEST_F(ReaderTest, CellKindsAsLoaded) {
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x0C, CellHead(0x81, 0, 0))
+        .Record(0x0D, IntegerCell(1, 0, -7))
+        .Record(0x0E, Cat({CellHead(0x02, 2, 0), Double(2.25)}))
+        .Record(0x10, FormulaCell(3, 0, 4, {OpInteger, 4, 0, OpEnd}))
+        .Record(0x10, FormulaCell(4, 0, 0, {OpString, 'a', 0, OpEnd}))
+        .Record(0x33, Cat({CellHead(0xFF, 4, 0), Text0("text")}))
+        .Record(0x10, Cat({CellHead(0xFF, 5, 0), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x7F}, U16(4), {OpInteger, 1, 0, OpEnd}}))
+        // Another writer's NUL after END is dropped.
+        .Record(0x10, FormulaCell(6, 0, 9, {OpInteger, 9, 0, OpEnd, 0}))
+        .Record(0x33, Cat({CellHead(0xFF, 7, 0), Text0("orphan")}))
+        .Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(Kind(0, 0), KindBlank);
+    EXPECT_EQ(Cell(FindCell(0, 0))->format, 0x81);
+    EXPECT_EQ(Kind(0, 1), KindInteger);
+    EXPECT_EQ(Number(0, 1), -7);
+    EXPECT_EQ(Kind(0, 2), KindReal);
+    EXPECT_EQ(Number(0, 2), 2.25);
+    // Resolved after loading: the file-form bit is gone.
+    EXPECT_EQ(Kind(0, 3), KindFormulaNumber);
+    EXPECT_EQ(Number(0, 3), 4);
+    EXPECT_EQ(Kind(0, 4), KindFormulaText);
+    std::string s4;
+    CellStringValue(FindCell(0, 4), s4);
+    EXPECT_EQ(s4, "text");
+    // An error result: file bits F0 7F.
+    EXPECT_EQ(Kind(0, 5), KindFormulaNumber | KindErrorBit);
+    const uint8_t* code = FormulaCodeBytes(FindCell(0, 6));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code[0], 5);
+    EXPECT_EQ(code[5], OpEnd);
+    EXPECT_EQ(Label(0, 7), "^<ERROR>");
+}
+
+TEST_F(ReaderTest, FormulaReferencesComeBackAsRegisteredCells) {
+    // D1: +A1*2 in file form (A1 three columns left).
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x0D, IntegerCell(0, 0, 5))
+        .Record(0x10, FormulaCell(3, 0, 10, {OpCellRef, 0xFD, 0xBF, 0x00, 0x80, OpInteger, 2, 0, OpMultiply, OpEnd}))
+        .Eof();
+    Load(s.bytes);
+    const PoolRef a1 = FindCell(0, 0), d1 = FindCell(0, 3);
+    ASSERT_NE(Cell(a1)->dependents, 0u);
+    EXPECT_EQ(PoolAs<TDependent>(Cell(a1)->dependents)->formula, d1);
+    EXPECT_EQ(RefPointer(CodeRef(FormulaCodeBytes(d1), 3)), a1);
+    PutCellText("6", 0, 0);
+    EXPECT_EQ(Number(0, 3), 12);
+}
+
+TEST_F(ReaderTest, BadFormulasAreDroppedWithOneMessage) {
+    const Bytes bad[] = {
+        {OpEnd},                                  // first token END
+        {OpString, 'a', 'b', OpEnd},              // string without its 0 byte
+        {OpAdd, OpEnd},                           // operator without operands
+        {OpInteger, 1, 0, OpInteger, 2, 0, OpEnd}, // two values left
+        {OpInteger, 1, 0, OpEnd, OpInteger, 1, 0, OpEnd}, // END inside
+        {OpNumber, 1, 2, 3, OpEnd},               // operand cut short
+        {OpExternal, 0, 0, 0, 0, 0, 0, 0, 0, 'F', OpEnd}, // name without its 0 byte
+        {ListOpcode(), 200, OpEnd},               // list count beyond the stack
+    };
+    StreamBuilder s;
+    s.Bof();
+    int col = 0;
+    for (const Bytes& code : bad) s.Record(0x10, FormulaCell(col++, 0, 1, code));
+    // The size word claims more code than the record holds.
+    s.Record(0x10, Cat({CellHead(0xFF, col++, 0), Double(1), U16(20), {OpInteger, 1, 0, OpEnd}}));
+    s.Record(0x0D, IntegerCell(0, 1, 3)).Eof();
+    const auto boxes = Load(s.bytes);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
+    for (int c = 0; c < col; ++c) EXPECT_EQ(FindCell(0, c), 0u) << c;
+    EXPECT_EQ(Number(1, 0), 3); // reading went on
+}
+
+TEST_F(ReaderTest, RecordsOfTheWrongLengthAreSkippedOrCut) {
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x02, {})                                   // CALCMODE without its byte: skipped
+        .Record(0x24, {0xFF, 1, 2, 3})                      // PROTEC, extra bytes skipped
+        .Record(0x0D, CellHead(0xFF, 0, 0))                 // INTEGER without its value
+        .Record(0x0E, Cat({CellHead(0xFF, 1, 0), Double(2), {9, 9}})) // NUMBER with two extra bytes
+        .Record(0x0F, Cat({CellHead(0xFF, 2, 0), Text0("'" + std::string(241, 'x'))})) // LABEL of 248: skipped
+        .Record(0x0B, {'S', 'H', 'O', 'R', 'T', 0, 0})        // NAME shorter than its range
+        .Record(0x0B, Cat({Bytes(40, 'N')}))                // NAME of 40 bytes
+        .Record(0x07, Cat({Bytes(31, 0), Bytes(20, 7)}))    // WINDOW1 of 51 bytes
+        .Record(0x2D, Bytes(100, 0))                        // GRAPH too short
+        .Record(0x99, Bytes(3000, 0xEE))                    // unknown
+        .Record(0x0D, IntegerCell(3, 0, 4))
+        .Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(ActiveSettings.manualRecalc, 0);
+    EXPECT_EQ(ActiveSettings.protection, 1);
+    EXPECT_EQ(FindCell(0, 0), 0u);
+    EXPECT_EQ(Number(0, 1), 2);
+    EXPECT_EQ(FindCell(0, 2), 0u);
+    EXPECT_EQ(RangeNameCount, 0);
+    EXPECT_EQ(Number(0, 3), 4);
+}
+
+TEST_F(ReaderTest, TruncatedFileOpensWhatItHoldsAndSaysSo) {
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 1)).Record(0x0D, IntegerCell(0, 1, 2)).Record(0x0D, IntegerCell(0, 2, 3)).Eof();
+    const Bytes whole = s.bytes;
+    // Cut inside the third cell, and cut right after it (no EOF).
+    for (size_t keep : {whole.size() - 7, whole.size() - 4}) {
+        const Bytes cut(whole.begin(), whole.begin() + long(keep));
+        const int d = NewDoc(Path("CUT" + std::to_string(keep) + ".WKS"));
+        host.boxes.clear();
+        ReadWorksheetBytes(cut.data(), cut.size(), 0, TRangeRec{0, 0, 0, 0}, "");
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:File may be truncated"}) << keep;
+        EXPECT_EQ(Number(0, 0), 1);
+        EXPECT_EQ(Number(1, 0), 2);
+        // The window must not pass for the file: a plain Save would overwrite it.
+        EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
+    }
+}
+
+TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 1)).Record(0x0D, IntegerCell(0, 9000, 2)).Record(0x0D, IntegerCell(0, 2, 3)).Eof();
+    EXPECT_EQ(Load(s.bytes), std::vector<std::string>{"Error:Out of Range"});
+    EXPECT_EQ(Number(0, 0), 1);
+    EXPECT_EQ(FindCell(2, 0), 0u);
+}
+
+TEST_F(ReaderTest, NamesAndTheHiddenDefaultsEntry) {
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x0B, NameRec(std::string("G!") + char(14) + char(5) + "P" + char(1), Range(0, 0, 0, 0)))
+        .Record(0x0B, NameRec("ZETA", Range(1, 1, 2, 2)))
+        .Record(0x0B, NameRec("alpha", Range(0, 0, 0, 4)))
+        .Record(0x0B, NameRec("ZETA", Range(7, 7, 7, 7)))       // already there: keeps its range
+        .Record(0x0B, NameRec("OFFSHEET", Range(300, 0, 2, 2)))  // a corner off the sheet
+        .Record(0x47, Cat({NameRec("THIRTEENCHARS", Range(3, 3, 3, 3)), {0}}))
+        .Eof();
+    Load(s.bytes);
+    EXPECT_EQ(WksDefaultWidth, 14);
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+    EXPECT_EQ(ActiveSettings.colourNegative, 1);
+    ASSERT_EQ(RangeNameCount, 4);
+    std::vector<std::string> names;
+    for (int i = 1; i <= RangeNameCount; ++i) names.push_back(PoolAs<TRangeName>(RangeNames[i])->name.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "OFFSHEET", "THIRTEENCHAR", "ZETA"}));
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[4])->range, (TRangeRec{1, 1, 2, 2}));
+    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[2])->range, TRangeRec{});
+}
+
+TEST_F(ReaderTest, SettingsRecordsReachTheSheet) {
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x02, {0})
+        .Record(0x04, {7})
+        .Record(0x05, {0xFF})
+        .Record(0x07, Cat({U16(3), U16(40), {0x02, 0}, U16(12), U16(7), U16(20), U16(1), U16(30), Bytes(8, 0), U16(4),
+                           U16(4), U16(72), {0}}))
+        .Record(0x18, Cat({{2}, Range(0, 0, 3, 3), Range(4, 4, 4, 4), Range(0xFFFF, 0, 0, 0)}))
+        .Record(0x1A, Range(0, 0, 5, 50))
+        .Record(0x25, Text0("foot"))
+        .Record(0x28, Cat({U16(8), U16(72), U16(66), U16(6), U16(3)}))
+        .Record(0x29, {'^'})
+        .Record(0x29, {'A'}) // not a prefix: ignored
+        .Record(0x31, {2})
+        .Eof();
+    Load(s.bytes);
+    EXPECT_EQ(ActiveSettings.manualRecalc, 1);
+    EXPECT_EQ(WksSplitMode, 0xFF);
+    EXPECT_TRUE(WksSyncFlag);
+    EXPECT_EQ(CursorCol, 3);
+    EXPECT_EQ(CursorRow, 40);
+    EXPECT_EQ(ActiveSettings.defaultFormat, 0x02);
+    EXPECT_EQ(LayoutDefaults[0].body[6], 12);
+    EXPECT_EQ(LayoutDefaults[1].body[6], 9); // the second pane's copy is reset
+    EXPECT_EQ(WksTableType, 2);
+    EXPECT_EQ(ActiveSettings.ranges[RngTableOutput], (TRangeRec{0, 0, 3, 3}));
+    EXPECT_EQ(ActiveSettings.ranges[RngTableInput2], TRangeRec{});
+    EXPECT_EQ(ActiveSettings.ranges[RngPrint], (TRangeRec{0, 0, 5, 50}));
+    EXPECT_EQ(ActiveSettings.footer.str(), "foot");
+    EXPECT_EQ(PrintState.WksMargins[1], 72);
+    EXPECT_DOUBLE_EQ(double(ActiveSettings.margins[1]), 0.85); // 8 x 0.0125 x 8.5
+    EXPECT_DOUBLE_EQ(double(ActiveSettings.margins[2]), 0.85); // 8.5 - 72 x 0.10625
+    EXPECT_DOUBLE_EQ(double(ActiveSettings.margins[0]), 1.1);
+    EXPECT_DOUBLE_EQ(double(ActiveSettings.margins[3]), 0.55);
+    EXPECT_EQ(ActiveSettings.labelPrefix, '^');
+}
+
+TEST_F(ReaderTest, CalcOrderLengthWrittenHighByteFirst) {
+    StreamBuilder s;
+    s.Bof().Raw({0x03, 0, 0x00, 0x01, 0xFF}).Record(0x0D, IntegerCell(0, 0, 8)).Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(Number(0, 0), 8);
+}
+
+TEST_F(ReaderTest, FiftyFirstNamedGraphIsSkipped) {
+    StreamBuilder s;
+    s.Bof();
+    for (int i = 0; i < 51; ++i) {
+        Bytes body(437, 0);
+        body[117 - 13] = uint8_t(i); // graph type
+        s.Record(0x2E, Cat({NameRec("G" + std::to_string(i), {}), body}));
+    }
+    s.Record(0x0D, IntegerCell(0, 0, 6)).Eof();
+    Load(s.bytes);
+    EXPECT_EQ(GraphCount, 50);
+    TGraphRec g;
+    LoadGraphRec(GraphTable[50], g);
+    EXPECT_EQ(g.Name.str(), "G49");
+    EXPECT_EQ(g.GraphType, 49);
+    EXPECT_EQ(g.XStep, 5); // 0 becomes 5
+    EXPECT_EQ(Number(0, 0), 6);
+}
+
+TEST_F(ReaderTest, ColumnWidthsOfPartOneApplyOnlyWithoutTailWidths) {
+    StreamBuilder plain;
+    plain.Bof().Record(0x08, Cat({U16(2), {14}})).Eof();
+    Load(plain.bytes);
+    EXPECT_EQ(CurColSizes()->at(2), 14);
+
+    // 1A 1A after the EOF: no tail, whatever follows.
+    StreamBuilder noTail;
+    noTail.Bof().Record(0x08, Cat({U16(2), {14}})).Eof().Raw({0x1A, 0x1A}).Record(11, Cat({U16(5), {3}})).End();
+    Load(noTail.bytes);
+    EXPECT_EQ(CurColSizes()->at(2), 14);
+    EXPECT_EQ(CurColSizes()->at(5), DefaultSizeMark);
+
+    StreamBuilder both;
+    both.Bof().Record(0x08, Cat({U16(2), {14}})).TailStart().Record(11, Cat({U16(5), {3}})).End();
+    Load(both.bytes);
+    EXPECT_EQ(CurColSizes()->at(2), DefaultSizeMark);
+    EXPECT_EQ(CurColSizes()->at(5), 3);
+}
+
+TEST_F(ReaderTest, TailValuesAreCheckedBeforeTheWindowSeesThem) {
+    auto winstate = [](uint16_t pages, uint16_t cursorRow, uint16_t fixLast) {
+        return Cat({U16(pages), {1, 0, 1, 7}, U16(300), U16(9000), U16(2), U16(cursorRow), U16(100), U16(200), U16(0), U16(0),
+                    U16(1), U16(2), U16(0), U16(fixLast), U16(0), U16(0)});
+    };
+    TSheetButtonRec button{};
+    button.caption.len = 200;
+    button.macro.set("{Beep}");
+    uint8_t buttonBytes[SheetButtonRecSize];
+    SheetButtonToBytes(button, buttonBytes);
+    Bytes func(UserFuncRecSize, 0);
+    func[0] = 200; // name length past its field
+    func[270] = 99;
+    StreamBuilder s;
+    s.Bof().TailStart()
+        .Record(120, winstate(3, 60000, 300))
+        .Record(80, Bytes(buttonBytes, buttonBytes + SheetButtonRecSize))
+        .Record(105, func)
+        .Record(118, Cat({U16(0), U16(0), Text0("Zero")})) // height 0: ignored
+        .Record(114, Text0(std::string(81, 't')))
+        .End();
+    Load(s.bytes);
+    TWorksheetWindowRecords& w = WindowRecords();
+    const TWindowStateRec st = w.WindowState();
+    EXPECT_EQ(st.pageCount, 1);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), 8192);
+    EXPECT_EQ(st.activePane, 0);
+    EXPECT_EQ(st.synced, 1);
+    EXPECT_EQ(st.pane1.leftCol, 255);
+    EXPECT_EQ(st.pane1.topRow, 8191);
+    EXPECT_EQ(CursorRow, 8191);
+    EXPECT_EQ(st.fixColLast, 0); // 300 is past the sheet: no frozen columns
+    EXPECT_EQ(w.SheetButtons().at(0).caption.len, 20);
+    EXPECT_EQ(w.SheetFont().height, 12);
+    EXPECT_EQ(w.TabNames(), std::vector<std::string>{std::string(80, 't')});
+    ASSERT_EQ(SheetFuncCount, 1);
+    const TUserFunc* f = PoolAs<TUserFunc>(SheetFuncs[0]);
+    EXPECT_EQ(f->name.len, 12);
+    int32_t args;
+    std::memcpy(&args, reinterpret_cast<const uint8_t*>(f) + offsetof(TUserFunc, argCount), 4);
+    EXPECT_EQ(args, 10);
+
+    StreamBuilder pages;
+    pages.Bof().TailStart().Record(120, winstate(64, 5, 3)).End();
+    Load(pages.bytes);
+    EXPECT_EQ(WindowRecords().WindowState().pageCount, 64);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), 128);
+    EXPECT_EQ(WindowRecords().WindowState().fixColLast, 3);
+}
+
+TEST_F(ReaderTest, TypefacesMapByNameAndAttributesFollowThem) {
+    records->SetTypefaces({"Arial", "Courier New", "Times New Roman", "Courier New"});
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x0C, CellHead(0xFF, 0, 0))
+        .Record(0x0C, CellHead(0xFF, 1, 0))
+        .Record(0x0C, CellHead(0xFF, 2, 0))
+        .TailStart()
+        .Record(116, Cat({U16(5), Text0("Courier New")}))
+        .Record(116, Cat({U16(6), Text0("courier new")})) // case counts
+        .Record(8, Cat({U16(0), U16(0), {5, 14, 1, 2}, {1, 2, 3, 4}}))
+        .Record(8, Cat({U16(0), U16(1), {6, 0, 0, 0}, {0, 0, 0, 0}}))
+        .Record(8, Cat({U16(0), U16(2), {7, 0, 0, 0}, {0, 0, 0, 0}}))  // no TYPEFACE: itself
+        .Record(8, Cat({U16(4), U16(4), {5, 0, 0, 0}, {0, 0, 0, 0}}))  // no cell there
+        .End();
+    Load(s.bytes);
+    const TCellRec* c = Cell(FindCell(0, 0));
+    EXPECT_EQ(c->typeface, 3); // the last equal entry
+    EXPECT_EQ(c->fontSize, 14);
+    EXPECT_EQ(c->style, 1);
+    EXPECT_EQ(c->border, 2);
+    EXPECT_EQ(c->colour, 0x04030201u);
+    EXPECT_EQ(Cell(FindCell(0, 1))->typeface, 255);
+    EXPECT_EQ(Cell(FindCell(0, 2))->typeface, 7);
+    EXPECT_EQ(FindCell(4, 4), 0u);
+    }
+
+TEST_F(ReaderTest, TenthRegressionByteIsNotATerm) {
+    StreamBuilder s;
+    s.Bof().TailStart().Record(103, Cat({Range(0, 0, 0, 0), Range(1, 1, 1, 1), {9, 10, 11, 12, 13, 14, 15, 16, 17, 0xFF}})).End();
+    Load(s.bytes);
+    EXPECT_EQ(RegressionTerms, (std::array<uint8_t, 9>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
+    EXPECT_EQ(ActiveSettings.ranges[RngRegression1], (TRangeRec{1, 1, 1, 1}));
+}
+
+TEST_F(ReaderTest, HugeAndEmptyRecordsNeverDerailTheStream) {
+    StreamBuilder s;
+    s.Bof();
+    // (Cell positions of FFFF would stop the reading: they are off the sheet.)
+    for (uint16_t op : {0x0B, 0x47, 0x0F, 0x10, 0x33, 0x0C, 0x2E, 0x07, 0x25}) s.Record(op, Bytes(65535, 0));
+    for (uint16_t op : {0x0B, 0x47, 0x0F, 0x10, 0x33, 0x0D, 0x2E, 0x07, 0x25, 0x28}) s.Record(op, {});
+    s.Record(0x0D, IntegerCell(4, 4, 44)).TailStart();
+    for (uint16_t id : {8, 10, 11, 29, 45, 46, 80, 103, 105, 110, 112, 114, 116, 118, 120, 122, 128}) {
+        s.Record(id, {});
+        s.Record(id, Bytes(65535, 0xFF));
+    }
+    s.End();
+    EXPECT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(Number(4, 4), 44);
+}
+
+} // namespace
+} // namespace krv::test

@@ -1,0 +1,197 @@
+#include <bit>
+#include <cstring>
+
+#include "data/tool_state.h"
+#include "engine/addresses.h"
+#include "engine/formula_code.h"
+#include "engine/range_names.h"
+#include "tests/data/sheet_fixture.h"
+
+namespace krv::test {
+namespace {
+
+class WriterTest : public SheetFixture {
+protected:
+    void Split() {
+        bytes = StreamOf();
+        part1.clear();
+        tail.clear();
+        SplitStream(bytes, part1, tail);
+    }
+    static std::vector<uint16_t> Ops(const std::vector<Rec>& recs) {
+        std::vector<uint16_t> ops;
+        for (const Rec& r : recs)
+            if (ops.empty() || ops.back() != r.op || (r.op != 114 && r.op != 0x0C)) ops.push_back(r.op);
+        return ops;
+    }
+    static const Rec* Find(const std::vector<Rec>& recs, uint16_t op, size_t nth = 0) {
+        for (const Rec& r : recs)
+            if (r.op == op && nth-- == 0) return &r;
+        return nullptr;
+    }
+    static Bytes Double(double x) {
+        const uint64_t bits = std::bit_cast<uint64_t>(x);
+        Bytes b;
+        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (8 * i)));
+        return b;
+    }
+    Bytes bytes;
+    std::vector<Rec> part1, tail;
+};
+
+TEST_F(WriterTest, NewSheetWritesEveryRecordInTheDocumentedOrder) {
+    Split();
+    // Part 1: a WKS stream that any WKS reader can take up to its EOF.
+    EXPECT_EQ(Ops(part1), (std::vector<uint16_t>{0x00, 0x06, 0x02, 0x04, 0x05, 0x07, 0x0B, 0x18, 0x19, 0x1A, 0x1B, 0x1D,
+                                                 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2D, 0x01}));
+    EXPECT_EQ(Ops(tail), (std::vector<uint16_t>{45, 7, 29, 103, 110, 112, 114, 118, 120, 122, 124, 126, 128, 1}));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0, 0, 2, 0, 4, 4}));
+    EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{1, 0, 0, 0, 0x1A, 0x1A}));
+    // The Part 1 EOF is followed by 1A 00.
+    const Bytes mark{1, 0, 0, 0, 0x1A, 0};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end()), bytes.end());
+
+    EXPECT_EQ(Find(part1, 0x06)->data, (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Find(part1, 0x02)->data, Bytes{0xFF});
+    EXPECT_EQ(Find(part1, 0x07)->data, (Bytes{0, 0, 0, 0, 0x71, 0, 9, 0, 7, 0, 20, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 72, 0, 0}));
+    // The hidden entry 0: default width 0 as 255, zeros shown (2).
+    EXPECT_EQ(Find(part1, 0x0B)->data,
+              (Bytes{'G', '!', 0xFF, 2, 'P', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Find(part1, 0x18)->data[0], 1); // WksTableType starts as 1
+    EXPECT_EQ(Find(part1, 0x19)->data.size(), 25u);
+    EXPECT_EQ(Find(part1, 0x1D)->data, (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF}));
+    EXPECT_EQ(Find(part1, 0x27)->data, Bytes{0});
+    EXPECT_EQ(Find(part1, 0x28)->data, (Bytes{0, 0, 80, 0, 66, 0, 2, 0, 2, 0}));
+    EXPECT_EQ(Find(part1, 0x29)->data, Bytes{'\''});
+    Bytes graph(GraphRecSize);
+    GraphRecToBytes(CurGraph, graph.data());
+    EXPECT_EQ(Find(part1, 0x2D)->data, Bytes(graph.begin() + 13, graph.begin() + 450));
+    EXPECT_EQ(Find(tail, 45)->data, Bytes(graph.begin() + 454, graph.begin() + 839));
+    // A new window's 64 page tabs.
+    EXPECT_EQ(std::count_if(tail.begin(), tail.end(), [](const Rec& r) { return r.op == 114; }), 64);
+    EXPECT_EQ(Find(tail, 114, 63)->data, (Bytes{'B', 'L', 0}));
+    EXPECT_EQ(Find(tail, 118)->data, Cat({U16(12), U16(0), Text0("Arial")}));
+    EXPECT_EQ(Find(tail, 120)->data.size(), 34u);
+    EXPECT_EQ(Find(tail, 120)->data[0], 1); // one page
+}
+
+TEST_F(WriterTest, CellRecordsCarryTheirKindsByteForByte) {
+    Put("5", 0, 0);        // A1 integer
+    Put("1.5", 0, 1);      // B1 real
+    Put("'abc", 0, 2);     // C1 label
+    Put("+A1*2", 0, 3);    // D1 formula, number
+    Put("+C1", 0, 4);      // E1 formula, text
+    Put("+1/0", 0, 5);     // F1 formula, error
+    Cell(GetCell(0, 6))->style = 1; // G1 blank with an attribute
+    Split();
+    std::vector<Rec> cells;
+    for (const Rec& r : part1)
+        if ((r.op >= 0x0C && r.op <= 0x10) || r.op == 0x33) cells.push_back(r);
+    ASSERT_EQ(cells.size(), 8u);
+    EXPECT_EQ(cells[0].op, 0x0D);
+    EXPECT_EQ(cells[0].data, Cat({CellHead(0xFF, 0, 0), U16(5)}));
+    EXPECT_EQ(cells[1].op, 0x0E);
+    EXPECT_EQ(cells[1].data, Cat({CellHead(0xFF, 1, 0), Double(1.5)}));
+    EXPECT_EQ(cells[2].op, 0x0F);
+    EXPECT_EQ(cells[2].data, Cat({CellHead(0xFF, 2, 0), Text0("'abc")}));
+    // +A1*2 in D1: A1 three columns left, same row, in file form.
+    EXPECT_EQ(cells[3].op, 0x10);
+    EXPECT_EQ(cells[3].data, Cat({CellHead(0xFF, 3, 0), Double(10), U16(10),
+                                  {OpCellRef, 0xFD, 0xBF, 0x00, 0x80, OpInteger, 2, 0, OpMultiply, OpEnd}}));
+    // A text result has no number: 0, never the bits of the result's reference.
+    EXPECT_EQ(cells[4].op, 0x10);
+    EXPECT_EQ(Bytes(cells[4].data.begin() + 5, cells[4].data.begin() + 13), Double(0));
+    EXPECT_EQ(cells[5].op, 0x33);
+    EXPECT_EQ(cells[5].data, Cat({CellHead(0xFF, 4, 0), Text0("abc")}));
+    // An error result: the WKS error bits, and no STRING record.
+    EXPECT_EQ(cells[6].op, 0x10);
+    EXPECT_EQ(Bytes(cells[6].data.begin() + 5, cells[6].data.begin() + 13), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x7F}));
+    EXPECT_EQ(cells[7].op, 0x0C);
+    EXPECT_EQ(cells[7].data, CellHead(0xFF, 6, 0));
+    // Only the blank's style differs from the defaults.
+    ASSERT_NE(Find(tail, 8), nullptr);
+    EXPECT_EQ(Find(tail, 8)->data, Cat({U16(0), U16(6), {255, 0, 1, 0}, {0, 0, 0, 0xC0}}));
+    EXPECT_EQ(Find(tail, 8, 1), nullptr);
+}
+
+TEST_F(WriterTest, LongestLabelAndFormulaFitTheirRecords) {
+    Put("'" + std::string(239, 'x'), 0, 0);
+    PutLongestFormula(1, 0);
+    Split();
+    const Rec* l = Find(part1, 0x0F);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->data.size(), 246u);
+    const Rec* f = Find(part1, 0x10);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->data.size(), 253u);
+    EXPECT_EQ(f->data[13] | (f->data[14] << 8), 238);
+    EXPECT_EQ(f->data.back(), OpEnd);
+}
+
+TEST_F(WriterTest, TextRecordsAreCutTo240Characters) {
+    ActiveSettings.header.set(std::string(255, 'h'));
+    ActiveSettings.comments.set(std::string(250, 'c'));
+    Split();
+    EXPECT_EQ(Find(part1, 0x26)->data, Text0(std::string(240, 'h')));
+    EXPECT_EQ(Find(tail, 124)->data, Text0(std::string(240, 'c')));
+}
+
+TEST_F(WriterTest, NineRegressionMasksAndAZeroFillTheRecord) {
+    for (int i = 0; i < RegressionTermCount; ++i) RegressionTerms[size_t(i)] = uint8_t(i % 7 + 1);
+    MakeRange(ActiveSettings.ranges[RngRegression1], 0, 0, 1, 9);
+    MakeRange(ActiveSettings.ranges[RngRegression2], 2, 0, 2, 9);
+    Split();
+    EXPECT_EQ(Find(tail, 103)->data, Cat({U16(2), U16(0), U16(2), U16(9), U16(0), U16(0), U16(1), U16(9),
+                                          {1, 2, 3, 4, 5, 6, 7, 1, 2, 0}}));
+}
+
+TEST_F(WriterTest, SortKeysThreeAndFourCarryTheirOrders) {
+    SortAscending[3] = false;
+    SortAscending[4] = true;
+    MakeRange(ActiveSettings.ranges[RngSortKey3], 1, 0, 1, 0);
+    Split();
+    EXPECT_EQ(Find(tail, 29)->data, Cat({U16(1), U16(0), U16(1), U16(0), {0}, U16(0xFFFF), U16(0), U16(0), U16(0), {0xFF}}));
+    SortAscending[3] = true;
+}
+
+TEST_F(WriterTest, ExtractHoldsOnlyItsCellsRelativeToTheRange) {
+    Put("1", 0, 0);
+    Put("2", 1, 1);  // B2
+    Put("3", 2, 2);  // C3
+    Put("4", 3, 3);  // D4
+    Cell(FindCell(2, 2))->border = 3;
+    ActiveSettings.footer.set("not in an extract");
+    bytes = StreamOf(true, TRangeRec{2, 2, 1, 1}); // C3..B2, corners in either order
+    SplitStream(bytes, part1, tail);
+    EXPECT_EQ(Ops(part1), (std::vector<uint16_t>{0x00, 0x06, 0x0D, 0x0D, 0x01}));
+    // RANGE still names the whole used area.
+    EXPECT_EQ(part1[1].data, Cat({U16(0), U16(0), U16(3), U16(3)}));
+    EXPECT_EQ(part1[2].data, Cat({CellHead(0xFF, 0, 0), U16(2)}));
+    EXPECT_EQ(part1[3].data, Cat({CellHead(0xFF, 1, 1), U16(3)}));
+    EXPECT_EQ(Find(tail, 8)->data, Cat({U16(1), U16(1), {255, 0, 0, 3}, {0, 0, 0, 0xC0}}));
+}
+
+TEST_F(WriterTest, NamesGraphsAndSizesAreWrittenInTableOrder) {
+    InsertRangeName("ALPHA", TRangeRec{0, 0, 1, 1}, 1, RangeNameCount);
+    InsertRangeName("TWELVECHARSX", TRangeRec{2, 3, 4, 5}, 2, RangeNameCount);
+    CurGraph.GraphType = 3;
+    ASSERT_EQ(SaveGraphAs("FIRST"), 1);
+    ASSERT_EQ(SaveGraphAs("SECOND"), 2);
+    CurColSizes()->at(3) = 20;
+    CurRowSizes()->at(8191) = 30;
+    Split();
+    EXPECT_EQ(Find(part1, 0x0B, 1)->data, Cat({Text0("ALPHA"), Bytes(10, 0), U16(0), U16(0), U16(1), U16(1)}));
+    EXPECT_EQ(Find(part1, 0x0B, 2)->data, Cat({Bytes{'T', 'W', 'E', 'L', 'V', 'E', 'C', 'H', 'A', 'R', 'S', 'X'},
+                                               Bytes(4, 0), U16(2), U16(3), U16(4), U16(5)}));
+    EXPECT_EQ(Find(part1, 0x2E, 1)->data.size(), 453u);
+    EXPECT_EQ(Bytes(Find(part1, 0x2E, 1)->data.begin(), Find(part1, 0x2E, 1)->data.begin() + 7), Text0("SECOND"));
+    EXPECT_EQ(Find(part1, 0x2E, 1)->data[16 + 117 - 13], 3); // the graph type
+    EXPECT_EQ(std::count_if(tail.begin(), tail.end(), [](const Rec& r) { return r.op == 46; }), 2);
+    EXPECT_EQ(Find(part1, 0x08)->data, (Bytes{3, 0, 20}));
+    EXPECT_EQ(Find(tail, 11)->data, (Bytes{3, 0, 20}));
+    EXPECT_EQ(Find(tail, 10)->data, (Bytes{0xFF, 0x1F, 30}));
+}
+
+} // namespace
+} // namespace krv::test

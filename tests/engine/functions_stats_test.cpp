@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+#include "engine/char_sets.h"
+#include "engine/evaluator.h"
+#include "engine/formula_compiler.h"
+#include "engine/functions_math.h"
+#include "engine/functions_stats.h"
+#include "engine/memory_pool.h"
+#include "engine/recalc.h"
+
+namespace krv {
+namespace {
+
+enum Kind { Num, Err };
+
+struct Case {
+    const char* formula;
+    Kind kind;
+    double number = 0;
+    double tolerance = 0; // relative; 0 = exact
+};
+
+// @X as it stands for the query cell while a criteria runs, 0 elsewhere.
+void QueryX() {
+    if (QueryCell) {
+        PushTarget = QueryCell;
+        PushCellValue();
+    } else {
+        PushNumber(0);
+    }
+}
+
+constexpr int OpX = 138;
+
+class StatFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitPool();
+        InitEngine();
+        InstallMathFunctions();
+        InstallStatFunctions();
+        SetOpHandler(OpX, QueryX);
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+    }
+    void TearDown() override {
+        ArgSeparator = ',';
+        BuildCharSets();
+        FillOpHandlers();
+        FreeAllSheetDocs();
+        ClosePool();
+    }
+
+    static void At(const char* address, int& row, int& col) {
+        TRangeRec r;
+        ParseRange(address, r);
+        row = r.row1;
+        col = r.col1;
+    }
+    static void Number(const char* address, double x) {
+        int row, col;
+        At(address, row, col);
+        PoolRef p = GetCell(row, col);
+        Cell(p)->kind = KindReal;
+        Cell(p)->value.number = x;
+    }
+    static void Numbers(const char* first, const std::vector<double>& xs, bool across = false) {
+        int row, col;
+        At(first, row, col);
+        for (double x : xs) {
+            PoolRef p = GetCell(row, col);
+            Cell(p)->kind = KindReal;
+            Cell(p)->value.number = x;
+            (across ? col : row) += 1;
+        }
+    }
+    static void Label(const char* address, const std::string& withPrefix) {
+        int row, col;
+        At(address, row, col);
+        PoolRef p = GetCell(row, col);
+        Cell(p)->text = NewHeapString(withPrefix);
+        Cell(p)->kind = KindLabel;
+    }
+    static void ErrorCell(const char* address) {
+        int row, col;
+        At(address, row, col);
+        PoolRef p = GetCell(row, col);
+        Cell(p)->kind = KindFormulaNumber | KindErrorBit;
+        Cell(p)->value.number = -1;
+    }
+
+    static void Expect(const Case& c) {
+        std::string code = c.formula;
+        CompileFormula(code);
+        ASSERT_EQ(CalcError, 0) << "does not compile: " << c.formula;
+        TextIsCode = true;
+        std::string s;
+        const double x = EvaluateText(code, s);
+        TextIsCode = false;
+        const bool error = CalcError != 0;
+        CalcError = 0;
+        if (c.kind == Err) {
+            EXPECT_TRUE(error) << c.formula << " gave " << x;
+            return;
+        }
+        EXPECT_FALSE(error) << c.formula;
+        if (c.tolerance == 0)
+            EXPECT_EQ(x, c.number) << c.formula;
+        else
+            EXPECT_NEAR(x, c.number, std::fabs(c.number) * c.tolerance) << c.formula;
+    }
+    static void ExpectAll(const std::vector<Case>& cases) {
+        for (const Case& c : cases) Expect(c);
+    }
+
+    int doc = 0;
+};
+
+TEST_F(StatFunctionsTest, ListFunctionsGatherValuesAndNumericCells) {
+    Number("A1", 1);
+    Label("A2", "'x");
+    Number("A3", 3);
+    Numbers("B1", {1, 2, 3, 4});
+    Label("C1", "'a");
+    Label("C2", "'b");
+    ErrorCell("D1");
+    Number("D2", 5);
+    Numbers("E1", {-3, -3});
+    ExpectAll({
+        {"@SUM(A1..A3)", Num, 4},
+        {"@COUNT(A1..A3)", Num, 2},
+        {"@COUNT(1,\"t\",A1..A3)", Num, 4},
+        {"@AVG(A1..A3)", Num, 2},
+        {"@SUM((B1..B4))", Num, 10},
+        {"@SUM(B1..B4,A1..A3,100)", Num, 114},
+        // A single cell is one value, whatever it holds.
+        {"@COUNT(A2)", Num, 1},
+        {"@SUM(A2,1)", Num, 1},
+        {"@MIN(B1..B4,-2)", Num, -2},
+        {"@MAX(B1..B4,10)", Num, 10},
+        {"@MIN(5,3,9)", Num, 3},
+        {"@MAX(C1..C2)", Num, 0},
+        {"@MIN(C1..C2)", Num, 0},
+        {"@COUNT(C1..C2)", Num, 0},
+        {"@AVG(C1..C2)", Err},
+        {"@SUM(D1..D2)", Err},
+        {"@COUNT(D1..D2)", Err},
+        {"@SUM(D1,1)", Err},
+        {"@SUM(1,D1)", Num, 0}, // a later single error goes in as its value
+        {"@SUM(@ERR,1)", Err},
+        // A function's result is one value, not the range it was given.
+        {"@SUM(@ABS(E1..E2),10)", Num, 13},
+        {"@SUM(@SUM(B1..B4),B1..B4)", Num, 20},
+        {"@SUM(E1+1,1)", Num, -1},
+    });
+}
+
+TEST_F(StatFunctionsTest, VariancesArePopulationOrSample) {
+    Numbers("B1", {1, 2, 3, 4});
+    Numbers("B10", {1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4});
+    ExpectAll({
+        {"@VAR(1,2,3,4)", Num, 1.25},
+        {"@VAR(B1..B4)", Num, 1.25},
+        {"@STD(B1..B4)", Num, 1.118033988749895, 1e-15},
+        {"@VARU(1,2,3,4)", Num, 1.6666666666666667, 1e-15},
+        {"@STDU(B1..B4)", Num, 1.2909944487358056, 1e-15},
+        {"@VAR(B10..B13)", Num, 1.25}, // deviations from the mean, not squares of large values
+        {"@STD(5)", Num, 0},
+        {"@VAR(B1..B4,B1..B4)", Num, 1.25},
+        {"@VARU(5)", Err},
+        {"@STDU(5)", Err},
+        {"@VAR(Z1..Z2)", Err},
+        {"@STD(Z1..Z2)", Err},
+    });
+}
+
+TEST_F(StatFunctionsTest, QueriesSumTheValueColumnWhereTheCriteriaHolds) {
+    Numbers("F1", {1, 2, 3, 4, 5});
+    Numbers("G1", {10, 20, 30, 40, 50});
+    ExpectAll({
+        {"@QSUM(@X>2,F1..F5,1)", Num, 120},
+        {"@QSUM(\"@X>2\",F1..F5,1)", Num, 120},
+        {"@QCOUNT(@X>2,F1..F5,1)", Num, 3},
+        {"@QAVG(@X>2,F1..F5,1)", Num, 40},
+        {"@QMIN(@X>2,F1..F5,1)", Num, 30},
+        {"@QMAX(@X>2,F1..F5,1)", Num, 50},
+        {"@QVAR(@X>2,F1..F5,1)", Num, 66.66666666666667, 1e-15},
+        {"@QSTD(@X>2,F1..F5,1)", Num, 8.16496580927726, 1e-15},
+        {"@QSUM(@X>9,F1..F5,1)", Num, 0},
+        {"@QMAX(@X>9,F1..F5,1)", Num, 0},
+        {"@QAVG(@X>9,F1..F5,1)", Err},
+        {"@QVAR(@X>9,F1..F5,1)", Err},
+        {"@QSUM(@X>20,G1..G5,-1)", Num, 12},
+        {"@QSUM(@X>2,F1..F5,0)", Num, 12},
+        {"@QSUM(@X>2,F1..F5,300)", Num, 0},
+        {"@QCOUNT(@X>2,F1..F5,300)", Num, 3},
+        // The criteria may contain separators, other queries and lists.
+        {"@QSUM(@IF(@X>2,1,0),F1..F5,1)", Num, 120},
+        {"@QSUM(@X>@AVG(F1..F5),F1..F5,1)", Num, 90},
+        {"@QSUM(@X>2,F1..F5,1)+@QSUM(@X<2,F1..F5,1)", Num, 130},
+        {"@IF(0,\"@QSUM(@X>0,\",0)+@QSUM(@X>2,F1..F5,1)", Num, 120},
+        {"@QSUM(@QCOUNT(@X>2,F1..F5,1)=3,F1..F2,1)", Num, 30},
+        // Only the rows' values of the criteria count.
+        {"@QSUM(1/@X>0.3,F1..F5,1)", Num, 60},
+        {"@QSUM(1/(@X-3)>0,F1..F5,1)", Err},
+        {"@QSUM(\"@X>>\",F1..F5,1)", Err},
+        {"@QSUM(@X>2,5,1)", Err},
+    });
+}
+
+TEST_F(StatFunctionsTest, QueriesFollowTheConfiguredSeparator) {
+    Numbers("F1", {1, 2, 3, 4, 5});
+    Numbers("G1", {10, 20, 30, 40, 50});
+    ArgSeparator = ';';
+    BuildCharSets();
+    ExpectAll({
+        {"@QSUM(@X>2;F1..F5;1)", Num, 120},
+        {"@QSUM(@IF(@X>2;1;0);F1..F5;1)", Num, 120},
+    });
+}
+
+TEST_F(StatFunctionsTest, MedianIsExactOverEveryCellPosition) {
+    Numbers("H1", {1, 2, 3, 100});
+    Numbers("I1", {1, 1, 1, 1, 5});
+    Numbers("J1", {5, 1, 5});
+    Number("K1", 1);
+    Numbers("K3", {3, 100});
+    Label("L1", "'x");
+    Number("L2", -4);
+    Label("L3", "'y");
+    ExpectAll({
+        {"@MEDIAN(H1..H4)", Num, 2.5},
+        {"@MEDIAN(I1..I5)", Num, 1},
+        {"@MEDIAN(J1..J3)", Num, 5},
+        {"@MEDIAN(H1..I5)", Num, 1},
+        {"@MEDIAN(K1..K4)", Num, 2}, // the missing K2 is 0
+        {"@MEDIAN(L1..L3)", Num, 0},
+        {"@MEDIAN(Z1..Z9)", Err},
+        {"@MEDIAN(5)", Err},
+        {"@MEDIAN(H1+1)", Err},
+        {"@MEDIAN(H1)", Num, 1},
+    });
+}
+
+TEST_F(StatFunctionsTest, MomentsCountaAndPairs) {
+    Numbers("B1", {1, 2, 3, 4});
+    Numbers("C1", {1, 2, 3, 10});
+    Numbers("D1", {7, 7, 7});
+    Numbers("E1", {-1, 1});
+    Numbers("K1", {2, 4, 6, 8});
+    Number("A1", 1);
+    Label("A2", "'x");
+    Number("A3", 3);
+    ErrorCell("F1");
+    Number("F2", 5);
+    ExpectAll({
+        {"@AVEDEV(B1..B4)", Num, 1},
+        {"@SKEW(B1..B4)", Num, 0},
+        {"@SKEW(C1..C4)", Num, 0.6613622305514579, 1e-14},
+        {"@KURT(B1..B4)", Num, -2.0775, 1e-14},
+        {"@KURT(C1..C4)", Num, -1.7454000000000003, 1e-14},
+        {"@COV(B1..B4)", Num, 0.5163977794943222, 1e-15},
+        {"@COV(E1..E2)", Err},
+        {"@AVEDEV(D1..D3)", Err},
+        {"@SKEW(D1..D3)", Err},
+        {"@AVEDEV(B1)", Err},
+        {"@COUNTA(A1..A3)", Num, 3},
+        {"@COUNTA(F1..F2)", Num, 1},
+        {"@COUNTA(Z1..Z5)", Num, 0},
+        {"@PSUM(B1..B4,B1..B4)", Num, 30},
+        {"@PSUM(A1..A3,B1..B3)", Num, 10},
+        {"@PSUM(A1..A2,B1..B3)", Err},
+        {"@PSUM(B1..B4,B1..C2)", Err},
+        {"@COVAR(B1..B4,B1..B4)", Num, 1.25},
+        {"@COVAR(B1..B4,K1..K4)", Num, 2.5},
+        {"@COVAR(B1..B4,K1..K3)", Err},
+    });
+}
+
+TEST_F(StatFunctionsTest, MatrixFunctions) {
+    Numbers("A1", {1, 2}, true);
+    Numbers("A2", {3, 4}, true);
+    // A permutation with ones at (1,2), (2,3), (3,1).
+    Number("C6", 1);
+    Number("D7", 1);
+    Number("B8", 1);
+    Numbers("F1", {1e-20, 1}, true);
+    Numbers("F2", {1, 1}, true);
+    Numbers("H1", {1, 2}, true);
+    Numbers("H2", {2, 4}, true);
+    Numbers("J1", {1, 2}, true);
+    Numbers("J2", {3, 4}, true);
+    Numbers("J3", {5, 6}, true);
+    for (int i = 0; i < 40; ++i) {
+        PoolRef p = GetCell(20 + i, 0);
+        Cell(p)->kind = KindReal;
+        Cell(p)->value.number = i;
+        p = GetCell(20 + i, 1);
+        Cell(p)->kind = KindReal;
+        Cell(p)->value.number = 2 * i;
+    }
+    ExpectAll({
+        {"@TRACE(A1..B2)", Num, 5},
+        {"@TRACE(A1..B1)", Err},
+        {"@DET(A1..B2)", Num, -2},
+        {"@DET(B6..D8)", Num, 1},
+        {"@DET(F1..G2)", Num, -1},
+        {"@DET(A1..B1)", Err},
+        {"@DET(A100..U120)", Err},
+        {"@DET(A100..T119)", Num, 0},
+        {"@RANK(A1..B2)", Num, 2},
+        {"@RANK(H1..I2)", Num, 1},
+        {"@RANK(B6..D8)", Num, 3},
+        {"@RANK(J1..K3)", Num, 2},
+        {"@RANK(Z1..Z3)", Num, 0},
+        {"@RANK(A21..B60)", Num, 1}, // 40 rows, read transposed
+        {"@RANK(A100..AE130)", Err},
+    });
+}
+
+TEST_F(StatFunctionsTest, XyterpInterpolatesInATwoWayTable) {
+    Numbers("N1", {10, 20}, true);
+    Numbers("M2", {1, 2});
+    Numbers("N2", {100, 200}, true);
+    Numbers("N3", {300, 400}, true);
+    ExpectAll({
+        {"@XYTERP(1.5,15,M1..O3)", Num, 250},
+        {"@XYTERP(1,10,M1..O3)", Num, 100},
+        {"@XYTERP(1,12,M1..O3)", Num, 120},
+        {"@XYTERP(2,20,M1..O3)", Num, 400}, // the far edges belong to the table
+        {"@XYTERP(2,15,M1..O3)", Num, 350},
+        {"@XYTERP(3,15,M1..O3)", Err},
+        {"@XYTERP(1.5,5,M1..O3)", Err},
+        {"@XYTERP(1.5,25,M1..O3)", Err},
+        {"@XYTERP(1.5,15,N2..O3)", Err},
+    });
+}
+
+TEST_F(StatFunctionsTest, RangeStatisticsFeedsTheAccumulator) {
+    Numbers("B1", {4, -2, 7});
+    Label("B4", "'x");
+    int row, col;
+    At("B1", row, col);
+    const TRangeRec range{int16_t(col), int16_t(row), int16_t(col), int16_t(row + 3)};
+    double min, max, sum, sumSq;
+    int32_t count;
+    StatFirst = true;
+    RangeStatistics(range, min, max, count, sum, sumSq);
+    EXPECT_EQ(min, -2);
+    EXPECT_EQ(max, 7);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(sum, 9);
+    StatFirst = true;
+    RangeStatistics(TRangeRec{}, min, max, count, sum, sumSq);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(max, 0);
+}
+
+} // namespace
+} // namespace krv
