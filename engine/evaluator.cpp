@@ -1,5 +1,13 @@
 #include "engine/evaluator.h"
 
+#include "engine/functions_datetime.h"
+#include "engine/functions_finance.h"
+#include "engine/functions_lookup.h"
+#include "engine/functions_math.h"
+#include "engine/functions_stats.h"
+#include "engine/functions_text.h"
+#include "engine/user_functions.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -569,7 +577,16 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 std::array<TOpHandler, 256> OpHandlers = BaseHandlers();
 
 // Each @function family's installer is called here, after the base table.
-void FillOpHandlers() { OpHandlers = BaseHandlers(); }
+void FillOpHandlers() {
+    OpHandlers = BaseHandlers();
+    InstallMathFunctions();
+    InstallStatFunctions();
+    InstallFinanceFunctions();
+    InstallDateTimeFunctions();
+    InstallTextFunctions();
+    InstallLookupFunctions();
+    InstallUserFunctions();
+}
 
 void SetOpHandler(int opcode, TOpHandler handler) {
     if (opcode >= 0 && opcode < int(OpHandlers.size()) && handler) OpHandlers[size_t(opcode)] = handler;

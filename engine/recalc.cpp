@@ -10,11 +10,6 @@
 #include "engine/evaluator.h"
 #include "engine/formula_code.h"
 #include "engine/formula_compiler.h"
-#include "engine/functions_datetime.h"
-#include "engine/functions_finance.h"
-#include "engine/functions_math.h"
-#include "engine/functions_stats.h"
-#include "engine/user_functions.h"
 
 namespace krv {
 
@@ -149,11 +144,6 @@ double EvaluateText(const std::string& text, std::string& s) {
 
 void InitEngine() {
     FillOpHandlers();
-    InstallMathFunctions();
-    InstallStatFunctions();
-    InstallFinanceFunctions();
-    InstallDateTimeFunctions();
-    InstallUserFunctions();
     BuildCharSets();
     RecalcAfterRefCut = &RecalcFromCell;
 }

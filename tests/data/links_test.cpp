@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "engine/addresses.h"
 #include "engine/evaluator.h"
 #include "engine/formula_code.h"
@@ -21,15 +23,20 @@ protected:
         fs::current_path(savedDir);
         SheetFixture::TearDown();
     }
-    // A file made in a document of its own; the test's document is current again after.
+    // A file made in a document of its own, released again; extra runs before the save.
     void MakeFile(const std::string& name, const std::vector<std::pair<std::string, std::pair<int, int>>>& cells,
-                  int pages = 1) {
+                  const std::function<void()>& extra = {}) {
         const int current = CurrentDoc();
-        NewDoc(Path(name));
-        ActiveSettings.rowsPerPage = int16_t(MaxRows / pages);
+        const int d = NewDoc(Path(name));
         for (const auto& [text, at] : cells) Put(text, at.first, at.second);
+        if (extra) extra();
         ASSERT_TRUE(Save(name));
         MakeDocCurrent(current);
+        Release(d);
+    }
+    static void Release(int d) {
+        SheetDocs[size_t(d)].windows = 0;
+        ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
     }
     std::string Text(int row, int col) {
         std::string s;
@@ -120,19 +127,11 @@ TEST_F(LinksTest, StoredValuesReplaceEachOtherCleanly) {
 }
 
 TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
-    MakeFile("EXT.WKS", {{"42", {0, 0}}, {"'name", {1, 0}}, {"+A1+1", {2, 0}}});
-    {
-        // The external file's names and flags stay its own.
-        const int current = CurrentDoc();
-        const int d = NewDoc(Path("EXT.WKS"));
-        ReadWorksheetFile(Path("EXT.WKS"), 0, TRangeRec{0, 0, 0, 0}, "");
+    // The external file's names and flags stay its own.
+    MakeFile("EXT.WKS", {{"42", {0, 0}}, {"'name", {1, 0}}, {"+A1+1", {2, 0}}}, [] {
         InsertRangeName("EXTNAME", TRangeRec{0, 0, 0, 0}, 1, RangeNameCount);
         ActiveSettings.hideZeros = 1;
-        ASSERT_TRUE(Save("EXT.WKS"));
-        MakeDocCurrent(current);
-        SheetDocs[size_t(d)].windows = 0;
-        ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
-    }
+    });
     const int referring = NewDoc(Path("REF.WKS"));
     Put("+[EXT]A1*2", 0, 0);
     Put("+[EXT]A2", 1, 0);
@@ -162,8 +161,7 @@ TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
 
     // Closing the referring document leaves the external cells intact.
     const int other = NewDoc(Path("OTHER.WKS"));
-    SheetDocs[size_t(referring)].windows = 0;
-    ReleaseSheetDoc(SheetDocs[size_t(referring)].poolKey);
+    Release(referring);
     MakeDocCurrent(other);
     Put("+[EXT]A3", 0, 0);
     EXPECT_EQ(Number(0, 0), 43); // its stored value, not a formula

@@ -1,0 +1,89 @@
+// What users wait for with worksheet files: saving and opening a large sheet.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data/file_ops.h"
+#include "engine/cell_entry.h"
+#include "engine/cell_store.h"
+#include "engine/link_cache.h"
+#include "engine/recalc.h"
+#include "engine/settings_file.h"
+
+namespace {
+
+using namespace krv;
+
+constexpr int BenchRows = 7813;
+constexpr int BenchCols = 64; // 500,032 cells
+
+std::string BenchFile() { return (std::filesystem::temp_directory_path() / "krv_bench_500k.wks").string(); }
+
+int NewDoc(const std::string& name) {
+    int d = 0;
+    OpenSheetDoc(name, d);
+    MakeDocCurrent(d);
+    InitWorksheetDefaults();
+    return d;
+}
+
+void ReleaseDoc(int d) {
+    SheetDocs[size_t(d)].windows = 0;
+    ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
+}
+
+// Numbers, labels and formulas that use the number beside them, a third each.
+int BuildSheet() {
+    InitDefaults();
+    InitPool();
+    InitEngine();
+    InstallLinkFunctions();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    const int d = NewDoc("BENCH.WKS");
+    ActiveSettings.manualRecalc = 1;
+    for (int r = 0; r < BenchRows; ++r) {
+        for (int c = 0; c < BenchCols; ++c) {
+            switch (c % 3) {
+            case 0: PutCellText(std::to_string(r * 0.25 + c), r, c); break;
+            case 1: PutCellText("'item " + std::to_string(r), r, c); break;
+            default: PutCellText("+" + std::string(1, char('A' + (c - 2) % 26)) + std::to_string(r + 1) + "*2", r, c); break;
+            }
+        }
+    }
+    return d;
+}
+
+void BM_Save500kCells(benchmark::State& state) {
+    const int d = BuildSheet();
+    for (auto _ : state) WriteWorksheetFile(BenchFile(), false, TRangeRec{});
+    state.counters["bytes"] = double(std::filesystem::file_size(BenchFile()));
+    ReleaseDoc(d);
+    FreeAllSheetDocs();
+    ClosePool();
+}
+BENCHMARK(BM_Save500kCells)->Unit(benchmark::kMillisecond);
+
+// Opening includes the recalculation a freshly read sheet needs.
+void BM_OpenAndRecalc500kCells(benchmark::State& state) {
+    const int built = BuildSheet();
+    WriteWorksheetFile(BenchFile(), false, TRangeRec{});
+    ReleaseDoc(built); // only the opened sheet stays in the pool
+    int opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (opened) ReleaseDoc(opened);
+        opened = NewDoc(BenchFile());
+        state.ResumeTiming();
+        ReadWorksheetFile(BenchFile(), 0, TRangeRec{0, 0, 0, 0}, "");
+        RecalcWorksheet();
+    }
+    state.counters["cells"] = double(BenchRows) * BenchCols;
+    FreeAllSheetDocs();
+    ClosePool();
+    std::filesystem::remove(BenchFile());
+}
+BENCHMARK(BM_OpenAndRecalc500kCells)->Unit(benchmark::kMillisecond);
+
+} // namespace
