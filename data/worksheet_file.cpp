@@ -484,9 +484,7 @@ void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& ran
     });
     const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
     out.Bytes(part1End, sizeof part1End);
-    TRangeRec attrs = r;
-    if (!extract) attrs.row1 = attrs.col1 = 0;
-    WriteTail(out, attrs, used);
+    WriteTail(out, r, used);
     const uint8_t part2End[] = {1, 0, 0, 0, 0x1A, 0x1A};
     out.Bytes(part2End, sizeof part2End);
 }
@@ -933,7 +931,9 @@ void ClearForLoad(PoolRef cell) {
         EmptyCell(cell);
         return;
     }
-    if (CellKind(c->kind) == KindFormulaText) FreeHeapString(c->value.strResult);
+    // The result sits unaligned in the packed record: freed through a copy.
+    PoolRef result = CellKind(c->kind) == KindFormulaText ? PoolRef(c->value.strResult) : 0;
+    FreeHeapString(result);
     FreeHeapString(c->text);
     c->kind = KindBlank;
     c->value.raw = 0;
@@ -1055,6 +1055,9 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
                 return;
             }
             c = Cell(cell);
+            // A second STRING for the formula replaces the first.
+            PoolRef old = CellKind(c->kind) == KindFormulaText ? PoolRef(c->value.strResult) : 0;
+            FreeHeapString(old);
             c->kind = KindFileRefsBit; // kind 0: a text result
             c->value.raw = 0;
             c->value.strResult = str;

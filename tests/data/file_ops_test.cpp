@@ -371,6 +371,12 @@ TEST_F(MergeTest, FormulasAreMergedAndRecalculated) {
     EXPECT_EQ(s, "x");
 }
 
+TEST_F(MergeTest, UnresolvedFlagNeverLeavesFileFormReferences) {
+    Merge(ReadUnresolved, 10, 3);
+    EXPECT_EQ(Kind(11, 3), KindFormulaNumber);
+    EXPECT_EQ(RefPointer(CodeRef(FormulaCodeBytes(FindCell(11, 3)), 3)), FindCell(10, 3));
+}
+
 TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
     Merge(0, 5, 5, "far");
     EXPECT_EQ(Number(5, 5), 10);

@@ -114,7 +114,6 @@ protected:
         InitPool();
         InitEngine();
         InstallLinkFunctions();
-        InstallUserFunctions();
         InitWorksheetFiles();
         SetEngineHost(&host);
         records = std::make_unique<TStoredWindowRecords>();
@@ -135,6 +134,13 @@ protected:
         ClosePool();
         LinkFiles.clear();
         std::error_code ec;
+        // The files the tests wrote seed the reader's fuzzing (scripts/fuzz).
+        if (const char* corpus = std::getenv("KRV_CORPUS_DIR"))
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+                if (e.is_regular_file())
+                    std::filesystem::copy_file(e.path(), std::filesystem::path(corpus) /
+                                                             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + e.path().filename().string()),
+                                               std::filesystem::copy_options::overwrite_existing, ec);
         std::filesystem::remove_all(dir, ec);
     }
 
@@ -162,7 +168,9 @@ protected:
         return d;
     }
     int OpenBytes(const Bytes& b) {
-        const int d = NewDoc("MEM" + std::to_string(++memoryDocs) + ".WKS");
+        const std::string name = "MEM" + std::to_string(++memoryDocs) + ".WKS";
+        if (std::getenv("KRV_CORPUS_DIR")) WriteBytes(Path(name), b); // a fuzzing seed
+        const int d = NewDoc(name);
         ReadWorksheetBytes(b.data(), b.size(), 0, TRangeRec{0, 0, 0, 0}, "");
         return d;
     }

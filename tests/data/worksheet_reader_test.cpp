@@ -123,6 +123,23 @@ TEST_F(ReaderTest, CellKindsAsLoaded) {
     EXPECT_EQ(Label(0, 7), "^<ERROR>");
 }
 
+TEST_F(ReaderTest, ReplacedCellsGiveBackWhatTheyHeld) {
+    // A text formula, its result twice, then a label over it: only the label stays.
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x10, FormulaCell(0, 0, 0, {OpString, 'a', 0, OpEnd}))
+        .Record(0x33, Cat({CellHead(0xFF, 0, 0), Text0("first")}))
+        .Record(0x33, Cat({CellHead(0xFF, 0, 0), Text0("second")}))
+        .Record(0x0F, Cat({CellHead(0xFF, 0, 0), Text0("'label")}))
+        .Eof();
+    StreamBuilder plain;
+    plain.Bof().Record(0x0F, Cat({CellHead(0xFF, 0, 0), Text0("'label")})).Eof();
+    const int d1 = OpenBytes(s.bytes);
+    const int d2 = OpenBytes(plain.bytes);
+    EXPECT_EQ(Label(0, 0), "'label");
+    EXPECT_EQ(PoolKeyBytes(SheetDocs[size_t(d1)].poolKey), PoolKeyBytes(SheetDocs[size_t(d2)].poolKey));
+}
+
 TEST_F(ReaderTest, FormulaReferencesComeBackAsRegisteredCells) {
     // D1: +A1*2 in file form (A1 three columns left).
     StreamBuilder s;
@@ -204,6 +221,36 @@ TEST_F(ReaderTest, TruncatedFileOpensWhatItHoldsAndSaysSo) {
         // The window must not pass for the file: a plain Save would overwrite it.
         EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
     }
+}
+
+TEST_F(ReaderTest, FullPoolEndsTheReadAndSaysTheFileMayBeTruncated) {
+    StreamBuilder s;
+    s.Bof();
+    for (int r = 0; r < 8000; ++r) s.Record(0x0F, Cat({CellHead(0xFF, 0, r), Text0("'" + std::string(30, 'p'))}));
+    s.Eof();
+    FreeAllSheetDocs();
+    InitPool(40 * PoolBlockSize);
+    const int d = OpenBytes(s.bytes);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
+    EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
+    EXPECT_EQ(Label(0, 0), "'" + std::string(30, 'p'));
+    EXPECT_EQ(FindCell(7999, 0), 0u);
+}
+
+TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregistered) {
+    // @SUM(A1..IV8192): two million cells, more than the pool holds.
+    const uint8_t sum = uint8_t(LookupFunction("SUM"));
+    StreamBuilder s;
+    s.Bof()
+        .Record(0x10, FormulaCell(0, 100, 0, Cat({{OpRange}, U16(255), U16(8191), U16(0), U16(0), {sum, 1, OpEnd}})))
+        .Record(0x0D, IntegerCell(1, 100, 2))
+        .Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    const uint8_t* code = FormulaCodeBytes(FindCell(100, 0));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(RefPointer(CodeRef(code, 3)), FindCell(8191, 255)); // the corners are cells
+    EXPECT_EQ(FindCell(4000, 7), 0u);                              // the rest is not
+    EXPECT_EQ(Number(100, 1), 2);
 }
 
 TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {

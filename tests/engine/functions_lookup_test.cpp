@@ -56,7 +56,6 @@ protected:
     void SetUp() override {
         InitPool();
         InitEngine();
-        InstallLookupFunctions();
         OpenSheetDoc("T", doc);
         MakeDocCurrent(doc);
         InitWorksheetDefaults();

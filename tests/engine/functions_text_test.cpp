@@ -6,7 +6,6 @@
 #include "engine/evaluator.h"
 #include "engine/formula_code.h"
 #include "engine/formula_compiler.h"
-#include "engine/functions_text.h"
 #include "engine/memory_pool.h"
 #include "engine/recalc.h"
 
@@ -33,7 +32,6 @@ protected:
     void SetUp() override {
         InitPool();
         InitEngine();
-        InstallTextFunctions();
         OpenSheetDoc("T", doc);
         MakeDocCurrent(doc);
         InitWorksheetDefaults();

@@ -1,0 +1,30 @@
+#pragma once
+// The help file (ExeDir + ExeStem + ".HLP", HTML) in the program's own
+// viewer window, which stays open beside the main window.
+#include <QDialog>
+#include <string>
+
+class QTextBrowser;
+
+namespace krv {
+
+// The help file's full name, found whatever the case of its name.
+std::string HelpFileName();
+
+class THelpViewer : public QDialog {
+public:
+    explicit THelpViewer(QWidget* owner);
+    // Loads the file and shows its index; a missing file is said in the window.
+    void ShowIndex(const std::string& fileName);
+    QTextBrowser* Browser() const { return browser_; }
+
+private:
+    QTextBrowser* browser_;
+};
+
+// Opens the help file at its index with the main window as owner.
+void ShowHelpFile();
+// The viewer once it has been opened, else nullptr.
+THelpViewer* HelpViewer();
+
+} // namespace krv

@@ -1,0 +1,1024 @@
+#include "app/main_window.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/edit_line.h"
+#include "app/help_viewer.h"
+#include "app/startup_panel.h"
+#include "controls/prompt_line.h"
+#include "engine/addresses.h"
+#include "engine/cell_entry.h"
+#include "engine/cell_store.h"
+#include "engine/memory_pool.h"
+#include "engine/settings_file.h"
+#include "engine/text_routines.h"
+#include "engine/user_functions.h"
+#include "engine/value_format.h"
+#include "platform/beep.h"
+#include "platform/text.h"
+#include "platform/vkeys.h"
+#include "sheetview/grid.h"
+
+namespace krv {
+
+TForm1* Form1 = nullptr;
+std::vector<std::string> CellFontNames;
+
+namespace {
+
+constexpr int VK_HELP = 47;
+constexpr int LockTagEnd = 23;
+
+// A widget that reports its resizes (the edit-line bar lays out its children).
+class TResizePanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (OnResize)
+            OnResize();
+    }
+};
+
+// The MDI client: the frame's background with the product name in its middle.
+class TMdiClient : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QMdiArea::paintEvent(e);
+        QPainter p(viewport());
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(48);
+        p.setFont(f);
+        p.setPen(ToQColor(clSilver));
+        p.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("KORVEL"));
+    }
+};
+
+QIcon MainIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(QColor(128, 128, 128));
+    for (int i = 0; i < 32; i += 8) {
+        p.drawLine(i, 0, i, 31);
+        p.drawLine(0, i, 31, i);
+    }
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 31, 31);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(24);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(192, 0, 0));
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("K"));
+    return QIcon(pm);
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    const std::string ua = Upper(a), ub = Upper(b);
+    return ua != ub ? ua < ub : a < b;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- services
+
+void SetMode(const std::string& text, int attr) {
+    if (Form1)
+        Form1->SetMode(text, attr);
+}
+
+void SetModeReady() { SetMode("READY", ModeReadyAttr); }
+
+void SetModeWait() { SetMode(" WAIT! ", ModeWaitAttr); }
+
+void ShowProgress(int32_t done, int32_t total) {
+    if (!Form1 || total == 0)
+        return;
+    TGauge* g = Form1->Gauge1;
+    if (done == 0) {
+        g->hide();
+        return;
+    }
+    g->SetProgress(int(int64_t(done) * 100 / total));
+    g->setGeometry(Form1->Panel3->rect().adjusted(2, 2, -2, -2));
+    g->show();
+    g->raise();
+    g->Repaint();
+}
+
+void UpdateStatusLine(int row, int col);
+
+void EnableMainForm() {
+    if (Form1)
+        Form1->setEnabled(true);
+}
+
+void PumpMessages() { QCoreApplication::processEvents(); }
+
+void ShowBar(int kind, bool visible) {
+    if (!Form1)
+        return;
+    switch (kind) {
+    case 1:
+        Form1->Panel4->setVisible(visible);
+        ShowQuickBar = visible;
+        break;
+    case 2:
+        ShowMacroBar = visible;
+        break;
+    case 3:
+        Form1->Panel1->setVisible(visible);
+        ShowStatusBar = visible;
+        break;
+    default:
+        break;
+    }
+}
+
+void ShowRecalcMode(TForm1* form) {
+    if (form)
+        form->Panel7->SetCaption(ActiveSettings.manualRecalc ? QStringLiteral("Manual") : QStringLiteral("Auto"));
+}
+
+void PopupAtCursor(TForm1* form) {
+    if (!form)
+        return;
+    form->PopupMenu1Popup();
+    form->PopupMenu1->popup(QCursor::pos());
+}
+
+bool IsPointTrigger(char c) {
+    switch (c) {
+    case '&': case '(': case '*': case '+': case ',': case '-': case '/': case '<': case '=': case '>': case '@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(parent) {
+    Form1 = this;
+    RecentFiles.clear();
+    InitPool();
+    FindProgramDir();
+    AutoexecFile = ExeDir + "AUTOEXEC.WKS";
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("KORVEL"));
+    setWindowIcon(MainIcon());
+    QApplication::setWindowIcon(windowIcon());
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            ApponActivate();
+    });
+
+    BuildBars();
+    BuildMenus();
+
+    FillTypefaceBox();
+    FillSizeBox();
+    Editing = 0;
+    ToolbarMacroFile = ExeDir + ExeStem + ".MAC";
+
+    ReadIniFile();
+    LoadUserFunctions();
+    FillFormatBox();
+
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ToolbarMacroFile, ec)) {
+        std::ifstream in(ToolbarMacroFile, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            ToolbarItems.push_back(line.substr(0, MaxSettingText));
+        }
+    }
+
+    SetModeReady();
+    prompt1->SetMode(true);
+    if (!firstParam.empty())
+        AutoexecFile = firstParam.substr(0, MaxSettingText);
+    setEnabled(false);
+    BuildRecentItems();
+    spAT->setEnabled(false);
+    SpMc->setEnabled(false);
+    Panel1->setVisible(ShowStatusBar);
+    Panel4->setVisible(ShowQuickBar);
+    ForceInsertOn();
+    resize(900, 640);
+}
+
+TForm1::~TForm1() {
+    // The worksheet windows go first: they release their documents.
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        delete w;
+    bool failed = false;
+    CellFontNames.clear();
+    {
+        std::ofstream out(ToolbarMacroFile, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : ToolbarItems)
+            out << line << "\r\n";
+        out.close();
+        failed = out.fail();
+    }
+    if (!failed)
+        FreeAllSheetDocs();
+    else
+        MessageBeep(BeepDefault);
+    WriteIniFile();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::BuildBars() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    Panel5 = new TPanelBox(central);
+    Panel5->setFixedHeight(2);
+    column->addWidget(Panel5);
+
+    // Quick-button bar.
+    Panel4 = new QWidget(central);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* bar = new QHBoxLayout(Panel4);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(6);
+    auto group = [&](const char* name) {
+        auto* g = new QWidget(Panel4);
+        g->setObjectName(QString::fromLatin1(name));
+        auto* l = new QHBoxLayout(g);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        bar->addWidget(g);
+        return g;
+    };
+    auto button = [&](QWidget* g, const char* name, const char* caption, const char* hint) {
+        auto* b = new TSpeedButton(g, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        b->setObjectName(QString::fromLatin1(name));
+        g->layout()->addWidget(b);
+        // Buttons whose commands are not part of the program yet stay off.
+        b->setEnabled(false);
+        return b;
+    };
+    pnbar1 = group("pnbar1");
+    spsave = button(pnbar1, "spsave", "Sv", "Save Worksheet");
+    spcut = button(pnbar1, "spcut", "Ct", "Cut Text");
+    spcut->Tag = 1;
+    sppaste = button(pnbar1, "sppaste", "Cp", "Copy Text");
+    sppaste->Tag = 2;
+    spcopyo = button(pnbar1, "spcopyo", "Ps", "Paste Text");
+    SpERASE = button(pnbar1, "SpERASE", "Er", "Erase Range");
+    SpFill = button(pnbar1, "SpFill", "Fl", "Speed Fill");
+    SpSum = button(pnbar1, "SpSum", "+S", "Speed @SUM");
+    spPrt = button(pnbar1, "spPrt", "Pr", "Print Worksheet");
+    spdbtn2 = button(pnbar1, "spdbtn2", "R+-", "Ins/Del Rows");
+    spdbtn3 = button(pnbar1, "spdbtn3", "C+-", "INS/DEL COL");
+    spdbtn4 = button(pnbar1, "spdbtn4", "AZ", "Ascend/Descend Sort");
+    pnbar2 = group("pnbar2");
+    spAT = button(pnbar2, "spAT", "@", "Function Pick");
+    SpMc = button(pnbar2, "SpMc", "{", "Macro Pick");
+    pnbar3 = group("pnbar3");
+    SpLeft = button(pnbar3, "SpLeft", "L", "Left Justify");
+    SpLeft->Tag = 1;
+    SpCenter = button(pnbar3, "SpCenter", "C", "Center");
+    SpCenter->Tag = 3;
+    SpRight = button(pnbar3, "SpRight", "R", "Right Justify");
+    SpRight->Tag = 2;
+    Spword = button(pnbar3, "Spword", "W", "Text Processor");
+    spbtok = button(pnbar3, "spbtok", "Ub", "User Button");
+    spbtok->GroupIndex = 2;
+    spbtok->hide();
+    sPsTEP = button(pnbar3, "sPsTEP", "St", "Macro Single Step");
+    sPsTEP->Tag = 2;
+    spFind = button(pnbar3, "spFind", "Fd", "Find & Replace Text");
+    SpLock = button(pnbar3, "SpLock", "Lk", "Protect/Unprotect Sheet");
+    SpLock->GroupIndex = 21;
+    SpMacroDo = button(pnbar3, "SpMacroDo", "Mc", "Execute Macro");
+    SpQgr = button(pnbar3, "SpQgr", "Gr", "Quick Graph");
+    spProper = button(pnbar3, "spProper", "Aa", "Upper/Proper");
+    pnbar8 = group("pnbar8");
+    spopen = button(pnbar8, "spopen", "Op", "Open Worksheet");
+    bar->addStretch(1);
+    column->addWidget(Panel4);
+
+    // Edit-line bar.
+    auto* p2 = new TResizePanel(central);
+    Panel2 = p2;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(26);
+    Panel3 = new TPanelBox(Panel2);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->SetBold(true);
+    Panel3->SetAlignment(0);
+    Gauge1 = new TGauge(Panel3);
+    Gauge1->hide();
+    Edit1 = new TEditLine(this, Panel2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    prompt1 = new Tprompt(Panel2);
+    prompt1->setObjectName(QStringLiteral("prompt1"));
+    prompt1->hide();
+    {
+        TFont f = prompt1->Font();
+        f.weight = 700;
+        prompt1->SetFont(f);
+    }
+    prompt1->SetFontColor(clWhite);
+    prompt1->SetBevelouter(TBevelCut::Lowered);
+    prompt1->SetEcolor(clWhite);
+    prompt1->SetColor(clNavy);
+    prompt1->Onaccept = [this](Tprompt&) { prompt1accept(); };
+    prompt1->Oncancel = [this](Tprompt&) { prompt1cancel(); };
+    auto glyphButton = [&](const char* name, int glyph, const char* hint) {
+        auto* b = new TSpeedButton(Panel2, QString(), QString::fromLatin1(hint));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(22, 22);
+        b->Glyph = [glyph](TCanvas& c, const TRect& r, bool) {
+            const QImage& img = Tprompt::Glyph(glyph);
+            const int x = r.left + (r.Width() - img.width()) / 2, y = r.top + (r.Height() - img.height()) / 2;
+            c.TransparentBlt({x, y, x + img.width(), y + img.height()}, img, {0, 0, img.width(), img.height()},
+                             Tprompt::GlyphKey);
+        };
+        b->hide();
+        return b;
+    };
+    EnterKey = glyphButton("EnterKey", 141, "Accept Entry");
+    EnterKey->OnClick = [this](TSpeedButton&) { EnterKeyClick(); };
+    EscKey = glyphButton("EscKey", 142, "Cancel Entry");
+    EscKey->OnClick = [this](TSpeedButton&) { EscKeyClick(); };
+    PnMode = new TPanelBox(Panel2, QStringLiteral("READY"));
+    PnMode->setObjectName(QStringLiteral("PnMode"));
+    PnMode->SetBold(true);
+    p2->OnResize = [this] { Panel2Resize(); };
+    column->addWidget(Panel2);
+
+    // MDI area and, along its right edge, the room of the macro toolbar.
+    MdiArea = new TMdiClient(central);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setBackground(ToQColor(FrameBackground));
+    column->addWidget(MdiArea, 1);
+
+    // Status bar: the format bar at the left, the lock panels at the right.
+    Panel1 = new QWidget(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* status = new QHBoxLayout(Panel1);
+    status->setContentsMargins(2, 1, 2, 1);
+    status->setSpacing(4);
+    Panel9 = new QWidget(Panel1);
+    auto* fmt = new QHBoxLayout(Panel9);
+    fmt->setContentsMargins(0, 0, 0, 0);
+    fmt->setSpacing(2);
+    auto toggle = [&](const char* name, const char* caption, const char* hint, int tag) {
+        auto* b = new TSpeedButton(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(22, 22);
+        b->Tag = tag;
+        b->GroupIndex = tag;
+        b->setEnabled(false);
+        fmt->addWidget(b);
+        return b;
+    };
+    Bold = toggle("Bold", "B", "Bold", 1);
+    Italic = toggle("Italic", "I", "Italic", 2);
+    Under = toggle("Under", "U", "Underline", 4);
+    auto box = [&](const char* name, const char* caption, const char* hint, int w) {
+        auto* b = new TCaptionBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(w, 22);
+        fmt->addWidget(b);
+        return b;
+    };
+    fontbox = box("fontbox", "Font", "Font Type", 160);
+    Sizebox = box("Sizebox", "Sz", "Font Size", 48);
+    Formatbox = box("Formatbox", "Format", "Speed Format", 110);
+    auto colorBox = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = new TColorBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(44, 22);
+        fmt->addWidget(b);
+        return b;
+    };
+    clrcombo1 = colorBox("clrcombo1", "B", "Background");
+    clrcombo2 = colorBox("clrcombo2", "F", "Foreground");
+    clrcombo2->SetClr(clBlack);
+    spdbtn1 = toggle("spdbtn1", "A+-", "Font Size", 0);
+    spdbtn1->GroupIndex = 0;
+    status->addWidget(Panel9);
+    status->addStretch(1);
+    Panel6 = new QWidget(Panel1);
+    auto* locks = new QHBoxLayout(Panel6);
+    locks->setContentsMargins(0, 0, 0, 0);
+    locks->setSpacing(2);
+    auto lock = [&](const char* name, const char* caption, int tag, int w) {
+        auto* p = new TPanelBox(Panel6, QString::fromLatin1(caption));
+        p->setObjectName(QString::fromLatin1(name));
+        p->setFixedSize(w, 20);
+        p->Tag = tag;
+        p->SetColor(clSilver);
+        locks->addWidget(p);
+        return p;
+    };
+    PnCap = lock("PnCap", "CAP", VK_CAPITAL, 36);
+    PnScr = lock("PnScr", "SCR", VK_SCROLL, 36);
+    PnNum = lock("PnNum", "NUM", VK_NUMLOCK, 36);
+    PnEnd = lock("PnEnd", "END", LockTagEnd, 36);
+    PNINS = lock("PNINS", "INS", VK_INSERT, 36);
+    for (TPanelBox* p : {PnCap, PnScr, PnNum, PnEnd, PNINS})
+        p->OnClick = [this](TPanelBox& sender) { PNINSClick(sender); };
+    Panel7 = lock("Panel7", "Auto", 0, 56);
+    Panel7->OnClick = [this](TPanelBox&) { Panel7Click(); };
+    Panel8 = lock("Panel8", "", 0, 24);
+    status->addWidget(Panel6);
+    column->addWidget(Panel1);
+}
+
+// ---------------------------------------------------------------- menus
+
+QAction* TForm1::AddItem(QMenu* menu, const char* caption, const char* name, const char* hint,
+                         void (TForm1::*handler)(), int tag) {
+    auto* a = new QAction(QString::fromLatin1(caption), menu);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setData(tag);
+    if (hint && *hint)
+        a->setStatusTip(QString::fromLatin1(hint));
+    menu->addAction(a);
+    items_[name] = a;
+    wired_[a] = handler != nullptr;
+    if (handler)
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    else
+        a->setEnabled(false);
+    return a;
+}
+
+QAction* TForm1::Item(const std::string& name) const {
+    auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void TForm1::SetItemEnabled(QAction* a, bool on) {
+    if (!a)
+        return;
+    auto it = wired_.find(a);
+    a->setEnabled(on && (it == wired_.end() || it->second));
+}
+
+void TForm1::SetMenuEnabled(QMenu* m, bool on) { m->menuAction()->setEnabled(on); }
+
+void TForm1::BuildMenus() {
+    QMenuBar* mb = menuBar();
+    mb->setNativeMenuBar(false);
+    auto menu = [&](const char* caption, const char* name, const char* hint) {
+        QMenu* m = mb->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setStatusTip(QString::fromLatin1(hint));
+        m->setToolTipsVisible(false);
+        connect(m, &QMenu::aboutToShow, this, [this] { WMInitMenu(); });
+        connect(m, &QMenu::aboutToHide, this, [this] { DoHint(QString()); });
+        barMenus_.push_back(m);
+        return m;
+    };
+    auto sub = [&](QMenu* parent, const char* caption, const char* name, const char* hint) {
+        QMenu* m = parent->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        if (hint && *hint)
+            m->menuAction()->setStatusTip(QString::fromLatin1(hint));
+        return m;
+    };
+
+    File1 = menu("&File", "File1", "New,Open,Save,SaveAs,Uplink,Close,Print,Merge,Import,Export,Doc Info,Get Info,Exit");
+    AddItem(File1, "&New", "New", "MAIN|Create New Worksheet", nullptr);
+    AddItem(File1, "&Open ...", "Retr1", "Load Selected Worksheet", nullptr);
+    AddItem(File1, "&Save", "Save2", "Save Sheet Using Current Name", nullptr);
+    AddItem(File1, "Save &As ...", "SaveAs1", "Specify New Name for Worksheet and Save", nullptr);
+    AddItem(File1, "&Uplink", "Uplink1", "Update &LINK references", nullptr);
+    AddItem(File1, "&Close", "Close1", "Close worksheet", nullptr);
+    AddItem(File1, "&Print...", "Print", "Print Worksheet/Graphs", nullptr);
+    File1->addSeparator();
+    AddItem(File1, "&Merge...", "Merge1", "Merge Formula/Value Range", nullptr);
+    AddItem(File1, "&Import...", "Import1", "Import Comma or Quoted Ascii Files", nullptr);
+    AddItem(File1, "&Export ...", "Transfer1", "Export Worksheet to WKS or Ascii", nullptr);
+    File1->addSeparator();
+    AddItem(File1, "&Doc Info...", "Comments1", "Add worksheet identification info.", nullptr);
+    AddItem(File1, "&Get Info ...", "Status1", "Statistics of Current Sheet", nullptr);
+    File1->addSeparator();
+    AddItem(File1, "E&xit", "Exit1", "Exit KORVEL", &TForm1::Exit1Click);
+    recentSeparator_ = File1->addSeparator();
+
+    Edit2 = menu("&Edit", "Edit2", "Cut,Copy,Paste,Find/Replace,Word");
+    AddItem(Edit2, "&Undo\tCtrl+Z", "UndoRedo1", "", nullptr);
+    Edit2->addSeparator();
+    AddItem(Edit2, "Cu&t\tCtrl+X", "Cut1", "Transfer Range to Clipboard", nullptr);
+    AddItem(Edit2, "&Copy\tCtrl+C", "Clip1", "Copy Range to Clipboard", nullptr);
+    AddItem(Edit2, "&Paste\tCtrl+V", "Paste1", "Paste Clipboard to Range", nullptr);
+    AddItem(Edit2, "&Delete\tCtrl+D", "Delete1", "Erase Block", nullptr);
+    Edit2->addSeparator();
+    AddItem(Edit2, "&Find/Replace...", "FindReplace1", "Search for string", nullptr);
+    AddItem(Edit2, "&Word...", "Word1", "Simple Word Processor", nullptr);
+
+    View2 = menu("&View", "View2", "Quick,Macro,Status,Window,Borders,Zoom");
+    for (auto [caption, name, tag] : {std::tuple{"Show &Quick Buttons", "Buttonbar1", 1},
+                                      std::tuple{"Show &Macro Buttons", "MacroBar1", 2},
+                                      std::tuple{"Show &Status Bar", "Statusbar1", 3}}) {
+        QAction* a = AddItem(View2, caption, name, "", nullptr, tag);
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    QMenu* split = sub(View2, "Split Current &Window", "SplitWindow1", "");
+    AddItem(split, "&Horizontal", "Horizontal1", "", nullptr);
+    AddItem(split, "&Vertical", "Vertical1", "", nullptr);
+    AddItem(split, "&Synch", "Synch2", "", nullptr);
+    AddItem(split, "&Unsynch", "Unsynch1", "", nullptr);
+    AddItem(split, "&Clear", "Clear3", "", nullptr);
+    QMenu* borders = sub(View2, "Set Window &Borders", "Borders1", "");
+    AddItem(borders, "&Horizontal", "Horizontal4", "", nullptr, 1);
+    AddItem(borders, "&Vertical", "Vertical4", "", nullptr, 2);
+    AddItem(borders, "&Both", "Both2", "", nullptr, 3);
+    AddItem(borders, "&Clear", "Clear4", "", nullptr, 0);
+    QMenu* zoom = sub(View2, "&Zoom", "Zoom1", "");
+    auto* zoomGroup = new QActionGroup(zoom);
+    int zoomTag = 1;
+    for (auto [caption, name] : {std::pair{"&200%", "N2001"}, std::pair{"15&0%", "N1501"}, std::pair{"1&30%", "N1301"},
+                                 std::pair{"&100%", "N1001"}, std::pair{"&87%", "N751"}, std::pair{"&75%", "N501"},
+                                 std::pair{"&65%", "N651"}, std::pair{"&50%", "N502"}}) {
+        QAction* a = AddItem(zoom, caption, name, "", nullptr, zoomTag++);
+        a->setCheckable(true);
+        a->setActionGroup(zoomGroup);
+        a->setChecked(std::string(name) == "N1001");
+    }
+
+    Sheet1 = menu("&Sheet", "Sheet1", "General,Insert,Delete,Macro,Colwidth,Rowheight,Audit");
+    QMenu* general = sub(Sheet1, "&General...", "General1", "Set General Features for Worksheet");
+    int generalTag = 0;
+    for (auto [caption, name] : {std::pair{"&Format...", "Format1"}, std::pair{"&Option...", "Option1"},
+                                 std::pair{"&Typeface...", "Font1"}, std::pair{"&Color...", "Color1"},
+                                 std::pair{"F&iles", "Files1"}, std::pair{"&Advanced", "Additional1"}})
+        AddItem(general, caption, name, "", nullptr, generalTag++);
+    QMenu* ins = sub(Sheet1, "&Insert", "Insert1", "Insert Row or Column at Cursor Position");
+    AddItem(ins, "&Page Break", "InsPage", "Insert a Page Break/Row at current Pos", nullptr, 3);
+    AddItem(ins, "&Row", "InsRow", "Insert a Row at Cursor Pos.", nullptr, 6);
+    AddItem(ins, "&Column", "InsCol", "Insert Col(s) at cursor pos.", nullptr, 5);
+    ins->addSeparator();
+    AddItem(ins, "&Across Row", "Across1", "", nullptr);
+    QMenu* del = sub(Sheet1, "&Delete", "Delete2", "Delete Row or Column at Cursor Position");
+    AddItem(del, "&Row", "DelRow", "", nullptr, 2);
+    AddItem(del, "&Column", "DelCol", "", nullptr, 1);
+    del->addSeparator();
+    AddItem(del, "&Across Row", "Across2", "", nullptr);
+    AddItem(Sheet1, "&Macro Step", "Macro1", "", nullptr);
+    AddItem(Sheet1, "&Colwidth...", "Colwidth1", "", nullptr, 1);
+    AddItem(Sheet1, "&Rowheight...", "Rowheight1", "", nullptr, 2);
+    AddItem(Sheet1, "&Audit...", "Audit1", "", nullptr);
+    QMenu* ext = sub(Sheet1, "&External @", "External1", "");
+    AddItem(ext, "&Table", "Table2", "", nullptr);
+    AddItem(ext, "&Reset", "Reset1", "", nullptr);
+
+    Range2 = menu("&Range", "Range2", "Property,Copy,Erase,Name,Justify,Shade,Typeface,Prefix,Lock,Border");
+    AddItem(Range2, "&Copy...", "Copy1", "", nullptr);
+    AddItem(Range2, "&Erase", "Erase1", "", nullptr);
+    AddItem(Range2, "&Name ...", "Name1", "", nullptr);
+    AddItem(Range2, "&Justify ...", "Justify2", "", nullptr);
+    Range2->addSeparator();
+    int rangeTag = 0;
+    for (auto [caption, name] : {std::pair{"&Format", "Format2"}, std::pair{"&Shade", "Option2"},
+                                 std::pair{"&Typeface", "Typeface1"}, std::pair{"&Prefix", "Prefix1"},
+                                 std::pair{"&Lock", "Lock1"}, std::pair{"&Border", "Border1"}})
+        AddItem(Range2, caption, name, "", nullptr, rangeTag++);
+
+    // Copy and Move are commands of their own on the bar.
+    Copy2 = mb->addAction(QStringLiteral("&Copy"));
+    Copy2->setObjectName(QStringLiteral("Copy2"));
+    Copy2->setStatusTip(QStringLiteral("Copy Cells to Destination"));
+    Copy2->setEnabled(false);
+    items_["Copy2"] = Copy2;
+    wired_[Copy2] = false;
+    Move2 = mb->addAction(QStringLiteral("&Move"));
+    Move2->setObjectName(QStringLiteral("Move2"));
+    Move2->setStatusTip(QStringLiteral("Move Cells to Destination"));
+    Move2->setEnabled(false);
+    items_["Move2"] = Move2;
+    wired_[Move2] = false;
+
+    Data1 = menu("&Data", "Data1", "Fill,Sort,Query,Bin,Parse,GoalSeek,Regress,Mregress,Table");
+    int dataTag = 0;
+    for (auto [caption, name, hint] :
+         {std::tuple{"&Fill", "Fill1", "Fill: Linear,Mult,Exp"}, std::tuple{"&Sort", "Sort1", "Sort Primary,Secondary"},
+          std::tuple{"&Query", "Query1", "Query: Database  Extract"}, std::tuple{"&Bin", "Bin1", "Bin: Count, Frequency"},
+          std::tuple{"&Parse", "Parse1", "Parse text into adjacent cells"},
+          std::tuple{"&GoalSeek", "GoalSeek1", "GoalSeek: Input,Output,Desire,Tolerance"},
+          std::tuple{"&Regress", "Regress1", "Linear Regression y=mx+b"},
+          std::tuple{"&MultiRegress", "MultiRegress1", "Multivariable Regression x^1,x^2... "},
+          std::tuple{"&Table", "Table1", "Table: Input 1 {Input 2}, Output"}, std::tuple{"F&orm", "Firm1", ""}})
+        AddItem(Data1, caption, name, hint, nullptr, dataTag++);
+
+    Array1 = menu("&Array", "Array1", "Add,Subtract,Multiply,Transpose,Invert,E-Solve,Determinate,Linear");
+    int arrayTag = 0;
+    for (auto [caption, name, hint] :
+         {std::tuple{"&Add", "Add1", "Add: Source1, Source2, Desti"}, std::tuple{"&Subtract", "Subtract1", "Subtract: S1,S2,D"},
+          std::tuple{"&Multiply", "Multiply1", "Multiply: S1,S2,O1"}, std::tuple{"&Transpose", "Transpose1", "Transpose: S1,O1"},
+          std::tuple{"&Invert", "Invert1", "Invert: S1,O1"}, std::tuple{"&E-Solve", "ESolv1", "Equation Solve: S1,O1"},
+          std::tuple{"&Determinate", "Determinate1", "Determinat: S1,O1"},
+          std::tuple{"&Linear", "Linear1", "Linear Equations: S1,O1"}})
+        AddItem(Array1, caption, name, hint, nullptr, arrayTag++);
+
+    Graph1 = menu("&Graph", "Graph1", "Type,Range,Legends,Scale,Options,Names,Headings,Fonts,Clear,View");
+    for (auto [caption, name, hint, tag] :
+         {std::tuple{"&Type...", "Type1", "Specify Type of Graph", 0}, std::tuple{"&Ranges...", "Ranges1", "Define X , Y Data", 1},
+          std::tuple{"&Legends...", "Legends1", "Specify Dependent Data", 8},
+          std::tuple{"&Scale...", "Scale1", "Set X and Y scale,Format and Type", 3},
+          std::tuple{"&Options...", "Options1", "Specify Color, Reference Marks and Line Styles", 2},
+          std::tuple{"&Names...", "Names1", "Name a Graph", 4},
+          std::tuple{"&Headings...", "Headings1", "Specify Main, Second, X-axis and Y-axis headings", 5},
+          std::tuple{"&Fonts...", "Fonts1", "Specify Font Type and Size", 7}})
+        AddItem(Graph1, caption, name, hint, nullptr, tag);
+    AddItem(Graph1, "&Clear...", "Clear1", "Reset all settings.", nullptr);
+    Graph1->addSeparator();
+    AddItem(Graph1, "&View...\tShift+F10", "View1", "Display Graph with Current Settings", nullptr);
+
+    Window1 = menu("&Window", "Window1", "New,Tile,Cascade,Arrange,Close,Split");
+    AddItem(Window1, "&New View", "NewView1", "Create a new view of focused sheet", nullptr);
+    AddItem(Window1, "&Tile", "Tile1", "Tile windows", nullptr);
+    AddItem(Window1, "&Cascade", "Cascade1", "Layer windows", nullptr);
+    AddItem(Window1, "&Arrange Icons", "ArrangeIcons1", "Rearrange minimized windows", nullptr);
+    AddItem(Window1, "C&lose All", "CloseAll1", "Close all open windows", nullptr);
+    connect(Window1, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
+
+    Help1 = menu("&Help", "Help1", "Contents,About");
+    AddItem(Help1, "&Contents", "Contents1", "", &TForm1::Contents1Click);
+    AddItem(Help1, "&About ...", "About1", "", &TForm1::About1Click);
+    AddItem(Help1, "&Tips...", "Tips1", "", nullptr);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    AddItem(PopupMenu1, "&Properties", "Properties1", "", nullptr);
+    PopupMenu1->addSeparator();
+    AddItem(PopupMenu1, "Cu&t\tCtrl+X", "PopCut1", "", nullptr);
+    AddItem(PopupMenu1, "&Copy\tCtrl+C", "PopCopy1", "", nullptr);
+    AddItem(PopupMenu1, "&Paste\tCtrl+V", "PopPaste1", "", nullptr);
+    AddItem(PopupMenu1, "&Delete\tCtrl+D", "PopDelete1", "", nullptr);
+}
+
+void TForm1::BuildRecentItems() {
+    for (int i = 0; i < 10; ++i) {
+        auto* a = new QAction(this);
+        a->setObjectName(QStringLiteral("NM%1").arg(i));
+        a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, a] { N51Click(a); });
+        RecentItems[size_t(i)] = a;
+        if (i == 5) {
+            Mhist = File1->addMenu(QStringLiteral("More"));
+            Mhist->setObjectName(QStringLiteral("Mhist"));
+            mhistAction_ = Mhist->menuAction();
+            mhistAction_->setVisible(false);
+        }
+        (i < 5 ? File1 : Mhist)->addAction(a);
+    }
+    recentSeparator_->setVisible(false);
+}
+
+void TForm1::BuildWindowList() {
+    for (QAction* a : Window1->actions())
+        if (a->property("windowList").toBool())
+            delete a;
+    const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    Window1->addSeparator()->setProperty("windowList", true);
+    int n = 1;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = Window1->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        a->setProperty("windowList", true);
+        a->setCheckable(true);
+        a->setChecked(w == MdiArea->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { MdiArea->setActiveSubWindow(w); });
+    }
+}
+
+void TForm1::FillTypefaceBox() {
+    std::vector<std::string> faces;
+    for (const QString& f : QFontDatabase::families())
+        faces.push_back(FromQString(f));
+    std::sort(faces.begin(), faces.end(), LessNoCase);
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    std::vector<QString> items;
+    for (const std::string& f : faces)
+        items.push_back(ToQString(f));
+    fontbox->SetItems(items);
+    const auto own = std::find(faces.begin(), faces.end(), FromQString(fontbox->font().family()));
+    fontbox->SetItemIndex(own == faces.end() ? -1 : int(own - faces.begin()));
+    CellFontNames = faces;
+}
+
+void TForm1::FillSizeBox() {
+    std::vector<QString> items;
+    for (int32_t s : FontSizes)
+        items.push_back(QString::number(s));
+    Sizebox->SetItems(items);
+    Sizebox->SetItemIndex(4);
+}
+
+void TForm1::FillFormatBox() {
+    std::vector<QString> items;
+    for (const std::string& f : FormatList)
+        items.push_back(ToQString(f));
+    Formatbox->SetItems(items);
+    Formatbox->SetItemIndex(0);
+}
+
+// ---------------------------------------------------------------- mode and panels
+
+void TForm1::SetMode(const std::string& text, int attr) {
+    PnMode->SetCaption(ToQString(text));
+    PnMode->Tag = 0;
+    PnMode->SetColor(Palette16[size_t((attr >> 4) & 15)]);
+    PnMode->SetFontColor(Palette16[size_t(attr & 15)]);
+    PnMode->Repaint();
+}
+
+void TForm1::SetModeReady() { SetMode("READY", ModeReadyAttr); }
+
+void TForm1::SetModeEdit() { SetMode("EDIT", ModeEditAttr); }
+
+void TForm1::EnableMainForm() { setEnabled(true); }
+
+void TForm1::PaintLockPanel(TPanelBox* panel, int state) {
+    panel->SetColor((state & 1) ? clBlack : clSilver);
+    panel->SetFontColor((state & 1) ? clWhite : clBlack);
+    panel->Repaint();
+}
+
+void TForm1::UpdateLockPanels(int vk) {
+    if (vk == VK_CAPITAL || vk == 0)
+        PaintLockPanel(PnCap, KeyToggled(VK_CAPITAL));
+    if (vk == VK_SCROLL || vk == 0) {
+        ScrollLockOn = KeyToggled(VK_SCROLL);
+        PaintLockPanel(PnScr, ScrollLockOn);
+    }
+    if (vk == VK_NUMLOCK || vk == 0)
+        PaintLockPanel(PnNum, KeyToggled(VK_NUMLOCK));
+    if (vk == VK_INSERT || vk == 0) {
+        InsertMode = KeyToggled(VK_INSERT);
+        PaintLockPanel(PNINS, InsertMode);
+    }
+}
+
+void TForm1::ForceInsertOn() {
+    SetKeyToggled(VK_INSERT, true);
+    InsertMode = 1;
+    PaintLockPanel(PNINS, 1);
+}
+
+void TForm1::PNINSClick(TPanelBox& panel) {
+    const bool on = !KeyToggled(panel.Tag);
+    SetKeyToggled(panel.Tag, on);
+    PaintLockPanel(&panel, on);
+}
+
+void TForm1::Panel7Click() { ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc; }
+
+void TForm1::Panel2Resize() {
+    const int h = Panel2->height();
+    const int modeW = 64;
+    const int modeX = Panel2->width() - modeW - 2;
+    PnMode->setGeometry(modeX, 1, modeW, h - 2);
+    const int b = h - 4;
+    EscKey->setGeometry(modeX - b, 2, b, b);
+    EnterKey->setGeometry(modeX - 2 * b, 2, b, b);
+    Panel3->setGeometry(2, 1, 170, h - 2);
+    const int editX = 176;
+    Edit1->setGeometry(editX, 2, std::max(10, EnterKey->x() - 2 - editX), h - 4);
+    prompt1->setGeometry(editX, 1, std::max(10, modeX - 2 - editX), h - 2);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    UpdateLockPanels(0);
+}
+
+// ---------------------------------------------------------------- enabling
+
+void TForm1::EnableToolbars(bool on) {
+    pnbar1->setEnabled(on);
+    pnbar3->setEnabled(on);
+    pnbar8->setEnabled(MdiArea->subWindowList().isEmpty() || on);
+}
+
+void TForm1::ShowToolbars(bool on) {
+    pnbar1->setVisible(on);
+    pnbar2->setVisible(on);
+    pnbar3->setVisible(on);
+}
+
+void TForm1::EnableSheetUI(bool on) {
+    const int windows = int(MdiArea->subWindowList().size());
+    const bool flag = on && windows >= 1;
+    ShowToolbars(flag);
+    pnbar8->setEnabled(flag || windows <= 1);
+    Panel2->setEnabled(flag);
+    Panel1->setEnabled(flag);
+    EnableSheetMenus(on);
+}
+
+void TForm1::EnableSheetMenus(bool on) {
+    for (const char* name : {"Close1", "Save2", "SaveAs1", "Uplink1", "Print", "Comments1", "Merge1", "Transfer1", "Import1"})
+        SetItemEnabled(Item(name), on);
+    for (QMenu* m : {View2, Edit2, Sheet1, Range2, Data1, Array1, Graph1, Window1})
+        SetMenuEnabled(m, on);
+    SetItemEnabled(Copy2, on);
+    SetItemEnabled(Move2, on);
+    SetMenuEnabled(File1, true);
+    if (!on) {
+        Edit1->clear();
+        Panel3->SetCaption(QStringLiteral("Empty"));
+    }
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    SetItemEnabled(Item("Paste1"), clip && clip->hasText());
+}
+
+void TForm1::EnableAllMenus(bool on) {
+    EnableToolbars(on);
+    for (QMenu* m : {File1, Edit2, View2, Sheet1, Range2})
+        SetMenuEnabled(m, on);
+    SetItemEnabled(Copy2, on);
+    SetItemEnabled(Move2, on);
+    SetMenuEnabled(Data1, on);
+}
+
+void TForm1::WMInitMenu() {
+    UpdateRecentMenu();
+    const bool w = !MdiArea->subWindowList().isEmpty();
+    const bool pages = w && 8191 / std::max<int>(1, ActiveSettings.rowsPerPage) > 1;
+    SetItemEnabled(Item("Across1"), pages);
+    SetItemEnabled(Item("Across2"), pages);
+    Item("Buttonbar1")->setChecked(ShowQuickBar);
+    Item("MacroBar1")->setChecked(ShowMacroBar);
+    Item("Statusbar1")->setChecked(ShowStatusBar);
+    bool undo = false;
+    if (w && CellTable)
+        for (int slot = UndoSlotBase; slot < UndoSlotBase + 3; ++slot)
+            undo = undo || (*CellTable)[size_t(slot)] != 0;
+    SetItemEnabled(Item("UndoRedo1"), undo);
+    // Not while an entry or a range prompt has the bars switched off.
+    if (pnbar1->isEnabled())
+        EnableSheetMenus(w);
+}
+
+void TForm1::PopupMenu1Popup() {
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    SetItemEnabled(Item("PopPaste1"), clip && clip->hasText());
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TForm1::AddRecentFile(const std::string& name) { krv::AddRecentFile(name); }
+
+void TForm1::UpdateRecentMenu() {
+    const int count = int(RecentFiles.size());
+    recentSeparator_->setVisible(count > 0);
+    mhistAction_->setVisible(count > 5);
+    for (int i = 1; i <= MaxRecentFiles; ++i) {
+        QAction* item = RecentItems[size_t(i - 1)];
+        if (i > count) {
+            item->setVisible(false);
+            continue;
+        }
+        const int index = count - i + 1;
+        const std::string& entry = RecentFiles[size_t(index - 1)];
+        item->setText(QStringLiteral("&%1 ").arg(count - index) + ToQString(FileNamePart(entry)));
+        item->setStatusTip(ToQString(entry));
+        item->setData(ToQString(entry));
+        item->setVisible(true);
+    }
+}
+
+// ---------------------------------------------------------------- hints, idle, activation
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        DoHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TForm1::DoHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
+    if (windowTitle().isEmpty())
+        QTimer::singleShot(0, this, [this] { AppIdle(); });
+}
+
+void TForm1::AppIdle() {
+    if (windowTitle().isEmpty())
+        setWindowTitle(QStringLiteral("KORVEL"));
+}
+
+void TForm1::ApponActivate() {
+    UpdateLockPanels(0);
+    if (Editing)
+        Edit1->setFocus();
+}
+
+// ---------------------------------------------------------------- keys of the frame
+
+void TForm1::SlashMenu(char& key) {
+    key = 0;
+    if (Edit1->hasFocus())
+        return;
+    if (!File1->menuAction()->isEnabled())
+        return;
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(File1->menuAction());
+}
+
+void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
+    (void)shift;
+    switch (key) {
+    case VK_INSERT:
+        UpdateLockPanels(VK_INSERT);
+        key = 0;
+        break;
+    case VK_HELP:
+        MessageBeep(BeepDefault);
+        break;
+    case VK_F1:
+        if (Edit1->hasFocus()) {
+            MessageBeep(BeepDefault);
+            key = 0;
+        }
+        break;
+    case VK_F1 + 6: // F7
+        MessageBeep(BeepDefault);
+        MdiArea->activateNextSubWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::PreviewKeyPress(char& ch) {
+    if (ch == '/')
+        SlashMenu(ch);
+}
+
+void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
+    (void)key;
+    (void)shift;
+}
+
+// ---------------------------------------------------------------- commands of this file
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (OnClosed)
+        OnClosed();
+}
+
+void TForm1::FocusGrid() {
+    if (TGrid* g = ActiveGrid())
+        g->FocusGrid();
+}
+
+void TForm1::StartWorksheet() { EnableSheetUI(false); }
+
+} // namespace krv

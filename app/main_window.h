@@ -1,0 +1,232 @@
+#pragma once
+// The main window: the MDI frame with its menus, the quick-button bar, the
+// edit-line bar (address panel, edit line, prompt line, mode panel), the
+// MDI area and the status bar with the format bar and the lock panels.
+// Every command and every window reaches the frame through the services
+// declared here.
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/frame_controls.h"
+#include "engine/records.h"
+#include "platform/control.h"
+#include "sheetview/range_prompt.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QAction;
+
+namespace krv {
+
+class TEditLine;
+class Tprompt;
+class TForm1;
+
+// The main window (nullptr before it is created and after it is gone).
+extern TForm1* Form1;
+
+// Mode panel attributes: high nibble the panel colour, low nibble the text
+// colour, both Palette16 indexes.
+constexpr int ModeReadyAttr = 0x1F;
+constexpr int ModeEditAttr = 0x3F;
+constexpr int ModeWaitAttr = 0x4F;
+constexpr int ModePointAttr = 0x70;
+constexpr int ModeValueAttr = 0xB4;
+constexpr int ModeLabelAttr = 0xB1;
+constexpr int ModeEmptyAttr = 0xB4;
+
+// The colour of the main window's client area and the idle edit line.
+constexpr TColor FrameBackground = RGBColor(255, 255, 192);
+constexpr TColor EditIdleColor = RGBColor(192, 192, 192);
+
+// The items of the size box.
+inline constexpr std::array<int32_t, 10> FontSizes = {6, 8, 10, 12, 14, 18, 24, 32, 48, 72};
+// The typeface table of the cells: a cell's typeface index indexes it.
+extern std::vector<std::string> CellFontNames;
+
+// Services of the frame (no effect while there is no main window).
+void SetMode(const std::string& text, int attr);
+void SetModeReady();
+void SetModeWait();
+// Nothing for total 0; done 0 hides the gauge.
+void ShowProgress(int32_t done, int32_t total);
+void UpdateStatusLine(int row, int col);
+void EnableMainForm();
+void PumpMessages();
+void ShowBar(int kind, bool visible);
+void ShowRecalcMode(TForm1* form);
+void PopupAtCursor(TForm1* form);
+
+// True when c ends an entry in a way that starts POINT mode.
+bool IsPointTrigger(char c);
+
+class TForm1 : public QMainWindow, public TKeyPreview, public TPromptHost {
+public:
+    // FormCreate; firstParam: the program's first command-line parameter.
+    explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- components (names of the form)
+    TPanelBox* Panel5 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget *pnbar1 = nullptr, *pnbar2 = nullptr, *pnbar3 = nullptr, *pnbar8 = nullptr;
+    TSpeedButton *spsave = nullptr, *spcut = nullptr, *sppaste = nullptr, *spcopyo = nullptr, *SpERASE = nullptr,
+                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr, *spdbtn2 = nullptr, *spdbtn3 = nullptr,
+                 *spdbtn4 = nullptr;
+    TSpeedButton *spAT = nullptr, *SpMc = nullptr;
+    TSpeedButton *SpLeft = nullptr, *SpCenter = nullptr, *SpRight = nullptr, *Spword = nullptr, *spbtok = nullptr,
+                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr,
+                 *spProper = nullptr;
+    TSpeedButton* spopen = nullptr;
+    QWidget* Panel2 = nullptr;
+    TPanelBox* Panel3 = nullptr;
+    TGauge* Gauge1 = nullptr;
+    TEditLine* Edit1 = nullptr;
+    Tprompt* prompt1 = nullptr;
+    TSpeedButton *EnterKey = nullptr, *EscKey = nullptr;
+    TPanelBox* PnMode = nullptr;
+    QMdiArea* MdiArea = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel9 = nullptr;
+    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr, *spdbtn1 = nullptr;
+    TCaptionBox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
+    TColorBox *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    QWidget* Panel6 = nullptr;
+    TPanelBox *PnCap = nullptr, *PnScr = nullptr, *PnNum = nullptr, *PnEnd = nullptr, *PNINS = nullptr,
+              *Panel7 = nullptr, *Panel8 = nullptr;
+
+    // Menus: the bar's menus in order, and every item by its component name.
+    QMenu *File1 = nullptr, *Edit2 = nullptr, *View2 = nullptr, *Sheet1 = nullptr, *Range2 = nullptr,
+          *Data1 = nullptr, *Array1 = nullptr, *Graph1 = nullptr, *Window1 = nullptr, *Help1 = nullptr;
+    QAction *Copy2 = nullptr, *Move2 = nullptr;
+    QMenu* Mhist = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    std::array<QAction*, 10> RecentItems{};
+    // nullptr for an unknown name.
+    QAction* Item(const std::string& name) const;
+
+    // ---- frame state
+    uint8_t InsertMode = 1;
+    uint8_t ScrollLockOn = 0;
+    uint8_t EditMode = 0;
+    uint8_t Editing = 0;
+    std::string PointText;
+    std::string SavedEditText;
+    int16_t PointOriginRow = 0, PointOriginCol = 0;
+    uint8_t StyleBits = 0;
+    uint8_t Pointing = 0;
+    uint8_t EndMode = 0;
+
+    // The macro toolbar's item list, kept in the toolbar macro file.
+    std::vector<std::string> ToolbarItems;
+    // Called once the window has agreed to close (the program then ends).
+    std::function<void()> OnClosed;
+
+    // The end of start-up: the start worksheet, an empty one, or none.
+    void StartWorksheet();
+
+    // ---- services
+    void SetModeEdit();
+    void RefreshActiveView();
+    void UpdateStatusAtCursor();
+    TRangeRec GetSelection();
+    void EnableToolbars(bool on);
+    void ShowToolbars(bool on);
+    void EnableSheetUI(bool on);
+    void EnableSheetMenus(bool on);
+    void EnableAllMenus(bool on) override;
+    void AddRecentFile(const std::string& name);
+    void UpdateRecentMenu();
+    void PaintLockPanel(TPanelBox* panel, int state);
+    void UpdateLockPanels(int vk);
+    void ForceInsertOn();
+    void SlashMenu(char& key);
+    // What a menu about to open needs (the frame's WM_INITMENU).
+    void WMInitMenu();
+    void DoHint(const QString& hint);
+    void AppIdle();
+    void ApponActivate();
+
+    // TPromptHost
+    Tprompt* PromptLine() override { return prompt1; }
+    void EnableMainForm() override;
+    void SetMode(const std::string& text, int attr) override;
+    void SetModeReady() override;
+    void FocusGrid() override;
+
+    // ---- edit line (edit_line.cpp)
+    void EditEnter();
+    void EditExit();
+    void EditCancel();
+    void edit1Change();
+    void Edit1KeyDown(int& key, TShiftState shift);
+    void Edit1KeyPress(char& key);
+    bool BeginPoint(const std::string& text);
+    void SetPend();
+    void CancelPoint();
+    void CaretToEnd();
+    void FocusEditLine();
+    void EnterKeyClick();
+    void EscKeyClick();
+    void prompt1accept();
+    void prompt1cancel();
+    // The edit line's text as the model's bytes.
+    std::string EditText() const;
+    void SetEditText(const std::string& s);
+
+    // ---- handlers
+    void PNINSClick(TPanelBox& panel);
+    void Panel7Click();
+    void Panel2Resize();
+    void PopupMenu1Popup();
+    void N51Click(QAction* item);
+    void Exit1Click();
+
+    // ---- help commands (help_viewer.cpp, startup_panel.cpp)
+    void Contents1Click();
+    void About1Click();
+
+    // TKeyPreview: the frame's own keys (FormKeyDown, FormKeyPress, FormKeyUp).
+    void PreviewKeyDown(int& key, TShiftState shift) override;
+    void PreviewKeyPress(char& ch) override;
+    void PreviewKeyUp(int& key, TShiftState shift) override;
+
+    // The key handling of the edit line (the form's preview first).
+    void EditLineKeyDown(int& key, TShiftState shift);
+    void EditLineKeyPress(char& ch);
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildBars();
+    void BuildMenus();
+    void BuildRecentItems();
+    void BuildWindowList();
+    // Registers an item: disabled for good when it has no command yet.
+    QAction* AddItem(QMenu* menu, const char* caption, const char* name, const char* hint, void (TForm1::*handler)(),
+                     int tag = 0);
+    void SetItemEnabled(QAction* a, bool on);
+    void SetMenuEnabled(QMenu* m, bool on);
+    void FillTypefaceBox();
+    void FillSizeBox();
+    void FillFormatBox();
+    void ShowEditButtons(bool on);
+    void SetEditColors(TColor back, TColor text);
+
+    std::map<std::string, QAction*> items_;
+    std::map<QAction*, bool> wired_;
+    QAction* recentSeparator_ = nullptr;
+    QAction* mhistAction_ = nullptr;
+    std::vector<QMenu*> barMenus_;
+    bool committedOnce_ = false;
+};
+
+} // namespace krv

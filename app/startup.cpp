@@ -1,0 +1,148 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+#include "app/main_window.h"
+#include "app/startup_panel.h"
+#include "data/file_ops.h"
+#include "engine/recalc.h"
+#include "engine/settings_file.h"
+#include "platform/clock.h"
+
+namespace krv {
+
+namespace {
+
+std::unique_ptr<QLocalServer> InstanceServer;
+
+// The hold of the start-up panel: tests may only shorten it.
+int SplashHold() {
+    const char* v = std::getenv(SplashHoldTestVariable);
+    if (!v || !*v)
+        return SplashHoldMs;
+    char* end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    if (*end || ms < 0 || ms > SplashHoldMs)
+        return SplashHoldMs;
+    return int(ms);
+}
+
+// Messages are processed until more than hold ms have passed since start.
+void HoldSince(uint32_t start, int hold) {
+    for (;;) {
+        const int64_t passed = std::abs(int64_t(int32_t(GetTickCount() - start)));
+        if (passed > hold)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(int(hold - passed) + 1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void BringToFront() {
+    if (!Form1)
+        return;
+    if (Form1->isMinimized())
+        Form1->setWindowState((Form1->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    Form1->show();
+    Form1->raise();
+    Form1->activateWindow();
+}
+
+} // namespace
+
+QString InstanceServerName() {
+    // Per user and per installation, so that two copies never answer each other.
+    const QByteArray dir = QCryptographicHash::hash(QByteArray::fromStdString(ExeDir), QCryptographicHash::Sha1).toHex().left(12);
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QString::number(qulonglong(getuid()));
+    return QStringLiteral("korvel-%1-%2").arg(user, QString::fromLatin1(dir));
+}
+
+bool ListenForInstanceMessage(const QString& name) {
+    StopInstanceMessage();
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        // A socket left by a program that ended without closing it answers nobody.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200))
+            return false;
+        QLocalServer::removeServer(name);
+        if (!server->listen(name))
+            return false;
+    }
+    QLocalServer* s = server.get();
+    QObject::connect(s, &QLocalServer::newConnection, s, [s] {
+        while (QLocalSocket* c = s->nextPendingConnection()) {
+            QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+            c->disconnectFromServer();
+            BringToFront();
+        }
+    });
+    InstanceServer = std::move(server);
+    return true;
+}
+
+void StopInstanceMessage() { InstanceServer.reset(); }
+
+void InitUnits() {
+    InitEngine();
+    InitWorksheetFiles();
+    InitDefaults();
+}
+
+TForm1* StartProgram(const std::string& firstParam) {
+    TForm1* form = nullptr;
+    {
+        auto panel = std::make_unique<Topenup>();
+        panel->Button1->hide();
+        panel->show();
+        panel->repaint();
+        QCoreApplication::processEvents();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const uint32_t startTick = GetTickCount();
+
+        form = new TForm1(firstParam);
+        form->showMaximized();
+        form->repaint();
+
+        HoldSince(startTick, SplashHold());
+        QApplication::restoreOverrideCursor();
+        QCoreApplication::processEvents();
+        SplashDone = 1;
+        panel->close();
+    }
+    form->StartWorksheet();
+    form->setEnabled(true);
+    if (PreOpen)
+        form->FocusGrid();
+    return form;
+}
+
+int ProgramMain(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KORVEL"));
+    InitUnits();
+    ListenForInstanceMessage(InstanceServerName());
+    const QStringList args = QCoreApplication::arguments();
+    TForm1* form = StartProgram(args.size() > 1 ? QFile::encodeName(args[1]).toStdString() : std::string());
+    form->OnClosed = [] { QCoreApplication::quit(); };
+    const int code = app.exec();
+    delete form;
+    StopInstanceMessage();
+    return code;
+}
+
+} // namespace krv
