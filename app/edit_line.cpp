@@ -11,6 +11,7 @@
 #include "engine/cell_store.h"
 #include "engine/engine_host.h"
 #include "engine/recalc.h"
+#include "engine/text_routines.h"
 #include "engine/value_format.h"
 #include "platform/beep.h"
 #include "platform/text.h"
@@ -19,7 +20,20 @@
 
 namespace krv {
 
+bool SuppressEditExit = false;
+int PointAbsFlags = 0;
+int LastArrowKey = 0;
+
 namespace {
+
+// No block marked: the next move restores a normal selection.
+void ClearGridBlock() {
+    if (TGrid* g = ActiveGrid()) {
+        TRangeRec r = g->GetSelection();
+        r.row1 = r.row2 = -1;
+        g->SetSelection(r);
+    }
+}
 
 void PostKeyDown(QWidget* target, int vk) {
     if (!target)
@@ -266,7 +280,7 @@ void TForm1::EditExit() {
     if (SuppressEditExit)
         return;
     EnableAllMenus(true);
-    if (!ActiveSheet())
+    if (!ActiveGrid())
         return;
     const std::string text = EditText();
     if (!(text.empty() && !EditMode) && !Pointing) {
@@ -289,7 +303,7 @@ void TForm1::EditExit() {
         std::string status, editText;
         CellStatusText(CursorRow, CursorCol, status, editText);
         SetEditText(editText);
-        ActiveSheet()->SetModified();
+        Host().SheetModified();
         committedOnce_ = true;
     }
     if (!Pointing)
@@ -303,6 +317,11 @@ void TForm1::EditExit() {
     FocusGrid();
     if (RefreshAfterEntry)
         RefreshActiveView();
+}
+
+void TForm1::RepaintCursorCell() {
+    if (TGrid* g = ActiveGrid())
+        g->RedrawRange(CursorRow, CursorCol, CursorRow, CursorCol);
 }
 
 void TForm1::EditCancel() {

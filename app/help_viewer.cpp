@@ -17,6 +17,11 @@ namespace krv {
 
 namespace {
 
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
+}
+
 QPointer<THelpViewer> Viewer;
 
 } // namespace

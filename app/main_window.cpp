@@ -44,6 +44,11 @@ std::vector<std::string> CellFontNames;
 
 namespace {
 
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
+}
+
 constexpr int VK_HELP = 47;
 constexpr int LockTagEnd = 23;
 
@@ -136,7 +141,10 @@ void ShowProgress(int32_t done, int32_t total) {
     g->Repaint();
 }
 
-void UpdateStatusLine(int row, int col);
+void UpdateStatusLine(int row, int col) {
+    if (Form1)
+        Form1->UpdateStatusLine(row, col);
+}
 
 void EnableMainForm() {
     if (Form1)
@@ -177,19 +185,11 @@ void PopupAtCursor(TForm1* form) {
     form->PopupMenu1->popup(QCursor::pos());
 }
 
-bool IsPointTrigger(char c) {
-    switch (c) {
-    case '&': case '(': case '*': case '+': case ',': case '-': case '/': case '<': case '=': case '>': case '@':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------- creation
 
 TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(parent) {
     Form1 = this;
+    SetPromptHost(this);
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -259,6 +259,7 @@ TForm1::~TForm1() {
     else
         MessageBeep(BeepDefault);
     WriteIniFile();
+    SetPromptHost(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -701,7 +702,6 @@ void TForm1::BuildRecentItems() {
         auto* a = new QAction(this);
         a->setObjectName(QStringLiteral("NM%1").arg(i));
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, a] { N51Click(a); });
         RecentItems[size_t(i)] = a;
         if (i == 5) {
             Mhist = File1->addMenu(QStringLiteral("More"));
@@ -833,6 +833,87 @@ void TForm1::showEvent(QShowEvent* e) {
     UpdateLockPanels(0);
 }
 
+// ---------------------------------------------------------------- status line
+
+std::string TForm1::SheetFontName() const { return DefaultFontName; }
+
+int TForm1::SheetFontSize() const { return DefaultFontSize; }
+
+TRangeRec TForm1::GetSelection() { return GetGridSelection(); }
+
+void TForm1::RefreshActiveView() {
+    if (TGrid* g = ActiveGrid())
+        g->Refresh();
+    UpdateStatusAtCursor();
+}
+
+void TForm1::UpdateStatusAtCursor() {
+    if (!ActiveGrid())
+        return;
+    GetCursorCell();
+    UpdateStatusLine(CursorRow, CursorCol);
+}
+
+void TForm1::UpdateStatusLine(int row, int col) {
+    TGrid* grid = ActiveGrid();
+    if (!grid)
+        return;
+    const TRangeRec sel = grid->GetSelection();
+    if (Pointing) {
+        std::string s;
+        RangeTextAbs(sel, PointAbsFlags, s);
+        PointText = s.substr(0, 20);
+        SetEditText(SavedEditText + PointText);
+        return;
+    }
+    int typeface = 255, size = 0, style = 0;
+    TColor back = clWhite, text = clBlack;
+    if (const TCellRec* c = Cell(FindCell(row, col))) {
+        style = c->style & 0x8F;
+        typeface = c->typeface;
+        size = c->fontSize;
+        const TCellColor colour = c->colour;
+        back = CellColorDefaultBackground(colour) ? clWhite : CellColorBackground(colour);
+        text = Palette16[size_t(CellColorTextIndex(colour))];
+    }
+    StyleBits = uint8_t(style);
+    Bold->SetDown(style & 1);
+    Italic->SetDown(style & 2);
+    Under->SetDown(style & 4);
+    clrcombo1->SetClr(back);
+    clrcombo2->SetClr(text);
+    QFont editFont = Edit1->font();
+    if (typeface == 255 || typeface >= int(CellFontNames.size())) {
+        editFont.setFamily(ToQString(SheetFontName()));
+        fontbox->SetItemIndex(0);
+        fontbox->SetCaption((editFont.family() + QStringLiteral(" *")).left(33));
+    } else {
+        fontbox->SetItemIndex(typeface);
+        editFont.setFamily(ToQString(CellFontNames[size_t(typeface)]));
+    }
+    Edit1->setFont(editFont);
+    if (size == 0) {
+        Sizebox->SetItemIndex(-1);
+        Sizebox->SetCaption(QString::number(SheetFontSize()) + QStringLiteral(" *"));
+    } else {
+        Sizebox->SetCaption(QString::number(size));
+    }
+    if (RangePromptActive) {
+        std::string s;
+        RangeText(sel, s);
+        prompt1->SetText(s);
+    } else {
+        std::string status, editText;
+        const bool editable = CellStatusText(row, col, status, editText);
+        Edit1->setEnabled(editable);
+        SetEditText(editText);
+        std::string addr;
+        RangeText(sel, addr);
+        Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
+    }
+    grid->SetMid(LastRow);
+}
+
 // ---------------------------------------------------------------- enabling
 
 void TForm1::EnableToolbars(bool on) {
@@ -960,9 +1041,10 @@ void TForm1::ApponActivate() {
 // ---------------------------------------------------------------- keys of the frame
 
 void TForm1::SlashMenu(char& key) {
-    key = 0;
+    // Typed into the edit line, "/" is part of the entry.
     if (Edit1->hasFocus())
         return;
+    key = 0;
     if (!File1->menuAction()->isEnabled())
         return;
     menuBar()->setFocus(Qt::ShortcutFocusReason);

@@ -62,8 +62,13 @@ void ShowBar(int kind, bool visible);
 void ShowRecalcMode(TForm1* form);
 void PopupAtCursor(TForm1* form);
 
-// True when c ends an entry in a way that starts POINT mode.
-bool IsPointTrigger(char c);
+// While set, committing the edit line does nothing (the GOTO and MACRO
+// prompts open while an entry may be typed).
+extern bool SuppressEditExit;
+// The "$" flags of the reference being pointed: two bits per corner.
+extern int PointAbsFlags;
+// The last arrow key released in a worksheet.
+extern int LastArrowKey;
 
 class TForm1 : public QMainWindow, public TKeyPreview, public TPromptHost {
 public:
@@ -134,6 +139,7 @@ public:
     void SetModeEdit();
     void RefreshActiveView();
     void UpdateStatusAtCursor();
+    void UpdateStatusLine(int row, int col);
     TRangeRec GetSelection();
     void EnableToolbars(bool on);
     void ShowToolbars(bool on);
@@ -220,6 +226,10 @@ private:
     void FillFormatBox();
     void ShowEditButtons(bool on);
     void SetEditColors(TColor back, TColor text);
+    void RepaintCursorCell();
+    // The active worksheet window's default cell font.
+    std::string SheetFontName() const;
+    int SheetFontSize() const;
 
     std::map<std::string, QAction*> items_;
     std::map<QAction*, bool> wired_;

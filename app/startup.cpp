@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>

@@ -15,7 +15,7 @@ constexpr int32_t ReadAdd = 2;            // with ReadMerge: add the file's numb
 constexpr int32_t ReadSubtract = 3;       // with ReadMerge: subtract them
 constexpr int32_t ReadValuesOnly = 0x04;  // with ReadMerge
 constexpr int32_t ReadMerge = 0x10;       // at the target's first cell
-constexpr int32_t ReadUnresolved = 0x20;  // no recalculation after the read
+constexpr int32_t ReadUnresolved = 0x20;  // no recalculation after a merge
 constexpr int32_t ReadExternalSheet = ReadMerge | ReadValuesOnly | ReadUnresolved;
 
 // Set when a loaded formula uses @LINK; the Open command then recalculates
@@ -32,7 +32,7 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
 // Reads a file into the current document; source (merge only) is a range
 // name of the file, a range text with "..", or empty for the whole file.
 void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& target, const std::string& source);
-// The same for a stream in memory (name only for messages' sake absent).
+// The same for a stream already in memory.
 void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const TRangeRec& target,
                         const std::string& source);
 

@@ -6,6 +6,7 @@
 #include "engine/functions_math.h"
 #include "engine/functions_stats.h"
 #include "engine/functions_text.h"
+#include "engine/link_cache.h"
 #include "engine/user_functions.h"
 
 #include <algorithm>
@@ -585,6 +586,7 @@ void FillOpHandlers() {
     InstallDateTimeFunctions();
     InstallTextFunctions();
     InstallLookupFunctions();
+    InstallLinkFunctions();
     InstallUserFunctions();
 }
 

@@ -43,14 +43,13 @@ double EvaluateInner(const std::string& code, bool& failed) {
     return x;
 }
 
-// The formula text of the first argument (a string, or a cell holding one),
-// compiled; false when it does not compile.
-bool CompiledArgument(int n, std::string& code) {
-    SlotText(EvalArgSlot(1, n), code);
+// The formula text of the first argument (a string, or a cell holding one)
+// and its code; false when it does not compile.
+bool CompiledArgument(int n, std::string& text, std::string& code) {
+    SlotText(EvalArgSlot(1, n), text);
+    code = text;
     CompileFormula(code);
-    if (!CalcError) return true;
-    CalcError = 0;
-    return false;
+    return !CalcError;
 }
 
 // Opcode 255: the operand is the range name's reference. The arguments go,
@@ -60,10 +59,6 @@ void RangeFunctionCall() {
     TRangeRec r;
     EvalPoppedPos = EvalPC; // the reference token after the opcode
     ReadRangeArg(r);
-    if (CalcError) {
-        const int n = EvalCode[EvalPC] == OpRange ? 0 : 1; // the evaluator took the count from the token
-        (void)n;
-    }
     const int columns = r.col1 < 0 ? 0 : r.col2 - r.col1 + 1;
     bool failed = CalcError != 0;
     std::string unused;
@@ -119,10 +114,11 @@ void XHandler() {
 // formula calls a user function.
 void IntgHandler() {
     const double lower = ArgNumber(2, 3), upper = ArgNumber(3, 3);
-    std::string code;
-    if (!CompiledArgument(3, code)) return (void)(CalcError = 1, SetResult(3, 1));
-    std::string text;
-    SlotText(EvalArgSlot(1, 3), text);
+    std::string text, code;
+    if (!CompiledArgument(3, text, code)) {
+        SetResult(3, 1);
+        return;
+    }
     const bool uses = text.find("@x") != std::string::npos || text.find("@X") != std::string::npos;
 
     const double savedX = XValue;
@@ -157,8 +153,11 @@ void IntgHandler() {
 // differ by less than the tolerance; the 20th evaluation is a failure.
 void RecurHandler() {
     const double start = ArgNumber(2, 3), tolerance = ArgNumber(3, 3);
-    std::string code;
-    if (!CompiledArgument(3, code)) return (void)(CalcError = 1, SetResult(3, 1));
+    std::string text, code;
+    if (!CompiledArgument(3, text, code)) {
+        SetResult(3, 1);
+        return;
+    }
     const double savedX = XValue;
     bool failed = false;
     double x = start;

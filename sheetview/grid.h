@@ -81,8 +81,8 @@ public:
     void StoreRowHeight(int row, int value);
     void InsertCols(int col, int n);
     void InsertRows(int row, int n);
-    const std::vector<uint16_t>& ColSizes() const { return colHeader_->Sizes()->sizes; }
-    const std::vector<uint16_t>& RowSizes() const { return rowHeader_->Sizes()->sizes; }
+    std::span<const uint16_t> ColSizes() const { return colHeader_->Sizes()->sizes; }
+    std::span<const uint16_t> RowSizes() const { return rowHeader_->Sizes()->sizes; }
     int DefWidth() const { return colHeader_->Defwidth(); }
     void SetDefWidth(int w);
     int DefHeight() const { return rowHeader_->Defwidth(); }

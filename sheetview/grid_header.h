@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ namespace krv {
 // rows) and the cumulative pixel positions, entries 0 .. MaxCols + 1.
 struct TSizeArray {
     explicit TSizeArray(int maxCols)
-        : sizes(size_t(maxCols) + 2, uint16_t(255)), positions(size_t(maxCols) + 2, 0) {}
-    std::vector<uint16_t> sizes;
+        : own(size_t(maxCols) + 2, uint16_t(255)), sizes(own), positions(size_t(maxCols) + 2, 0) {}
+    // Over sizes stored elsewhere (a document's), which outlive the array.
+    TSizeArray(uint16_t* stored, size_t n) : sizes(stored, n), positions(n, 0) {}
+    TSizeArray(const TSizeArray&) = delete;
+    TSizeArray& operator=(const TSizeArray&) = delete;
+    std::vector<uint16_t> own;
+    std::span<uint16_t> sizes;
     std::vector<int32_t> positions;
     bool stale = true; // positions need recomputing
 };

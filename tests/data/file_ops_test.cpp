@@ -102,7 +102,7 @@ protected:
         PoolRef uf = 0;
         PoolGetMem(uf, UserFuncRecSize);
         TUserFunc* u = PoolAs<TUserFunc>(uf);
-        std::memset(u, 0, UserFuncRecSize);
+        *u = TUserFunc{};
         u->name.set("TAX");
         u->formula.set("@A(1)*0.2");
         const int32_t one = 1;
