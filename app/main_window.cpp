@@ -36,11 +36,11 @@
 #include "platform/text.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
+#include "sheetview/row_painter.h"
 
 namespace krv {
 
 TForm1* Form1 = nullptr;
-std::vector<std::string> CellFontNames;
 
 namespace {
 
@@ -500,7 +500,8 @@ void TForm1::SetItemEnabled(QAction* a, bool on) {
     a->setEnabled(on && (it == wired_.end() || it->second));
 }
 
-void TForm1::SetMenuEnabled(QMenu* m, bool on) { m->menuAction()->setEnabled(on); }
+// The menu widget itself: its action follows it, also when the window is enabled.
+void TForm1::SetMenuEnabled(QMenu* m, bool on) { m->setEnabled(on); }
 
 void TForm1::BuildMenus() {
     QMenuBar* mb = menuBar();

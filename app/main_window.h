@@ -46,8 +46,6 @@ constexpr TColor EditIdleColor = RGBColor(192, 192, 192);
 
 // The items of the size box.
 inline constexpr std::array<int32_t, 10> FontSizes = {6, 8, 10, 12, 14, 18, 24, 32, 48, 72};
-// The typeface table of the cells: a cell's typeface index indexes it.
-extern std::vector<std::string> CellFontNames;
 
 // Services of the frame (no effect while there is no main window).
 void SetMode(const std::string& text, int attr);

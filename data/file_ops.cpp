@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/disk_path.h"
+#include "engine/disk_path.h"
 #include "data/window_records.h"
 #include "data/worksheet_file.h"
 #include "engine/addresses.h"

@@ -5,7 +5,9 @@
 #include "engine/functions_lookup.h"
 #include "engine/functions_math.h"
 #include "engine/functions_stats.h"
+#include "engine/functions_numeric.h"
 #include "engine/functions_text.h"
+#include "engine/functions_user.h"
 #include "engine/link_cache.h"
 #include "engine/user_functions.h"
 
@@ -587,7 +589,9 @@ void FillOpHandlers() {
     InstallTextFunctions();
     InstallLookupFunctions();
     InstallLinkFunctions();
+    InstallNumericFunctions();
     InstallUserFunctions();
+    InstallEvaluatingFunctions();
 }
 
 void SetOpHandler(int opcode, TOpHandler handler) {

@@ -1,5 +1,7 @@
 #include "engine/functions_lookup.h"
 
+#include "engine/disk_path.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -368,36 +370,6 @@ void NoArgHandler() {
     }
 }
 
-// A stored file name on disk: "\" separates, and a component that does not
-// exist as written is found whatever its case.
-fs::path DiskName(const std::string& name) {
-    std::string s = name;
-    std::replace(s.begin(), s.end(), '\\', '/');
-    const fs::path given(s);
-    fs::path out = given.root_path();
-    for (const fs::path& part : given.relative_path()) {
-        const fs::path exact = out / part;
-        std::error_code ec;
-        if (fs::exists(exact, ec)) {
-            out = exact;
-            continue;
-        }
-        std::string wanted = part.string();
-        UpperStr(wanted);
-        fs::path found = exact;
-        for (fs::directory_iterator it(out.empty() ? fs::path(".") : out, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string candidate = it->path().filename().string();
-            UpperStr(candidate);
-            if (candidate == wanted) {
-                found = out / it->path().filename();
-                break;
-            }
-        }
-        out = found;
-    }
-    return out;
-}
-
 // @FILEINFO (name, kind): 1 size, 2 whether it opens, 3 attributes (1 read
 // only, 2 hidden), 4 the empty text. Only regular files are opened, so a
 // named pipe or a device never blocks the recalculation.
@@ -405,7 +377,7 @@ void FileInfoHandler() {
     const int kind = RoundToInt(ArgNumber(2, 2));
     const std::string name = ArgText(1, 2);
     if (kind < 1 || kind > 4) return Fail(2);
-    const fs::path path = DiskName(name);
+    const fs::path path = DiskPath(name);
     std::error_code ec;
     bool opens = !name.empty() && fs::is_regular_file(path, ec);
     if (opens) {

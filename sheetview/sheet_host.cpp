@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/disk_path.h"
+#include "engine/disk_path.h"
 #include "platform/text.h"
 
 namespace krv {

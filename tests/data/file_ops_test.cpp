@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "data/disk_path.h"
+#include "engine/disk_path.h"
 #include "data/tool_state.h"
 #include "engine/addresses.h"
 #include "engine/formula_printer.h"

@@ -1,4 +1,4 @@
-#include "data/disk_path.h"
+#include "engine/disk_path.h"
 
 #include <filesystem>
 #include <system_error>
