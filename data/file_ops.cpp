@@ -60,7 +60,10 @@ void ReportReadFailure(const TReadContext& ctx) {
     if (ctx.quiet) return;
     if (ctx.invalidFormula) ShowError("Invalid Formula was deleted!");
     // What was read stays, but the document must not pass for the file.
-    if (ctx.outOfMemory) {
+    if (!ctx.runtimeFailure.empty()) {
+        WindowRecords().ClearTitle();
+        ShowError(ctx.runtimeFailure);
+    } else if (ctx.outOfMemory) {
         WindowRecords().ClearTitle();
         ShowError("Out of Memory/File may be truncated");
     } else if (ctx.truncated) {

@@ -1,6 +1,7 @@
 #include "data/worksheet_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -581,6 +582,8 @@ private:
         if (!in_.Read(h, 4)) return Truncated();
         opcode = Get16(h);
         length = Get16(h + 2);
+        lastOpcode_ = opcode;
+        lastLength_ = length;
         return true;
     }
     bool Truncated() {
@@ -631,6 +634,7 @@ private:
     TRecordInput& in_;
     TReadContext& ctx_;
     int records_ = 0;
+    uint16_t lastOpcode_ = 0, lastLength_ = 0;
     std::array<uint8_t, MaxCols> colw1_{};
     bool colw1Seen_ = false, colWidthSeen_ = false;
     bool tabsCleared_ = false;
@@ -660,8 +664,23 @@ void TStreamReader::Run() {
         Truncated();
         return;
     }
-    Part1();
-    FlushLink();
+    try {
+        Part1();
+        FlushLink();
+    } catch (const std::exception&) {
+        // What was read stays; the record that failed is named.
+        static const char* hex = "0123456789ABCDEF";
+        std::string t = "Error at Record:";
+        const uint8_t op = uint8_t(lastOpcode_);
+        t += hex[op >> 4];
+        t += hex[op & 15];
+        t += '[';
+        for (int shift = 12; shift >= 0; shift -= 4) t += hex[(lastLength_ >> shift) & 15];
+        t += ']';
+        ctx_.runtimeFailure = t;
+        CalcError = 1;
+        return;
+    }
     if (Opening()) FinishOpen();
 }
 

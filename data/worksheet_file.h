@@ -168,6 +168,7 @@ struct TReadContext {
     bool invalidFormula = false;    // a formula was dropped
     bool focusActivePane = false;   // CURSORW12 = 2
     bool placementFailed = false;   // a cell position outside the sheet
+    std::string runtimeFailure;     // "Error at Record:" text of a record whose reading failed
 };
 
 // Reads a record stream into the current document by the context's mode.

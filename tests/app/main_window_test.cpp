@@ -201,7 +201,7 @@ TEST_F(Frame, SlashOpensTheMenuBarUnlessTheEditLineHasTheFocus) {
     char ch = '/';
     form->PreviewKeyPress(ch);
     EXPECT_EQ(ch, 0);
-    EXPECT_TRUE(form->File1->isVisible()) << form->menuBar()->isVisible();
+    EXPECT_TRUE(form->File1->isVisible());
     EXPECT_EQ(form->menuBar()->activeAction(), form->File1->menuAction());
     form->File1->hide();
     form->menuBar()->setActiveAction(nullptr);
