@@ -1,0 +1,176 @@
+// Start-up and shut-down: the start-up panel's hold with the main window
+// disabled, the settings and toolbar files read at start and written at
+// exit, the first command-line parameter, the start-up time, and the
+// message that brings the running program to the front.
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QTimer>
+#include <QUuid>
+#include <QLocalServer>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/startup_panel.h"
+#include "controls/prompt_line.h"
+#include "sheetview/row_painter.h"
+#include "tests/app/app_fixture.h"
+
+namespace krv {
+namespace {
+
+class Startup : public AppFixture {};
+
+TEST_F(Startup, PanelIsHeldWithTheMainWindowDisabled) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    setenv(SplashHoldTestVariable, "400", 1);
+    bool sawDisabled = false, sawPanel = false;
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (Form1 && !Form1->isEnabled())
+            sawDisabled = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<Topenup*>(w) && w->isVisible())
+                sawPanel = true;
+    });
+    probe.start();
+    QElapsedTimer t;
+    t.start();
+    Start();
+    EXPECT_GT(t.elapsed(), 400);
+    EXPECT_TRUE(sawDisabled);
+    EXPECT_TRUE(sawPanel);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(SplashDone, 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<Topenup*>(w) && w->isVisible());
+}
+
+TEST_F(Startup, UsersAlwaysGetTheFullHold) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    // Not a shortening: the documented hold stands.
+    setenv(SplashHoldTestVariable, "99999", 1);
+    QElapsedTimer t;
+    t.start();
+    Start();
+    EXPECT_GT(t.elapsed(), SplashHoldMs);
+}
+
+TEST_F(Startup, TimeToAnEnabledWindowBesidesThePanel) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\n");
+    QElapsedTimer t;
+    t.start();
+    Start();
+    const qint64 ms = t.elapsed();
+    RecordProperty("startup_ms", int(ms));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_LT(ms, 5000);
+}
+
+TEST_F(Startup, FirstParameterReplacesTheStartFileAndIsKeptForTheNextRun) {
+    WriteFile("KRV.INI", "[Files]\nAUTOEXEC=/nowhere/OTHER.WKS\n[Flags]\nPREOPEN=FALSE\n");
+    Start(dir + "BOOK.WKS");
+    EXPECT_EQ(AutoexecFile, dir + "BOOK.WKS");
+    Close();
+    const std::string ini = ReadFile("KRV.INI");
+    EXPECT_NE(ini.find("AUTOEXEC=" + dir + "BOOK.WKS"), std::string::npos) << ini;
+    // The previous settings file is kept as the backup.
+    EXPECT_TRUE(Exists("KRV.INb"));
+}
+
+TEST_F(Startup, SettingsFileIsFoundWhateverItsCase) {
+    WriteFile("krv.ini", "[Files]\nHSIZE=7\n[Flags]\nPREOPEN=FALSE\nQBAR=FALSE\n");
+    Start();
+    EXPECT_EQ(ExeStem, "KRV");
+    EXPECT_EQ(HistSize, 7);
+    EXPECT_FALSE(form->Panel4->isVisibleTo(form));
+    EXPECT_TRUE(form->Panel1->isVisibleTo(form));
+}
+
+TEST_F(Startup, ToolbarMacroFileIsReadAndWrittenBack) {
+    WriteFile("KRV.MAC", "Su|Sum of column|{CALC}\r\n \r\nGo|Goto|{GOTO}A1~\r\n");
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    Start();
+    EXPECT_EQ(form->ToolbarItems, (std::vector<std::string>{"Su|Sum of column|{CALC}", " ", "Go|Goto|{GOTO}A1~"}));
+    form->ToolbarItems[1] = "X|Hint|{BEEP}";
+    Close();
+    EXPECT_EQ(ReadFile("KRV.MAC"), "Su|Sum of column|{CALC}\r\nX|Hint|{BEEP}\r\nGo|Goto|{GOTO}A1~\r\n");
+}
+
+TEST_F(Startup, ToolbarFileNamedInTheSettingsIsUsed) {
+    WriteFile("KRV.INI", "[Files]\nTOOLMAC=" + dir + "MINE.MAC\n[Flags]\nPREOPEN=FALSE\n");
+    WriteFile("MINE.MAC", "A|B|C\r\n");
+    Start();
+    EXPECT_EQ(form->ToolbarItems, (std::vector<std::string>{"A|B|C"}));
+    Close();
+    EXPECT_FALSE(Exists("KRV.MAC"));
+    EXPECT_EQ(ReadFile("MINE.MAC"), "A|B|C\r\n");
+}
+
+TEST_F(Startup, FrameLooksAsDocumented) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    Start();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("KORVEL"));
+    EXPECT_EQ(form->MdiArea->background().color(), QColor(255, 255, 192));
+    EXPECT_EQ(form->PnMode->Caption(), QStringLiteral("READY"));
+    EXPECT_TRUE(form->prompt1->Mode());
+    EXPECT_FALSE(form->prompt1->isVisible());
+    EXPECT_FALSE(form->spAT->isEnabled());
+    EXPECT_FALSE(form->SpMc->isEnabled());
+    // Typeface table of the cells: the sorted screen fonts.
+    ASSERT_FALSE(CellFontNames.empty());
+    EXPECT_TRUE(std::is_sorted(CellFontNames.begin(), CellFontNames.end(), [](std::string a, std::string b) {
+        for (auto* s : {&a, &b})
+            for (char& c : *s)
+                c = char(toupper(static_cast<unsigned char>(c)));
+        return a < b;
+    }));
+    EXPECT_EQ(form->Sizebox->Items().size(), 10u);
+    EXPECT_EQ(form->Sizebox->Caption(), QStringLiteral("14"));
+}
+
+TEST_F(Startup, InstanceMessageRestoresAndFocusesTheMainWindow) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    Start();
+    const QString name = QStringLiteral("korvel-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(ListenForInstanceMessage(name));
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isMinimized());
+    QLocalSocket client;
+    client.connectToServer(name);
+    ASSERT_TRUE(client.waitForConnected(2000));
+    for (int i = 0; i < 100 && form->isMinimized(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        client.waitForDisconnected(10);
+    }
+    EXPECT_FALSE(form->isMinimized());
+    StopInstanceMessage();
+}
+
+TEST_F(Startup, SocketLeftByAProgramThatDiedIsTakenOver) {
+    const QString name = QStringLiteral("korvel-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    // A bound socket file that nobody listens on any more.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    close(fd);
+    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
+    EXPECT_TRUE(ListenForInstanceMessage(name));
+    // While it answers, a second program cannot take the name.
+    EXPECT_FALSE(QLocalServer().listen(name));
+    QLocalSocket client;
+    client.connectToServer(name);
+    EXPECT_TRUE(client.waitForConnected(2000));
+    StopInstanceMessage();
+}
+
+} // namespace
+} // namespace krv
