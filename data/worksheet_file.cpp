@@ -937,7 +937,7 @@ void TStreamReader::NamedGraph(uint16_t len) {
     GraphTable[GraphCount] = block;
 }
 
-// The colour a Part 1 opcode's high byte gives a cell.
+// The colour a section 1 opcode's high byte gives a cell.
 TCellColor OpcodeColour(uint8_t colour) {
     return colour ? (TCellColor(colour & 0x0F) << 24) | Palette16[colour >> 4] : 0xC0000000u;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The worksheet file: one record syntax (opcode u16, length u16, data) in two
-// parts. Part 1 is a plain WKS stream from BOF to EOF that any WKS reader
+// parts. Section 1 is a plain WKS stream from BOF to EOF that any WKS reader
 // understands; after the bytes 1A 00 follows our own tail, ended by EOF and
 // 1A 1A. This module writes and reads the record stream; file_ops.h holds
 // the procedures around it (backups, opening, merging, links).
@@ -13,7 +13,7 @@
 
 namespace krv {
 
-// Part 1 opcodes (the low byte; in a cell record the high byte is a colour).
+// Section 1 opcodes (the low byte; in a cell record the high byte is a colour).
 enum WksOpcode : uint8_t {
     WksBof = 0x00,
     WksEof = 0x01,
@@ -51,7 +51,7 @@ enum WksOpcode : uint8_t {
     WksNName = 0x47,
 };
 
-// Part 2 record ids (whole words).
+// Section 2 record ids (whole words).
 enum WksTailId : uint16_t {
     TailEof = 1,
     TailSheetNumbers = 7,

@@ -62,7 +62,7 @@ public:
     }
     StreamBuilder& Bof() { return Record(0, {4, 4}); }
     StreamBuilder& Eof() { return Record(1, {}); }
-    // Part 1 EOF and the tail mark.
+    // The section 1 EOF and the tail mark.
     StreamBuilder& TailStart() { return Eof().Raw({0x1A, 0}); }
     StreamBuilder& End() { return Eof().Raw({0x1A, 0x1A}); }
     Bytes bytes;
@@ -82,7 +82,7 @@ inline Bytes Text0(const std::string& s) {
 // The 5-byte header of a cell record.
 inline Bytes CellHead(uint8_t format, int col, int row) { return Cat({{format}, U16(uint16_t(col)), U16(uint16_t(row))}); }
 
-// Splits a stream into its records: Part 1 up to its EOF, then the tail
+// Splits a stream into its records: section 1 up to its EOF, then the tail
 // (after the two mark bytes) up to its EOF.
 inline void SplitStream(const Bytes& b, std::vector<Rec>& part1, std::vector<Rec>& tail) {
     size_t pos = 0;

@@ -41,13 +41,13 @@ protected:
 
 TEST_F(WriterTest, NewSheetWritesEveryRecordInTheDocumentedOrder) {
     Split();
-    // Part 1: a WKS stream that any WKS reader can take up to its EOF.
+    // Section 1: a WKS stream that any WKS reader can take up to its EOF.
     EXPECT_EQ(Ops(part1), (std::vector<uint16_t>{0x00, 0x06, 0x02, 0x04, 0x05, 0x07, 0x0B, 0x18, 0x19, 0x1A, 0x1B, 0x1D,
                                                  0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2D, 0x01}));
     EXPECT_EQ(Ops(tail), (std::vector<uint16_t>{45, 7, 29, 103, 110, 112, 114, 118, 120, 122, 124, 126, 128, 1}));
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0, 0, 2, 0, 4, 4}));
     EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{1, 0, 0, 0, 0x1A, 0x1A}));
-    // The Part 1 EOF is followed by 1A 00.
+    // The section 1 EOF is followed by 1A 00.
     const Bytes mark{1, 0, 0, 0, 0x1A, 0};
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end()), bytes.end());
 

@@ -1,0 +1,203 @@
+#pragma once
+// The worksheet window: an MDI child showing one worksheet document in two
+// panes that split side by side or stacked, with the page tabs, a column
+// scroller and a split box along the bottom. It makes its document current
+// when activated, paints the panes' rows with the row painter, keeps panes,
+// tabs and scroller in step, and asks to save when the last window of a
+// modified document closes. Several windows may show one document.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/window_records.h"
+#include "engine/cell_store.h"
+#include "platform/control.h"
+#include "sheetview/grid.h"
+#include "sheetview/row_painter.h"
+#include "sheetview/tab_bar.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QCloseEvent;
+
+namespace krv {
+
+class TForm2;
+
+// The zoom the row painter is given; always the panes' GridZoom.
+extern int SheetZoom;
+// Cleared while one pane's change moves the other.
+extern bool PaneSyncGuard;
+// Closing without questions: bit value 2 closes unasked, 1 answers Yes.
+extern int CloseAllMode;
+
+constexpr int TabBarHeight = 26;
+constexpr int PageTabCount = 64;
+
+// The split box in the bottom bar (PaintBox1): press and drag to split.
+class TSplitBox : public TCustomControl {
+public:
+    explicit TSplitBox(TForm2* form, QWidget* parent);
+
+protected:
+    void Paint(TCanvas& canvas) override;
+    void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
+
+private:
+    TForm2* form_;
+};
+
+class TForm2 : public TCustomControl {
+public:
+    // A window for the named document in the MDI area: a document of that
+    // name gets one more window, otherwise a new empty one is made. nullptr
+    // (after ShowError) when the document table is full.
+    static TForm2* CreateNamed(QMdiArea* owner, const std::string& fileName);
+    ~TForm2() override;
+
+    QMdiSubWindow* SubWindow() const;
+    // Slot of the document in SheetDocs; 0 when it has none.
+    int DocIndex() const { return doc_; }
+    TSheetDoc* Document() const;
+    // This window's document is the engine's current one.
+    bool IsCurrentDoc() const;
+    const std::string& FileName() const { return fileName_; }
+    // Caption and file name (the document's name follows, upper case).
+    void SetFileName(const std::string& name);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // The document's modified flag (the live one while it is current).
+    bool Modified() const;
+
+    TGrid* Grid1;
+    TGrid* Grid2;
+    tabbar* tabbar1;
+    Twscroll* wscroll1;
+    TSplitBox* PaintBox1;
+    TRowPainter Painter;
+
+    // Set by File > New: Save asks for a name; cleared after Save As.
+    bool Untitled = false;
+    // Made by File > New and not yet saved under a chosen name.
+    bool IsNew = false;
+    // The three pane flags stored with the file's window state.
+    bool SplitStacked = false;
+    bool SplitSideBySide = false;
+    bool Synced = false;
+    // The window's default cell font; its height is also the default row height.
+    TSheetFontRec DefaultFont;
+
+    bool IsSplit() const { return split_; }
+    int ActivePaneNumber() const { return activePane_; }
+    void SetActivePane(int n);
+    TGrid* ActivePane() const { return activePane_ == 2 ? Grid2 : Grid1; }
+    TGrid* OtherPane() const { return activePane_ == 2 ? Grid1 : Grid2; }
+
+    void FetchSettings();
+    void StoreSettings();
+    void SetModified();
+    void UpdateExtent();
+    void RepaintPanes();
+    void SelectStore();
+    // n of 1, 2, 4 .. 64; false (nothing changed) for anything else.
+    bool SetPageCount(int n);
+    int PageCount() const;
+    int RowsPerPage() const;
+
+    void SetSplit(int x, int y);
+    void Unsplit();
+    void SplitAtColumn(int col);
+    void SplitAtRow(int row);
+    void SyncPanes(int source);
+    void LayoutPanes();
+    void BeepIfSplit();
+
+    // The painter on a pane's cells, with this window's document current.
+    void DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, int cole, const TRect& rect, bool printing,
+                      int zoom);
+
+    // The close question; asked, when the main window closes, once for each
+    // document (asked collects them). False keeps the window open.
+    bool CloseQuery(bool mainClosing, std::set<int>* asked);
+    // Writes the document to its file (Save As when untitled) with this
+    // window's document and layout current; the previous document is
+    // current again afterwards. True when the file was written.
+    bool SaveDocument();
+
+    // The window-record state the file keeps beside the panes.
+    std::vector<TSheetButtonRec> SheetButtons;
+
+    // Split box input (box coordinates).
+    void SplitBoxDown(int x, int y);
+    void SplitBoxMove(int x, int y);
+    void SplitBoxUp(int x, int y);
+
+    void FormActivate();
+    void FormDeactivate();
+
+protected:
+    void Paint(TCanvas& canvas) override;
+    void Resized() override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    explicit TForm2(const std::string& fileName);
+    bool OpenDocument();
+    void SetupPane(TGrid* g, int tag);
+    void PlaceSplitBox();
+    void Grid1Change(TGrid* sender, int row, int col);
+    void Grid1ChangeTop(int top);
+    void Grid1DrawRow(TGrid* sender, TCanvas& canvas, int row, int cols, int cole, bool flag);
+    void Grid1size(TGrid* sender);
+    void Grid2sized();
+    void tabbar1pick(tabbar& sender);
+    void wscroll1Change();
+    // The pointer in box coordinates, in cell-panel coordinates of Grid1.
+    TPoint PanelPoint(int x, int y) const;
+    void DrawSplitFeedback();
+    int AvailableHeight() const { return height() - TabBarHeight; }
+
+    std::string fileName_;
+    int doc_ = 0;
+    uint16_t poolKey_ = 0;
+    int activePane_ = 1;
+    bool split_ = false;
+    int splitMode_ = 0; // 1 side by side, 2 stacked
+    bool splitDrag_ = false;
+    bool lineShown_ = false;
+    TPoint line_;
+    bool undoArmed_ = true;
+    bool settingScroll_ = false;
+};
+
+// The active worksheet window, nullptr when none is open.
+TForm2* ActiveSheet();
+// The active window's other pane, nullptr when none is open.
+TGrid* OtherGrid();
+// Every open worksheet window, oldest first.
+const std::vector<TForm2*>& SheetWindows();
+// The first window whose file name equals name (compared in upper case); -1 when none.
+int FindSheetWindow(const std::string& name);
+// Repaints every other window on the form's document.
+void RefreshOtherViews(TForm2* form);
+// Asks every window, the newest first, as the main window closes: each
+// modified document once. False when the user cancelled.
+bool QueryCloseAllSheets();
+
+// The active window's document name (upper case), cut to max characters.
+void GetSheetFileName(std::string& s, int max);
+void SetSheetTitle(const std::string& name);
+int GetGridLines();
+void SetGridLines(int style);
+// The active pane shows no block; its next move selects as usual.
+void ClearGridBlock();
+void SetPageCount(int n);
+
+int GetDefRowHeight(TForm2& sheet);
+void SetDefRowHeight(TForm2& sheet, int h);
+int GetDefColWidth(TForm2& sheet);
+void SetDefColWidth(TForm2& sheet, int pixels);
+
+} // namespace krv
