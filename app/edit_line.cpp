@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
+#include "sheetview/worksheet_window.h"
 
 namespace krv {
 
@@ -25,15 +26,6 @@ int PointAbsFlags = 0;
 int LastArrowKey = 0;
 
 namespace {
-
-// No block marked: the next move restores a normal selection.
-void ClearGridBlock() {
-    if (TGrid* g = ActiveGrid()) {
-        TRangeRec r = g->GetSelection();
-        r.row1 = r.row2 = -1;
-        g->SetSelection(r);
-    }
-}
 
 void PostKeyDown(QWidget* target, int vk) {
     if (!target)
@@ -280,7 +272,7 @@ void TForm1::EditExit() {
     if (SuppressEditExit)
         return;
     EnableAllMenus(true);
-    if (!ActiveGrid())
+    if (!ActiveSheet())
         return;
     const std::string text = EditText();
     if (!(text.empty() && !EditMode) && !Pointing) {
@@ -303,7 +295,7 @@ void TForm1::EditExit() {
         std::string status, editText;
         CellStatusText(CursorRow, CursorCol, status, editText);
         SetEditText(editText);
-        Host().SheetModified();
+        ActiveSheet()->SetModified();
         committedOnce_ = true;
     }
     if (!Pointing)
@@ -320,8 +312,9 @@ void TForm1::EditExit() {
 }
 
 void TForm1::RepaintCursorCell() {
-    if (TGrid* g = ActiveGrid())
-        g->RedrawRange(CursorRow, CursorCol, CursorRow, CursorCol);
+    if (TForm2* f = ActiveSheet())
+        for (TGrid* g : {f->Grid1, f->Grid2})
+            g->RedrawRange(CursorRow, CursorCol, CursorRow, CursorCol);
 }
 
 void TForm1::EditCancel() {

@@ -21,6 +21,8 @@
 #include <fstream>
 
 #include "app/edit_line.h"
+#include "app/file_commands.h"
+#include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
@@ -37,6 +39,8 @@
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"
+#include "sheetview/worksheet_window.h"
+#include "engine/disk_path.h"
 
 namespace krv {
 
@@ -190,6 +194,7 @@ void PopupAtCursor(TForm1* form) {
 TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(parent) {
     Form1 = this;
     SetPromptHost(this);
+    SetSheetServices(this);
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -228,6 +233,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     }
 
     SetModeReady();
+    SetEditColors(clBtnFace, clBlack);
     prompt1->SetMode(true);
     if (!firstParam.empty())
         AutoexecFile = firstParam.substr(0, MaxSettingText);
@@ -260,6 +266,7 @@ TForm1::~TForm1() {
         MessageBeep(BeepDefault);
     WriteIniFile();
     SetPromptHost(nullptr);
+    SetSheetServices(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -336,6 +343,10 @@ void TForm1::BuildBars() {
     spProper = button(pnbar3, "spProper", "Aa", "Upper/Proper");
     pnbar8 = group("pnbar8");
     spopen = button(pnbar8, "spopen", "Op", "Open Worksheet");
+    for (auto [b, handler] : {std::pair{spsave, &TForm1::spsaveClick}, std::pair{spopen, &TForm1::spopenClick}}) {
+        b->setEnabled(true);
+        b->OnClick = [this, handler](TSpeedButton&) { (this->*handler)(); };
+    }
     bar->addStretch(1);
     column->addWidget(Panel4);
 
@@ -527,12 +538,12 @@ void TForm1::BuildMenus() {
     };
 
     File1 = menu("&File", "File1", "New,Open,Save,SaveAs,Uplink,Close,Print,Merge,Import,Export,Doc Info,Get Info,Exit");
-    AddItem(File1, "&New", "New", "MAIN|Create New Worksheet", nullptr);
-    AddItem(File1, "&Open ...", "Retr1", "Load Selected Worksheet", nullptr);
-    AddItem(File1, "&Save", "Save2", "Save Sheet Using Current Name", nullptr);
-    AddItem(File1, "Save &As ...", "SaveAs1", "Specify New Name for Worksheet and Save", nullptr);
-    AddItem(File1, "&Uplink", "Uplink1", "Update &LINK references", nullptr);
-    AddItem(File1, "&Close", "Close1", "Close worksheet", nullptr);
+    AddItem(File1, "&New", "New", "MAIN|Create New Worksheet", &TForm1::NewClick);
+    AddItem(File1, "&Open ...", "Retr1", "Load Selected Worksheet", &TForm1::Retr1Click);
+    AddItem(File1, "&Save", "Save2", "Save Sheet Using Current Name", &TForm1::Save2Click);
+    AddItem(File1, "Save &As ...", "SaveAs1", "Specify New Name for Worksheet and Save", &TForm1::SaveAs1Click);
+    AddItem(File1, "&Uplink", "Uplink1", "Update &LINK references", &TForm1::Uplink1Click);
+    AddItem(File1, "&Close", "Close1", "Close worksheet", &TForm1::Close1Click);
     AddItem(File1, "&Print...", "Print", "Print Worksheet/Graphs", nullptr);
     File1->addSeparator();
     AddItem(File1, "&Merge...", "Merge1", "Merge Formula/Value Range", nullptr);
@@ -676,11 +687,11 @@ void TForm1::BuildMenus() {
     AddItem(Graph1, "&View...\tShift+F10", "View1", "Display Graph with Current Settings", nullptr);
 
     Window1 = menu("&Window", "Window1", "New,Tile,Cascade,Arrange,Close,Split");
-    AddItem(Window1, "&New View", "NewView1", "Create a new view of focused sheet", nullptr);
-    AddItem(Window1, "&Tile", "Tile1", "Tile windows", nullptr);
-    AddItem(Window1, "&Cascade", "Cascade1", "Layer windows", nullptr);
-    AddItem(Window1, "&Arrange Icons", "ArrangeIcons1", "Rearrange minimized windows", nullptr);
-    AddItem(Window1, "C&lose All", "CloseAll1", "Close all open windows", nullptr);
+    AddItem(Window1, "&New View", "NewView1", "Create a new view of focused sheet", &TForm1::NewView1Click);
+    AddItem(Window1, "&Tile", "Tile1", "Tile windows", &TForm1::Tile1Click);
+    AddItem(Window1, "&Cascade", "Cascade1", "Layer windows", &TForm1::Cascade1Click);
+    AddItem(Window1, "&Arrange Icons", "ArrangeIcons1", "Rearrange minimized windows", &TForm1::ArrangeIcons1Click);
+    AddItem(Window1, "C&lose All", "CloseAll1", "Close all open windows", &TForm1::CloseAll1Click);
     connect(Window1, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
 
     Help1 = menu("&Help", "Help1", "Contents,About");
@@ -703,6 +714,7 @@ void TForm1::BuildRecentItems() {
         auto* a = new QAction(this);
         a->setObjectName(QStringLiteral("NM%1").arg(i));
         a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, a] { N51Click(a); });
         RecentItems[size_t(i)] = a;
         if (i == 5) {
             Mhist = File1->addMenu(QStringLiteral("More"));
@@ -836,15 +848,21 @@ void TForm1::showEvent(QShowEvent* e) {
 
 // ---------------------------------------------------------------- status line
 
-std::string TForm1::SheetFontName() const { return DefaultFontName; }
+std::string TForm1::SheetFontName() const {
+    const TForm2* f = ActiveSheet();
+    return f ? f->DefaultFont.face : DefaultFontName;
+}
 
-int TForm1::SheetFontSize() const { return DefaultFontSize; }
+int TForm1::SheetFontSize() const {
+    const TForm2* f = ActiveSheet();
+    return f ? f->DefaultFont.height : DefaultFontSize;
+}
 
 TRangeRec TForm1::GetSelection() { return GetGridSelection(); }
 
 void TForm1::RefreshActiveView() {
-    if (TGrid* g = ActiveGrid())
-        g->Refresh();
+    if (TForm2* f = ActiveSheet())
+        f->RepaintPanes();
     UpdateStatusAtCursor();
 }
 
@@ -920,7 +938,7 @@ void TForm1::UpdateStatusLine(int row, int col) {
 void TForm1::EnableToolbars(bool on) {
     pnbar1->setEnabled(on);
     pnbar3->setEnabled(on);
-    pnbar8->setEnabled(MdiArea->subWindowList().isEmpty() || on);
+    pnbar8->setEnabled(SheetWindows().empty() || on);
 }
 
 void TForm1::ShowToolbars(bool on) {
@@ -930,7 +948,7 @@ void TForm1::ShowToolbars(bool on) {
 }
 
 void TForm1::EnableSheetUI(bool on) {
-    const int windows = int(MdiArea->subWindowList().size());
+    const int windows = int(SheetWindows().size());
     const bool flag = on && windows >= 1;
     ShowToolbars(flag);
     pnbar8->setEnabled(flag || windows <= 1);
@@ -966,7 +984,7 @@ void TForm1::EnableAllMenus(bool on) {
 
 void TForm1::WMInitMenu() {
     UpdateRecentMenu();
-    const bool w = !MdiArea->subWindowList().isEmpty();
+    const bool w = !SheetWindows().empty();
     const bool pages = w && 8191 / std::max<int>(1, ActiveSettings.rowsPerPage) > 1;
     SetItemEnabled(Item("Across1"), pages);
     SetItemEnabled(Item("Across2"), pages);
@@ -1004,9 +1022,9 @@ void TForm1::UpdateRecentMenu() {
         }
         const int index = count - i + 1;
         const std::string& entry = RecentFiles[size_t(index - 1)];
-        item->setText(QStringLiteral("&%1 ").arg(count - index) + ToQString(FileNamePart(entry)));
-        item->setStatusTip(ToQString(entry));
-        item->setData(ToQString(entry));
+        item->setText(QStringLiteral("&%1 ").arg(count - index) + ShownFileName(FileNamePart(entry)));
+        item->setStatusTip(ShownFileName(entry));
+        item->setData(ShownFileName(entry));
         item->setVisible(true);
     }
 }
@@ -1053,7 +1071,8 @@ void TForm1::SlashMenu(char& key) {
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    (void)shift;
+    if (FocusedPane() && SheetKeyDown(key, shift) && !key)
+        return;
     switch (key) {
     case VK_INSERT:
         UpdateLockPanels(VK_INSERT);
@@ -1078,6 +1097,10 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
 }
 
 void TForm1::PreviewKeyPress(char& ch) {
+    if (FocusedPane()) {
+        SheetKeyPress(ch);
+        return;
+    }
     if (ch == '/')
         SlashMenu(ch);
 }
@@ -1092,6 +1115,11 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    // Every modified document is offered for saving, once; a refusal keeps the program.
+    if (!QueryCloseAllSheets()) {
+        e->ignore();
+        return;
+    }
     e->accept();
     if (OnClosed)
         OnClosed();
@@ -1102,6 +1130,15 @@ void TForm1::FocusGrid() {
         g->FocusGrid();
 }
 
-void TForm1::StartWorksheet() { EnableSheetUI(false); }
+void TForm1::StartWorksheet() {
+    if (DiskFileExists(AutoexecFile) && OpenWorksheet(AutoexecFile))
+        return;
+    if (PreOpen) {
+        NewClick();
+        EnableSheetUI(true);
+    } else {
+        EnableSheetUI(false);
+    }
+}
 
 } // namespace krv

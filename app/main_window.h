@@ -15,6 +15,7 @@
 #include "engine/records.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/sheet_services.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -26,6 +27,8 @@ namespace krv {
 class TEditLine;
 class Tprompt;
 class TForm1;
+class TForm2;
+class TGrid;
 
 // The main window (nullptr before it is created and after it is gone).
 extern TForm1* Form1;
@@ -68,7 +71,7 @@ extern int PointAbsFlags;
 // The last arrow key released in a worksheet.
 extern int LastArrowKey;
 
-class TForm1 : public QMainWindow, public TKeyPreview, public TPromptHost {
+class TForm1 : public QMainWindow, public TKeyPreview, public TPromptHost, public TSheetServices {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -137,11 +140,11 @@ public:
     void SetModeEdit();
     void RefreshActiveView();
     void UpdateStatusAtCursor();
-    void UpdateStatusLine(int row, int col);
+    void UpdateStatusLine(int row, int col) override;
     TRangeRec GetSelection();
     void EnableToolbars(bool on);
     void ShowToolbars(bool on);
-    void EnableSheetUI(bool on);
+    void EnableSheetUI(bool on) override;
     void EnableSheetMenus(bool on);
     void EnableAllMenus(bool on) override;
     void AddRecentFile(const std::string& name);
@@ -155,6 +158,12 @@ public:
     void DoHint(const QString& hint);
     void AppIdle();
     void ApponActivate();
+
+    // TSheetServices
+    TSaveAnswer ConfirmSave(const std::string& text) override;
+    bool SaveAs(TForm2& form) override;
+    void ShowRecalcMode() override;
+    void ShowProtection(bool on) override;
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }
@@ -191,6 +200,27 @@ public:
     void N51Click(QAction* item);
     void Exit1Click();
 
+    // ---- file and window commands (file_commands.cpp)
+    // A window for name; nullptr when the document table is full.
+    TForm2* NewSheetWindow(const std::string& name, bool isNew);
+    void NewClick();
+    void Retr1Click();
+    void spopenClick() { Retr1Click(); }
+    void Save2Click();
+    void spsaveClick() { Save2Click(); }
+    void SaveAs1Click();
+    // Save As for the form's document; true only when the file was written
+    // under the new name, which the window then takes.
+    bool SaveAsDialog(TForm2& form, const std::string& name);
+    void Close1Click();
+    void CloseAll1Click();
+    void NewView1Click();
+    void Tile1Click();
+    void Cascade1Click();
+    void ArrangeIcons1Click();
+    void Uplink1Click();
+    void RecalcAllWindows();
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp)
     void Contents1Click();
     void About1Click();
@@ -199,6 +229,15 @@ public:
     void PreviewKeyDown(int& key, TShiftState shift) override;
     void PreviewKeyPress(char& ch) override;
     void PreviewKeyUp(int& key, TShiftState shift) override;
+
+    // The entry keys of a worksheet pane (sheet_keys.cpp): true when the
+    // key is one of them.
+    bool SheetKeyDown(int& key, TShiftState shift);
+    void SheetKeyPress(char& ch);
+    // F2: edit the cursor cell's contents in the edit line.
+    void EditCurrentCell();
+    // The pane of a worksheet window that has the focus, else nullptr.
+    TGrid* FocusedPane() const;
 
     // The key handling of the edit line (the form's preview first).
     void EditLineKeyDown(int& key, TShiftState shift);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/main_host.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
 #include "data/file_ops.h"
@@ -99,6 +100,7 @@ bool ListenForInstanceMessage(const QString& name) {
 void StopInstanceMessage() { InstanceServer.reset(); }
 
 void InitUnits() {
+    SetEngineHost(&MainHost());
     InitEngine();
     InitWorksheetFiles();
     InitDefaults();
@@ -117,6 +119,7 @@ TForm1* StartProgram(const std::string& firstParam) {
 
         form = new TForm1(firstParam);
         form->showMaximized();
+        form->activateWindow();
         form->repaint();
 
         HoldSince(startTick, SplashHold());
@@ -125,8 +128,10 @@ TForm1* StartProgram(const std::string& firstParam) {
         SplashDone = 1;
         panel->close();
     }
-    form->StartWorksheet();
+    // Enabled before the start worksheet opens: a disabled frame cannot
+    // activate the worksheet window, which must be current while it loads.
     form->setEnabled(true);
+    form->StartWorksheet();
     if (PreOpen)
         form->FocusGrid();
     return form;

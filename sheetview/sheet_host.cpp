@@ -3,8 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/cell_store.h"
 #include "engine/disk_path.h"
 #include "platform/text.h"
+#include "sheetview/grid.h"
+#include "sheetview/worksheet_window.h"
 
 namespace krv {
 
@@ -30,5 +33,49 @@ TBitmapHandle TSheetHost::LoadBitmapFile(const std::string& fileName) {
 void TSheetHost::FreeBitmap(TBitmapHandle bitmap) {
     if (bitmap != 0 && bitmap <= Bitmaps.size()) Bitmaps[bitmap - 1].reset();
 }
+
+TRangeRec TSheetHost::GetSelection() {
+    TGrid* g = ActiveGrid();
+    return g ? g->GetSelection() : TRangeRec{};
+}
+
+void TSheetHost::GetCursor(int& row, int& col) {
+    row = col = 0;
+    if (TGrid* g = ActiveGrid()) g->GetCursor(row, col);
+}
+
+void TSheetHost::SheetModified() {
+    if (TForm2* f = ActiveSheet()) f->SetModified();
+}
+
+std::string TSheetHost::ActiveCaption() {
+    TForm2* f = ActiveSheet();
+    return f ? f->Caption() : std::string();
+}
+
+void TSheetHost::SheetSizesChanged() {
+    // The current document's stored sizes changed under the panes that show them.
+    for (TForm2* f : SheetWindows()) {
+        if (!f->IsCurrentDoc()) continue;
+        for (TGrid* g : {f->Grid1, f->Grid2}) {
+            g->ColHeader()->Sizes()->stale = true;
+            g->RowHeader()->Sizes()->stale = true;
+            g->Refresh();
+        }
+    }
+}
+
+int TSheetHost::ColumnWidthChars(int col) {
+    const TColSizes* sizes = CurColSizes();
+    if (!sizes || col < 0 || col >= MaxCols || (*sizes)[size_t(col)] == DefaultSizeMark) {
+        const auto& b = LayoutDefaults[0].body;
+        return b[6] | (b[7] << 8);
+    }
+    return (*sizes)[size_t(col)];
+}
+
+int TSheetHost::ZoomPercent() { return SheetZoom; }
+
+int TSheetHost::SheetWindowCount() { return int(SheetWindows().size()); }
 
 } // namespace krv

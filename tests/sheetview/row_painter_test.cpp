@@ -1,6 +1,7 @@
 // The row painter on an image canvas: texts as they reach the canvas, and
 // pixels at computed cell positions.
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/control.h"
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"
+#include "sheetview/sheet_host.h"
 
 namespace krv {
 namespace {
@@ -437,6 +439,36 @@ TEST_F(RowPainterTest, FormulasAsTextErrorsAndTheSheetDefaultFormat) {
     ActiveSettings.hideZeros = 1;
     Paint(0);
     EXPECT_TRUE(TextsIn(3).empty());
+}
+
+TEST_F(RowPainterTest, PicturesAreStretchedOrCopiedAndSelectedOnesInverted) {
+    TSheetHost host;
+    SetEngineHost(&host);
+    QTemporaryDir tmp;
+    QImage pic(6, 4, QImage::Format_RGB32);
+    pic.fill(ToQColor(clRed));
+    const std::string file = tmp.filePath("PIC.PNG").toStdString();
+    ASSERT_TRUE(pic.save(QString::fromStdString(file)));
+    ParkCursor();
+    ActiveSettings.banding = 0;
+    Put("|<" + file, 0, 1);
+    Put("|>" + file, 0, 2);
+    Put("|<" + file + ".none", 0, 3);
+    Paint(0);
+    EXPECT_TRUE(painter.texts.empty());
+    const TRect b = CellAt(1), c = CellAt(2), d = CellAt(3);
+    EXPECT_EQ(Px(b.left + 2, b.top + 3), clRed);
+    EXPECT_EQ(Px(b.right - 3, b.bottom - 3), clRed); // stretched over the whole cell
+    EXPECT_EQ(Px(c.left + 2, c.top + 2), clRed);
+    EXPECT_EQ(Px(c.left + 20, c.top + 10), clWhite); // its own size, the rest filled
+    EXPECT_EQ(Px(d.left + 20, d.top + 10), clWhite); // nothing to load: a plain cell
+    EXPECT_NE(Cell(FindCell(0, 1))->value.picture, 0u); // cached in the cell
+    // Selected, the picture is inverted inside a one-pixel margin.
+    grid.SetSelection(TRangeRec{1, 0, 1, 0});
+    Paint(0);
+    EXPECT_EQ(Px(b.left + 2, b.top + 3), clAqua);
+    FreeBitmapCache();
+    SetEngineHost(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,344 @@
+#include "app/file_commands.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "app/edit_line.h"
+#include "app/file_dialogs.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "engine/disk_path.h"
+#include "data/file_ops.h"
+#include "engine/addresses.h"
+#include "engine/cell_store.h"
+#include "engine/date_time.h"
+#include "engine/error_box.h"
+#include "engine/recalc.h"
+#include "engine/settings_file.h"
+#include "engine/text_routines.h"
+#include "platform/beep.h"
+#include "sheetview/worksheet_window.h"
+
+namespace krv {
+
+namespace {
+
+constexpr int MaxSheetWindows = 255;
+
+std::string WithoutDirectory(const std::string& path) {
+    const size_t sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+} // namespace
+
+std::string NewSheetName() {
+    for (int n = 1;; ++n) {
+        const std::string name = "SHEET" + std::to_string(n) + ".WKS";
+        int doc = 0;
+        if (!FindSheetDoc(name, doc))
+            return name;
+    }
+}
+
+void ActivateSheetWindow(const std::string& name) {
+    const int i = FindSheetWindow(name);
+    if (i < 0)
+        return;
+    if (QMdiSubWindow* s = SheetWindows()[size_t(i)]->SubWindow())
+        Form1->MdiArea->setActiveSubWindow(s);
+    PumpMessages();
+}
+
+bool OpenWorksheet(const std::string& fileName) {
+    if (!Form1)
+        return false;
+    std::string name;
+    NormaliseFileName(fileName, name);
+    int doc = 0;
+    if (FindSheetDoc(name, doc)) {
+        ActivateSheetWindow(name);
+        MessageBeep(BeepDefault);
+        return true;
+    }
+    if (!IsWorksheetFile(name)) {
+        ShowError("Invalid WKS File!");
+        return false;
+    }
+    TForm2* form = Form1->NewSheetWindow(name, false);
+    if (!form)
+        return false;
+    SetModeWait();
+    form->SelectStore();
+    LoadFoundLinks = false;
+    TGrid* pane = form->ActivePane();
+    pane->setUpdatesEnabled(false);
+    ReadWorksheetFile(name, 0, TRangeRec{0, 0, 0, 0}, std::string());
+    pane->setUpdatesEnabled(true);
+    if (form->FileName().empty())
+        form->Untitled = true;
+    pane->DoLayout();
+    Form1->ShowProtection(ActiveSettings.protection != 0);
+    ActiveSettings.modified = 0;
+    if (TSheetDoc* d = form->Document())
+        d->settings = ActiveSettings;
+    ClearGridBlock();
+    if (LoadFoundLinks)
+        Form1->RecalcAllWindows();
+    ShowRecalcMode(Form1);
+    Form1->RefreshActiveView();
+    GotoCell(CursorRow, CursorCol);
+    form->UpdateExtent();
+    form->tabbar1->SetItemIndex(CursorRow / std::max(1, form->RowsPerPage()));
+    SetModeReady();
+    return true;
+}
+
+void OpenWorksheetDialog() {
+    TFileDialogSpec spec;
+    spec.title = QStringLiteral("KORVEL OPEN");
+    spec.initialDir = ShownFileName(LoadDir);
+    spec.oldStyle = OldFileDialogs;
+    spec.defaultExt = QStringLiteral("wks");
+    spec.fileName = QStringLiteral("*.wks;*.wk1");
+    spec.filter = QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*");
+    spec.filterIndex = 1;
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    PumpMessages();
+    LoadDir = CurrentDirectory();
+    if (!r.ok)
+        return;
+    // The file opened is the one checked: the name as it will be opened.
+    std::string name;
+    NormaliseFileName(ModelFileName(r.fileName), name);
+    if (!IsWorksheetFile(name)) {
+        ShowError("Invalid WKS File!");
+        return;
+    }
+    int doc = 0;
+    if (FindSheetDoc(name, doc)) {
+        ActivateSheetWindow(name);
+        MessageBeep(BeepDefault);
+        return;
+    }
+    Form1->AddRecentFile(name);
+    OpenWorksheet(name);
+}
+
+bool SaveSheet(TForm2& form, const std::string& name, bool extract) {
+    SetModeWait();
+    TGrid* pane = form.ActivePane();
+    CursorRow = int16_t(pane->CursorRow());
+    CursorCol = int16_t(pane->CursorCol());
+    const TRangeRec sel = pane->GetSelection();
+    const bool ok = WriteWorksheetFile(name, extract, sel);
+    // A failed write leaves the document modified, so closing still asks.
+    if (ok)
+        if (TSheetDoc* d = form.Document())
+            d->settings.modified = 0;
+    SetModeReady();
+    return ok;
+}
+
+bool SaveActiveSheet(const std::string& name, bool extract) {
+    TForm2* form = ActiveSheet();
+    return form && SaveSheet(*form, name, extract);
+}
+
+// ---------------------------------------------------------------- TForm1
+
+TForm2* TForm1::NewSheetWindow(const std::string& name, bool isNew) {
+    TForm2* form = TForm2::CreateNamed(MdiArea, name);
+    if (!form)
+        return nullptr;
+    form->IsNew = isNew;
+    form->FetchSettings();
+    int y = 0, m = 0, d = 0;
+    TodayParts(y, m, d);
+    ActiveSettings.createdTime = NowFraction();
+    ActiveSettings.createdDate = DateSerial(d, m, y);
+    EnableSheetUI(true);
+    UpdateStatusLine(0, 0);
+    return form;
+}
+
+void TForm1::NewClick() {
+    if (TForm2* form = NewSheetWindow(NewSheetName(), true))
+        form->Untitled = true;
+}
+
+void TForm1::Retr1Click() { OpenWorksheetDialog(); }
+
+void TForm1::Save2Click() {
+    TForm2* form = ActiveSheet();
+    if (!form)
+        return;
+    std::string name;
+    GetSheetFileName(name, 255);
+    if (name.empty() || form->IsNew || form->Untitled) {
+        SaveAs1Click();
+        return;
+    }
+    SaveActiveSheet(name, false);
+}
+
+void TForm1::SaveAs1Click() {
+    TForm2* form = ActiveSheet();
+    if (!form)
+        return;
+    std::string name;
+    GetSheetFileName(name, 255);
+    SaveAsDialog(*form, name);
+    form->Untitled = false;
+}
+
+bool TForm1::SaveAsDialog(TForm2& form, const std::string& oldName) {
+    TFileDialogSpec spec;
+    spec.save = true;
+    spec.overwritePrompt = true;
+    spec.oldStyle = OldFileDialogs;
+    spec.title = QStringLiteral("KORVEL SAVE AS...");
+    spec.filter = QStringLiteral("Worksheets(*.WKS)|*.Wk?");
+    spec.defaultExt = QStringLiteral("WKS");
+    spec.fileName = ShownFileName(WithoutDirectory(oldName));
+    spec.filterIndex = 1;
+    spec.initialDir = ShownFileName(SaveDir);
+    QPointer<TForm2> guard(&form);
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    PumpMessages();
+    SaveDir = CurrentDirectory();
+    if (!r.ok || !guard)
+        return false;
+    PumpMessages();
+    std::string name;
+    NormaliseFileName(ModelFileName(r.fileName), name);
+    if (name.empty())
+        return false;
+    // Two documents of one name would be one document to the program.
+    int doc = 0;
+    if (FindSheetDoc(name, doc) && doc != form.DocIndex()) {
+        ShowError("File in use by another window!");
+        return false;
+    }
+    if (!SaveSheet(form, name, false))
+        return false;
+    form.IsNew = false;
+    form.SetFileName(name);
+    form.SetCaption(name);
+    AddRecentFile(name);
+    return true;
+}
+
+void TForm1::Close1Click() {
+    if (TForm2* form = ActiveSheet())
+        if (QMdiSubWindow* s = form->SubWindow())
+            s->close();
+    Edit1->clear();
+}
+
+void TForm1::CloseAll1Click() {
+    const std::vector<TForm2*> forms = SheetWindows();
+    std::vector<QPointer<QMdiSubWindow>> subs;
+    for (TForm2* f : forms)
+        subs.emplace_back(f->SubWindow());
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (*it)
+            (*it)->close();
+    PumpMessages();
+    if (SheetWindows().empty())
+        EnableSheetUI(false);
+}
+
+void TForm1::NewView1Click() {
+    TForm2* active = ActiveSheet();
+    if (!active)
+        return;
+    if (SheetWindows().size() >= size_t(MaxSheetWindows)) {
+        MessageBeep(BeepDefault);
+        return;
+    }
+    const std::string caption = active->Caption();
+    const bool isNew = active->IsNew, untitled = active->Untitled;
+    active->StoreSettings();
+    TForm2* view = TForm2::CreateNamed(MdiArea, active->Document() ? active->Document()->fileName : active->FileName());
+    if (!view)
+        return;
+    // The view saves as its document does: an unnamed sheet still asks for a name.
+    view->IsNew = isNew;
+    view->Untitled = untitled;
+    view->SetCaption(caption);
+}
+
+void TForm1::Tile1Click() { MdiArea->tileSubWindows(); }
+
+void TForm1::Cascade1Click() { MdiArea->cascadeSubWindows(); }
+
+void TForm1::ArrangeIcons1Click() {
+    // Minimised windows in a row along the bottom, left to right, rows upward.
+    const QSize area = MdiArea->viewport()->size();
+    int x = 0, y = area.height();
+    for (QMdiSubWindow* s : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!s->isMinimized())
+            continue;
+        const QSize sz = s->size();
+        if (x > 0 && x + sz.width() > area.width()) {
+            x = 0;
+            y -= sz.height();
+        }
+        if (x == 0 && y == area.height())
+            y -= sz.height();
+        s->move(x, y);
+        x += sz.width();
+    }
+}
+
+void TForm1::Uplink1Click() { RecalcAllWindows(); }
+
+void TForm1::RecalcAllWindows() {
+    SetModeWait();
+    QPointer<TForm2> active = ActiveSheet();
+    if (active)
+        active->StoreSettings();
+    RefreshFileLinks();
+    for (TForm2* f : std::vector<TForm2*>(SheetWindows())) {
+        f->SelectStore();
+        RecalcWorksheet();
+        f->RepaintPanes();
+        PumpMessages();
+    }
+    if (active)
+        active->SelectStore();
+    SetModeReady();
+}
+
+void TForm1::N51Click(QAction* item) {
+    const std::string name = ModelFileName(item->data().toString());
+    int doc = 0;
+    if (FindSheetDoc(name, doc)) {
+        for (TForm2* f : SheetWindows())
+            if (f->Caption() == name)
+                if (QMdiSubWindow* s = f->SubWindow())
+                    MdiArea->setActiveSubWindow(s);
+    } else if (!OpenWorksheet(name)) {
+        return;
+    }
+    AddRecentFile(name);
+}
+
+// ---------------------------------------------------------------- what the windows ask
+
+TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCancel(text); }
+
+bool TForm1::SaveAs(TForm2& form) {
+    std::string name = form.Document() ? form.Document()->fileName : form.FileName();
+    const bool ok = SaveAsDialog(form, name);
+    form.Untitled = false;
+    return ok;
+}
+
+void TForm1::ShowRecalcMode() { krv::ShowRecalcMode(this); }
+
+void TForm1::ShowProtection(bool on) { SpLock->SetDown(on); }
+
+} // namespace krv

@@ -1,0 +1,28 @@
+#pragma once
+// Opening and saving worksheet documents from the main window, shared by
+// the File menu, the buttons, start-up and the recent-file items.
+#include <string>
+
+#include "engine/records.h"
+
+namespace krv {
+
+class TForm2;
+
+// Opens the worksheet file into a new window (its window is only brought
+// to the front when the document is open already). The name is normalised
+// first; a file that is missing or no worksheet gives "Invalid WKS File!".
+// False when nothing was opened.
+bool OpenWorksheet(const std::string& name);
+// File > Open: the open dialog, then OpenWorksheet.
+void OpenWorksheetDialog();
+// Writes the form's document under name; the document stays modified when
+// the write fails. True when the file was written.
+bool SaveSheet(TForm2& form, const std::string& name, bool extract);
+bool SaveActiveSheet(const std::string& name, bool extract);
+// Brings the first window showing name to the front.
+void ActivateSheetWindow(const std::string& name);
+// "SHEET" + n + ".WKS" with the lowest n that no open document uses.
+std::string NewSheetName();
+
+} // namespace krv

@@ -1,0 +1,47 @@
+#include "app/main_host.h"
+
+#include <QApplication>
+#include <sys/utsname.h>
+
+#include "app/message_boxes.h"
+#include "platform/beep.h"
+
+namespace krv {
+
+void TMainHost::ErrorBox(const std::string& text) { ErrorMessageBox(text); }
+
+void TMainHost::Beep(int kind) { MessageBeep(kind); }
+
+void TMainHost::SetBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainHost::OsVersion(int& major, int& minor) {
+    major = minor = 0;
+    utsname u{};
+    if (uname(&u) != 0)
+        return;
+    // The kernel's release, "6.1.0-13-amd64": its first two numbers.
+    const char* p = u.release;
+    auto number = [&p] {
+        int n = 0;
+        while (*p >= '0' && *p <= '9' && n < 100000)
+            n = n * 10 + (*p++ - '0');
+        return n;
+    };
+    major = number();
+    if (*p == '.') {
+        ++p;
+        minor = number();
+    }
+}
+
+TMainHost& MainHost() {
+    static TMainHost host;
+    return host;
+}
+
+} // namespace krv

@@ -1,0 +1,19 @@
+#pragma once
+// The engine's host for the whole program: the worksheet windows' answers
+// plus the message box, the beeps, the busy cursor and the system facts.
+#include "sheetview/sheet_host.h"
+
+namespace krv {
+
+class TMainHost : public TSheetHost {
+public:
+    void ErrorBox(const std::string& text) override;
+    void Beep(int kind) override;
+    void SetBusy(bool busy) override;
+    void OsVersion(int& major, int& minor) override;
+};
+
+// The host installed by InitUnits.
+TMainHost& MainHost();
+
+} // namespace krv
