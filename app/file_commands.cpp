@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/edit_line.h"
@@ -25,6 +26,10 @@ namespace krv {
 namespace {
 
 constexpr int MaxSheetWindows = 255;
+
+// Closed windows go at once, so that their documents are released before
+// the next command looks at the windows.
+void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 std::string WithoutDirectory(const std::string& path) {
     const size_t sep = path.find_last_of("\\/");
@@ -234,6 +239,7 @@ void TForm1::Close1Click() {
     if (TForm2* form = ActiveSheet())
         if (QMdiSubWindow* s = form->SubWindow())
             s->close();
+    DeleteClosedWindows();
     Edit1->clear();
 }
 
@@ -246,6 +252,7 @@ void TForm1::CloseAll1Click() {
         if (*it)
             (*it)->close();
     PumpMessages();
+    DeleteClosedWindows();
     if (SheetWindows().empty())
         EnableSheetUI(false);
 }

@@ -1066,7 +1066,6 @@ void TForm1::SlashMenu(char& key) {
     key = 0;
     if (!File1->menuAction()->isEnabled())
         return;
-    menuBar()->setFocus(Qt::ShortcutFocusReason);
     menuBar()->setActiveAction(File1->menuAction());
 }
 
@@ -1106,8 +1105,10 @@ void TForm1::PreviewKeyPress(char& ch) {
 }
 
 void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
-    (void)key;
     (void)shift;
+    // Enter with Scroll Lock on moves on the way the cursor last went.
+    if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
+        LastArrowKey = key;
 }
 
 // ---------------------------------------------------------------- commands of this file

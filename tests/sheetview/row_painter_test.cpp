@@ -462,7 +462,8 @@ TEST_F(RowPainterTest, PicturesAreStretchedOrCopiedAndSelectedOnesInverted) {
     EXPECT_EQ(Px(c.left + 2, c.top + 2), clRed);
     EXPECT_EQ(Px(c.left + 20, c.top + 10), clWhite); // its own size, the rest filled
     EXPECT_EQ(Px(d.left + 20, d.top + 10), clWhite); // nothing to load: a plain cell
-    EXPECT_NE(Cell(FindCell(0, 1))->value.picture, 0u); // cached in the cell
+    const PoolRef cached = Cell(FindCell(0, 1))->value.picture;
+    EXPECT_NE(cached, 0u); // cached in the cell
     // Selected, the picture is inverted inside a one-pixel margin.
     grid.SetSelection(TRangeRec{1, 0, 1, 0});
     Paint(0);

@@ -309,8 +309,8 @@ TEST_F(WorksheetWindowTest, SavingAnInactiveWindowKeepsTheActiveDocumentLiveAndW
     EXPECT_EQ(LastRow, 9);
     EXPECT_EQ(RangeNameCount, 0);
     EXPECT_EQ(ActiveSettings.hideZeros, 1);
-    EXPECT_EQ(ActiveSettings.colours[ClrBackground], 0x00ABCDEFu);
-    EXPECT_EQ(ActiveSettings.rowsPerPage, MaxRows);
+    EXPECT_EQ(TColor(ActiveSettings.colours[ClrBackground]), 0x00ABCDEFu);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), MaxRows);
 
     // The file holds A's cells, names and layout, not B's.
     TForm2* r = Open(Path("A.WKS"));
@@ -330,12 +330,12 @@ TEST_F(WorksheetWindowTest, PageCountIsOneOfTheSevenValues) {
     EXPECT_EQ(f->tabbar1->Max(), 4);
     EXPECT_EQ(f->Grid1->Pages(), 4);
     EXPECT_EQ(f->Grid2->Pages(), 4);
-    EXPECT_EQ(ActiveSettings.rowsPerPage, 2048);
-    EXPECT_EQ(f->Document()->settings.rowsPerPage, 2048);
+    EXPECT_EQ(int(ActiveSettings.rowsPerPage), 2048);
+    EXPECT_EQ(int(f->Document()->settings.rowsPerPage), 2048);
     for (int bad : {0, 3, 5, 100, 128, -4}) {
         EXPECT_FALSE(f->SetPageCount(bad)) << bad;
         EXPECT_EQ(f->PageCount(), 4) << bad;
-        EXPECT_EQ(ActiveSettings.rowsPerPage, 2048) << bad;
+        EXPECT_EQ(int(ActiveSettings.rowsPerPage), 2048) << bad;
     }
     // A rows-per-page setting that no page count gives counts as one page.
     for (int16_t rows : {int16_t(0), int16_t(1000), int16_t(-1)}) {

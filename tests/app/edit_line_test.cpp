@@ -1,0 +1,312 @@
+// Typing into cells through the edit line, driven by keys as a person types
+// them into the running program: entries, POINT mode with the cursor keys,
+// F2, Esc, F9, the red text of an entry that does not compile, the mode
+// panel's colours while typing, and the status line's format bar.
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "app/edit_line.h"
+#include "engine/cell_entry.h"
+#include "engine/cell_store.h"
+#include "engine/value_format.h"
+#include "platform/vkeys.h"
+#include "sheetview/grid.h"
+#include "sheetview/worksheet_window.h"
+#include "tests/app/app_fixture.h"
+
+namespace krv {
+namespace {
+
+class Entry : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
+        Start();
+        ASSERT_NE(ActiveSheet(), nullptr);
+        ASSERT_NE(FocusPane(), nullptr);
+    }
+
+    TGrid* FocusPane() { return dynamic_cast<TGrid*>(QApplication::focusWidget()); }
+
+    // Each character to whatever has the focus, as the keyboard delivers it.
+    void Type(const std::string& text) {
+        for (char c : text) {
+            QTest::keyClick(QApplication::focusWidget(), c);
+            QCoreApplication::processEvents();
+        }
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    std::string EditLine() { return form->Edit1->text().toStdString(); }
+    std::string Mode() { return form->PnMode->Caption().toStdString(); }
+    TColor EditTextColor() { return FromQColor(form->Edit1->palette().color(QPalette::Text)); }
+    double Value(int row, int col) { return CellNumber(FindCell(row, col)); }
+    void Cursor(int& row, int& col) { GetGridCursor(row, col); }
+};
+
+TEST_F(Entry, CursorKeysPointAtCellsWhileAFormulaEndsInAnOperator) {
+    Type("+A1*");
+    EXPECT_EQ(EditLine(), "+A1*");
+    EXPECT_EQ(Mode(), "VALUE");
+    EXPECT_TRUE(form->Editing);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(EditLine(), "+A1*B1");
+    EXPECT_EQ(Mode(), "POINT");
+    EXPECT_EQ(form->PnMode->Color(), clSilver);
+    EXPECT_EQ(form->PnMode->FontColor(), clBlack);
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(col, 1);
+    // Typing goes on after the pointed reference, the cursor back where it began.
+    Type("+");
+    EXPECT_EQ(EditLine(), "+A1*B1+");
+    Cursor(row, col);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+    EXPECT_FALSE(form->Pointing);
+    EXPECT_EQ(Mode(), "VALUE");
+}
+
+TEST_F(Entry, EnterWhilePointingCommitsTheFormulaWithTheReference) {
+    PutCellText("3", 0, 0);
+    PutCellText("4", 0, 1);
+    GotoCell(0, 2);
+    Type("+A1*");
+    Key(Qt::Key_Left);
+    EXPECT_EQ(EditLine(), "+A1*B1");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 2), 12);
+    EXPECT_EQ(EditLine(), "+A1*B1");
+    EXPECT_EQ(Mode(), "READY");
+    EXPECT_EQ(form->PnMode->Color(), clNavy);
+    EXPECT_EQ(form->PnMode->FontColor(), clWhite);
+    EXPECT_FALSE(form->Editing);
+    EXPECT_TRUE(ActiveSheet()->Modified());
+    EXPECT_EQ(FromQColor(form->Edit1->palette().color(QPalette::Base)), EditIdleColor);
+    // The pane has the focus again and the menus are back.
+    EXPECT_NE(FocusPane(), nullptr);
+    EXPECT_TRUE(form->File1->isEnabled());
+}
+
+TEST_F(Entry, AnArrowCommitsAnEntryThatEndsOtherwiseAndMoves) {
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int row, col;
+    } cases[] = {{"ABC", Qt::Key_Down, 1, 0}, {"(2+3)", Qt::Key_Right, 0, 1}, {"17", Qt::Key_Home, 0, 0}};
+    for (const Case& c : cases) {
+        GotoCell(0, 0);
+        Type(c.typed);
+        Key(c.key);
+        int row = -1, col = -1;
+        Cursor(row, col);
+        EXPECT_EQ(row, c.row) << c.typed;
+        EXPECT_EQ(col, c.col) << c.typed;
+        EXPECT_FALSE(form->Pointing) << c.typed;
+    }
+    EXPECT_EQ(Value(0, 0), 17);
+}
+
+TEST_F(Entry, LabelGoesInWithItsPrefix) {
+    Type("ABC");
+    EXPECT_EQ(Mode(), "LABEL");
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(IsLabelCell(FindCell(0, 0)));
+    std::string s;
+    CellStringValue(FindCell(0, 0), s);
+    EXPECT_EQ(s, "ABC");
+}
+
+TEST_F(Entry, ModePanelFollowsTheFirstCharacter) {
+    struct Case {
+        const char* typed;
+        const char* mode;
+        TColor panel, text;
+    } cases[] = {{"-5", "VALUE", clAqua, clMaroon}, {".5", "LABEL", clAqua, clNavy}, {"x", "LABEL", clAqua, clNavy},
+                 {"@", "VALUE", clAqua, clMaroon},  {"(", "VALUE", clAqua, clMaroon}, {"7", "VALUE", clAqua, clMaroon}};
+    for (const Case& c : cases) {
+        Type(c.typed);
+        EXPECT_EQ(Mode(), c.mode) << c.typed;
+        EXPECT_EQ(form->PnMode->Color(), c.panel) << c.typed;
+        EXPECT_EQ(form->PnMode->FontColor(), c.text) << c.typed;
+        // Esc empties the line ("?"), a second Esc leaves the entry.
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Mode(), "?");
+        EXPECT_EQ(EditLine(), "");
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Mode(), "READY");
+        EXPECT_FALSE(form->Editing);
+    }
+    EXPECT_EQ(FindCell(0, 0), 0u);
+}
+
+TEST_F(Entry, F2EditsTheCellWithTheCaretKeys) {
+    PutCellText("12", 0, 0);
+    form->UpdateStatusAtCursor();
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(form->EditMode);
+    EXPECT_EQ(EditLine(), "12");
+    EXPECT_EQ(form->Edit1->cursorPosition(), 2);
+    Key(Qt::Key_Left);
+    Type("9");
+    EXPECT_EQ(EditLine(), "192");
+    EXPECT_EQ(Mode(), "EDIT");
+    EXPECT_EQ(form->PnMode->Color(), clTeal);
+    // Up and Down still commit in F2 mode.
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Value(0, 0), 192);
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(row, 1);
+}
+
+TEST_F(Entry, WithInsertOffTypingOverwrites) {
+    PutCellText("1234", 0, 0);
+    form->UpdateStatusAtCursor();
+    SetKeyToggled(VK_INSERT, false);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Home);
+    Type("98");
+    EXPECT_EQ(EditLine(), "9834");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 0), 9834);
+    SetKeyToggled(VK_INSERT, true);
+}
+
+TEST_F(Entry, EntryThatDoesNotCompileTurnsRedBeepsAndStaysOpen) {
+    Type("+1+*2");
+    ResetBeeps();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(EditLine(), "+1+*2");
+    EXPECT_EQ(EditTextColor(), clRed);
+    EXPECT_EQ(BeepCount(BeepRefused), 1);
+    EXPECT_TRUE(form->Editing);
+    EXPECT_TRUE(form->EditMode);
+    EXPECT_EQ(FindCell(0, 0) ? CellKindOf(FindCell(0, 0)) : KindBlank, KindBlank);
+    // Corrected, it goes in: black text, READY.
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(EditLine(), "+1+2");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 0), 3);
+    EXPECT_EQ(EditTextColor(), clBlack);
+    EXPECT_EQ(Mode(), "READY");
+}
+
+TEST_F(Entry, AnArrowAfterAFailedEntryKeepsTheCursorOnItsCell) {
+    Type("+1)");
+    Key(Qt::Key_Right);
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(col, 0);
+    EXPECT_TRUE(form->Editing);
+    EXPECT_EQ(EditTextColor(), clRed);
+}
+
+TEST_F(Entry, F9ShowsTheValueAndKeepsEditing) {
+    Type("2+3");
+    Key(Qt::Key_F9);
+    EXPECT_EQ(EditLine(), "5");
+    EXPECT_TRUE(form->Editing);
+    EXPECT_EQ(FindCell(0, 0), 0u);
+    // A text that does not evaluate stays as it is.
+    Type("+");
+    Key(Qt::Key_F9);
+    EXPECT_EQ(EditLine(), "5+");
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+}
+
+TEST_F(Entry, EmptyEntryChangesNothing) {
+    PutCellText("7", 0, 0);
+    Type("1");
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(EditLine(), "");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 0), 7);
+    EXPECT_FALSE(form->Editing);
+}
+
+TEST_F(Entry, EnterWithScrollLockMovesTheLastWay) {
+    SetKeyToggled(VK_SCROLL, true);
+    Key(Qt::Key_Right);
+    Type("5");
+    Key(Qt::Key_Return);
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(Value(0, 1), 5);
+    EXPECT_EQ(col, 2);
+    SetKeyToggled(VK_SCROLL, false);
+}
+
+TEST_F(Entry, EscWhilePointingGoesBackToTheTypedText) {
+    Type("+A1*");
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(EditLine(), "+A1*A3");
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(form->Pointing);
+    EXPECT_EQ(EditLine(), "+A1*");
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(Mode(), "VALUE");
+}
+
+TEST_F(Entry, DotPinsTheRangeBeingPointed) {
+    GotoCell(4, 0);
+    Type("@SUM(");
+    Key(Qt::Key_Up);
+    Type(".");
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(EditLine(), "@SUM(A2..A4");
+    Type(")");
+    EXPECT_EQ(EditLine(), "@SUM(A2..A4)");
+}
+
+TEST_F(Entry, SlashIsTextInTheEditLineAndTheMenuKeyInAPane) {
+    Type("A/B");
+    EXPECT_EQ(EditLine(), "A/B");
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    Type("/");
+    EXPECT_TRUE(form->File1->isVisible());
+    form->File1->hide();
+}
+
+TEST_F(Entry, StatusLineShowsTheCellsLookOnTheFormatBar) {
+    PutCellText("1", 2, 2);
+    TCellRec* c = Cell(FindCell(2, 2));
+    ASSERT_NE(c, nullptr);
+    c->style = 0x03; // bold italic
+    c->colour = CellColorDefaultBackgroundBit | (12u << 24) | 0x00123456;
+    c->typeface = 255;
+    c->fontSize = 0;
+    GotoCell(2, 2);
+    EXPECT_TRUE(form->Bold->Down());
+    EXPECT_TRUE(form->Italic->Down());
+    EXPECT_FALSE(form->Under->Down());
+    EXPECT_EQ(form->clrcombo1->Clr(), clWhite);
+    EXPECT_EQ(form->clrcombo2->Clr(), clRed);
+    EXPECT_EQ(form->fontbox->Caption().toStdString(), ActiveSheet()->DefaultFont.face + " *");
+    EXPECT_EQ(form->Sizebox->Caption().toStdString(), std::to_string(ActiveSheet()->DefaultFont.height) + " *");
+    EXPECT_EQ(form->Panel3->Caption().left(2), QStringLiteral("C3"));
+    c->colour = 0x00123456;
+    c->fontSize = 18;
+    form->UpdateStatusAtCursor();
+    EXPECT_EQ(form->clrcombo1->Clr(), 0x00123456u);
+    EXPECT_EQ(form->Sizebox->Caption(), QStringLiteral("18"));
+}
+
+} // namespace
+} // namespace krv

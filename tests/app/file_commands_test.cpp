@@ -1,0 +1,362 @@
+// File, window and help commands: New, Open, Save, Save As, Close, Close
+// All, New View, the recent files, the start file and the help viewer, with
+// the dialogs and message boxes answered by the test.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <cstdio>
+
+#include "app/file_commands.h"
+#include "app/file_dialogs.h"
+#include "app/help_viewer.h"
+#include "app/message_boxes.h"
+#include "engine/cell_entry.h"
+#include "engine/cell_store.h"
+#include "sheetview/worksheet_window.h"
+#include "tests/app/app_fixture.h"
+
+namespace krv {
+namespace {
+
+class Files : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ErrorBoxHook = [this](const std::string& text) { errors.push_back(text); };
+        ConfirmHook = [this](const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        FileDialogHook = [this](const TFileDialogSpec& spec) {
+            specs.push_back(spec);
+            TFileDialogResult r;
+            r.ok = !chosen.empty();
+            r.fileName = QString::fromStdString(chosen);
+            return r;
+        };
+    }
+    void TearDown() override {
+        AppFixture::TearDown();
+        ErrorBoxHook = nullptr;
+        ConfirmHook = nullptr;
+        FileDialogHook = nullptr;
+    }
+
+    void StartWith(const std::string& ini, const std::string& param = std::string()) {
+        WriteFile("KRV.INI", ini);
+        Start(param);
+    }
+
+    std::vector<std::string> Captions() {
+        std::vector<std::string> out;
+        for (TForm2* f : SheetWindows())
+            out.push_back(f->Caption());
+        return out;
+    }
+
+    void Activate(TForm2* f) {
+        form->MdiArea->setActiveSubWindow(f->SubWindow());
+        QCoreApplication::processEvents();
+    }
+
+    // A worksheet file with A1 = value, written through the program.
+    std::string MakeWorksheet(const std::string& name, double value) {
+        form->NewClick();
+        PutCellText(std::to_string(value), 0, 0);
+        ActiveSheet()->SetModified();
+        chosen = dir + name;
+        form->SaveAs1Click();
+        chosen.clear();
+        std::string saved = ActiveSheet()->Caption();
+        form->Close1Click();
+        QCoreApplication::processEvents();
+        return saved;
+    }
+
+    std::vector<std::string> errors, questions;
+    std::vector<TFileDialogSpec> specs;
+    std::string chosen;
+    TSaveAnswer answer = TSaveAnswer::No;
+};
+
+const std::string NoSheet = "[Flags]\nPREOPEN=FALSE\n";
+const std::string OneSheet = "[Flags]\nPREOPEN=TRUE\n";
+
+TEST_F(Files, NewTakesTheLowestNumberNoOpenDocumentUses) {
+    StartWith(OneSheet);
+    form->NewClick();
+    form->NewClick();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET1.WKS", "SHEET2.WKS", "SHEET3.WKS"}));
+    // With SHEET1 closed there are two windows; New must not show SHEET3 again.
+    Activate(SheetWindows()[0]);
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    form->NewClick();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET2.WKS", "SHEET3.WKS", "SHEET1.WKS"}));
+    for (TForm2* f : SheetWindows())
+        EXPECT_EQ(f->Document()->windows, 0) << f->Caption();
+    EXPECT_TRUE(ActiveSheet()->Untitled);
+    EXPECT_TRUE(ActiveSheet()->IsNew);
+}
+
+TEST_F(Files, SaveOfANewSheetAsksForANameAndWritesTheFile) {
+    StartWith(OneSheet);
+    PutCellText("42", 0, 0);
+    ActiveSheet()->SetModified();
+    chosen = dir + "book";
+    form->Save2Click();
+    ASSERT_EQ(specs.size(), 1u);
+    EXPECT_TRUE(specs[0].save);
+    EXPECT_EQ(specs[0].title, QStringLiteral("KORVEL SAVE AS..."));
+    EXPECT_EQ(specs[0].filter, QStringLiteral("Worksheets(*.WKS)|*.Wk?"));
+    EXPECT_EQ(specs[0].defaultExt, QStringLiteral("WKS"));
+    EXPECT_EQ(specs[0].fileName, QStringLiteral("SHEET1.WKS"));
+    EXPECT_TRUE(specs[0].overwritePrompt);
+    EXPECT_TRUE(errors.empty());
+
+    std::string upper = dir + "BOOK.WKS";
+    for (char& c : upper)
+        c = char(toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ActiveSheet()->Caption(), upper);
+    EXPECT_FALSE(ActiveSheet()->IsNew);
+    EXPECT_FALSE(ActiveSheet()->Untitled);
+    EXPECT_FALSE(ActiveSheet()->Modified());
+    EXPECT_EQ(RecentFiles.back(), upper);
+    EXPECT_EQ(SaveDir, dir);
+    // The file keeps the directory's case and starts with the BOF record.
+    const std::string bytes = ReadFile("BOOK.WKS");
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x00\x00\x02\x00\x04\x04", 6));
+
+    // Save again: no dialog, same file.
+    PutCellText("43", 0, 0);
+    ActiveSheet()->SetModified();
+    form->Save2Click();
+    EXPECT_EQ(specs.size(), 1u);
+    EXPECT_FALSE(ActiveSheet()->Modified());
+}
+
+TEST_F(Files, FailedSaveAsKeepsNameAndModifiedSoClosingStillAsks) {
+    StartWith(OneSheet);
+    PutCellText("1", 0, 0);
+    ActiveSheet()->SetModified();
+    chosen = dir + "no/such/dir/book.wks";
+    form->SaveAs1Click();
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(ActiveSheet()->Caption(), "SHEET1.WKS");
+    EXPECT_TRUE(ActiveSheet()->Modified());
+    EXPECT_TRUE(ActiveSheet()->IsNew);
+    chosen.clear();
+    answer = TSaveAnswer::Cancel;
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(SheetWindows().size(), 1u);
+}
+
+TEST_F(Files, SaveAsOntoAnotherOpenDocumentIsRefused) {
+    StartWith(OneSheet);
+    form->NewClick();
+    chosen = dir + "taken.wks";
+    form->SaveAs1Click();
+    const std::string taken = ActiveSheet()->Caption();
+    const std::string before = ReadFile("TAKEN.WKS");
+    Activate(SheetWindows()[0]);
+    PutCellText("5", 0, 0);
+    ActiveSheet()->SetModified();
+    chosen = dir + "TAKEN.wks";
+    form->SaveAs1Click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Error:File in use by another window!");
+    EXPECT_EQ(ActiveSheet()->Caption(), "SHEET1.WKS");
+    EXPECT_TRUE(ActiveSheet()->Modified());
+    EXPECT_EQ(ReadFile("TAKEN.WKS"), before);
+    EXPECT_EQ(Captions()[1], taken);
+}
+
+TEST_F(Files, OpenReadsTheWorksheetIntoANewWindow) {
+    StartWith(NoSheet);
+    const std::string name = MakeWorksheet("data.wks", 6.5);
+    ASSERT_TRUE(SheetWindows().empty());
+    RecentFiles.clear();
+    chosen = dir + "data.wks";
+    form->Retr1Click();
+    ASSERT_EQ(specs.back().title, QStringLiteral("KORVEL OPEN"));
+    EXPECT_EQ(specs.back().filter,
+              QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*"));
+    EXPECT_EQ(specs.back().defaultExt, QStringLiteral("wks"));
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(ActiveSheet()->Caption(), name);
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 6.5);
+    EXPECT_FALSE(ActiveSheet()->Modified());
+    EXPECT_FALSE(ActiveSheet()->Untitled);
+    EXPECT_EQ(RecentFiles.back(), name);
+    EXPECT_EQ(LoadDir, dir);
+    EXPECT_TRUE(form->Item("Save2")->isEnabled());
+
+    // The same file in other letters only brings its window to the front.
+    ResetBeeps();
+    chosen = dir + "DATA.WKS";
+    form->Retr1Click();
+    EXPECT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(BeepCount(BeepDefault), 1);
+}
+
+TEST_F(Files, OpenRefusesWhatIsNoWorksheetWhicheverWayItComes) {
+    StartWith(NoSheet);
+    WriteFile("notes.txt", "hello, world\n");
+    chosen = dir + "notes.txt";
+    form->Retr1Click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
+    EXPECT_TRUE(SheetWindows().empty());
+    EXPECT_TRUE(RecentFiles.empty());
+
+    // A worksheet named without an extension: the name opened would be
+    // BOOK.WKS, which is not there.
+    MakeWorksheet("real.wks", 1);
+    std::rename((dir + "REAL.WKS").c_str(), (dir + "book").c_str());
+    errors.clear();
+    chosen = dir + "book";
+    form->Retr1Click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
+    EXPECT_TRUE(SheetWindows().empty());
+
+    // A recent-file entry that became something else.
+    errors.clear();
+    RecentFiles = {dir + "NOTES.TXT"};
+    form->UpdateRecentMenu();
+    form->RecentItems[0]->trigger();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
+    EXPECT_TRUE(SheetWindows().empty());
+}
+
+TEST_F(Files, RecentItemOpensOrBringsToFront) {
+    StartWith(NoSheet);
+    const std::string a = MakeWorksheet("a.wks", 1);
+    const std::string b = MakeWorksheet("b.wks", 2);
+    form->UpdateRecentMenu();
+    EXPECT_EQ(form->RecentItems[0]->statusTip().toStdString(), b);
+    form->RecentItems[1]->trigger();
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(ActiveSheet()->Caption(), a);
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 1);
+    EXPECT_EQ(RecentFiles.back(), a);
+    form->NewClick();
+    form->UpdateRecentMenu();
+    form->RecentItems[0]->trigger(); // a: open already
+    EXPECT_EQ(SheetWindows().size(), 2u);
+    EXPECT_EQ(ActiveSheet()->Caption(), a);
+}
+
+TEST_F(Files, StartFileAndFirstParameter) {
+    WriteFile("KRV.INI", NoSheet);
+    Start();
+    const std::string start = MakeWorksheet("AUTOEXEC.WKS", 9);
+    const std::string other = MakeWorksheet("other.wks", 8);
+    Close();
+    // The start file next to the program opens.
+    Start();
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 9);
+    Close();
+    // The first parameter wins over the start file.
+    Start(dir + "other.wks");
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(ActiveSheet()->Caption(), other);
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 8);
+}
+
+TEST_F(Files, StartFileThatIsNoWorksheetFallsBackToPreopen) {
+    WriteFile("AUTOEXEC.WKS", "not a worksheet");
+    StartWith(OneSheet);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET1.WKS"}));
+}
+
+TEST_F(Files, CloseAllKeepsTheWindowWhoseQuestionWasCancelled) {
+    StartWith(OneSheet);
+    form->NewClick();
+    PutCellText("1", 0, 0);
+    ActiveSheet()->SetModified();
+    form->NewClick();
+    answer = TSaveAnswer::Cancel;
+    form->CloseAll1Click();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET2.WKS"}));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(form->Panel2->isEnabled());
+    EXPECT_TRUE(form->Item("Close1")->isEnabled());
+    answer = TSaveAnswer::No;
+    form->CloseAll1Click();
+    EXPECT_TRUE(SheetWindows().empty());
+    EXPECT_FALSE(form->Item("Close1")->isEnabled());
+    EXPECT_EQ(form->Panel3->Caption(), QStringLiteral("Empty"));
+}
+
+TEST_F(Files, ExitAsksOnceForADocumentInTwoWindows) {
+    StartWith(OneSheet);
+    PutCellText("1", 0, 0);
+    ActiveSheet()->SetModified();
+    form->NewView1Click();
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"SHEET1.WKS", "SHEET1.WKS"}));
+    answer = TSaveAnswer::Cancel;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(SheetWindows().size(), 2u);
+    questions.clear();
+    answer = TSaveAnswer::No;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_F(Files, NewViewSharesTheDocumentAndStillAsksForAName) {
+    StartWith(OneSheet);
+    PutCellText("11", 0, 0);
+    form->NewView1Click();
+    ASSERT_EQ(SheetWindows().size(), 2u);
+    EXPECT_EQ(SheetWindows()[0]->DocIndex(), SheetWindows()[1]->DocIndex());
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 11);
+    chosen.clear();
+    form->Save2Click();
+    EXPECT_EQ(specs.size(), 1u);
+}
+
+TEST_F(Files, UplinkRecalculatesEveryWindow) {
+    StartWith(OneSheet);
+    ActiveSettings.manualRecalc = 1;
+    PutCellText("2", 0, 0);
+    PutCellText("+A1*10", 0, 1);
+    PutCellText("3", 0, 0);
+    EXPECT_EQ(CellNumber(FindCell(0, 1)), 20);
+    TForm2* first = ActiveSheet();
+    form->NewClick();
+    ActiveSettings.manualRecalc = 1;
+    PutCellText("4", 0, 0);
+    PutCellText("+A1+1", 1, 0);
+    PutCellText("5", 0, 0);
+    form->Uplink1Click();
+    EXPECT_EQ(CellNumber(FindCell(1, 0)), 6);
+    Activate(first);
+    EXPECT_EQ(CellNumber(FindCell(0, 1)), 30);
+    EXPECT_EQ(form->PnMode->Caption(), QStringLiteral("READY"));
+}
+
+TEST_F(Files, HelpShowsTheHelpFileInTheViewer) {
+    StartWith(NoSheet);
+    form->Contents1Click();
+    ASSERT_NE(HelpViewer(), nullptr);
+    EXPECT_TRUE(HelpViewer()->isVisible());
+    EXPECT_TRUE(HelpViewer()->Browser()->toPlainText().contains(QStringLiteral("cannot be found")));
+#ifdef KRV_KORVEL_EXE
+    // The help file installed beside the program explains keys, menus and files.
+    const QString installed = QFileInfo(QStringLiteral(KRV_KORVEL_EXE)).absolutePath() + QStringLiteral("/KRV.HLP");
+    ASSERT_TRUE(QFile::copy(installed, QString::fromStdString(dir + "KRV.HLP")));
+    form->Contents1Click();
+    const QString text = HelpViewer()->Browser()->toPlainText();
+    for (const char* topic : {"POINT", "F2", "Save As", "KRV.INI", "Edit line"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
+#endif
+}
+
+} // namespace
+} // namespace krv
