@@ -255,7 +255,7 @@ void TForm1::Edit1KeyPress(char& key) {
     if (key == '\r') {
         key = 0;
         EditExit();
-        if (ScrollLockOn && !Pointing)
+        if (ScrollLockOn && !Pointing && LastArrowKey)
             PostKeyDown(ActiveGrid(), LastArrowKey);
         return;
     }
@@ -296,7 +296,6 @@ void TForm1::EditExit() {
         CellStatusText(CursorRow, CursorCol, status, editText);
         SetEditText(editText);
         ActiveSheet()->SetModified();
-        committedOnce_ = true;
     }
     if (!Pointing)
         ShowEditButtons(false);

@@ -29,6 +29,7 @@
 #include "engine/addresses.h"
 #include "engine/cell_entry.h"
 #include "engine/cell_store.h"
+#include "engine/disk_path.h"
 #include "engine/memory_pool.h"
 #include "engine/settings_file.h"
 #include "engine/text_routines.h"
@@ -40,7 +41,6 @@
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"
 #include "sheetview/worksheet_window.h"
-#include "engine/disk_path.h"
 
 namespace krv {
 

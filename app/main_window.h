@@ -126,7 +126,6 @@ public:
     int16_t PointOriginRow = 0, PointOriginCol = 0;
     uint8_t StyleBits = 0;
     uint8_t Pointing = 0;
-    uint8_t EndMode = 0;
 
     // The macro toolbar's item list, kept in the toolbar macro file.
     std::vector<std::string> ToolbarItems;
@@ -273,7 +272,6 @@ private:
     QAction* recentSeparator_ = nullptr;
     QAction* mhistAction_ = nullptr;
     std::vector<QMenu*> barMenus_;
-    bool committedOnce_ = false;
 };
 
 } // namespace krv

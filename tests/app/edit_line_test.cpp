@@ -188,7 +188,8 @@ TEST_F(Entry, EntryThatDoesNotCompileTurnsRedBeepsAndStaysOpen) {
     EXPECT_EQ(BeepCount(BeepRefused), 1);
     EXPECT_TRUE(form->Editing);
     EXPECT_TRUE(form->EditMode);
-    EXPECT_EQ(FindCell(0, 0) ? CellKindOf(FindCell(0, 0)) : KindBlank, KindBlank);
+    const PoolRef cell = FindCell(0, 0);
+    EXPECT_TRUE(cell == 0 || CellKindOf(cell) == KindBlank);
     // Corrected, it goes in: black text, READY.
     Key(Qt::Key_Home);
     Key(Qt::Key_Right);
