@@ -5,6 +5,7 @@
 #include "engine/engine_host.h"
 #include "engine/formula_code.h"
 #include "engine/graph_record.h"
+#include "engine/text_routines.h"
 #include "engine/value_format.h"
 
 namespace krv {
@@ -35,8 +36,7 @@ namespace {
 bool TemplateBuilt = false;
 
 std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    UpperStr(s);
     return s;
 }
 
