@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "formula_test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -42,15 +44,9 @@ protected:
     }
 
     static double Eval(const char* formula, bool& error) {
-        std::string code = formula;
-        CompileFormula(code);
-        EXPECT_EQ(CalcError, 0) << "does not compile: " << formula;
-        TextIsCode = true;
+        double x = 0;
         std::string s;
-        const double x = EvaluateText(code, s);
-        TextIsCode = false;
-        error = CalcError != 0;
-        CalcError = 0;
+        EXPECT_TRUE(EvaluateTestFormula(formula, x, s, error)) << "does not compile: " << formula;
         EXPECT_TRUE(s.empty()) << formula;
         return x;
     }

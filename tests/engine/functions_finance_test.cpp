@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "formula_test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -60,15 +62,10 @@ protected:
     }
 
     static void Expect(const Case& c) {
-        std::string code = c.formula;
-        CompileFormula(code);
-        ASSERT_EQ(CalcError, 0) << "does not compile: " << c.formula;
-        TextIsCode = true;
+        double x = 0;
         std::string s;
-        const double x = EvaluateText(code, s);
-        TextIsCode = false;
-        const bool error = CalcError != 0;
-        CalcError = 0;
+        bool error = false;
+        ASSERT_TRUE(EvaluateTestFormula(c.formula, x, s, error)) << "does not compile: " << c.formula;
         if (c.kind == Err) {
             EXPECT_TRUE(error) << c.formula << " gave " << x;
             return;

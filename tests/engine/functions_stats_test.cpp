@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "formula_test_support.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -67,9 +69,7 @@ protected:
     static void Number(const char* address, double x) {
         int row, col;
         At(address, row, col);
-        PoolRef p = GetCell(row, col);
-        Cell(p)->kind = KindReal;
-        Cell(p)->value.number = x;
+        PutTestNumber(row, col, x);
     }
     static void Numbers(const char* first, const std::vector<double>& xs, bool across = false) {
         int row, col;
@@ -84,9 +84,7 @@ protected:
     static void Label(const char* address, const std::string& withPrefix) {
         int row, col;
         At(address, row, col);
-        PoolRef p = GetCell(row, col);
-        Cell(p)->text = NewHeapString(withPrefix);
-        Cell(p)->kind = KindLabel;
+        PutTestLabel(row, col, withPrefix);
     }
     static void ErrorCell(const char* address) {
         int row, col;
@@ -97,15 +95,10 @@ protected:
     }
 
     static void Expect(const Case& c) {
-        std::string code = c.formula;
-        CompileFormula(code);
-        ASSERT_EQ(CalcError, 0) << "does not compile: " << c.formula;
-        TextIsCode = true;
+        double x = 0;
         std::string s;
-        const double x = EvaluateText(code, s);
-        TextIsCode = false;
-        const bool error = CalcError != 0;
-        CalcError = 0;
+        bool error = false;
+        ASSERT_TRUE(EvaluateTestFormula(c.formula, x, s, error)) << "does not compile: " << c.formula;
         if (c.kind == Err) {
             EXPECT_TRUE(error) << c.formula << " gave " << x;
             return;

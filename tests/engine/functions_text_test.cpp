@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "formula_test_support.h"
+
 #include <string>
 
 #include "engine/cell_store.h"
@@ -41,27 +43,13 @@ protected:
         ClosePool();
     }
 
-    static void Number(int row, int col, double x) {
-        PoolRef p = GetCell(row, col);
-        Cell(p)->kind = KindReal;
-        Cell(p)->value.number = x;
-    }
-    static void Label(int row, int col, const std::string& withPrefix) {
-        PoolRef p = GetCell(row, col);
-        Cell(p)->text = NewHeapString(withPrefix);
-        Cell(p)->kind = KindLabel;
-    }
+    static void Number(int row, int col, double x) { PutTestNumber(row, col, x); }
+    static void Label(int row, int col, const std::string& withPrefix) { PutTestLabel(row, col, withPrefix); }
 
     // Evaluates the formula in Z100 and checks what the cell holds.
     static void Expect(const Case& c) {
-        std::string code = c.formula;
-        CompileFormula(code);
-        ASSERT_EQ(CalcError, 0) << c.formula;
-        PoolRef p = GetCell(99, 25);
-        EmptyCell(p);
-        Cell(p)->text = NewFormulaCode(code);
-        Cell(p)->kind = KindFormulaNumber;
-        EvaluateCell(p);
+        const PoolRef p = EvaluateInTestCell(c.formula);
+        ASSERT_NE(p, 0u) << c.formula;
         const TCellRec* r = Cell(p);
         if (c.kind == Err) {
             EXPECT_TRUE(KindHasError(r->kind)) << c.formula;
