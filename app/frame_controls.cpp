@@ -222,6 +222,17 @@ void TSpeedButton::changeEvent(QEvent* e) {
     TCustomControl::changeEvent(e);
 }
 
+// A bar box: face fill, white left edge, grey and black right edges.
+static void DrawBarBox(TCanvas& c, const TRect& r) {
+    c.FillRect(r, clBtnFace);
+    c.SetPen({clWhite});
+    c.Line(0, 0, 0, r.bottom);
+    c.SetPen({clEdgeGray});
+    c.Line(r.right - 2, 0, r.right - 2, r.bottom);
+    c.SetPen({clBlack});
+    c.Line(r.right - 1, 0, r.right - 1, r.bottom);
+}
+
 // ---------------------------------------------------------------- TCaptionBox
 
 TCaptionBox::TCaptionBox(QWidget* parent, const QString& caption, const QString& hint)
@@ -257,13 +268,7 @@ void TCaptionBox::SetItemIndex(int i) {
 
 void TCaptionBox::Paint(TCanvas& c) {
     const TRect r = ClientRect();
-    c.FillRect(r, clBtnFace);
-    c.SetPen({clWhite});
-    c.Line(0, 0, 0, r.bottom);
-    c.SetPen({clEdgeGray});
-    c.Line(r.right - 2, 0, r.right - 2, r.bottom);
-    c.SetPen({clBlack});
-    c.Line(r.right - 1, 0, r.right - 1, r.bottom);
+    DrawBarBox(c, r);
     c.SetFont(BarFont(false));
     c.SetBkMode(TBkMode::Transparent);
     c.SetTextColor(clBlack);
@@ -291,13 +296,7 @@ void TColorBox::SetClr(TColor c) {
 
 void TColorBox::Paint(TCanvas& c) {
     const TRect r = ClientRect();
-    c.FillRect(r, clBtnFace);
-    c.SetPen({clWhite});
-    c.Line(0, 0, 0, r.bottom);
-    c.SetPen({clEdgeGray});
-    c.Line(r.right - 2, 0, r.right - 2, r.bottom);
-    c.SetPen({clBlack});
-    c.Line(r.right - 1, 0, r.right - 1, r.bottom);
+    DrawBarBox(c, r);
     // Text that stays readable on the swatch.
     TColor text = clBlack;
     if (ColorRed(clr_) <= 128 && ColorGreen(clr_) <= 128)
