@@ -43,8 +43,11 @@ std::string Upper(std::string s) {
 // The document whose table is current, 0 when none.
 int OwnerOfCellTable() {
     if (!CellTable) return 0;
+    // Painting and width queries ask this per cell: check the last answer first.
+    static int last = 0;
+    if (last >= 1 && last <= SheetDocCount && SheetDocs[last].cellTable.get() == CellTable) return last;
     for (int i = 1; i <= SheetDocCount; ++i)
-        if (SheetDocs[i].cellTable.get() == CellTable) return i;
+        if (SheetDocs[i].cellTable.get() == CellTable) return last = i;
     return 0;
 }
 
