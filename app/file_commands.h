@@ -3,7 +3,7 @@
 // the File menu, the buttons, start-up and the recent-file items.
 #include <string>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "engine/settings_file.h"
-#include "engine/text_routines.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/frame_controls.h"
-#include "engine/records.h"
+#include "engine/store/records.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/sheet_services.h"

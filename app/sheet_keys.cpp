@@ -10,7 +10,7 @@
 #include "app/help_viewer.h"
 #include "app/main_window.h"
 #include "controls/prompt_line.h"
-#include "engine/addresses.h"
+#include "engine/store/addresses.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"

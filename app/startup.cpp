@@ -16,8 +16,8 @@
 #include "app/main_window.h"
 #include "app/startup_panel.h"
 #include "data/file_ops.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
 #include "platform/clock.h"
 
 namespace krv {

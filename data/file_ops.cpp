@@ -5,19 +5,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/disk_path.h"
+#include "engine/files/disk_path.h"
 #include "data/window_records.h"
 #include "data/worksheet_file.h"
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/cell_walk.h"
-#include "engine/error_box.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/link_cache.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
-#include "engine/text_routines.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
+#include "engine/host/error_box.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/link_cache.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
 
 namespace krv {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/records.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

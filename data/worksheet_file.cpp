@@ -11,17 +11,17 @@
 
 #include "data/tool_state.h"
 #include "data/window_records.h"
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/date_time.h"
-#include "engine/formula_code.h"
-#include "engine/function_catalogue.h"
-#include "engine/graph_record.h"
-#include "engine/link_cache.h"
-#include "engine/range_names.h"
-#include "engine/text_routines.h"
-#include "engine/user_functions.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/date_time.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/function_catalogue.h"
+#include "engine/files/graph_record.h"
+#include "engine/formula/link_cache.h"
+#include "engine/store/range_names.h"
+#include "engine/values/text_routines.h"
+#include "engine/files/user_functions.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 

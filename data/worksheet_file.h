@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/cell_store.h"
+#include "engine/store/cell_store.h"
 #include "platform/vkeys.h"
 
 namespace krv {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "sheetview/grid_header.h"

@@ -2,7 +2,7 @@
 // width and height wrappers.
 #include <algorithm>
 
-#include "engine/cell_store.h"
+#include "engine/store/cell_store.h"
 #include "sheetview/grid.h"
 
 namespace krv {

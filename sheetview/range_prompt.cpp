@@ -1,7 +1,7 @@
 #include "sheetview/range_prompt.h"
 
 #include "controls/prompt_line.h"
-#include "engine/addresses.h"
+#include "engine/store/addresses.h"
 #include "sheetview/grid.h"
 
 namespace krv {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

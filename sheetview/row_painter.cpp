@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/cell_store.h"
-#include "engine/formula_code.h"
-#include "engine/formula_printer.h"
-#include "engine/row_text.h"
-#include "engine/settings_file.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/values/row_text.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_host.h"
 

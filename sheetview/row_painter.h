@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/memory_pool.h"
-#include "engine/records.h"
+#include "engine/store/memory_pool.h"
+#include "engine/store/records.h"
 #include "platform/canvas.h"
 
 namespace krv {

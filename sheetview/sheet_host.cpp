@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/disk_path.h"
+#include "engine/store/cell_store.h"
+#include "engine/files/disk_path.h"
 #include "platform/text.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"

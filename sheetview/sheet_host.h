@@ -7,7 +7,7 @@
 #include <QImage>
 #include <string>
 
-#include "engine/engine_host.h"
+#include "engine/host/engine_host.h"
 
 namespace krv {
 

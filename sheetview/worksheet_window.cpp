@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "data/file_ops.h"
-#include "engine/addresses.h"
-#include "engine/error_box.h"
-#include "engine/settings_file.h"
-#include "engine/text_routines.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/host/error_box.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/text_routines.h"
+#include "engine/store/undo.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/range_prompt.h"

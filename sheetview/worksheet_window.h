@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/window_records.h"
-#include "engine/cell_store.h"
+#include "engine/store/cell_store.h"
 #include "platform/control.h"
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"

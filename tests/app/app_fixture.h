@@ -16,7 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "engine/settings_file.h"
+#include "engine/files/settings_file.h"
 #include "platform/beep.h"
 
 namespace krv {

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "app/edit_line.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/value_format.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/value_format.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"

@@ -11,8 +11,8 @@
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/message_boxes.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/edit_line.h"
 #include "app/frame_controls.h"
-#include "engine/cell_store.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/value_format.h"
 #include "platform/vkeys.h"
 #include "tests/app/app_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "data/file_ops.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/link_cache.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/link_cache.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/formula_compiler.h"
-#include "engine/memory_pool.h"
-#include "engine/text_routines.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/store/memory_pool.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/text_routines.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 namespace {

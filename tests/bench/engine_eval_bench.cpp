@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
 
 namespace {
 

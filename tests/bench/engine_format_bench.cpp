@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value_format.h"
+#include "engine/values/value_format.h"
 
 namespace {
 

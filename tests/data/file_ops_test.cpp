@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "engine/disk_path.h"
+#include "engine/files/disk_path.h"
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/formula_printer.h"
-#include "engine/range_names.h"
-#include "engine/text_routines.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/store/range_names.h"
+#include "engine/values/text_routines.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {

@@ -1,10 +1,10 @@
 #include <functional>
 
-#include "engine/addresses.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/range_names.h"
-#include "engine/text_routines.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/store/range_names.h"
+#include "engine/values/text_routines.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {

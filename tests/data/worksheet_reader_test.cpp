@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/formula_code.h"
-#include "engine/range_names.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/formula_code.h"
+#include "engine/store/range_names.h"
+#include "engine/values/value_format.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {

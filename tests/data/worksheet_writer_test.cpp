@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/formula_code.h"
-#include "engine/range_names.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/formula_code.h"
+#include "engine/store/range_names.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {

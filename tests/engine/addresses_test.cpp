@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
 
 namespace krv {
 namespace {

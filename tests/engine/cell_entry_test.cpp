@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/date_time.h"
-#include "engine/engine_host.h"
-#include "engine/error_box.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/value_format.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/date_time.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/graph_record.h"
+#include "engine/store/cell_store.h"
+#include "engine/files/graph_record.h"
 
 namespace krv {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/date_time.h"
+#include "engine/values/date_time.h"
 
 namespace krv {
 namespace {

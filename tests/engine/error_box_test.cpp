@@ -1,11 +1,11 @@
-#include "engine/error_box.h"
+#include "engine/host/error_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_host.h"
+#include "engine/host/engine_host.h"
 
 using namespace krv;
 

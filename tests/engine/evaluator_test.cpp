@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/cell_walk.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/function_catalogue.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/function_catalogue.h"
 
 namespace krv {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/formula_code.h"
+#include "engine/formula/formula_code.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/cell_walk.h"
-#include "engine/engine_host.h"
-#include "engine/graph_record.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
+#include "engine/host/engine_host.h"
+#include "engine/files/graph_record.h"
 
 namespace krv {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/formula_compiler.h"
+#include "engine/formula/formula_compiler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/range_names.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/store/range_names.h"
 
 namespace krv {
 namespace {

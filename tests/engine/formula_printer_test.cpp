@@ -1,15 +1,15 @@
-#include "engine/formula_printer.h"
+#include "engine/formula/formula_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/formula_compiler.h"
-#include "engine/range_names.h"
-#include "engine/text_routines.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/store/range_names.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 namespace {

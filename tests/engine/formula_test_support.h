@@ -3,11 +3,11 @@
 // formula, either free-standing or in a cell of its own.
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/recalc.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 

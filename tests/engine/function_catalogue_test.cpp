@@ -1,4 +1,4 @@
-#include "engine/function_catalogue.h"
+#include "engine/formula/function_catalogue.h"
 
 #include <gtest/gtest.h>
 

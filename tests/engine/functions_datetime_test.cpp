@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/date_time.h"
-#include "engine/evaluator.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_datetime.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/date_time.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_datetime.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
 
 namespace krv {
 namespace {

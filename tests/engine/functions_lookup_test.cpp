@@ -12,16 +12,16 @@
 #include <future>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_lookup.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_lookup.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

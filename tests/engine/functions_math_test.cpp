@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_math.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_math.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

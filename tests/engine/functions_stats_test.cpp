@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/evaluator.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_math.h"
-#include "engine/functions_stats.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_math.h"
+#include "engine/functions/functions_stats.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

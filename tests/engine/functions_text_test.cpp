@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_stats.h"
-#include "engine/functions_user.h"
-#include "engine/memory_pool.h"
-#include "engine/range_names.h"
-#include "engine/recalc.h"
-#include "engine/user_functions.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_stats.h"
+#include "engine/functions/functions_user.h"
+#include "engine/store/memory_pool.h"
+#include "engine/store/range_names.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/user_functions.h"
 
 namespace krv {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/graph_record.h"
+#include "engine/files/graph_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/error_box.h"
-#include "engine/memory_pool.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
+#include "engine/store/memory_pool.h"
 
 namespace krv {
 namespace {

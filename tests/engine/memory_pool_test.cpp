@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/memory_pool.h"
+#include "engine/store/memory_pool.h"
 
 namespace krv {
 namespace {

@@ -6,14 +6,14 @@
 #include <numbers>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/functions_numeric.h"
-#include "engine/memory_pool.h"
-#include "engine/numeric_library.h"
-#include "engine/recalc.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/functions/functions_numeric.h"
+#include "engine/store/memory_pool.h"
+#include "engine/functions/numeric_library.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/range_names.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/range_names.h"
 
 namespace krv {
 namespace {

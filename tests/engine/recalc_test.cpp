@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/recalc.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/row_text.h"
+#include "engine/values/row_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/settings_file.h"
+#include "engine/files/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/engine_host.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/host/engine_host.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/engine_host.h"
-#include "engine/text_routines.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/host/engine_host.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 namespace {

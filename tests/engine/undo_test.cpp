@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
-#include "engine/undo.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
+#include "engine/store/undo.h"
 
 namespace krv {
 namespace {

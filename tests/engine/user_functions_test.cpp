@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/formula_compiler.h"
-#include "engine/formula_printer.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
-#include "engine/user_functions.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
+#include "engine/files/user_functions.h"
 
 namespace krv {
 namespace {

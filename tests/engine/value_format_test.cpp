@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/char_sets.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

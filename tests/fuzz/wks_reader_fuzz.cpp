@@ -8,11 +8,11 @@
 
 #include "data/file_ops.h"
 #include "data/worksheet_file.h"
-#include "engine/cell_store.h"
-#include "engine/link_cache.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/link_cache.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // End+arrow movement over the cells of the current document.
 #include <gtest/gtest.h>
 
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"
 #include "sheetview/end_navigation.h"

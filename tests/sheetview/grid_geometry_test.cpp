@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/cell_store.h"
+#include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"
 

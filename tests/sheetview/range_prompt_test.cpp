@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/prompt_line.h"
-#include "engine/cell_store.h"
+#include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/row_text.h"
-#include "engine/settings_file.h"
-#include "engine/value_format.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/values/row_text.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/value_format.h"
 #include "platform/control.h"
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"

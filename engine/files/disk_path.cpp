@@ -1,0 +1,83 @@
+#include "engine/files/disk_path.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/values/text_routines.h"
+
+namespace krv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
+}
+
+// The entry of dir whose name equals part ignoring case; the first in name
+// order when several do, so the answer does not depend on directory order.
+bool FindInDirectory(const fs::path& dir, const std::string& part, std::string& found) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+    if (ec) return false;
+    const std::string want = Upper(part);
+    bool any = false;
+    for (const fs::directory_entry& e : it) {
+        const std::string name = e.path().filename().string();
+        if (Upper(name) != want) continue;
+        if (!any || name < found) found = name;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+std::string DiskPath(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (s.empty()) return s;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= s.size()) {
+        const size_t slash = s.find('/', start);
+        const size_t end = slash == std::string::npos ? s.size() : slash;
+        parts.push_back(s.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    fs::path path;
+    size_t i = 0;
+    if (s[0] == '/') {
+        path = "/";
+        i = 1; // the empty part before the leading "/"
+    }
+    bool onDisk = true; // every component so far exists
+    for (; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty()) continue;
+        std::error_code ec;
+        if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
+            std::string found;
+            if (FindInDirectory(path, part, found)) {
+                path /= found;
+                continue;
+            }
+            onDisk = false;
+        }
+        path /= part;
+    }
+    return path.string();
+}
+
+bool DiskFileExists(const std::string& name) {
+    if (name.empty()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(DiskPath(name), ec);
+}
+
+} // namespace krv

@@ -1,0 +1,175 @@
+#pragma once
+// The evaluator: runs the postfix code of one formula on a value stack and
+// stores the result in the formula cell. Each opcode byte is executed by its
+// handler in OpHandlers.
+//
+// Writing a handler (an @function family):
+// - A family has an installer that puts its handlers into the table with
+//   SetOpHandler; FillOpHandlers calls every installer.
+// - A handler with n fixed arguments finds them in the top n slots, the last
+//   argument on top: EvalArg(k, n) is argument k (1 = first). The evaluator
+//   has checked that the n slots are there. The result replaces the first
+//   argument: pop the other n - 1 (PopSlot, PopTwo), then SetSlotNumber or
+//   SetSlotText on the top slot (EvalSP). A handler without arguments pushes
+//   its result (PushNumber, PushText). Push only through these routines:
+//   they refuse to grow the stack past its last slot.
+// - An argument list (class 15): ArgListCount() is the count byte. After the
+//   handler the evaluator steps past the count byte, the index byte of a
+//   user-function call and the reference token that follows a range-defined
+//   function; a handler may also step past them itself.
+// - A bad argument sets CalcError; after the step the evaluator turns it into
+//   the result slot's error flag (ERR) and clears it. The first argument's
+//   error flag stays with the result slot; a handler passes the flags of
+//   other arguments on where its family says so (by setting CalcError).
+// - Texts: SlotText reads any slot as text (numbers in the general form) and
+//   gives a text slot's arena bytes back, so read each argument once.
+// - Range arguments: a slot whose refPos is not 0 was pushed by a range or
+//   external-reference token. PopSlot records the popped slot's opPos in
+//   EvalPoppedPos (a fixed-argument handler may copy it there itself), and
+//   ReadRangeArg decodes that token.
+// - A handler that evaluates other code (EvaluateCode) brackets the call with
+//   SaveEvalState / RestoreEvalState.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/store/cell_store.h"
+#include "engine/formula/formula_code.h"
+
+namespace krv {
+
+// Slot types.
+enum EvalSlotType : uint8_t {
+    EvalNumber = 1,
+    EvalString = 2,
+    EvalMissing = 3, // a reference whose cell does not exist (always an error)
+};
+
+struct TEvalSlot {
+    double value;    // the number; 0 for a text
+    uint8_t error;   // 1: the value is ERR
+    uint8_t type;    // EvalSlotType
+    uint8_t refPos;  // code position of the range or external-reference token that pushed it, else 0
+    uint8_t opPos;   // code position of the opcode of the token that pushed it
+    uint16_t text;   // a text's place in the text arena
+    uint16_t length; // and its length
+};
+
+constexpr int EvalStackSlots = 61;  // slots 0..60; the first value goes to slot 1
+constexpr int EvalArenaSize = 1024; // text bytes of one evaluation
+constexpr int MaxEvalNesting = 15;  // saved states, and evaluations inside evaluations
+
+// Registers; valid while a formula runs.
+extern const uint8_t* EvalCode; // the code being run (bytes 0..END)
+extern int16_t EvalPC;          // position of the next code byte
+extern int16_t EvalOp;          // opcode of the step being executed
+extern int16_t EvalSP;          // index of the top slot; 0 = empty
+extern TEvalSlot* EvalTop;      // the top slot when the step began
+extern int16_t EvalPoppedPos;   // opPos of the slot popped last
+extern bool EvalTextResult;     // the last value produced is a text
+extern PoolRef PushTarget;      // the cell PushCellValue pushes; also the last cell referenced
+extern TEvalSlot EvalStack[EvalStackSlots];
+
+// Query functions met while one formula is evaluated; saved, zeroed and
+// restored around every evaluation.
+extern int16_t QueryCount;
+
+// The attached sheet of the last external reference (nullptr when its file
+// could not be attached) and its normalised name.
+extern TCellTable* ExtCellTable;
+extern std::string ExtFileName;
+// The cell table the range of the last ReadRangeArg lies in: CellTable, or
+// the attached sheet's for an external reference (nullptr when it could not
+// be attached).
+extern TCellTable* RangeArgTable;
+
+// Loads a worksheet file that no document holds into a document of its own
+// (values only, merged at A1) and gives that document's cell table, nullptr
+// when the file cannot be read. Installed by the file layer; while unset,
+// external references reach only documents that are already loaded.
+extern TCellTable* (*LoadExternalSheet)(const std::string& fileName);
+
+using TOpHandler = void (*)();
+extern std::array<TOpHandler, 256> OpHandlers;
+
+// Fills the whole table: operands and operators, every family's handlers,
+// ERR for the opcodes without a function, and nothing for the opcodes the
+// compiler never emits. Filling again restores it.
+void FillOpHandlers();
+void SetOpHandler(int opcode, TOpHandler handler);
+
+// Factorial of the top slot: the postfix "!", and @FACT.
+void FactorialHandler();
+
+// --- Entry points ----------------------------------------------------------
+
+// Evaluates a formula cell (kinds 0 and 1) and stores its result: a number
+// (kind 1) or a text (kind 0, the text as a pool string), with the error bit
+// and the value -1.0 for ERR. Other cells and a formula without code are left
+// as they are.
+void EvaluateCell(PoolRef cell);
+// Evaluates code (bytes 0..END) outside any cell and gives its number (0 for
+// a text result, -1 for ERR); s receives a text result (empty otherwise). May
+// run inside another evaluation: the running state is kept. isError tells
+// an ERR result from the number -1.
+double EvaluateCode(const uint8_t* code, std::string& s, bool* isError = nullptr);
+
+// --- Stack routines for handlers -------------------------------------------
+
+inline int EvalArgSlot(int k, int n) { return EvalSP - n + k; }
+inline TEvalSlot& EvalArg(int k, int n) { return EvalStack[EvalArgSlot(k, n)]; }
+inline bool SlotIsText(const TEvalSlot& s) { return s.type == EvalString; }
+
+// The count byte of an argument list.
+int ArgListCount();
+// A handler whose argument count depends on data (a user function) checks
+// that n slots are there; false ends the evaluation with ERR.
+bool EvalNeedArgs(int n);
+
+void PushNumber(double x);
+void PushText(std::string_view s);
+// Pushes the value of PushTarget: a missing cell (nil target) is an error of
+// type missing, an error result an error, a label its text without prefix,
+// a blank cell an empty text, a text result its text, numbers their value.
+void PushCellValue();
+// Slot i as text: a text slot gives its text and its arena bytes back, any
+// other slot its value in the general number form.
+void SlotText(int i, std::string& s);
+// Result values in slot i; the slot's error flag stays.
+void SetSlotNumber(int i, double x);
+void SetSlotText(int i, std::string_view s);
+
+void PopSlot();
+void PopTwo();
+// The range of the token at EvalPoppedPos, corners in order: a cell
+// reference gives one cell, a range token its corners, an external reference
+// its four coordinates (and attaches its file). Any other token sets
+// CalcError and gives the empty range. Sets RangeArgTable.
+void ReadRangeArg(TRangeRec& range);
+
+// Copies the registers and the stack onto a stack of saves (at most
+// MaxEvalNesting; beyond it CalcError is set and false returned, and the
+// matching RestoreEvalState restores nothing).
+bool SaveEvalState();
+void RestoreEvalState();
+
+// Makes ExtCellTable the cell table of the named worksheet file: a loaded
+// document of that name, else the file loaded by LoadExternalSheet; nullptr
+// when neither has it.
+void AttachExternalSheet(const std::string& fileName);
+
+// --- Arithmetic shared with the @functions ---------------------------------
+
+// x / y; a zero divisor or a fault in the division sets CalcError and gives 1.
+double SafeDiv(double x, double y);
+// x^y: 0 for x = 0, 1 for y = 0, integral y by repeated squaring, other y by
+// exp(y ln x); a negative x with a fractional y or a fault sets CalcError and
+// gives 1.
+double Power(double x, double y);
+// The nearest integer (ties to even); |x| >= 2147483647 sets CalcError and gives 1.
+int32_t RoundToLong(double x);
+// 1 x 2 x ... x n for n = RoundToLong(x); n < 0 sets CalcError and gives -1.
+double Factorial(double x);
+
+} // namespace krv

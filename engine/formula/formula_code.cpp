@@ -1,0 +1,340 @@
+#include "engine/formula/formula_code.h"
+
+#include <algorithm>
+#include <bit>
+#include <string_view>
+
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
+#include "engine/host/engine_host.h"
+#include "engine/files/graph_record.h"
+
+namespace krv {
+
+uint8_t LinkUsed = 0;
+void (*RecalcAfterRefCut)(PoolRef formulaCell) = nullptr;
+
+namespace {
+
+// Calls visit(opcode, operandPos) for every token before END whose operands
+// lie inside the code; a token cut short by byte 0 ends the walk.
+template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
+    if (!code) return;
+    const int end = code[0];
+    int pos = FormulaCodeStart;
+    while (pos < end) {
+        const uint8_t op = code[pos];
+        if (OpClass[op] == ClassEnd) return;
+        const int next = NextTokenPos(code, pos);
+        if (next > end + 1) return;
+        visit(op, pos + 1);
+        pos = next;
+    }
+}
+
+// Both corners of a range token (second stored first), in ascending order;
+// false when either corner is a deleted reference.
+bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
+    int ra, ca, rb, cb;
+    bool f1, f2;
+    if (!DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2)) return false;
+    if (!DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2)) return false;
+    row1 = std::min(ra, rb);
+    row2 = std::max(ra, rb);
+    col1 = std::min(ca, cb);
+    col2 = std::max(ca, cb);
+    return true;
+}
+
+void LinkRange(PoolRef formulaCell, int row1, int col1, int row2, int col2, bool add) {
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c) LinkDependent(formulaCell, r, c, add);
+}
+
+bool RefIsAt(TCellRef ref, int row, int col) {
+    int r, c;
+    bool ra, ca;
+    return DecodeCellRef(ref, r, c, ra, ca) && r == row && c == col;
+}
+
+// The stored ranges of the settings block that lose a deleted corner: sort
+// keys, sort range, table ranges, query ranges and the print range.
+constexpr int CornerCheckedRanges = 12;
+
+} // namespace
+
+// --- Code bytes -----------------------------------------------------------
+
+uint16_t CodeWord(const uint8_t* code, int pos) { return uint16_t(code[pos] | (code[pos + 1] << 8)); }
+
+void PutCodeWord(uint8_t* code, int pos, uint16_t v) {
+    code[pos] = uint8_t(v & 0xFF);
+    code[pos + 1] = uint8_t(v >> 8);
+}
+
+int16_t CodeInt16(const uint8_t* code, int pos) { return std::bit_cast<int16_t>(CodeWord(code, pos)); }
+void PutCodeInt16(uint8_t* code, int pos, int16_t v) { PutCodeWord(code, pos, std::bit_cast<uint16_t>(v)); }
+
+TCellRef CodeRef(const uint8_t* code, int pos) {
+    return TCellRef(code[pos]) | (TCellRef(code[pos + 1]) << 8) | (TCellRef(code[pos + 2]) << 16) |
+           (TCellRef(code[pos + 3]) << 24);
+}
+
+void PutCodeRef(uint8_t* code, int pos, TCellRef ref) {
+    for (int i = 0; i < 4; ++i) code[pos + i] = uint8_t(ref >> (8 * i));
+}
+
+double CodeDouble(const uint8_t* code, int pos) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | code[pos + i];
+    return std::bit_cast<double>(bits);
+}
+
+void PutCodeDouble(uint8_t* code, int pos, double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) code[pos + i] = uint8_t(bits >> (8 * i));
+}
+
+uint8_t* FormulaCodeBytes(PoolRef cell) {
+    const TCellRec* c = Cell(cell);
+    if (!c || CellKind(c->kind) > KindFormulaNumber) return nullptr;
+    return PoolPtr(c->text);
+}
+
+PoolRef NewFormulaCode(const TFormulaCode& code) {
+    if (code.empty()) return 0;
+    const size_t end = uint8_t(code[0]);
+    if (code.size() != end + 1 || end > size_t(PoolStringMax)) return 0;
+    return NewHeapString(std::string_view(code).substr(1));
+}
+
+TFormulaCode FormulaCodeOf(PoolRef text) {
+    const uint8_t* d = PoolPtr(text);
+    if (!d) return {};
+    return TFormulaCode(reinterpret_cast<const char*>(d), size_t(d[0]) + 1);
+}
+
+bool IsCompleteCode(const uint8_t* code) {
+    return code && code[0] >= FormulaCodeStart && code[0] < FormulaCodeMax && code[code[0]] == OpEnd;
+}
+
+int SkipToZero(const uint8_t* code, int pos, int length) {
+    for (int i = pos; i <= length; ++i)
+        if (code[i] == 0) return i + 1;
+    return length + 1;
+}
+
+int NextTokenPos(const uint8_t* code, int pos) {
+    const int end = code[0];
+    const int cls = OpClass[code[pos]];
+    switch (cls) {
+    case ClassString: return SkipToZero(code, pos + 1, end);
+    case ClassExternal: {
+        const int name = pos + 9; // past the four coordinates
+        return name > end + 1 ? name : SkipToZero(code, name, end);
+    }
+    case ClassUserFunc: return pos + 2;
+    default: return pos + 1 + (cls >= 0 && cls < int(ClassOperandLength.size()) ? ClassOperandLength[size_t(cls)] : 0);
+    }
+}
+
+// --- Reference tokens ---------------------------------------------------
+
+PoolRef DecodeCellRef(TCellRef ref, int& row, int& col, bool& rowAbs, bool& colAbs) {
+    RefFlags(ref, rowAbs, colAbs);
+    const PoolRef p = RefPointer(ref);
+    const TCellRec* c = p ? Cell(p) : nullptr;
+    if (!c) {
+        row = col = -1;
+        return 0;
+    }
+    row = c->row;
+    col = c->column;
+    return p;
+}
+
+void RefRowCol(TCellRef ref, int& row, int& col) {
+    bool rowAbs, colAbs;
+    if (!DecodeCellRef(ref, row, col, rowAbs, colAbs)) {
+        CalcError = 1;
+        row = col = 0;
+    }
+}
+
+void WrapRefCoord(uint16_t word, int base, int& coord) {
+    // 8192 divides 2^14, so adding the 14-bit offset unsigned wraps correctly.
+    coord = IsCoordAbsolute(word) ? (word & 0x1FFF) : ((base + (word & 0x3FFF)) & 0x1FFF);
+}
+
+uint16_t SetCoordAbs(int word, bool absolute) {
+    uint16_t w = uint16_t(word & 0x3FFF);
+    if (!absolute) w |= RefRelativeBit;
+    return w;
+}
+
+void PutRefWords(uint8_t* code, int pos, uint16_t rowWord, uint16_t colWord) {
+    PutCodeWord(code, pos, colWord);
+    PutCodeWord(code, pos + 2, rowWord);
+}
+
+void RefToFileForm(uint8_t* code, int pos, int row, int col) {
+    int r, c;
+    bool rowAbs, colAbs;
+    if (!DecodeCellRef(CodeRef(code, pos), r, c, rowAbs, colAbs)) {
+        PutRefWords(code, pos, DeletedRefWord, DeletedRefWord);
+        return;
+    }
+    PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? c : c - col, colAbs));
+}
+
+void RefFromFileForm(uint8_t* code, int pos, int row, int col) {
+    const uint16_t colWord = CodeWord(code, pos);
+    const uint16_t rowWord = CodeWord(code, pos + 2);
+    // The writer's mark for a deleted reference, not an offset of -1, -1.
+    if (colWord == DeletedRefWord && rowWord == DeletedRefWord) {
+        PutCodeRef(code, pos, 0);
+        return;
+    }
+    int r, c;
+    WrapRefCoord(rowWord, row, r);
+    WrapRefCoord(colWord, col, c);
+    const PoolRef cell = GetCell(r, c);
+    PutCodeRef(code, pos, cell ? SetRefFlags(cell, IsCoordAbsolute(rowWord), IsCoordAbsolute(colWord)) : 0);
+}
+
+// --- Formula routines -----------------------------------------------------
+
+void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
+    if (!code) {
+        Host().Beep(0);
+        return;
+    }
+    WalkTokens(code, [&](uint8_t op, int at) {
+        const int refs = OpClass[op] == ClassCellRef ? 1 : OpClass[op] == ClassRange ? 2 : 0;
+        for (int i = 0; i < refs; ++i) {
+            if (toPointers)
+                RefFromFileForm(code, at + 4 * i, row, col);
+            else
+                RefToFileForm(code, at + 4 * i, row, col);
+        }
+    });
+}
+
+bool FormulaHasUserFunc(const uint8_t* code) {
+    bool found = false;
+    WalkTokens(code, [&](uint8_t op, int) { found = found || op == OpUserFunc; });
+    return found;
+}
+
+void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
+    if (add) {
+        const PoolRef target = GetCell(row, col);
+        if (!target) return;
+        for (PoolRef d = Cell(target)->dependents; d; d = PoolAs<TDependent>(d)->next)
+            if (PoolAs<TDependent>(d)->formula == formulaCell) return;
+        PoolRef node = 0;
+        PoolGetMem(node, sizeof(TDependent));
+        TDependent* n = PoolAs<TDependent>(node);
+        if (!n) return;
+        n->formula = formulaCell;
+        n->next = Cell(target)->dependents;
+        Cell(target)->dependents = node;
+        return;
+    }
+    const PoolRef target = FindCell(row, col);
+    if (!target) return;
+    PoolRef prev = 0;
+    for (PoolRef d = Cell(target)->dependents; d;) {
+        TDependent* n = PoolAs<TDependent>(d);
+        if (n->formula == formulaCell) {
+            if (prev)
+                PoolAs<TDependent>(prev)->next = n->next;
+            else
+                Cell(target)->dependents = n->next;
+            PoolFreeMem(d, sizeof(TDependent));
+            return;
+        }
+        prev = d;
+        d = n->next;
+    }
+}
+
+void RegisterFormulaRefs(PoolRef cell, bool add) {
+    const uint8_t* code = FormulaCodeBytes(cell);
+    if (!IsCompleteCode(code)) return;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        CalcError = 0;
+        if (op == OpLink) LinkUsed = 1;
+        if (OpClass[op] == ClassCellRef) {
+            int row, col;
+            RefRowCol(CodeRef(code, at), row, col);
+            if (!CalcError) LinkDependent(cell, row, col, add);
+        } else if (OpClass[op] == ClassRange) {
+            int row1, col1, row2, col2;
+            if (RangeCells(code, at, row1, col1, row2, col2))
+                LinkRange(cell, row1, col1, row2, col2, add);
+            else
+                CalcError = 1;
+        }
+    });
+}
+
+void UnregisterRangeRefs(const TRangeRec& range) {
+    ForEachCellInRange([](int) { RegisterFormulaRefs(VisitCell, false); }, range);
+}
+
+void ClearRefsTo(PoolRef formulaCell, int row, int col) {
+    uint8_t* code = FormulaCodeBytes(formulaCell);
+    if (!code) return;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        if (OpClass[op] == ClassCellRef) {
+            if (!RefIsAt(CodeRef(code, at), row, col)) return;
+            PutCodeRef(code, at, 0);
+            LinkDependent(formulaCell, row, col, false);
+        } else if (OpClass[op] == ClassRange) {
+            const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
+            if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
+            int row1, col1, row2, col2;
+            if (RangeCells(code, at, row1, col1, row2, col2)) LinkRange(formulaCell, row1, col1, row2, col2, false);
+            PutCodeRef(code, at + 4, 0);
+            if (onSecond) PutCodeRef(code, at, 0);
+        }
+    });
+    Cell(formulaCell)->kind |= KindErrorBit;
+    if (RecalcAfterRefCut) RecalcAfterRefCut(formulaCell);
+}
+
+void RemoveCellRefs(PoolRef cell) {
+    TCellRec* c = Cell(cell);
+    if (!c) return;
+    const int row = c->row, col = c->column;
+    // Detached first, so that ClearRefsTo's unlinking cannot meet (and free
+    // again) a node this loop has already freed.
+    PoolRef node = c->dependents;
+    c->dependents = 0;
+    while (node) {
+        const TDependent* d = PoolAs<TDependent>(node);
+        const PoolRef formula = d->formula, next = d->next;
+        PoolFreeMem(node, sizeof(TDependent));
+        ClearRefsTo(formula, row, col);
+        node = next;
+    }
+    for (int i = 0; i < CornerCheckedRanges; ++i) ClearRangeIfCorner(ActiveSettings.ranges[i], row, col);
+    ClearRangeIfCorner(CurGraph.XRange, row, col);
+    for (TRangeRec& r : CurGraph.SeriesRange) ClearRangeIfCorner(r, row, col);
+    for (TRangeRec& r : CurGraph.LabelRange) ClearRangeIfCorner(r, row, col);
+    for (int i = 1; i <= RangeNameCount && i < int(std::size(RangeNames)); ++i)
+        if (TRangeName* n = PoolAs<TRangeName>(RangeNames[i])) ClearRangeIfCorner(n->range, row, col);
+    c = Cell(cell);
+    PoolRef text = c->text;
+    FreeHeapString(text);
+    c->text = 0;
+    if (CellKind(c->kind) == KindFormulaText) {
+        PoolRef result = c->value.strResult;
+        FreeHeapString(result);
+        c->value.raw = 0;
+    }
+}
+
+} // namespace krv

@@ -1,0 +1,350 @@
+#include "engine/functions/functions_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+
+namespace krv {
+
+namespace {
+
+enum MathOpcode : int {
+    FnNA = 31, FnERR = 32, FnABS = 33, FnINT = 34, FnSQRT = 35, FnLOG = 36, FnLN = 37, FnPI = 38,
+    FnSIN = 39, FnCOS = 40, FnTAN = 41, FnATAN = 43, FnASIN = 44, FnACOS = 45, FnEXP = 46, FnMOD = 47,
+    FnCASE = 48, FnISNA = 49, FnISERR = 50, FnFALSE = 51, FnTRUE = 52, FnRAND = 53, FnIF = 59,
+    FnROUND = 63, FnFACT = 122, FnCSC = 126, FnCTN = 127, FnSEC = 128, FnCOSH = 129, FnSINH = 130,
+    FnTANH = 131, FnASINH = 132, FnACOSH = 133, FnATANH = 134, FnCOMB = 135, FnPERM = 136,
+    FnLOGB = 174, FnCEIL = 175, FnFLOOR = 176, FnRGB = 185,
+};
+
+constexpr double Pi = 3.141592653589793;
+constexpr double HalfPi = 1.5707963267948966;
+// From here on every double is an integer.
+constexpr double IntegralFrom = 4503599627370496.0; // 2^52
+// Added before cutting in @CEIL: a magnitude this close above a step stays.
+constexpr double CeilAllowance = 0.9999999999;
+
+double Sign(double x) { return x >= 0 ? 1 : -1; }
+
+// --- Constants and error values --------------------------------------------
+
+void Constant() {
+    switch (EvalOp) {
+    case FnNA: PushNumber(-1); break;
+    case FnERR:
+        PushNumber(-1);
+        CalcError = 1;
+        break;
+    case FnPI: PushNumber(Pi); break;
+    case FnFALSE: PushNumber(0); break;
+    default: PushNumber(1); break; // @TRUE
+    }
+}
+
+// [0, 1) from the top 53 bits of a 64-bit generator.
+void Random() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    PushNumber(double(generator() >> 11) * 0x1.0p-53);
+}
+
+// --- Functions of one number ------------------------------------------------
+
+double Asin(double x) {
+    if (std::fabs(x) > 1) {
+        CalcError = 1;
+        return Sign(x) * std::atan(std::fabs(x) / CheckedSqrt(1 - x * x));
+    }
+    return std::asin(x);
+}
+
+// The library's hyperbolic functions keep full precision near 0, where the
+// difference of two exponentials would cancel.
+double Sinh(double x) {
+    if (std::fabs(x) >= 700) return (SafeExp(x) - SafeExp(-x)) * 0.5;
+    return std::sinh(x);
+}
+
+double Cosh(double x) {
+    if (std::fabs(x) >= 700) return (SafeExp(x) + SafeExp(-x)) * 0.5;
+    return std::cosh(x);
+}
+
+double OneArgValue(double x) {
+    switch (EvalOp) {
+    case FnABS: return std::fabs(x);
+    case FnINT: return std::trunc(x);
+    case FnSQRT: return CheckedSqrt(x);
+    case FnEXP: return std::exp(x);
+    case FnLN:
+        if (x <= 0) {
+            CalcError = 1;
+            return x;
+        }
+        return std::log(x);
+    case FnLOG:
+        // Exact for powers of ten, unlike ln x times log10(e).
+        if (x <= 0) return CheckedLn(x) * 0.4342944819032518;
+        return std::log10(x);
+    case FnSIN: return std::sin(x);
+    case FnCOS: return std::cos(x);
+    case FnTAN: return SafeDiv(std::sin(x), std::cos(x));
+    case FnCSC: return SafeDiv(1, std::sin(x));
+    case FnSEC: return SafeDiv(1, std::cos(x));
+    case FnCTN: return SafeDiv(std::cos(x), std::sin(x));
+    case FnATAN: return std::atan(x);
+    case FnASIN: return Asin(x);
+    case FnACOS:
+        if (std::fabs(x) > 1) return HalfPi - Asin(x);
+        return std::acos(x);
+    case FnSINH: return Sinh(x);
+    case FnCOSH: return Cosh(x);
+    case FnTANH:
+        if (std::fabs(x) >= 700) return SafeDiv(Sinh(x), Cosh(x));
+        return std::tanh(x);
+    case FnASINH: return std::asinh(x); // odd, and exact for large |x|
+    case FnACOSH:
+        if (x < 1) return CheckedLn(x + CheckedSqrt(x * x - 1));
+        return std::acosh(x);
+    case FnATANH:
+        if (std::fabs(x) >= 1) return 0.5 * CheckedLn(SafeDiv(1 + x, 1 - x));
+        return std::atanh(x);
+    default: return x;
+    }
+}
+
+void OneArg() { SetResult(1, OneArgValue(ArgNumber(1, 1))); }
+
+// Never an error themselves.
+void ErrorTest() {
+    TEvalSlot& s = EvalArg(1, 1);
+    const double r = EvalOp == FnISERR ? (s.error ? 1 : 0) : (s.value == -1 ? 1 : 0);
+    s.error = 0;
+    SetResult(1, r);
+}
+
+// --- Rounding ----------------------------------------------------------------
+
+// Int(10^|d| + 0.5).
+double DecimalFactor(double d) { return std::trunc(Power(10, std::fabs(d)) + 0.5); }
+
+// @ROUND, @CEIL, @FLOOR. With d >= 0 a magnitude whose scaled value has no
+// fraction left in a double already has no more than d decimals.
+void Rounding() {
+    const double x = ArgNumber(1, 2), d = ArgNumber(2, 2);
+    const double m = DecimalFactor(d);
+    double r;
+    if (d >= 0 && std::fabs(x) >= IntegralFrom / m) {
+        r = x;
+    } else if (EvalOp == FnROUND) {
+        const double h = x >= 0 ? 0.5 : -0.5;
+        r = d >= 0 ? SafeDiv(std::trunc(x * m + h), m) : std::trunc(SafeDiv(x, m) + h) * m;
+    } else {
+        const double up = EvalOp == FnCEIL ? CeilAllowance : 0;
+        const double s = Sign(x), a = std::fabs(x);
+        r = d >= 0 ? SafeDiv(std::trunc(m * a + up), m) * s : s * m * std::trunc(SafeDiv(a, m) + up);
+    }
+    SetResult(2, r);
+}
+
+// x - Trunc(x / y) y; a quotient beyond the integers a double holds exactly
+// would leave only rounding noise, so the exact remainder is taken there.
+void Mod() {
+    const double x = ArgNumber(1, 2), y = ArgNumber(2, 2);
+    PassArgError(2, 2);
+    double r = x;
+    if (y == 0) {
+        CalcError = 1;
+    } else {
+        const double q = SafeDiv(x, y);
+        r = std::fabs(q) < IntegralFrom ? x - std::trunc(q) * y : std::fmod(x, y);
+    }
+    SetResult(2, r);
+}
+
+void Logb() {
+    const double x = ArgNumber(1, 2), base = ArgNumber(2, 2);
+    PassArgError(2, 2);
+    if (x <= 0 || base <= 1) {
+        CalcError = 1;
+        SetResult(2, SafeDiv(CheckedLn(x), CheckedLn(base)));
+        return;
+    }
+    double r = std::log(x) / std::log(base);
+    // An exact power of the base gives its exponent exactly.
+    const double k = RoundHalfEven(r);
+    if (std::fabs(r - k) < 1e-9 && std::pow(base, k) == x) r = k;
+    SetResult(2, r);
+}
+
+// --- Combinatorics ---------------------------------------------------------------
+
+// n! / m! for n, m >= 0, as a product of the factors between them: exact
+// where the result is, and no overflow of factorials that cancel.
+double FactorialRatio(int64_t n, int64_t m) {
+    double r = 1;
+    if (n >= m) {
+        for (int64_t i = m + 1; i <= n && std::isfinite(r); ++i) r *= double(i);
+    } else {
+        for (int64_t i = n + 1; i <= m && r != 0; ++i) r /= double(i);
+    }
+    return r;
+}
+
+void Perm() {
+    const double n = ArgNumber(1, 2), k = ArgNumber(2, 2);
+    PassArgError(2, 2);
+    const int32_t a = RoundToLong(n), b = RoundToLong(n - k);
+    double r = 1;
+    if (!CalcError) {
+        if (a < 0 || b < 0)
+            CalcError = 1;
+        else
+            r = FactorialRatio(a, b);
+    }
+    SetResult(2, r);
+}
+
+// n! / ((n - k)! k!); for whole n and k by the multiplicative formula, whose
+// partial products are binomials themselves.
+void Comb() {
+    const double n = ArgNumber(1, 2), k = ArgNumber(2, 2);
+    PassArgError(2, 2);
+    const int32_t a = RoundToLong(n), b = RoundToLong(n - k), c = RoundToLong(k);
+    double r = 1;
+    if (k > n || a < 0 || b < 0 || c < 0) CalcError = 1;
+    if (!CalcError) {
+        if (int64_t(a) - b == c) {
+            const int32_t j = std::min(b, c);
+            for (int32_t i = 1; i <= j && std::isfinite(r); ++i) r = r * double(a - j + i) / i;
+        } else {
+            r = SafeDiv(FactorialRatio(a, b), Factorial(c));
+        }
+    }
+    SetResult(2, r);
+}
+
+void Rgb() {
+    PassArgError(2, 3);
+    SetResult(3, ArgNumber(1, 3) + 256 * ArgNumber(2, 3) + 65536 * ArgNumber(3, 3));
+}
+
+// --- Selectors -----------------------------------------------------------------
+
+// Argument k of n becomes the result, a text as its text; its error flag
+// comes along.
+void ChooseArg(int k, int n) {
+    const int slot = EvalArgSlot(k, n);
+    const TEvalSlot& s = EvalStack[slot];
+    if (s.error) CalcError = 1;
+    if (SlotIsText(s)) {
+        std::string t;
+        SlotText(slot, t);
+        DropArgs(n);
+        SetSlotText(EvalSP, t);
+    } else {
+        SetResult(n, s.value);
+    }
+}
+
+void If() { ChooseArg(EvalArg(1, 3).value == 1 ? 2 : 3, 3); }
+
+// The index is checked before any conversion: an out-of-range index must
+// not wrap into the list.
+void Case() {
+    const int n = ArgListCount();
+    if (n < 1) { // no index at all: hand-made code only
+        CalcError = 1;
+        PushNumber(0);
+        return;
+    }
+    const double k = RoundHalfEven(EvalArg(1, n).value);
+    if (!(k >= 1 && k <= n - 1)) {
+        CalcError = 1;
+        SetResult(n, EvalArg(1, n).value);
+        return;
+    }
+    ChooseArg(int(k) + 1, n);
+}
+
+} // namespace
+
+double SafeExp(double x) {
+    if (std::fabs(x) >= 700) {
+        CalcError = 1;
+        return 1;
+    }
+    return std::exp(x);
+}
+
+double CheckedLn(double x) {
+    if (x <= 0) {
+        CalcError = 1;
+        return 1;
+    }
+    return std::log(x);
+}
+
+double CheckedLog1p(double u) {
+    if (u <= -1) {
+        CalcError = 1;
+        return 1;
+    }
+    return std::log1p(u);
+}
+
+double CheckedSqrt(double x) {
+    if (x < 0) CalcError = 1;
+    return std::sqrt(std::fabs(x));
+}
+
+double RoundHalfEven(double x) { return std::nearbyint(x); }
+
+double ArgNumber(int k, int n) { return EvalArg(k, n).value; }
+
+void PassArgError(int k, int n) {
+    if (EvalArg(k, n).error) CalcError = 1;
+}
+
+void DropArgs(int n) {
+    std::string t;
+    for (int k = n; k >= 2; --k) {
+        if (SlotIsText(EvalStack[EvalSP])) SlotText(EvalSP, t);
+        PopSlot();
+    }
+    if (n >= 1) EvalStack[EvalSP].refPos = 0;
+}
+
+void SetResult(int n, double x) {
+    if (n == 0) {
+        PushNumber(x);
+        return;
+    }
+    DropArgs(n);
+    SetSlotNumber(EvalSP, x);
+}
+
+void InstallMathFunctions() {
+    for (int op : {FnNA, FnERR, FnPI, FnFALSE, FnTRUE}) SetOpHandler(op, Constant);
+    SetOpHandler(FnRAND, Random);
+    for (int op : {FnABS, FnINT, FnSQRT, FnLOG, FnLN, FnSIN, FnCOS, FnTAN, FnATAN, FnASIN, FnACOS, FnEXP, FnCSC,
+                   FnCTN, FnSEC, FnCOSH, FnSINH, FnTANH, FnASINH, FnACOSH, FnATANH})
+        SetOpHandler(op, OneArg);
+    SetOpHandler(FnISNA, ErrorTest);
+    SetOpHandler(FnISERR, ErrorTest);
+    for (int op : {FnROUND, FnCEIL, FnFLOOR}) SetOpHandler(op, Rounding);
+    SetOpHandler(FnMOD, Mod);
+    SetOpHandler(FnLOGB, Logb);
+    SetOpHandler(FnFACT, FactorialHandler);
+    SetOpHandler(FnPERM, Perm);
+    SetOpHandler(FnCOMB, Comb);
+    SetOpHandler(FnRGB, Rgb);
+    SetOpHandler(FnIF, If);
+    SetOpHandler(FnCASE, Case);
+}
+
+} // namespace krv

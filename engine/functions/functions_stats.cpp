@@ -1,0 +1,723 @@
+#include "engine/functions/functions_stats.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/store/cell_walk.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
+#include "engine/formula/function_catalogue.h"
+#include "engine/functions/functions_math.h"
+
+namespace krv {
+
+bool StatFirst = true;
+int32_t StatCount = 0;
+double StatSum = 0;
+double StatMin = 0, StatMax = 0;
+double StatSumSq = 0;
+double StatMean = 0;
+bool StatPass2 = false;
+PoolRef QueryCell = 0;
+
+namespace {
+
+enum StatOpcode : int {
+    FnSUM = 80, FnAVG = 81, FnCOUNT = 82, FnMIN = 83, FnMAX = 84, FnVAR = 87, FnSTD = 88,
+    FnQSUM = 91, FnQAVG = 92, FnQCOUNT = 93, FnQMIN = 94, FnQMAX = 95, FnQVAR = 96, FnQSTD = 97,
+    FnPSUM = 140, FnVARU = 149, FnSTDU = 150, FnMEDIAN = 162, FnDET = 163, FnRANK = 164, FnTRACE = 165,
+    FnAVEDEV = 170, FnSKEW = 171, FnKURT = 172, FnCOV = 173, FnCOUNTA = 181, FnXYTERP = 183, FnCOVAR = 187,
+};
+
+constexpr int MaxDetSize = 20;
+constexpr int MaxRankRows = 30, MaxRankCols = 60;
+constexpr double RankZero = 1e-7;
+
+// --- Where the arguments of the running step lie in the code ------------------
+
+// How the token at pos uses the stack, as the evaluator runs it: the slots it
+// takes, whether it leaves a value, and where the next token starts.
+void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next) {
+    const int op = code[pos];
+    leaves = true;
+    if (op == OpRangeFunc) {
+        // One argument per column of the reference token that follows.
+        const int ref = pos + 1;
+        int r1, c1, r2, c2;
+        bool a, b;
+        args = 0;
+        if (code[ref] == OpCellRef) {
+            args = 1;
+            next = ref + 5;
+        } else if (code[ref] == OpRange) {
+            if (DecodeCellRef(CodeRef(code, ref + 1), r1, c1, a, b) && DecodeCellRef(CodeRef(code, ref + 5), r2, c2, a, b))
+                args = std::abs(c1 - c2) + 1;
+            next = ref + 9;
+        } else {
+            next = ref;
+        }
+        return;
+    }
+    const int cls = OpClass[size_t(op)];
+    next = NextTokenPos(code, pos);
+    switch (cls) {
+    case ClassEnd:
+    case ClassParen:
+        args = 0;
+        leaves = false;
+        return;
+    case ClassPrefix:
+    case ClassPostfix: args = 1; return;
+    case ClassInfix: args = 2; return;
+    case ClassFunc0:
+    case ClassFunc1:
+    case ClassFunc2:
+    case ClassFunc3:
+    case ClassFunc4: args = cls - ClassFunc0; return;
+    case ClassFuncList: args = code[pos + 1]; return;
+    case ClassUserFunc: {
+        std::string name;
+        int n = 0;
+        args = SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
+        return;
+    }
+    default: args = 0; return; // an operand
+    }
+}
+
+// The code spans of the arguments of the running step: argument k of n
+// starts at start[k - 1] and ends where the next one (or the step) starts.
+struct TArgSpans {
+    int n = 0;
+    int stop = 0; // the step's own position
+    std::array<int, FormulaCodeMax> start{};
+    int End(int k) const { return k < n ? start[size_t(k)] : stop; }
+};
+
+// Follows the postfix code up to the running step; each value on the stack
+// remembers where the code that made it begins. Every token takes a code
+// byte, so the stack never holds more values than the code has bytes.
+bool ReadArgSpans(int n, TArgSpans& spans) {
+    spans.n = n;
+    spans.stop = EvalPC - 1;
+    if (!EvalCode || n < 0 || spans.stop < FormulaCodeStart || spans.stop > EvalCode[0]) return false;
+    std::array<int, FormulaCodeMax> stack;
+    int depth = 0;
+    int pos = FormulaCodeStart;
+    while (pos < spans.stop) {
+        int args, next;
+        bool leaves;
+        TokenShape(EvalCode, pos, args, leaves, next);
+        if (next <= pos) return false;
+        if (leaves) {
+            if (args > depth || (args == 0 && depth == FormulaCodeMax)) return false;
+            const int begin = args ? stack[size_t(depth - args)] : pos;
+            depth -= args;
+            stack[size_t(depth++)] = begin;
+        }
+        pos = next;
+    }
+    if (pos != spans.stop || depth < n) return false;
+    std::copy(stack.begin() + (depth - n), stack.begin() + depth, spans.start.begin());
+    return true;
+}
+
+// The position of the reference token that is argument k by itself (in
+// parentheses or not), 0 when the argument is anything else.
+int ArgReferencePos(const TArgSpans& spans, int k) {
+    const int pos = spans.start[size_t(k - 1)], end = spans.End(k);
+    const int op = EvalCode[pos];
+    if (op != OpCellRef && op != OpRange && op != OpExternal) return 0;
+    for (int p = NextTokenPos(EvalCode, pos); p < end; ++p)
+        if (EvalCode[p] != OpParen) return 0;
+    return pos;
+}
+
+// The range of the reference token at pos; false (CalcError set) when there
+// is none or it cannot be read. An earlier CalcError stays.
+bool RangeAt(int pos, TRangeRec& range) {
+    const uint8_t before = CalcError;
+    CalcError = 0;
+    range = TRangeRec{};
+    if (pos) {
+        EvalPoppedPos = int16_t(pos);
+        ReadRangeArg(range);
+    }
+    const bool ok = pos && !CalcError && range.col1 >= 0 && RangeArgTable;
+    CalcError = uint8_t(before || !ok);
+    return ok;
+}
+
+// --- The accumulator -------------------------------------------------------------
+
+struct TTotals {
+    int32_t count;
+    double sum, min, max;
+};
+
+TTotals FirstPassTotals() {
+    if (StatFirst) return {0, 0, 0, 0};
+    return {StatCount, StatSum, StatMin, StatMax};
+}
+
+// The numeric cells of a range of the current sheet.
+void AccumulateRange(const TRangeRec& range) {
+    ForEachCellInRange(
+        [](int) {
+            const uint8_t kind = Cell(VisitCell)->kind;
+            if (KindHasError(kind)) {
+                CalcError = 1;
+                return;
+            }
+            const uint8_t k = CellKind(kind);
+            if (k == KindFormulaNumber || k == KindReal || k == KindInteger) AccumulateStat(CellNumber(VisitCell));
+        },
+        range);
+}
+
+bool NeedsDeviations(int op) { return op == FnVAR || op == FnSTD || op == FnVARU || op == FnSTDU; }
+
+// The list function's result from the totals of the first pass and, for the
+// variances, the squared deviations of the second.
+double ListResult(int op, const TTotals& t, double sumSq) {
+    switch (op) {
+    case FnSUM: return t.sum;
+    case FnAVG: return SafeDiv(t.sum, t.count);
+    case FnCOUNT: return t.count;
+    case FnMIN: return t.min;
+    case FnMAX: return t.max;
+    case FnVAR: return SafeDiv(sumSq, t.count);
+    case FnSTD: return std::sqrt(SafeDiv(sumSq, t.count));
+    default: { // the sample forms
+        if (t.count < 2) CalcError = 1;
+        const double v = SafeDiv(sumSq, t.count - 1.0);
+        return op == FnVARU ? v : std::sqrt(v);
+    }
+    }
+}
+
+// --- List functions ------------------------------------------------------------
+
+struct TListArgs {
+    int first; // slot of the first argument
+    int n;
+    std::vector<int> refPos; // per argument: its range token, 0 for a single value
+};
+
+// One pass over the arguments, last first: single values go to the
+// accumulator at once, ranges with their numeric cells.
+void GatherArgs(const TListArgs& a) {
+    StatFirst = true;
+    for (int k = a.n; k >= 1; --k) {
+        const int pos = a.refPos[size_t(k - 1)];
+        if (!pos) {
+            AccumulateStat(EvalStack[a.first + k - 1].value);
+            continue;
+        }
+        TRangeRec r;
+        if (RangeAt(pos, r) && !CalcError) {
+            TRangeTableScope scope(RangeArgTable);
+            AccumulateRange(r);
+        }
+    }
+}
+
+// @SUM .. @MAX, @VAR, @STD, @VARU, @STDU. An argument written as a range (or
+// an external reference) is a range argument; everything else, a single cell
+// included, is one value.
+void ListStatistic() {
+    const int op = EvalOp;
+    TListArgs a;
+    a.n = ArgListCount();
+    if (a.n < 1) { // hand-made code only
+        CalcError = 1;
+        PushNumber(0);
+        return;
+    }
+    a.first = EvalArgSlot(1, a.n);
+    TArgSpans spans;
+    if (!ReadArgSpans(a.n, spans)) {
+        CalcError = 1;
+        SetResult(a.n, 0);
+        return;
+    }
+    a.refPos.resize(size_t(a.n));
+    for (int k = 1; k <= a.n; ++k) {
+        const int pos = ArgReferencePos(spans, k);
+        a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
+    }
+    GatherArgs(a);
+    const TTotals t = FirstPassTotals();
+    double sumSq = 0;
+    if (NeedsDeviations(op) && !CalcError) {
+        StatMean = SafeDiv(t.sum, t.count);
+        StatPass2 = true;
+        GatherArgs(a);
+        StatPass2 = false;
+        sumSq = StatSumSq;
+    }
+    SetResult(a.n, ListResult(op, t, sumSq));
+}
+
+// --- Query functions -------------------------------------------------------------
+
+int ListTwin(int queryOp) {
+    switch (queryOp) {
+    case FnQVAR: return FnVAR;
+    case FnQSTD: return FnSTD;
+    default: return queryOp - (FnQSUM - FnSUM);
+    }
+}
+
+// The criteria formula as code: the criteria argument's own code, or, when
+// it is written as a string, that string compiled.
+bool CriteriaCode(const TArgSpans& spans, int critSlot, TFormulaCode& code) {
+    const int begin = spans.start[0], end = spans.End(1);
+    if (EvalCode[begin] == OpString) {
+        std::string text;
+        SlotText(critSlot, text);
+        CompileFormula(text);
+        if (CalcError || text.empty()) {
+            CalcError = 1;
+            return false;
+        }
+        code = text;
+        return true;
+    }
+    code.assign(size_t(FormulaCodeStart), '\0');
+    code.append(reinterpret_cast<const char*>(EvalCode) + begin, size_t(end - begin));
+    code += char(OpEnd);
+    code[0] = char(code.size() - 1);
+    return true;
+}
+
+struct TQueryRow {
+    PoolRef cell;
+    int row, col;
+};
+
+// The value-column numbers of the rows whose criteria is not 0. A criteria
+// that is ERR for a row makes the query ERR: it cannot say whether the row
+// belongs.
+void SelectValues(const TFormulaCode& code, const TRangeRec& range, TCellTable* table, double offset,
+                  std::vector<double>& values) {
+    std::vector<TQueryRow> rows;
+    {
+        TRangeTableScope scope(table);
+        ForEachCellInRange([&](int col) { rows.push_back({VisitCell, VisitRow, col}); }, range);
+    }
+    if (!SaveEvalState()) {
+        RestoreEvalState();
+        return;
+    }
+    const PoolRef outerCell = QueryCell;
+    const uint8_t* bytes = CodeBytes(code);
+    for (const TQueryRow& q : rows) {
+        QueryCell = q.cell;
+        std::string text;
+        bool isError = false;
+        const double v = EvaluateCode(bytes, text, &isError);
+        QueryCell = 0;
+        if (isError) {
+            CalcError = 1;
+            break;
+        }
+        if (v == 0) continue;
+        const double col = q.col + offset;
+        double x = 0;
+        if (col >= 0 && col < MaxCols) {
+            TRangeTableScope scope(table);
+            x = CellNumber(FindCell(q.row, int(col)));
+        }
+        values.push_back(x);
+    }
+    QueryCell = outerCell;
+    RestoreEvalState();
+}
+
+// @QSUM .. @QSTD(criteria, range, offset).
+void QueryStatistic() {
+    const int op = ListTwin(EvalOp);
+    const int critSlot = EvalArgSlot(1, 3);
+    // The criteria's value where the formula stands means nothing; only the
+    // rows' values count.
+    EvalStack[critSlot].error = 0;
+    const double offset = RoundHalfEven(ArgNumber(3, 3));
+    TArgSpans spans;
+    TRangeRec range;
+    TFormulaCode code;
+    std::vector<double> values;
+    const bool spansOk = ReadArgSpans(3, spans);
+    if (spansOk && RangeAt(ArgReferencePos(spans, 2), range) && CriteriaCode(spans, critSlot, code))
+        SelectValues(code, range, RangeArgTable, offset, values);
+    if (!spansOk) CalcError = 1;
+
+    double sumSq = 0;
+    TTotals t{0, 0, 0, 0};
+    if (!CalcError) {
+        StatFirst = true;
+        for (double x : values) AccumulateStat(x);
+        t = FirstPassTotals();
+        if (NeedsDeviations(op)) {
+            StatMean = SafeDiv(t.sum, t.count);
+            StatPass2 = true;
+            StatFirst = true;
+            for (double x : values) AccumulateStat(x);
+            StatPass2 = false;
+            sumSq = StatSumSq;
+        }
+    }
+    SetResult(3, CalcError ? 0 : ListResult(op, t, sumSq));
+}
+
+// --- Functions of whole ranges ------------------------------------------------------
+
+// The numbers of every cell position of a range, row by row; a cell that
+// does not exist or holds no number is 0.
+struct TMatrix {
+    int rows = 0, cols = 0;
+    std::vector<double> v;
+    double& at(int r, int c) { return v[size_t(r) * size_t(cols) + size_t(c)]; }
+    double at(int r, int c) const { return v[size_t(r) * size_t(cols) + size_t(c)]; }
+    size_t size() const { return v.size(); }
+};
+
+// Reads the range in its own sheet; filled tells whether any cell of it is
+// more than a blank.
+void ReadMatrix(const TRangeRec& r, TMatrix& m, bool* filled = nullptr) {
+    m.rows = r.row2 - r.row1 + 1;
+    m.cols = r.col2 - r.col1 + 1;
+    m.v.assign(size_t(m.rows) * size_t(m.cols), 0.0);
+    bool any = false;
+    TRangeTableScope scope(RangeArgTable);
+    ForEachCellInRange(
+        [&](int col) {
+            if (CellKind(Cell(VisitCell)->kind) != KindBlank) any = true;
+            m.at(VisitRow - r.row1, col - r.col1) = CellNumber(VisitCell);
+        },
+        r);
+    if (filled) *filled = any;
+}
+
+// Argument k of n as a matrix.
+bool MatrixArg(int k, int n, TMatrix& m, bool* filled = nullptr) {
+    TRangeRec r;
+    if (!ArgRange(k, n, r)) return false;
+    ReadMatrix(r, m, filled);
+    return true;
+}
+
+// The values by columns, each column top to bottom.
+std::vector<double> ByColumns(const TMatrix& m) {
+    std::vector<double> x;
+    x.reserve(m.size());
+    for (int c = 0; c < m.cols; ++c)
+        for (int r = 0; r < m.rows; ++r) x.push_back(m.at(r, c));
+    return x;
+}
+
+// The exact median: the middle value, or the mean of the two middle ones.
+double Median(std::vector<double> x) {
+    const size_t n = x.size(), mid = n / 2;
+    std::nth_element(x.begin(), x.begin() + std::ptrdiff_t(mid), x.end());
+    const double upper = x[mid];
+    if (n % 2) return upper;
+    const double lower = *std::max_element(x.begin(), x.begin() + std::ptrdiff_t(mid));
+    return lower / 2 + upper / 2;
+}
+
+void MedianHandler() {
+    TMatrix m;
+    bool filled = false;
+    double r = 0;
+    if (MatrixArg(1, 1, m, &filled)) {
+        if (!filled)
+            CalcError = 1; // an empty range has no median
+        else
+            r = Median(ByColumns(m));
+    }
+    SetResult(1, r);
+}
+
+// @AVEDEV, @SKEW, @KURT, @COV over every cell position.
+void MomentHandler() {
+    TMatrix m;
+    double result = 0;
+    if (MatrixArg(1, 1, m)) {
+        const std::vector<double> x = ByColumns(m);
+        const double n = double(x.size());
+        if (x.size() <= 1) {
+            CalcError = 1;
+        } else {
+            double sum = 0;
+            for (double v : x) sum += v;
+            const double mean = sum / n;
+            double adev = 0, s2 = 0, s3 = 0, s4 = 0;
+            for (double v : x) {
+                const double d = v - mean, d2 = d * d;
+                adev += std::fabs(d);
+                s2 += d2;
+                s3 += d2 * d;
+                s4 += d2 * d2;
+            }
+            const double var = s2 / (n - 1), sdev = std::sqrt(std::fabs(var));
+            if (var == 0) {
+                CalcError = 1;
+            } else {
+                switch (EvalOp) {
+                case FnAVEDEV: result = adev / n; break;
+                case FnSKEW: result = s3 / (n * sdev * sdev * sdev); break;
+                case FnKURT: result = s4 / (n * var * var) - 3; break;
+                default: result = SafeDiv(sdev, mean); break; // @COV
+                }
+            }
+        }
+    }
+    SetResult(1, result);
+}
+
+// Existing cells holding a number, a label or a formula without error.
+void CountaHandler() {
+    TRangeRec r;
+    int32_t count = 0;
+    if (ArgRange(1, 1, r)) {
+        TRangeTableScope scope(RangeArgTable);
+        ForEachCellInRange(
+            [&](int) {
+                const uint8_t kind = Cell(VisitCell)->kind;
+                if (!KindHasError(kind) && CellKind(kind) <= KindLabel) ++count;
+            },
+            r);
+    }
+    SetResult(1, count);
+}
+
+void TraceHandler() {
+    TMatrix m;
+    double sum = 0;
+    if (MatrixArg(1, 1, m)) {
+        if (m.rows != m.cols)
+            CalcError = 1;
+        else
+            for (int i = 0; i < m.rows; ++i) sum += m.at(i, i);
+    }
+    SetResult(1, sum);
+}
+
+// Elimination with the largest pivot of each column; every row exchange
+// changes the sign.
+double Determinant(TMatrix a) {
+    const int n = a.rows;
+    double det = 1;
+    for (int r = 0; r < n; ++r) {
+        int p = r;
+        for (int s = r + 1; s < n; ++s)
+            if (std::fabs(a.at(s, r)) > std::fabs(a.at(p, r))) p = s;
+        if (a.at(p, r) == 0) return 0;
+        if (p != r) {
+            for (int c = 0; c < n; ++c) std::swap(a.at(p, c), a.at(r, c));
+            det = -det;
+        }
+        const double pivot = a.at(r, r);
+        det *= pivot;
+        for (int s = r + 1; s < n; ++s) {
+            const double f = a.at(s, r) / pivot;
+            if (f == 0) continue;
+            for (int c = r; c < n; ++c) a.at(s, c) -= f * a.at(r, c);
+        }
+    }
+    return det;
+}
+
+void DetHandler() {
+    TMatrix m;
+    double det = 0;
+    if (MatrixArg(1, 1, m)) {
+        if (m.rows != m.cols || m.rows > MaxDetSize)
+            CalcError = 1;
+        else
+            det = Determinant(m);
+    }
+    SetResult(1, det);
+}
+
+// Full-pivot elimination; rows that become negligible are dropped.
+int Rank(TMatrix a) {
+    int rows = a.rows;
+    const int cols = a.cols;
+    auto swapRows = [&](int i, int j) {
+        for (int c = 0; c < cols; ++c) std::swap(a.at(i, c), a.at(j, c));
+    };
+    for (int r = 0; r < rows; ++r) {
+        for (int i = r; i < rows;) {
+            bool negligible = true;
+            for (int c = 0; c < cols && negligible; ++c) negligible = std::fabs(a.at(i, c)) <= RankZero;
+            if (!negligible) {
+                ++i;
+                continue;
+            }
+            swapRows(i, rows - 1);
+            --rows;
+        }
+        if (r >= rows) break;
+        int p = r, q = 0;
+        for (int i = r; i < rows; ++i)
+            for (int c = 0; c < cols; ++c)
+                if (std::fabs(a.at(i, c)) > std::fabs(a.at(p, q))) p = i, q = c;
+        swapRows(r, p);
+        const double pivot = a.at(r, q);
+        for (int c = 0; c < cols; ++c) a.at(r, c) /= pivot;
+        for (int i = r + 1; i < rows; ++i) {
+            const double f = a.at(i, q);
+            if (f == 0) continue;
+            for (int c = 0; c < cols; ++c) a.at(i, c) -= f * a.at(r, c);
+        }
+    }
+    return rows;
+}
+
+void RankHandler() {
+    TMatrix m;
+    int rank = 0;
+    if (MatrixArg(1, 1, m)) {
+        if (m.rows > m.cols) { // as many rows as columns at most
+            TMatrix t;
+            t.rows = m.cols;
+            t.cols = m.rows;
+            t.v.resize(m.size());
+            for (int r = 0; r < m.rows; ++r)
+                for (int c = 0; c < m.cols; ++c) t.at(c, r) = m.at(r, c);
+            m = std::move(t);
+        }
+        if (m.rows > MaxRankRows || m.cols > MaxRankCols)
+            CalcError = 1;
+        else
+            rank = Rank(std::move(m));
+    }
+    SetResult(1, rank);
+}
+
+// @PSUM and @COVAR over two ranges of one shape.
+void PairHandler() {
+    TMatrix a, b;
+    double result = 0;
+    if (MatrixArg(1, 2, a) && MatrixArg(2, 2, b)) {
+        if (a.rows != b.rows || a.cols != b.cols) {
+            CalcError = 1;
+        } else if (EvalOp == FnPSUM) {
+            for (size_t i = 0; i < a.size(); ++i) result += a.v[i] * b.v[i];
+        } else {
+            const double n = double(a.size());
+            double sa = 0, sb = 0;
+            for (size_t i = 0; i < a.size(); ++i) {
+                sa += a.v[i];
+                sb += b.v[i];
+            }
+            const double ma = sa / n, mb = sb / n;
+            for (size_t i = 0; i < a.size(); ++i) result += (a.v[i] - ma) * (b.v[i] - mb);
+            result /= n;
+        }
+    }
+    SetResult(2, result);
+}
+
+// The interval of ascending headers h(1..count) that holds x: i with
+// h(i) <= x <= h(i + 1), counted from 0; -1 when x lies outside. A value on
+// the last header belongs to the last interval.
+int HeaderInterval(const std::vector<double>& h, double x) {
+    const int count = int(h.size());
+    int i = 0;
+    while (i < count && h[size_t(i)] < x) ++i;
+    if (i == count) return -1;
+    if (x < h[size_t(i)]) --i;
+    if (i == count - 1 && i > 0) --i;
+    return i >= 0 && i + 1 < count ? i : -1;
+}
+
+// @XYTERP(y, x, table): the x headers along the first row, the y headers down
+// the first column, interpolated in both directions.
+void XyterpHandler() {
+    const double y = ArgNumber(1, 3), x = ArgNumber(2, 3);
+    TMatrix t;
+    double result = 1;
+    if (MatrixArg(3, 3, t)) {
+        std::vector<double> h, v;
+        for (int c = 1; c < t.cols; ++c) h.push_back(t.at(0, c));
+        for (int r = 1; r < t.rows; ++r) v.push_back(t.at(r, 0));
+        const int i = HeaderInterval(h, x), j = HeaderInterval(v, y);
+        const double dx = i >= 0 ? h[size_t(i) + 1] - h[size_t(i)] : 0;
+        const double dy = j >= 0 ? v[size_t(j) + 1] - v[size_t(j)] : 0;
+        if (i < 0 || j < 0 || !(dx > 0) || !(dy > 0)) {
+            CalcError = 1;
+        } else {
+            auto c = [&](int row, int col) { return t.at(row + 1, col + 1); };
+            const double s = (x - h[size_t(i)]) / dx;
+            const double top = c(j, i) + (c(j, i + 1) - c(j, i)) * s;
+            const double bottom = c(j + 1, i) + (c(j + 1, i + 1) - c(j + 1, i)) * s;
+            result = top + (y - v[size_t(j)]) * (bottom - top) / dy;
+        }
+    }
+    SetResult(3, result);
+}
+
+} // namespace
+
+void AccumulateStat(double x) {
+    if (StatFirst) {
+        StatSum = 0;
+        StatSumSq = 0;
+        StatCount = 0;
+        StatMin = StatMax = x;
+        StatFirst = false;
+    }
+    if (StatPass2) {
+        const double d = x - StatMean;
+        StatSumSq += d * d;
+        return;
+    }
+    ++StatCount;
+    if (x > StatMax) StatMax = x;
+    if (x < StatMin) StatMin = x;
+    StatSum += x;
+}
+
+void RangeStatistics(const TRangeRec& range, double& min, double& max, int32_t& count, double& sum,
+                     double& sumSq) {
+    if (range.col1 != -1) AccumulateRange(range);
+    if (StatFirst) {
+        min = max = sum = sumSq = 0;
+        count = 0;
+        return;
+    }
+    min = StatMin;
+    max = StatMax;
+    count = StatCount;
+    sum = StatSum;
+    sumSq = StatSumSq;
+}
+
+bool ArgRange(int k, int n, TRangeRec& range) {
+    TArgSpans spans;
+    return RangeAt(ReadArgSpans(n, spans) ? ArgReferencePos(spans, k) : 0, range);
+}
+
+void InstallStatFunctions() {
+    for (int op : {FnSUM, FnAVG, FnCOUNT, FnMIN, FnMAX, FnVAR, FnSTD, FnVARU, FnSTDU}) SetOpHandler(op, ListStatistic);
+    for (int op = FnQSUM; op <= FnQSTD; ++op) SetOpHandler(op, QueryStatistic);
+    SetOpHandler(FnMEDIAN, MedianHandler);
+    for (int op : {FnAVEDEV, FnSKEW, FnKURT, FnCOV}) SetOpHandler(op, MomentHandler);
+    SetOpHandler(FnCOUNTA, CountaHandler);
+    SetOpHandler(FnTRACE, TraceHandler);
+    SetOpHandler(FnDET, DetHandler);
+    SetOpHandler(FnRANK, RankHandler);
+    SetOpHandler(FnPSUM, PairHandler);
+    SetOpHandler(FnCOVAR, PairHandler);
+    SetOpHandler(FnXYTERP, XyterpHandler);
+}
+
+} // namespace krv

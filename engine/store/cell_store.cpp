@@ -1,0 +1,425 @@
+#include "engine/store/cell_store.h"
+
+#include <algorithm>
+
+#include "engine/host/engine_host.h"
+#include "engine/formula/formula_code.h"
+#include "engine/files/graph_record.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
+
+namespace krv {
+
+uint8_t CalcError = 0;
+std::string ErrorText;
+
+TCellTable* CellTable = nullptr;
+int16_t LastRow = 0, LastCol = 0;
+const int16_t FirstRow = 0, FirstCol = 0;
+PoolRef CellPrev = 0;
+TCellRec CellTemplate{};
+TSheetSettings ActiveSettings{};
+TSheetSettings DefaultSettings{};
+TLayoutDefaults LayoutDefaults[2]{};
+PoolRef RangeNames[256]{};
+uint16_t RangeNameCount = 0;
+PoolRef SheetFuncs[MaxSheetFuncs]{};
+uint16_t SheetFuncCount = 0;
+TPrintState PrintState;
+TRangeRec CurRange, WorkRange, TargetRange;
+
+std::array<TSheetDoc, MaxSheetDocs + 1> SheetDocs;
+int SheetDocCount = 0;
+
+namespace {
+
+bool TemplateBuilt = false;
+
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
+}
+
+// The document whose table is current, 0 when none.
+int OwnerOfCellTable() {
+    if (!CellTable) return 0;
+    // Painting and width queries ask this per cell: check the last answer first.
+    static int last = 0;
+    if (last >= 1 && last <= SheetDocCount && SheetDocs[last].cellTable.get() == CellTable) return last;
+    for (int i = 1; i <= SheetDocCount; ++i)
+        if (SheetDocs[i].cellTable.get() == CellTable) return last = i;
+    return 0;
+}
+
+void FreeCellRecord(PoolRef p) {
+    TCellRec* c = Cell(p);
+    PoolRef d = c->dependents;
+    while (d) {
+        PoolRef next = PoolAs<TDependent>(d)->next;
+        PoolFreeMem(d, sizeof(TDependent));
+        d = next;
+    }
+    if (CellKind(c->kind) == KindFormulaText) FreeCellStrResult(c);
+    FreeHeapString(c->text);
+    PoolFreeMem(p, sizeof(TCellRec));
+}
+
+} // namespace
+
+PoolRef RowHead(int i) {
+    if (!CellTable || i < 0 || i >= CellTableSize) return 0;
+    return (*CellTable)[i];
+}
+
+void SetRowHead(int i, PoolRef p) {
+    if (CellTable && i >= 0 && i < CellTableSize) (*CellTable)[i] = p;
+}
+
+bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
+
+PoolRef FindCellPos(int row, int col) {
+    CellPrev = 0;
+    if (row < 0 || row >= MaxRows) return 0;
+    PoolRef p = RowHead(row);
+    PoolRef prev = 0;
+    // Cells of a row mostly share a block: keep its base off the load chain.
+    uint32_t slot = ~0u;
+    const uint8_t* base = nullptr;
+    while (p) {
+        if (p / PoolBlockSize != slot) {
+            slot = p / PoolBlockSize;
+            base = pool_detail::BlockStart[slot];
+        }
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(base + p % PoolBlockSize);
+        if (c->column >= col) break;
+        prev = p;
+        p = c->next;
+    }
+    CellPrev = prev;
+    return p;
+}
+
+PoolRef FindCell(int row, int col) {
+    PoolRef p = FindCellPos(row, col);
+    return (p && Cell(p)->column == col) ? p : 0;
+}
+
+void LinkCell(PoolRef cell, int row, int col) {
+    PoolRef at = FindCellPos(row, col);
+    Cell(cell)->next = at;
+    if (CellPrev)
+        Cell(CellPrev)->next = cell;
+    else
+        SetRowHead(row, cell);
+}
+
+void UnlinkCell(PoolRef prev, PoolRef cell, int row) {
+    if (!cell) return;
+    if (prev)
+        Cell(prev)->next = Cell(cell)->next;
+    else
+        SetRowHead(row, Cell(cell)->next);
+}
+
+void ExtendUsedArea(int row, int col) {
+    if (row > LastRow) LastRow = int16_t(row);
+    if (col > LastCol) LastCol = int16_t(col);
+}
+
+void MarkModified() { ActiveSettings.modified = 1; }
+
+PoolRef GetCell(int row, int col) {
+    if (!IsCellAddrValid(row, col)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return 0;
+    }
+    MarkModified();
+    if (PoolRef p = FindCell(row, col)) return p;
+    ExtendUsedArea(row, col);
+    PoolRef p;
+    PoolGetMem(p, sizeof(TCellRec));
+    if (!p) return 0;
+    TCellRec* c = Cell(p);
+    *c = CellTemplate;
+    c->column = uint8_t(col);
+    c->row = int16_t(row);
+    LinkCell(p, row, col);
+    return p;
+}
+
+void EmptyCell(PoolRef cell) {
+    if (!cell) return;
+    TCellRec* c = Cell(cell);
+    if (CellKind(c->kind) == KindBlank) return;
+    RegisterFormulaRefs(cell, false);
+    c = Cell(cell);
+    const bool stringResult = CellKind(c->kind) == KindFormulaText;
+    FreeHeapString(c->text);
+    if (stringResult) FreeCellStrResult(c);
+    c->kind = KindBlank;
+    c->value.raw = 0;
+}
+
+void FreeAllCells() {
+    for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
+        PoolRef p = RowHead(r);
+        while (p) {
+            PoolRef next = Cell(p)->next;
+            FreeCellRecord(p);
+            p = next;
+        }
+        SetRowHead(r, 0);
+    }
+    LastRow = 0;
+    LastCol = 0;
+}
+
+uint8_t CellKindOf(PoolRef cell) { return cell ? CellKind(Cell(cell)->kind) : 255; }
+bool IsFormulaCell(PoolRef cell) { return CellKindOf(cell) <= KindFormulaNumber; }
+bool IsValueCell(PoolRef cell) {
+    const uint8_t k = CellKindOf(cell);
+    return k >= KindFormulaNumber && k <= KindInteger;
+}
+bool IsTextCell(PoolRef cell) {
+    const uint8_t k = CellKindOf(cell);
+    return k == KindFormulaText || k == KindLabel;
+}
+bool IsLabelCell(PoolRef cell) { return CellKindOf(cell) == KindLabel; }
+
+double CellNumber(PoolRef cell) {
+    if (!cell) return 0;
+    const TCellRec* c = Cell(cell);
+    if (KindHasError(c->kind)) return 0;
+    switch (CellKind(c->kind)) {
+    case KindFormulaNumber:
+    case KindReal: return c->value.number;
+    case KindInteger: return c->value.integer;
+    default: return 0;
+    }
+}
+
+void CellRawText(PoolRef cell, std::string& s) {
+    s = cell ? HeapString(Cell(cell)->text) : std::string();
+    if (s.size() > size_t(MaxTextLen)) s.resize(MaxTextLen);
+}
+
+void CellDisplayText(PoolRef cell, std::string& s) {
+    s.clear();
+    if (!cell) return;
+    const TCellRec* c = Cell(cell);
+    if (KindHasError(c->kind)) return;
+    switch (CellKind(c->kind)) {
+    case KindFormulaText: s = "'" + HeapString(c->value.strResult); break;
+    case KindFormulaNumber:
+    case KindReal:
+    case KindInteger: FormatValue(20, c->format, s, CellNumber(cell)); break;
+    case KindLabel: s = HeapString(c->text); break;
+    default: break;
+    }
+}
+
+void CellStringValue(PoolRef cell, std::string& s) {
+    s.clear();
+    if (!cell) return;
+    const TCellRec* c = Cell(cell);
+    if (CellKind(c->kind) == KindFormulaText)
+        s = HeapString(c->value.strResult);
+    else if (CellKind(c->kind) == KindLabel) {
+        s = HeapString(c->text);
+        if (!s.empty()) s.erase(0, 1);
+    }
+}
+
+bool FindSheetDoc(const std::string& name, int& doc) {
+    const std::string up = Upper(name);
+    for (int i = 1; i <= SheetDocCount; ++i) {
+        if (SheetDocs[i].cellTable && SheetDocs[i].fileName == up) {
+            doc = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OpenSheetDoc(const std::string& name, int& doc) {
+    if (FindSheetDoc(name, doc)) {
+        SheetDocs[doc].windows += 1;
+        return false;
+    }
+    int slot = 0;
+    for (int i = 1; i <= SheetDocCount; ++i) {
+        if (!SheetDocs[i].cellTable) {
+            slot = i;
+            break;
+        }
+    }
+    if (!slot) {
+        if (SheetDocCount >= MaxSheetDocs) {
+            doc = 0;
+            ErrorText = "Too many open worksheets";
+            return false;
+        }
+        slot = ++SheetDocCount;
+    }
+    TSheetDoc& d = SheetDocs[slot];
+    d = TSheetDoc{};
+    NewPoolKey(d.poolKey);
+    d.fileName = Upper(name);
+    d.cellTable = std::make_unique<TCellTable>();
+    d.cellTable->fill(0);
+    doc = slot;
+    return true;
+}
+
+void ReleaseSheetDoc(uint16_t key) {
+    for (int i = 1; i <= SheetDocCount; ++i) {
+        TSheetDoc& d = SheetDocs[i];
+        if (!d.cellTable || d.poolKey != key) continue;
+        if (d.windows > 0) {
+            d.windows -= 1;
+            return;
+        }
+        if (CellTable == d.cellTable.get()) CellTable = nullptr;
+        d.fileName.clear();
+        d.cellTable.reset();
+        ReleasePoolKey(key);
+        return;
+    }
+}
+
+void FreeAllSheetDocs() {
+    for (int i = 1; i <= SheetDocCount; ++i) {
+        TSheetDoc& d = SheetDocs[i];
+        if (!d.cellTable) continue;
+        d.windows = 0;
+        ReleaseSheetDoc(d.poolKey);
+    }
+}
+
+void SaveDocGlobals() {
+    const int i = OwnerOfCellTable();
+    if (!i) return;
+    TSheetDoc& d = SheetDocs[i];
+    d.lastRow = LastRow;
+    d.lastCol = LastCol;
+    d.graphCount = uint8_t(GraphCount);
+    d.rangeNameCount = uint8_t(RangeNameCount);
+    d.sheetFuncCount = uint8_t(SheetFuncCount);
+    StoreGraphRec(GraphTable[0], CurGraph);
+    std::copy(std::begin(GraphTable), std::end(GraphTable), d.graphTable.begin());
+    d.print = PrintState;
+    std::copy(std::begin(RangeNames), std::end(RangeNames), d.rangeNames.begin());
+    std::copy(std::begin(SheetFuncs), std::end(SheetFuncs), d.sheetFuncs.begin());
+}
+
+void LoadDocGlobals() {
+    const int i = OwnerOfCellTable();
+    if (!i) return;
+    const TSheetDoc& d = SheetDocs[i];
+    LastRow = d.lastRow;
+    LastCol = d.lastCol;
+    GraphCount = d.graphCount;
+    RangeNameCount = d.rangeNameCount;
+    SheetFuncCount = d.sheetFuncCount;
+    std::copy(d.sheetFuncs.begin(), d.sheetFuncs.end(), std::begin(SheetFuncs));
+    std::copy(d.graphTable.begin(), d.graphTable.end(), std::begin(GraphTable));
+    PrintState = d.print;
+    std::copy(d.rangeNames.begin(), d.rangeNames.end(), std::begin(RangeNames));
+    LoadGraphRec(GraphTable[0], CurGraph);
+}
+
+namespace {
+// Slot 0 of the document table saves a context; its cell table is borrowed.
+TCellTable* SavedTable = nullptr;
+} // namespace
+
+void StoreSheetContext() {
+    TSheetDoc& s = SheetDocs[0];
+    s.lastRow = LastRow;
+    s.lastCol = LastCol;
+    GetPoolKey(s.poolKey);
+    SavedTable = CellTable;
+}
+
+void LoadSheetContext() {
+    const TSheetDoc& s = SheetDocs[0];
+    CellTable = SavedTable;
+    LastRow = s.lastRow;
+    LastCol = s.lastCol;
+    SetPoolKey(s.poolKey);
+}
+
+void MakeDocCurrent(int doc) {
+    if (doc < 1 || doc > SheetDocCount || !SheetDocs[doc].cellTable) return;
+    TSheetDoc& d = SheetDocs[doc];
+    if (CellTable == d.cellTable.get()) return;
+    SaveDocGlobals();
+    if (int old = OwnerOfCellTable()) SheetDocs[old].settings = ActiveSettings;
+    SetPoolKey(d.poolKey);
+    CellTable = d.cellTable.get();
+    ActiveSettings = d.settings;
+    LoadDocGlobals();
+}
+
+int CurrentDoc() { return OwnerOfCellTable(); }
+
+TColSizes* CurColSizes() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d].colSizes : nullptr;
+}
+
+TRowSizes* CurRowSizes() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d].rowSizes : nullptr;
+}
+
+void ResetLayoutDefaults() {
+    TLayoutDefaults l{};
+    l.rowHeight = 16;
+    auto put16 = [&](int off, uint16_t v) {
+        l.body[off] = uint8_t(v & 0xFF);
+        l.body[off + 1] = uint8_t(v >> 8);
+    };
+    // cursor column and row 0; default format General
+    l.body[4] = 0x71;
+    put16(6, 9);   // column width
+    put16(8, 7);   // columns on screen
+    put16(10, 20); // rows on screen
+    // left column, top row and titles stay 0
+    put16(24, 4);  // border widths in columns and rows
+    put16(26, 4);
+    put16(28, 72); // window width
+    LayoutDefaults[0] = l;
+    LayoutDefaults[1] = l;
+}
+
+void InitWorksheetDefaults() {
+    if (!TemplateBuilt) {
+        TemplateBuilt = true;
+        CellTemplate = TCellRec{};
+        CellTemplate.kind = KindBlank;
+        CellTemplate.typeface = 255;
+        CellTemplate.colour = 0xC0000000u;
+        CellTemplate.format = 0xFF;
+    }
+    ResetGraphSettings();
+    GraphCount = 0;
+    std::fill(std::begin(GraphTable), std::end(GraphTable), 0);
+    PoolGetMem(GraphTable[0], GraphRecSize);
+    StoreGraphRec(GraphTable[0], CurGraph);
+    RangeNameCount = 0;
+    std::fill(std::begin(RangeNames), std::end(RangeNames), 0);
+    PoolGetMem(RangeNames[0], sizeof(TRangeName));
+    if (TRangeName* n = PoolAs<TRangeName>(RangeNames[0])) *n = TRangeName{};
+    SheetFuncCount = 0;
+    std::fill(std::begin(SheetFuncs), std::end(SheetFuncs), 0);
+    PrintState = TPrintState{};
+    ActiveSettings = DefaultSettings;
+    LastRow = LastCol = 0;
+    ResetLayoutDefaults();
+    ActiveSettings.defaultFormat = LayoutDefaults[0].body[4];
+    for (auto& r : ActiveSettings.ranges) r = TRangeRec{};
+}
+
+} // namespace krv

@@ -1,0 +1,159 @@
+#pragma once
+// The worksheet model: per-row cell lists in a document's cell table, and the
+// table of open documents whose per-document state is swapped in and out.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/store/memory_pool.h"
+#include "engine/store/records.h"
+
+namespace krv {
+
+constexpr int CellTableSize = 8198; // 8192 row heads + 6 undo slots
+constexpr int UndoSlotBase = 8192;
+constexpr int MaxSheetDocs = 256;
+constexpr int MaxRangeNames = 255;
+constexpr int MaxSheetFuncs = 255;
+constexpr uint16_t DefaultSizeMark = 255;
+constexpr int ColSizeEntries = MaxCols + 2; // A..IV, the column past IV, a spare
+constexpr int RowSizeEntries = MaxRows + 2;
+
+// A document's column widths (8-pixel units) and row heights (pixels) in
+// stored units, 255 = default. Both panes of every window on the document
+// share them; files and the undo snapshot copy them.
+using TColSizes = std::array<uint16_t, ColSizeEntries>;
+using TRowSizes = std::array<uint16_t, RowSizeEntries>;
+
+using TCellTable = std::array<PoolRef, CellTableSize>;
+
+// Cell kinds (bits 0-2 of the kind byte) and flag bits.
+enum CellKindCode : uint8_t {
+    KindFormulaText = 0,
+    KindFormulaNumber = 1,
+    KindReal = 2,
+    KindInteger = 3,
+    KindLabel = 4,
+    KindBlank = 5,
+};
+constexpr uint8_t KindErrorBit = 0x08;
+constexpr uint8_t KindFileRefsBit = 0x10;
+constexpr uint8_t KindWalkMarks = 0x60;
+
+// The document's print state, which travels with the named-graph table.
+struct TPrintState {
+    std::string PrintSetup;
+    int16_t WksMargins[5] = {0, 80, 66, 2, 2};
+    int16_t PrintLine = 0;
+    int16_t PrintPage = 1;
+};
+
+struct TSheetDoc {
+    int16_t windows = 0; // further windows showing the document
+    TSheetSettings settings{};
+    uint16_t poolKey = 0;
+    int16_t lastRow = 0;
+    int16_t lastCol = 0;
+    std::unique_ptr<TCellTable> cellTable; // null: slot free
+    uint8_t graphCount = 0;
+    uint8_t rangeNameCount = 0;
+    uint8_t sheetFuncCount = 0;
+    std::array<PoolRef, 51> graphTable{};
+    TPrintState print;
+    std::array<PoolRef, 256> rangeNames{};
+    std::array<PoolRef, MaxSheetFuncs> sheetFuncs{};
+    std::string fileName; // upper case
+    TColSizes colSizes;
+    TRowSizes rowSizes;
+    TSheetDoc() {
+        colSizes.fill(DefaultSizeMark);
+        rowSizes.fill(DefaultSizeMark);
+    }
+};
+
+// Engine-wide failure flag and the text of the last refusal.
+extern uint8_t CalcError;
+extern std::string ErrorText;
+
+// Current document.
+extern TCellTable* CellTable;
+extern int16_t LastRow, LastCol;
+extern const int16_t FirstRow, FirstCol;
+extern PoolRef CellPrev;
+extern TCellRec CellTemplate;
+extern TSheetSettings ActiveSettings;
+extern TSheetSettings DefaultSettings;
+extern TLayoutDefaults LayoutDefaults[2];
+extern PoolRef RangeNames[256];
+extern uint16_t RangeNameCount;
+extern PoolRef SheetFuncs[MaxSheetFuncs];
+extern uint16_t SheetFuncCount;
+extern TPrintState PrintState; // PrintSetup, WksMargins, PrintLine, PrintPage
+
+// Shared working ranges that callers set before the routines that read them.
+extern TRangeRec CurRange, WorkRange, TargetRange;
+
+// Document table: slot 0 is the context save slot, documents use 1..SheetDocCount.
+extern std::array<TSheetDoc, MaxSheetDocs + 1> SheetDocs;
+extern int SheetDocCount;
+
+inline TCellRec* Cell(PoolRef p) { return PoolAs<TCellRec>(p); }
+
+// The string result sits unaligned in the packed record: never bind a
+// reference to it; free it through here.
+inline void FreeCellStrResult(TCellRec* c) {
+    PoolRef s = c->value.strResult;
+    FreeHeapString(s);
+    c->value.strResult = 0;
+}
+
+// Cells of the current document.
+PoolRef FindCellPos(int row, int col);
+PoolRef FindCell(int row, int col);
+PoolRef GetCell(int row, int col);
+void LinkCell(PoolRef cell, int row, int col);
+void UnlinkCell(PoolRef prev, PoolRef cell, int row);
+PoolRef RowHead(int i);
+void SetRowHead(int i, PoolRef p);
+void EmptyCell(PoolRef cell);
+void FreeAllCells();
+void ExtendUsedArea(int row, int col);
+bool IsCellAddrValid(int row, int col);
+void MarkModified();
+
+// Cell values.
+inline uint8_t CellKind(uint8_t kind) { return kind & 7; }
+inline bool KindHasError(uint8_t kind) { return (kind & KindErrorBit) != 0; }
+uint8_t CellKindOf(PoolRef cell);
+bool IsFormulaCell(PoolRef cell);
+bool IsValueCell(PoolRef cell);
+bool IsTextCell(PoolRef cell);
+bool IsLabelCell(PoolRef cell);
+double CellNumber(PoolRef cell);
+void CellRawText(PoolRef cell, std::string& s);
+void CellDisplayText(PoolRef cell, std::string& s);
+void CellStringValue(PoolRef cell, std::string& s);
+
+// Documents.
+bool FindSheetDoc(const std::string& name, int& doc);
+// True for a new document; false when it was open (one more window) or the
+// table is full (doc is then 0 and ErrorText says why).
+bool OpenSheetDoc(const std::string& name, int& doc);
+void ReleaseSheetDoc(uint16_t key);
+void FreeAllSheetDocs();
+void SaveDocGlobals();
+void LoadDocGlobals();
+void StoreSheetContext();
+void LoadSheetContext();
+// The activation sequence of a worksheet window.
+void MakeDocCurrent(int doc);
+int CurrentDoc();
+// The current document's stored sizes; nullptr when no document is current.
+TColSizes* CurColSizes();
+TRowSizes* CurRowSizes();
+
+void InitWorksheetDefaults();
+void ResetLayoutDefaults();
+
+} // namespace krv

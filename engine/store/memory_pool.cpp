@@ -1,0 +1,335 @@
+#include "engine/store/memory_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace krv {
+
+uint8_t PoolOutOfMemory = 0;
+
+namespace pool_detail {
+uint8_t* BlockStart[PoolSlotCount] = {};
+}
+
+namespace {
+
+struct PoolSlot {
+    uint8_t* block = nullptr;
+    uint16_t rover = 0;
+    uint16_t owner = 0;
+    uint16_t used = 0;
+};
+
+PoolSlot Slots[PoolSlotCount];
+uint16_t Capacity = 0;
+uint16_t CurrentKey = 1;
+uint16_t CachedKey = 0; // 0: no key cached
+int KeyBlock = 0;
+uint16_t KeyCounter = 0;
+int HighestBlock = -1;
+uint32_t TotalBytes = 0;
+uint32_t FreeCounter = 0;
+
+constexpr uint16_t FirstChunk = 4;
+constexpr uint16_t FreshChunkSize = 7928;
+
+inline uint16_t Rd(const uint8_t* b, uint16_t off) {
+    uint16_t v;
+    std::memcpy(&v, b + off, 2);
+    return v;
+}
+inline void Wr(uint8_t* b, uint16_t off, uint16_t v) { std::memcpy(b + off, &v, 2); }
+inline uint16_t ChunkSize(const uint8_t* b, uint16_t o) { return Rd(b, o); }
+inline uint16_t ChunkNext(const uint8_t* b, uint16_t o) { return Rd(b, o + 2); }
+inline void SetChunkSize(uint8_t* b, uint16_t o, uint16_t v) { Wr(b, o, v); }
+inline void SetChunkNext(uint8_t* b, uint16_t o, uint16_t v) { Wr(b, o + 2, v); }
+
+void FormatBlock(uint8_t* b) {
+    std::memset(b, 0, PoolBlockSize);
+    SetChunkSize(b, 0, 0);
+    SetChunkNext(b, 0, FirstChunk);
+    SetChunkSize(b, FirstChunk, FreshChunkSize);
+    SetChunkNext(b, FirstChunk, 0);
+}
+
+// Next-fit carve of c bytes from slot i; returns the offset or 0.
+uint16_t Carve(int i, uint16_t c) {
+    PoolSlot& s = Slots[i];
+    uint8_t* b = s.block;
+    const uint16_t start = s.rover;
+    uint16_t prev = start;
+    uint16_t cur = ChunkNext(b, prev);
+    for (;;) {
+        const uint16_t size = ChunkSize(b, cur);
+        if (size >= c) {
+            uint16_t out;
+            if (size == c) {
+                SetChunkNext(b, prev, ChunkNext(b, cur));
+                out = cur;
+            } else {
+                SetChunkSize(b, cur, size - c);
+                out = cur + (size - c);
+            }
+            s.rover = prev;
+            s.used += c;
+            FreeCounter -= c;
+            return out;
+        }
+        if (cur == start) return 0;
+        prev = cur;
+        cur = ChunkNext(b, cur);
+    }
+}
+
+// Opens a block in slot i if it has none. False when the heap refuses.
+bool EnsureBlock(int i) {
+    PoolSlot& s = Slots[i];
+    if (s.block) return true;
+    s.block = new (std::nothrow) uint8_t[PoolBlockSize];
+    if (!s.block) return false;
+    pool_detail::BlockStart[i] = s.block;
+    FormatBlock(s.block);
+    s.rover = 0;
+    s.owner = CurrentKey;
+    s.used = 0;
+    if (i > HighestBlock) {
+        HighestBlock = i;
+        if (HighestBlock >= Capacity) PoolOutOfMemory = 1;
+    }
+    return true;
+}
+
+PoolRef MakeRef(int slot, uint16_t off) { return static_cast<PoolRef>(slot) * PoolBlockSize + off; }
+
+void PoolExitProc() { ClosePool(); }
+
+// Blocks still held at program exit go back to the heap.
+struct PoolUnitInit {
+    PoolUnitInit() { std::atexit(PoolExitProc); }
+} RegisterPoolExit;
+
+// The system's physical memory (what GlobalMemoryStatus reports elsewhere).
+uint64_t SystemPhysicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return uint64_t(PoolMaxCapacity) * PoolBlockSize;
+    return uint64_t(pages) * uint64_t(page);
+}
+
+} // namespace
+
+void InitPool(uint64_t physicalMemory) {
+    for (auto& s : Slots) {
+        delete[] s.block;
+        s = PoolSlot{};
+    }
+    std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
+    if (physicalMemory == 0) physicalMemory = SystemPhysicalMemory();
+    Capacity = static_cast<uint16_t>(std::min<uint64_t>(physicalMemory / PoolBlockSize, PoolMaxCapacity));
+    HighestBlock = -1;
+    KeyBlock = 0;
+    CachedKey = 0;
+    CurrentKey = 1;
+    KeyCounter = 0;
+    PoolOutOfMemory = 0;
+    TotalBytes = uint32_t(Capacity) * PoolBlockSize;
+    FreeCounter = TotalBytes;
+}
+
+void ClosePool() {
+    PoolOutOfMemory = 0;
+    for (auto& s : Slots) {
+        delete[] s.block;
+        s = PoolSlot{};
+    }
+    std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
+    HighestBlock = -1;
+    CachedKey = 0;
+    KeyBlock = 0;
+    FreeCounter = TotalBytes;
+}
+
+void NewPoolKey(uint16_t& key) { key = ++KeyCounter; }
+void GetPoolKey(uint16_t& key) { key = CurrentKey; }
+void SetPoolKey(uint16_t key) { CurrentKey = key; }
+
+void PoolGetMem(PoolRef& p, uint32_t size) {
+    p = 0;
+    if (size > PoolLargestRequest) return;
+    if (FreeCounter < PoolRefuseBelow) {
+        PoolOutOfMemory = 1;
+        return;
+    }
+    const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
+    // The cached block must still be ours: a block whose last chunk was freed
+    // lost its owner and may have been claimed by another key since.
+    if (CachedKey == CurrentKey && Slots[KeyBlock].owner != CurrentKey) {
+        if (Slots[KeyBlock].owner == 0)
+            Slots[KeyBlock].owner = CurrentKey;
+        else
+            CachedKey = 0;
+    }
+    if (CachedKey != CurrentKey) {
+        int found = -1;
+        for (int i = 0; i <= Capacity; ++i) {
+            if (Slots[i].owner == CurrentKey || Slots[i].owner == 0) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            PoolOutOfMemory = 1;
+            return;
+        }
+        Slots[found].owner = CurrentKey;
+        CachedKey = CurrentKey;
+        KeyBlock = found;
+    }
+    for (;;) {
+        if (!EnsureBlock(KeyBlock)) return;
+        Slots[KeyBlock].owner = CurrentKey;
+        if (uint16_t off = Carve(KeyBlock, c)) {
+            p = MakeRef(KeyBlock, off);
+            return;
+        }
+        for (int i = 0; i <= HighestBlock; ++i) {
+            if (i == KeyBlock || Slots[i].owner != CurrentKey || !Slots[i].block) continue;
+            if (uint16_t off = Carve(i, c)) {
+                p = MakeRef(i, off);
+                return;
+            }
+        }
+        // Every block of ours is full: take the lowest ownerless slot, so that
+        // blocks emptied or released earlier are reused before the pool grows.
+        int next = -1;
+        for (int i = 0; i <= Capacity; ++i) {
+            if (Slots[i].owner == 0) {
+                next = i;
+                break;
+            }
+        }
+        if (next < 0) {
+            PoolOutOfMemory = 1;
+            return;
+        }
+        KeyBlock = next;
+        Slots[KeyBlock].owner = CurrentKey;
+    }
+}
+
+void PoolFreeMem(PoolRef p, uint32_t size) {
+    if (p == 0 || size > PoolLargestRequest) return;
+    const int slot = static_cast<int>(p / PoolBlockSize);
+    if (slot > HighestBlock || slot >= PoolSlotCount || !Slots[slot].block) return;
+    PoolSlot& s = Slots[slot];
+    uint8_t* b = s.block;
+    const uint16_t o = static_cast<uint16_t>(p % PoolBlockSize);
+    const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
+
+    uint16_t h = s.rover;
+    uint16_t g = ChunkNext(b, h);
+    bool placed = false;
+    do {
+        if (h < g ? (h < o && o < g) : (h < o && o < g + 8183)) {
+            placed = true;
+            break;
+        }
+        h = g;
+        g = ChunkNext(b, g);
+    } while (h != s.rover);
+    if (!placed) return;
+
+    SetChunkSize(b, o, c);
+    if (o + c == g) {
+        SetChunkSize(b, o, c + ChunkSize(b, g));
+        SetChunkNext(b, o, ChunkNext(b, g));
+    } else {
+        SetChunkNext(b, o, g);
+    }
+    if (h != 0 && h + ChunkSize(b, h) == o) {
+        SetChunkSize(b, h, ChunkSize(b, h) + ChunkSize(b, o));
+        SetChunkNext(b, h, ChunkNext(b, o));
+    } else {
+        SetChunkNext(b, h, o);
+    }
+    s.rover = h;
+    s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
+    if (s.used == 0) s.owner = 0;
+    FreeCounter += c;
+}
+
+void ReleasePoolKey(uint16_t key) {
+    for (int i = 0; i < PoolSlotCount; ++i) {
+        PoolSlot& s = Slots[i];
+        if (s.owner != key) continue;
+        FreeCounter += s.used;
+        delete[] s.block;
+        s = PoolSlot{};
+        pool_detail::BlockStart[i] = nullptr;
+    }
+    KeyBlock = 0;
+    CachedKey = 0;
+}
+
+uint32_t PoolCapacity() { return PoolFixedTotal; }
+uint32_t PoolTotal() { return PoolFixedTotal; }
+
+uint32_t PoolKeyBytes(uint16_t key) {
+    uint32_t n = 0;
+    for (const auto& s : Slots)
+        if (s.owner == key) n += s.used;
+    return n;
+}
+
+uint32_t PoolUsedBytes() {
+    uint32_t n = 0;
+    for (const auto& s : Slots)
+        if (s.owner != 0) n += s.used;
+    return n;
+}
+
+uint32_t PoolFreeBytes() { return PoolTotal() - PoolUsedBytes(); }
+bool HasFreeMemory() { return PoolFreeBytes() > 16000; }
+
+uint32_t PoolFreeCounter() { return FreeCounter; }
+int PoolHighestBlock() { return HighestBlock; }
+uint16_t PoolSlotOwner(int slot) { return Slots[slot].owner; }
+uint16_t PoolSlotUsed(int slot) { return Slots[slot].used; }
+
+PoolRef NewHeapString(std::string_view s) {
+    const size_t n = std::min<size_t>(s.size(), PoolStringMax);
+    PoolRef p;
+    PoolGetMem(p, uint32_t(n + 1));
+    if (!p) return 0;
+    uint8_t* d = PoolPtr(p);
+    d[0] = uint8_t(n);
+    std::memcpy(d + 1, s.data(), n);
+    return p;
+}
+
+void FreeHeapString(PoolRef& p) {
+    if (uint8_t* d = PoolPtr(p)) PoolFreeMem(p, uint32_t(d[0]) + 1);
+    p = 0;
+}
+
+void AssignHeapString(PoolRef& p, std::string_view s) {
+    const size_t n = std::min<size_t>(s.size(), PoolStringMax);
+    const uint8_t* d = PoolPtr(p);
+    if (!d || d[0] != n) {
+        FreeHeapString(p);
+        PoolGetMem(p, uint32_t(n + 1));
+    }
+    if (uint8_t* w = PoolPtr(p)) {
+        w[0] = uint8_t(n);
+        std::memcpy(w + 1, s.data(), n);
+    }
+}
+
+std::string HeapString(PoolRef p) {
+    const uint8_t* d = PoolPtr(p);
+    if (!d) return {};
+    return std::string(reinterpret_cast<const char*>(d + 1), d[0]);
+}
+
+} // namespace krv

@@ -1,0 +1,26 @@
+#pragma once
+// The single-level undo snapshot, kept in the spare entries of the document's
+// cell table: the cells of the used area and the stored column widths and row heights.
+#include "engine/store/memory_pool.h"
+
+namespace krv {
+
+constexpr int UndoChainSlot = 8192;
+constexpr int UndoColumnSlot = 8193;
+constexpr int UndoRowSlot = 8194; // 8194..8197
+constexpr int UndoColumnBytes = 512;
+constexpr int UndoRowBlockBytes = 4096;
+constexpr int UndoCellFixed = 17;
+
+enum UndoBlockMode { UndoSave = 0, UndoRestore = 1, UndoDiscard = 2 };
+
+void SaveUndo();
+PoolRef CopyCellForUndo(PoolRef cell);
+bool UndoColumnBlock(int mode);
+bool UndoRowBlocks(int mode);
+void RestoreUndo(bool restore);
+void ClearUndo();
+// Whether the Undo command has anything to offer.
+bool UndoAvailable();
+
+} // namespace krv
