@@ -7,7 +7,8 @@
 
 #include "engine/files/disk_path.h"
 #include "data/window_records.h"
-#include "data/worksheet_file.h"
+#include "data/worksheet/worksheet_reader.h"
+#include "data/worksheet/worksheet_writer.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"

@@ -16,7 +16,9 @@
 
 #include "data/file_ops.h"
 #include "data/window_records.h"
-#include "data/worksheet_file.h"
+#include "data/worksheet/worksheet_reader.h"
+#include "data/worksheet/worksheet_writer.h"
+#include "data/worksheet/wks_records.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "data/file_ops.h"
-#include "data/worksheet_file.h"
+#include "data/worksheet/worksheet_reader.h"
+#include "data/worksheet/worksheet_writer.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/link_cache.h"
 #include "engine/store/memory_pool.h"

@@ -1,4 +1,4 @@
-#include "data/worksheet_file.h"
+#include "data/worksheet/worksheet_reader.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "data/tool_state.h"
+#include "data/worksheet/wks_records.h"
 #include "data/window_records.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -24,471 +25,6 @@
 #include "engine/values/value_format.h"
 
 namespace krv {
-
-uint8_t WksSplitMode = 0;
-bool WksSyncFlag = false;
-uint16_t WksDefaultWidth = 0;
-uint8_t WksTableType = 1;
-
-double FixDouble(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    const int exponent = int((bits >> 52) & 0x7FF);
-    if (exponent >= 0x7F7 || exponent <= 1 || exponent == 0x37E) return 0;
-    return x;
-}
-
-// --- Byte streams -----------------------------------------------------------
-
-void TRecordOutput::Bytes(const uint8_t* p, size_t n) {
-    while (n > 0) {
-        if (used_ == BufferSize && !Flush()) return;
-        const size_t k = std::min(n, BufferSize - used_);
-        std::memcpy(buffer_ + used_, p, k);
-        used_ += k;
-        p += k;
-        n -= k;
-    }
-}
-
-void TRecordOutput::Record(uint16_t opcode, const uint8_t* data, size_t n) {
-    const uint8_t header[4] = {uint8_t(opcode), uint8_t(opcode >> 8), uint8_t(n), uint8_t(n >> 8)};
-    Bytes(header, 4);
-    Bytes(data, n);
-}
-
-bool TRecordOutput::Flush() {
-    if (failed_) {
-        used_ = 0;
-        return false;
-    }
-    if (used_ > 0) {
-        if (memory_)
-            memory_->insert(memory_->end(), buffer_, buffer_ + used_);
-        else if (!file_ || std::fwrite(buffer_, 1, used_, file_) != used_)
-            failed_ = true;
-        used_ = 0;
-    }
-    return !failed_;
-}
-
-bool TRecordInput::Fill() {
-    if (data_) return false; // memory is one block
-    if (!file_) return false;
-    pos_ = 0;
-    have_ = std::fread(block_, 1, BlockSize, file_);
-    return have_ > 0;
-}
-
-bool TRecordInput::Read(uint8_t* dst, size_t n) {
-    while (n > 0) {
-        if (data_) {
-            const size_t k = std::min(n, size_ - pos_);
-            std::memcpy(dst, data_ + pos_, k);
-            pos_ += k;
-            return k == n;
-        }
-        if (pos_ == have_ && !Fill()) return false;
-        const size_t k = std::min(n, have_ - pos_);
-        std::memcpy(dst, block_ + pos_, k);
-        pos_ += k;
-        dst += k;
-        n -= k;
-    }
-    return true;
-}
-
-bool TRecordInput::Skip(size_t n) {
-    while (n > 0) {
-        if (data_) {
-            const size_t k = std::min(n, size_ - pos_);
-            pos_ += k;
-            return k == n;
-        }
-        if (pos_ == have_ && !Fill()) return false;
-        const size_t k = std::min(n, have_ - pos_);
-        pos_ += k;
-        n -= k;
-    }
-    return true;
-}
-
-bool TRecordInput::AtEnd() {
-    if (data_) return pos_ >= size_;
-    return pos_ == have_ && !Fill();
-}
-
-namespace {
-
-// --- Little-endian fields ---------------------------------------------------
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutDouble(uint8_t* p, double v) {
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(bits >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-double GetDouble(const uint8_t* p) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-    return std::bit_cast<double>(bits);
-}
-
-// Elements of the packed settings arrays sit at any address: copied, never
-// reached through a reference.
-template <class T> T PackedAt(const TSheetSettings& s, size_t field, size_t i) {
-    T v;
-    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&s) + field + i * sizeof(T), sizeof(T));
-    return v;
-}
-template <class T> void SetPackedAt(TSheetSettings& s, size_t field, size_t i, T v) {
-    std::memcpy(reinterpret_cast<uint8_t*>(&s) + field + i * sizeof(T), &v, sizeof(T));
-}
-constexpr size_t ColoursField = offsetof(TSheetSettings, colours);
-constexpr size_t MarginsField = offsetof(TSheetSettings, margins);
-
-// One record's data as it is built.
-class TRecBuf {
-public:
-    TRecBuf& U8(uint8_t v) {
-        if (n_ < sizeof data_) data_[n_++] = v;
-        return *this;
-    }
-    TRecBuf& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
-    TRecBuf& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
-    TRecBuf& F64(double v) {
-        uint8_t b[8];
-        PutDouble(b, v);
-        return Raw(b, 8);
-    }
-    TRecBuf& Range(const TRangeRec& r) {
-        return U16(uint16_t(r.col1)).U16(uint16_t(r.row1)).U16(uint16_t(r.col2)).U16(uint16_t(r.row2));
-    }
-    TRecBuf& Raw(const uint8_t* p, size_t k) {
-        k = std::min(k, sizeof data_ - n_);
-        std::memcpy(data_ + n_, p, k);
-        n_ += k;
-        return *this;
-    }
-    // The characters (at most max) and a NUL.
-    TRecBuf& Text(const std::string& s, size_t max = MaxRecordText) {
-        Raw(reinterpret_cast<const uint8_t*>(s.data()), std::min(s.size(), max));
-        return U8(0);
-    }
-    // A 16-byte name field: the name, a NUL, NUL padding.
-    TRecBuf& NameField(const std::string& s) {
-        uint8_t f[16] = {};
-        std::memcpy(f, s.data(), std::min<size_t>(s.size(), 12));
-        return Raw(f, 16);
-    }
-    void Put(TRecordOutput& out, uint16_t opcode) const { out.Record(opcode, data_, n_); }
-
-private:
-    uint8_t data_[512];
-    size_t n_ = 0;
-};
-
-TRangeRec NormalRange(const TRangeRec& r) {
-    TRangeRec n;
-    n.col1 = std::min(r.col1, r.col2);
-    n.col2 = std::max(r.col1, r.col2);
-    n.row1 = std::min(r.row1, r.row2);
-    n.row2 = std::max(r.row1, r.row2);
-    return n;
-}
-
-bool InRange(const TRangeRec& r, int row, int col) {
-    return col >= r.col1 && col <= r.col2 && row >= r.row1 && row <= r.row2;
-}
-
-// Bytes of the serialised graph record.
-std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g) {
-    std::array<uint8_t, GraphRecSize> b{};
-    GraphRecToBytes(g, b.data());
-    return b;
-}
-
-// --- Writer -----------------------------------------------------------------
-
-void WriteWindowBody(TRecordOutput& out, uint16_t opcode, int pane) {
-    const TPaneView v = WindowRecords().PaneView(pane);
-    TRecBuf b;
-    // The constant fields are those of a new sheet's layout, whatever the
-    // current layout holds.
-    b.U16(v.cursorCol).U16(v.cursorRow).U8(ActiveSettings.defaultFormat).U8(0);
-    b.U16(9).U16(7).U16(20).U16(v.leftCol).U16(v.topRow);
-    b.U16(0).U16(0).U16(0).U16(0).U16(4).U16(4).U16(72).U8(0);
-    b.Put(out, opcode);
-}
-
-// The hidden entry 0 carries the sheet defaults: "G!", the default width,
-// the zero and negative flags, "P", chr(1).
-std::string SheetDefaultsName() {
-    std::string s = "G!";
-    s.push_back(char(WksDefaultWidth == 0 || WksDefaultWidth > 255 ? 255 : WksDefaultWidth));
-    s.push_back(char((ActiveSettings.hideZeros ? 1 : 2) | (ActiveSettings.colourNegative ? 4 : 0)));
-    s.push_back('P');
-    s.push_back(char(1));
-    return s;
-}
-
-void WriteNames(TRecordOutput& out) {
-    const std::string hidden = SheetDefaultsName();
-    if (TRangeName* n0 = PoolAs<TRangeName>(RangeNames[0])) {
-        n0->name.set(hidden);
-        n0->range = TRangeRec{0, 0, 0, 0};
-    }
-    for (int i = 0; i <= RangeNameCount && i < 256; ++i) {
-        const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]);
-        if (!n && i > 0) continue;
-        TRecBuf b;
-        b.NameField(n ? n->name.str() : hidden).Range(n ? n->range : TRangeRec{0, 0, 0, 0});
-        b.Put(out, WksName);
-    }
-}
-
-void WriteSettings(TRecordOutput& out) {
-    const TSheetSettings& s = ActiveSettings;
-    TRecBuf().U8(s.manualRecalc ? 0 : 0xFF).Put(out, WksCalcMode);
-    TRecBuf().U8(WksSplitMode).Put(out, WksSplit);
-    TRecBuf().U8(WksSyncFlag ? 0xFF : 0).Put(out, WksSync);
-    WriteWindowBody(out, WksWindow1, 0);
-    TWorksheetWindowRecords& w = WindowRecords();
-    for (int col = 0; col < MaxCols; ++col) {
-        const int width = w.ColWidth(col);
-        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, WksColW1);
-    }
-    if (WksSplitMode != 0) WriteWindowBody(out, WksWindow2, 1);
-    WriteNames(out);
-    TRecBuf()
-        .U8(WksTableType)
-        .Range(s.ranges[RngTableOutput])
-        .Range(s.ranges[RngTableInput1])
-        .Range(s.ranges[RngTableInput2])
-        .Put(out, WksTable);
-    TRecBuf()
-        .Range(s.ranges[RngQueryInput])
-        .Range(s.ranges[RngQueryOutput])
-        .Range(s.ranges[RngQueryCriteria])
-        .U8(0)
-        .Put(out, WksQueryRange);
-    TRecBuf().Range(s.ranges[RngPrint]).Put(out, WksPrintRange);
-    TRecBuf().Range(s.ranges[RngSort]).Put(out, WksSortRange);
-    TRecBuf().Range(s.ranges[RngSortKey1]).U8(0xFF).Put(out, WksSortKey1);
-    TRecBuf().Range(s.ranges[RngSortKey2]).U8(0xFF).Put(out, WksSortKey2);
-    TRecBuf().U8(s.protection ? 0xFF : 0).Put(out, WksProtect);
-    TRecBuf().Text(s.footer.str()).Put(out, WksFooter);
-    TRecBuf().Text(s.header.str()).Put(out, WksHeader);
-    TRecBuf().Text(PrintState.PrintSetup).Put(out, WksSetup);
-    TRecBuf m;
-    for (int16_t v : PrintState.WksMargins) m.U16(uint16_t(v));
-    m.Put(out, WksMarginsRec);
-    TRecBuf().U8(uint8_t(s.labelPrefix)).Put(out, WksLabelFormat);
-    TRecBuf().Range(s.ranges[RngBorderRows]).Range(s.ranges[RngBorderCols]).Put(out, WksTitles);
-    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphBodyFirst, GraphBodySize).Put(out, WksGraph);
-    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i) {
-        const uint8_t* g = PoolPtr(GraphTable[i]);
-        if (!g) continue;
-        TRecBuf b;
-        b.NameField(std::string(reinterpret_cast<const char*>(g) + 1, std::min<size_t>(g[0], 12)));
-        b.Raw(g + GraphBodyFirst, GraphBodySize).Put(out, WksNamedGraph);
-    }
-}
-
-// The used typefaces, marked while the cells are written.
-using TUsedFaces = std::array<bool, 256>;
-
-void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int baseCol, TUsedFaces& used) {
-    const TCellRec* c = Cell(p);
-    const uint8_t kind = CellKind(c->kind);
-    if (kind > KindBlank) return;
-    if (c->typeface < 255) used[c->typeface] = true;
-    uint8_t rec[MaxFormulaRecord + 2];
-    rec[0] = c->format;
-    Put16(rec + 1, uint16_t(col - baseCol));
-    Put16(rec + 3, uint16_t(row - baseRow));
-    switch (kind) {
-    case KindBlank: out.Record(WksBlank, rec, 5); return;
-    case KindInteger:
-        Put16(rec + 5, uint16_t(c->value.integer));
-        out.Record(WksInteger, rec, 7);
-        return;
-    case KindReal:
-        PutDouble(rec + 5, c->value.number);
-        out.Record(WksNumber, rec, 13);
-        return;
-    case KindLabel: {
-        const uint8_t* t = PoolPtr(c->text);
-        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
-        if (n) std::memcpy(rec + 5, t + 1, n);
-        rec[5 + n] = 0;
-        out.Record(WksLabel, rec, n + 6);
-        return;
-    }
-    default: break;
-    }
-    // A formula: its value (a text result has none: 0), then the code in
-    // file form relative to the cell, without its first two bytes.
-    const bool error = KindHasError(c->kind);
-    const uint8_t* code = PoolPtr(c->text);
-    if (!IsCompleteCode(code)) return;
-    uint8_t fileCode[FormulaCodeMax];
-    const int end = code[0];
-    std::memcpy(fileCode, code, size_t(end) + 1);
-    RelocateFormula(fileCode, row, col, false);
-    const double value = kind == KindFormulaNumber ? c->value.number : 0.0;
-    if (error) {
-        const uint8_t errorBits[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
-        std::memcpy(rec + 5, errorBits, 8);
-    } else {
-        PutDouble(rec + 5, value);
-    }
-    Put16(rec + 13, uint16_t(end - 1));
-    std::memcpy(rec + 15, fileCode + 2, size_t(end - 1));
-    out.Record(WksFormula, rec, size_t(end) + 14);
-    if (kind == KindFormulaText && !error) {
-        const uint8_t* t = PoolPtr(c->value.strResult);
-        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
-        if (n) std::memcpy(rec + 5, t + 1, n);
-        rec[5 + n] = 0;
-        out.Record(WksString, rec, n + 6);
-    }
-}
-
-// Calls f(cell, row, col) for every stored cell of the normalised range.
-template <class F> void ForCells(const TRangeRec& r, F f) {
-    for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
-        for (PoolRef p = FindCellPos(row, r.col1); p; p = Cell(p)->next) {
-            const int col = Cell(p)->column;
-            if (col > r.col2) break;
-            f(p, row, col);
-        }
-    }
-}
-
-bool HasOwnAttributes(const TCellRec* c) {
-    return c->typeface != 255 || c->fontSize != 0 || c->style != 0 || c->border != 0 || c->colour != 0xC0000000u;
-}
-
-std::string UserName() {
-    for (const char* var : {"USER", "LOGNAME", "USERNAME"})
-        if (const char* v = std::getenv(var); v && *v) return std::string(v).substr(0, 80);
-    return {};
-}
-
-double CurrentDateSerial() {
-    int y, m, d;
-    TodayParts(y, m, d);
-    return DateSerial(d, m, y);
-}
-
-void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
-    TSheetSettings& s = ActiveSettings;
-    TWorksheetWindowRecords& w = WindowRecords();
-    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphTailFirst, GraphTailSize).Put(out, TailGraphX);
-    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i)
-        if (const uint8_t* g = PoolPtr(GraphTable[i]))
-            TRecBuf().Raw(g + GraphTailFirst, GraphTailSize).Put(out, TailNamedGraphX);
-    int windows = 1, document = 0;
-    w.WindowNumbers(windows, document);
-    TRecBuf().U8(uint8_t(windows)).U8(uint8_t(document)).Put(out, TailSheetNumbers);
-    for (const TSheetButtonRec& b : w.SheetButtons()) {
-        uint8_t bytes[SheetButtonRecSize];
-        SheetButtonToBytes(b, bytes);
-        TRecBuf().Raw(bytes, SheetButtonRecSize).Put(out, TailSheetButton);
-    }
-    TRecBuf()
-        .Range(s.ranges[RngSortKey3])
-        .U8(SortAscending[3] ? 0xFF : 0)
-        .Range(s.ranges[RngSortKey4])
-        .U8(SortAscending[4] ? 0xFF : 0)
-        .Put(out, TailSortKeys34);
-    // Nine term masks and a 0 byte fill the record's ten places.
-    TRecBuf reg;
-    reg.Range(s.ranges[RngRegression2]).Range(s.ranges[RngRegression1]);
-    for (uint8_t t : RegressionTerms) reg.U8(t);
-    reg.U8(0).Put(out, TailRegressX);
-    TRecBuf colours;
-    for (size_t i = 0; i < 7; ++i) colours.U32(PackedAt<TCellColor>(s, ColoursField, i));
-    colours.Put(out, TailSheetColors);
-    TRecBuf margins;
-    for (size_t i = 0; i < 6; ++i) {
-        const double x = std::round(PackedAt<double>(s, MarginsField, i) * 100);
-        margins.U32(uint32_t(int32_t(std::isfinite(x) ? std::clamp(x, -2147483647.0, 2147483647.0) : 0)));
-    }
-    margins.Put(out, TailPageMargins);
-    for (const std::string& tab : w.TabNames()) TRecBuf().Text(tab, MaxTabText).Put(out, TailTabName);
-    // The document's user functions sit at 0..count-1 (call index - 1).
-    for (int i = 0; i < SheetFuncCount && i < MaxSheetFuncs; ++i)
-        if (const uint8_t* f = PoolPtr(SheetFuncs[i])) TRecBuf().Raw(f, UserFuncRecSize).Put(out, TailExtFunc);
-    const std::vector<std::string>& faces = w.Typefaces();
-    for (int i = 0; i < 255; ++i) {
-        if (!used[size_t(i)]) continue;
-        TRecBuf().U16(uint16_t(i)).Text(size_t(i) < faces.size() ? faces[size_t(i)] : "", MaxFaceText).Put(out, TailTypeface);
-    }
-    const TSheetFontRec font = w.SheetFont();
-    TRecBuf().U16(font.height).U16(font.style).Text(font.face, MaxFaceText).Put(out, TailSheetFont);
-    uint8_t state[WindowStateRecSize];
-    WindowStateToBytes(w.WindowState(), state);
-    TRecBuf().Raw(state, WindowStateRecSize).Put(out, TailWinState);
-    s.revisedBy.set(UserName());
-    if (s.createdTime < 0) {
-        s.createdTime = NowFraction();
-        s.createdDate = CurrentDateSerial();
-    }
-    TRecBuf().Text(s.title.str()).Put(out, TailDocTitle);
-    TRecBuf().Text(s.comments.str()).Put(out, TailDocComment);
-    TRecBuf().Text(s.revisedBy.str()).Put(out, TailDocRevised);
-    TRecBuf().F64(s.createdTime).F64(s.createdDate).Put(out, TailDocCreated);
-    ForCells(r, [&](PoolRef p, int row, int col) {
-        const TCellRec* c = Cell(p);
-        if (CellKind(c->kind) > KindBlank || !HasOwnAttributes(c)) return;
-        TRecBuf()
-            .U16(uint16_t(row - r.row1))
-            .U16(uint16_t(col - r.col1))
-            .U8(c->typeface)
-            .U8(c->fontSize)
-            .U8(c->style)
-            .U8(c->border)
-            .U32(c->colour)
-            .Put(out, TailCellAttr);
-    });
-    for (int col = 0; col < MaxCols; ++col) {
-        const int width = w.ColWidth(col);
-        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, TailColWidth);
-    }
-    for (int row = 0; row < MaxRows; ++row) {
-        const int height = w.RowHeight(row);
-        if (height != DefaultSizeMark) TRecBuf().U16(uint16_t(row)).U8(uint8_t(height)).Put(out, TailRowHeight);
-    }
-}
-
-} // namespace
-
-void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& range) {
-    TRangeRec r = extract ? NormalRange(range) : TRangeRec{0, 0, LastCol, LastRow};
-    r.col1 = std::max<int16_t>(r.col1, 0);
-    r.row1 = std::max<int16_t>(r.row1, 0);
-    r.col2 = std::min<int16_t>(r.col2, MaxCols - 1);
-    r.row2 = std::min<int16_t>(r.row2, MaxRows - 1);
-    TRecBuf().U16(WksVersion).Put(out, WksBof);
-    TRecBuf().U16(0).U16(0).U16(uint16_t(LastCol)).U16(uint16_t(LastRow)).Put(out, WksRange);
-    if (!extract) WriteSettings(out);
-    TUsedFaces used{};
-    ForCells(r, [&](PoolRef p, int row, int col) {
-        if (!out.Failed()) WriteCell(out, p, row, col, extract ? r.row1 : 0, extract ? r.col1 : 0, used);
-    });
-    const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
-    out.Bytes(part1End, sizeof part1End);
-    WriteTail(out, r, used);
-    const uint8_t part2End[] = {1, 0, 0, 0, 0x1A, 0x1A};
-    out.Bytes(part2End, sizeof part2End);
-}
 
 // --- Formula check ----------------------------------------------------------
 
@@ -580,8 +116,8 @@ private:
     bool Header(uint16_t& opcode, uint16_t& length) {
         uint8_t h[4];
         if (!in_.Read(h, 4)) return Truncated();
-        opcode = Get16(h);
-        length = Get16(h + 2);
+        opcode = GetLE16(h);
+        length = GetLE16(h + 2);
         lastOpcode_ = opcode;
         lastLength_ = length;
         return true;
@@ -647,7 +183,7 @@ private:
 };
 
 TRangeRec TStreamReader::Range(const uint8_t* p) const {
-    TRangeRec r{int16_t(Get16(p)), int16_t(Get16(p + 2)), int16_t(Get16(p + 4)), int16_t(Get16(p + 6))};
+    TRangeRec r{int16_t(GetLE16(p)), int16_t(GetLE16(p + 2)), int16_t(GetLE16(p + 4)), int16_t(GetLE16(p + 6))};
     if (r.col1 == -1) return TRangeRec{};
     const int c1 = r.col1 + ctx_.colOffset, c2 = r.col2 + ctx_.colOffset;
     const int r1 = r.row1 + ctx_.rowOffset, r2 = r.row2 + ctx_.rowOffset;
@@ -747,8 +283,8 @@ void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
     case WksWindow1:
     case WksWindow2: Window(op, len); return;
     case WksColW1:
-        if (Fixed(len, 3, b) && Get16(b) < MaxCols) {
-            colw1_[Get16(b)] = b[2];
+        if (Fixed(len, 3, b) && GetLE16(b) < MaxCols) {
+            colw1_[GetLE16(b)] = b[2];
             colw1Seen_ = true;
         }
         return;
@@ -790,7 +326,7 @@ void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
         if (!Fixed(len, 10, b)) return;
         uint16_t w[5];
         for (int i = 0; i < 5; ++i) {
-            w[i] = Get16(b + 2 * i);
+            w[i] = GetLE16(b + 2 * i);
             PrintState.WksMargins[i] = int16_t(w[i]);
         }
         auto cents = [](double x) { return std::round(x * 100) / 100; };
@@ -835,14 +371,14 @@ void TStreamReader::Window(uint8_t op, uint16_t len) {
     uint8_t b[WindowBodySize];
     if (!Fixed(len, WindowBodySize, b)) return;
     // Positions and the default width are checked before anyone lays out a pane.
-    Put16(b, Clamp(Get16(b), MaxCols - 1));
-    Put16(b + 2, Clamp(Get16(b + 2), MaxRows - 1));
-    Put16(b + 6, uint16_t(std::clamp<int>(Get16(b + 6), 1, 255)));
-    Put16(b + 12, Clamp(Get16(b + 12), MaxCols - 1));
-    Put16(b + 14, Clamp(Get16(b + 14), MaxRows - 1));
+    PutLE16(b, Clamp(GetLE16(b), MaxCols - 1));
+    PutLE16(b + 2, Clamp(GetLE16(b + 2), MaxRows - 1));
+    PutLE16(b + 6, uint16_t(std::clamp<int>(GetLE16(b + 6), 1, 255)));
+    PutLE16(b + 12, Clamp(GetLE16(b + 12), MaxCols - 1));
+    PutLE16(b + 14, Clamp(GetLE16(b + 14), MaxRows - 1));
     const int pane = op == WksWindow1 ? 0 : 1;
     std::memcpy(LayoutDefaults[pane].body, b, WindowBodySize);
-    const TPaneView view{Get16(b), Get16(b + 2), Get16(b + 12), Get16(b + 14)};
+    const TPaneView view{GetLE16(b), GetLE16(b + 2), GetLE16(b + 12), GetLE16(b + 14)};
     TWorksheetWindowRecords& w = WindowRecords();
     if (pane == 0) {
         ActiveSettings.defaultFormat = b[4];
@@ -885,8 +421,8 @@ void TStreamReader::Name(uint16_t len, int extra) {
         std::string key = name;
         SqueezeUpper(key);
         if (key == ctx_.sourceName) {
-            const TRangeRec r{int16_t(Get16(rangeBytes)), int16_t(Get16(rangeBytes + 2)), int16_t(Get16(rangeBytes + 4)),
-                              int16_t(Get16(rangeBytes + 6))};
+            const TRangeRec r{int16_t(GetLE16(rangeBytes)), int16_t(GetLE16(rangeBytes + 2)), int16_t(GetLE16(rangeBytes + 4)),
+                              int16_t(GetLE16(rangeBytes + 6))};
             if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {
                 ctx_.window = NormalRange(r);
                 ctx_.rowOffset = ctx_.targetRow - ctx_.window.row1;
@@ -1002,11 +538,11 @@ void TStreamReader::LinkValue(uint8_t op, int row, int col, const uint8_t* b, si
         linkPending_ = true;
         linkRow_ = row;
         linkCol_ = col;
-        linkNumber_ = FixDouble(GetDouble(b + 5));
+        linkNumber_ = FixDouble(GetLEDouble(b + 5));
         return;
     }
     LinkIsText = op == WksLabel;
-    const double x = op == WksInteger ? double(int16_t(Get16(b + 5))) : op == WksNumber ? FixDouble(GetDouble(b + 5)) : 0;
+    const double x = op == WksInteger ? double(int16_t(GetLE16(b + 5))) : op == WksNumber ? FixDouble(GetLEDouble(b + 5)) : 0;
     SetLinkValue(row, col, x, LinkIsText ? text(1) : std::string());
 }
 
@@ -1025,7 +561,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     }
     Skip(len - n);
     if (CalcError) return;
-    const int col = Get16(b + 1), row = Get16(b + 3);
+    const int col = GetLE16(b + 1), row = GetLE16(b + 3);
     if (ctx_.link) {
         LinkValue(op, row, col, b, n);
         return;
@@ -1044,7 +580,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     TFormulaCode code;
     const bool asFormula = op == WksFormula && !ctx_.valuesOnly;
     if (asFormula) {
-        const size_t size = Get16(b + 13);
+        const size_t size = GetLE16(b + 13);
         if (size + 15 > n) {
             ctx_.invalidFormula = true;
             return;
@@ -1104,7 +640,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     switch (op) {
     case WksBlank: break;
     case WksInteger:
-        integer = int16_t(Get16(b + 5));
+        integer = int16_t(GetLE16(b + 5));
         if (ctx_.merge) {
             kind = KindReal;
             number = before + sign * integer;
@@ -1114,7 +650,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     case WksNumber:
         kind = KindReal;
-        number = before + sign * FixDouble(GetDouble(b + 5));
+        number = before + sign * FixDouble(GetLEDouble(b + 5));
         break;
     case WksLabel:
     case WksString: {
@@ -1132,7 +668,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     }
     case WksFormula:
-        number = before + sign * FixDouble(GetDouble(b + 5));
+        number = before + sign * FixDouble(GetLEDouble(b + 5));
         if (!asFormula) {
             kind = KindReal;
             break;
@@ -1224,11 +760,11 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         return;
     case TailSheetColors:
         if (!Fixed(len, 28, b)) return;
-        for (size_t i = 0; i < 7; ++i) SetPackedAt<TCellColor>(s, ColoursField, i, TCellColor(Get32(b + 4 * i)));
+        for (size_t i = 0; i < 7; ++i) SetPackedAt<TCellColor>(s, ColoursField, i, TCellColor(GetLE32(b + 4 * i)));
         return;
     case TailPageMargins:
         if (!Fixed(len, 24, b)) return;
-        for (size_t i = 0; i < 6; ++i) SetPackedAt<double>(s, MarginsField, i, int32_t(Get32(b + 4 * i)) / 100.0);
+        for (size_t i = 0; i < 6; ++i) SetPackedAt<double>(s, MarginsField, i, int32_t(GetLE32(b + 4 * i)) / 100.0);
         return;
     case TailTabName:
         if (!Text(len, MaxTabText, text)) return;
@@ -1250,7 +786,7 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         std::memcpy(u, b, UserFuncRecSize);
         // A name longer than its field, or more arguments than a call has.
         u->name.len = std::min<uint8_t>(u->name.len, 12);
-        const int32_t args = std::clamp(int32_t(Get32(b + offsetof(TUserFunc, argCount))), 0, MaxUserFuncArgs);
+        const int32_t args = std::clamp(int32_t(GetLE32(b + offsetof(TUserFunc, argCount))), 0, MaxUserFuncArgs);
         std::memcpy(reinterpret_cast<uint8_t*>(u) + offsetof(TUserFunc, argCount), &args, 4);
         SheetFuncs[SheetFuncCount++] = f;
         return;
@@ -1274,12 +810,12 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         uint8_t t[4 + 256];
         const size_t n = std::min<size_t>(len, sizeof t);
         if (!Fixed(len, n, t)) return;
-        const uint16_t height = Get16(t);
+        const uint16_t height = GetLE16(t);
         if (height == 0 || height > 255) return;
         const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t + 4, 0, n - 4));
         TSheetFontRec font;
         font.height = height;
-        font.style = Get16(t + 2) & 0xFF;
+        font.style = GetLE16(t + 2) & 0xFF;
         font.face.assign(reinterpret_cast<const char*>(t + 4), std::min<size_t>(nul ? size_t(nul - (t + 4)) : n - 4, MaxFaceText));
         w.SetSheetFont(font);
         return;
@@ -1320,7 +856,7 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         return;
     case TailDocCreated: {
         if (!Fixed(len, 16, b)) return;
-        const double t = GetDouble(b), d = GetDouble(b + 8);
+        const double t = GetLEDouble(b), d = GetLEDouble(b + 8);
         const bool ok = std::isfinite(t) && std::isfinite(d);
         s.createdTime = ok ? t : -1;
         s.createdDate = ok ? d : 0;
@@ -1328,24 +864,24 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
     }
     case TailCellAttr: {
         if (!Fixed(len, 12, b)) return;
-        const PoolRef cell = FindCell(Get16(b), Get16(b + 2));
+        const PoolRef cell = FindCell(GetLE16(b), GetLE16(b + 2));
         if (!cell) return;
         TCellRec* c = Cell(cell);
         c->typeface = faceMap_[b[4]];
         c->fontSize = b[5];
         c->style = b[6];
         c->border = b[7];
-        c->colour = Get32(b + 8);
+        c->colour = GetLE32(b + 8);
         return;
     }
     case TailColWidth:
-        if (Fixed(len, 3, b) && Get16(b) < MaxCols) {
+        if (Fixed(len, 3, b) && GetLE16(b) < MaxCols) {
             colWidthSeen_ = true;
-            w.SetColWidth(Get16(b), b[2]);
+            w.SetColWidth(GetLE16(b), b[2]);
         }
         return;
     case TailRowHeight:
-        if (Fixed(len, 3, b) && Get16(b) < MaxRows) w.SetRowHeight(Get16(b), b[2]);
+        if (Fixed(len, 3, b) && GetLE16(b) < MaxRows) w.SetRowHeight(GetLE16(b), b[2]);
         return;
     default: break;
     }
@@ -1375,7 +911,7 @@ void ReadStreamNames(TRecordInput& in, std::vector<std::string>& list) {
         uint8_t h[4];
         if (!in.Read(h, 4)) return;
         const uint8_t op = h[0];
-        const uint16_t len = Get16(h + 2);
+        const uint16_t len = GetLE16(h + 2);
         if (op == WksEof && len == 0) return;
         const int extra = op == WksNName ? 1 : 0;
         if ((op != WksName && op != WksNName) || len >= NameRecordLimit || len < 8 + extra) {
@@ -1391,7 +927,7 @@ void ReadStreamNames(TRecordInput& in, std::vector<std::string>& list) {
         if (op == WksName) first = false;
         if (hidden) continue;
         const uint8_t* p = b + nameLen;
-        const TRangeRec r{int16_t(Get16(p)), int16_t(Get16(p + 2)), int16_t(Get16(p + 4)), int16_t(Get16(p + 6))};
+        const TRangeRec r{int16_t(GetLE16(p)), int16_t(GetLE16(p + 2)), int16_t(GetLE16(p + 4)), int16_t(GetLE16(p + 6))};
         std::string range;
         if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) RangeTextPlain(r, range);
         list.push_back((name + ": " + range).substr(0, 16));

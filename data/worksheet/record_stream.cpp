@@ -1,0 +1,86 @@
+#include "data/worksheet/record_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace krv {
+
+void TRecordOutput::Bytes(const uint8_t* p, size_t n) {
+    while (n > 0) {
+        if (used_ == BufferSize && !Flush()) return;
+        const size_t k = std::min(n, BufferSize - used_);
+        std::memcpy(buffer_ + used_, p, k);
+        used_ += k;
+        p += k;
+        n -= k;
+    }
+}
+
+void TRecordOutput::Record(uint16_t opcode, const uint8_t* data, size_t n) {
+    const uint8_t header[4] = {uint8_t(opcode), uint8_t(opcode >> 8), uint8_t(n), uint8_t(n >> 8)};
+    Bytes(header, 4);
+    Bytes(data, n);
+}
+
+bool TRecordOutput::Flush() {
+    if (failed_) {
+        used_ = 0;
+        return false;
+    }
+    if (used_ > 0) {
+        if (memory_)
+            memory_->insert(memory_->end(), buffer_, buffer_ + used_);
+        else if (!file_ || std::fwrite(buffer_, 1, used_, file_) != used_)
+            failed_ = true;
+        used_ = 0;
+    }
+    return !failed_;
+}
+
+bool TRecordInput::Fill() {
+    if (data_) return false; // memory is one block
+    if (!file_) return false;
+    pos_ = 0;
+    have_ = std::fread(block_, 1, BlockSize, file_);
+    return have_ > 0;
+}
+
+bool TRecordInput::Read(uint8_t* dst, size_t n) {
+    while (n > 0) {
+        if (data_) {
+            const size_t k = std::min(n, size_ - pos_);
+            std::memcpy(dst, data_ + pos_, k);
+            pos_ += k;
+            return k == n;
+        }
+        if (pos_ == have_ && !Fill()) return false;
+        const size_t k = std::min(n, have_ - pos_);
+        std::memcpy(dst, block_ + pos_, k);
+        pos_ += k;
+        dst += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool TRecordInput::Skip(size_t n) {
+    while (n > 0) {
+        if (data_) {
+            const size_t k = std::min(n, size_ - pos_);
+            pos_ += k;
+            return k == n;
+        }
+        if (pos_ == have_ && !Fill()) return false;
+        const size_t k = std::min(n, have_ - pos_);
+        pos_ += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool TRecordInput::AtEnd() {
+    if (data_) return pos_ >= size_;
+    return pos_ == have_ && !Fill();
+}
+
+} // namespace krv

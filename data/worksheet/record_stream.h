@@ -1,0 +1,53 @@
+#pragma once
+// The byte streams under every file format: buffered output to a file or to
+// memory, and block input from a file or from memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace krv {
+
+// Record output through a 16,383-byte buffer, to a file or to memory.
+class TRecordOutput {
+public:
+    explicit TRecordOutput(std::FILE* file) : file_(file) {}
+    explicit TRecordOutput(std::vector<uint8_t>& memory) : memory_(&memory) {}
+    ~TRecordOutput() { Flush(); }
+    void Bytes(const uint8_t* p, size_t n);
+    void Record(uint16_t opcode, const uint8_t* data, size_t n);
+    // Writes out the buffer; false once any write failed.
+    bool Flush();
+    bool Failed() const { return failed_; }
+
+private:
+    static constexpr size_t BufferSize = 16383;
+    std::FILE* file_ = nullptr;
+    std::vector<uint8_t>* memory_ = nullptr;
+    uint8_t buffer_[BufferSize];
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Record input in 8,192-byte blocks, from a file or from memory.
+class TRecordInput {
+public:
+    explicit TRecordInput(std::FILE* file) : file_(file) {}
+    TRecordInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    // False when the input ends first (what could be read is consumed).
+    bool Read(uint8_t* dst, size_t n);
+    bool Skip(size_t n);
+    // True when no byte is left.
+    bool AtEnd();
+
+private:
+    bool Fill();
+    static constexpr size_t BlockSize = 8192;
+    std::FILE* file_ = nullptr;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    uint8_t block_[BlockSize + 1];
+    size_t pos_ = 0, have_ = 0;
+};
+
+} // namespace krv

@@ -1,0 +1,263 @@
+#pragma once
+// The worksheet file's records: one syntax (opcode u16, length u16, data) in
+// two sections. Section 1 is a plain WKS stream from BOF to EOF that any WKS
+// reader understands; after the bytes 1A 00 follows our own tail, ended by
+// EOF and 1A 1A. Records are built field by field by TRecBuf and read back
+// through the same fields by TRecView.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "data/worksheet/record_stream.h"
+#include "engine/files/graph_record.h"
+#include "engine/store/little_endian.h"
+#include "engine/store/records.h"
+
+namespace krv {
+
+// Section 1 opcodes (the low byte; in a cell record the high byte is a colour).
+enum WksOpcode : uint8_t {
+    WksBof = 0x00,
+    WksEof = 0x01,
+    WksCalcMode = 0x02,
+    WksCalcOrder = 0x03,
+    WksSplit = 0x04,
+    WksSync = 0x05,
+    WksRange = 0x06,
+    WksWindow1 = 0x07,
+    WksColW1 = 0x08,
+    WksWindow2 = 0x09,
+    WksName = 0x0B,
+    WksBlank = 0x0C,
+    WksInteger = 0x0D,
+    WksNumber = 0x0E,
+    WksLabel = 0x0F,
+    WksFormula = 0x10,
+    WksTable = 0x18,
+    WksQueryRange = 0x19,
+    WksPrintRange = 0x1A,
+    WksSortRange = 0x1B,
+    WksSortKey1 = 0x1D,
+    WksSortKey2 = 0x23,
+    WksProtect = 0x24,
+    WksFooter = 0x25,
+    WksHeader = 0x26,
+    WksSetup = 0x27,
+    WksMarginsRec = 0x28,
+    WksLabelFormat = 0x29,
+    WksTitles = 0x2A,
+    WksGraph = 0x2D,
+    WksNamedGraph = 0x2E,
+    WksCursorW12 = 0x31,
+    WksString = 0x33,
+    WksNName = 0x47,
+};
+
+// Section 2 record ids (whole words).
+enum WksTailId : uint16_t {
+    TailEof = 1,
+    TailSheetNumbers = 7,
+    TailCellAttr = 8,
+    TailRowHeight = 10,
+    TailColWidth = 11,
+    TailSortKeys34 = 29,
+    TailGraphX = 45,
+    TailNamedGraphX = 46,
+    TailSheetButton = 80,
+    TailRegressX = 103,
+    TailExtFunc = 105,
+    TailSheetColors = 110,
+    TailPageMargins = 112,
+    TailTabName = 114,
+    TailTypeface = 116,
+    TailSheetFont = 118,
+    TailWinState = 120,
+    TailDocTitle = 122,
+    TailDocComment = 124,
+    TailDocRevised = 126,
+    TailDocCreated = 128,
+};
+
+constexpr int WksVersion = 0x0404;
+constexpr int WindowBodySize = 31;
+constexpr int GraphBodyFirst = 13;   // TGraphRec bytes of the GRAPH record
+constexpr int GraphBodySize = 437;
+constexpr int GraphTailFirst = 454;  // TGraphRec bytes of the GRAPHX record
+constexpr int GraphTailSize = 385;
+constexpr int UserFuncRecSize = 274; // a TUserFunc as the pool holds it
+constexpr int MaxLabelRecord = 246;
+constexpr int MaxFormulaRecord = 254;
+constexpr int MaxTabText = 80;
+constexpr int MaxFaceText = 80;
+constexpr int MaxRecordText = 240;
+constexpr int NameRecordLimit = 40;  // NAME records this long or longer are skipped
+constexpr int MaxLoadedNames = 240;
+
+// Fixed record and field lengths.
+constexpr int RangeFieldSize = 8;     // four words: first column, first row, last column, last row
+constexpr int NameFieldSize = 16;     // a name, a NUL, NUL padding
+constexpr int NameFieldChars = 12;
+constexpr int CellHeaderSize = 5;     // format, column, row
+constexpr int BlankRecordSize = CellHeaderSize;
+constexpr int IntegerRecordSize = CellHeaderSize + 2;
+constexpr int NumberRecordSize = CellHeaderSize + 8;
+constexpr int FormulaHeadSize = CellHeaderSize + 8 + 2; // then the code
+constexpr int LabelHeadSize = CellHeaderSize;           // then the text and a NUL
+constexpr int BofRecordSize = 2;
+constexpr int ColWidthRecordSize = 3; // column or row word, size byte
+constexpr int TableRecordSize = 1 + 3 * RangeFieldSize;
+constexpr int QueryRangesSize = 3 * RangeFieldSize; // then a 0 byte
+constexpr int TitlesRecordSize = 2 * RangeFieldSize;
+constexpr int MarginsRecordSize = 5 * 2;
+constexpr int NamedGraphRecordSize = NameFieldSize + GraphBodySize;
+constexpr int SortKeys34RecordSize = 2 * (RangeFieldSize + 1);
+constexpr int RegressXHeadSize = 2 * RangeFieldSize;   // then the term masks and a 0 byte
+constexpr int SheetColorsRecordSize = 7 * 4;
+constexpr int PageMarginsRecordSize = 6 * 4;
+constexpr int DocCreatedRecordSize = 2 * 8;
+constexpr int CellAttrRecordSize = 12;
+constexpr int TypefaceHeadSize = 2;  // then the face and a NUL
+constexpr int SheetFontHeadSize = 4; // then the face and a NUL
+
+// Process-wide values that only the file code uses: set by reading SPLIT,
+// SYNC, the "G!" entry and TABLE, written back by every later save.
+extern uint8_t WksSplitMode;
+extern bool WksSyncFlag;
+extern uint16_t WksDefaultWidth;
+extern uint8_t WksTableType;
+
+// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
+// (huge values, infinities, NaNs) give 0.
+double FixDouble(double x);
+
+// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
+// (huge values, infinities, NaNs) give 0.
+double FixDouble(double x);
+
+// One record's data as it is built.
+class TRecBuf {
+public:
+    TRecBuf& U8(uint8_t v) {
+        if (n_ < sizeof data_) data_[n_++] = v;
+        return *this;
+    }
+    TRecBuf& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    TRecBuf& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
+    TRecBuf& F64(double v) {
+        uint8_t b[8];
+        PutLEDouble(b, v);
+        return Raw(b, 8);
+    }
+    TRecBuf& Range(const TRangeRec& r) {
+        return U16(uint16_t(r.col1)).U16(uint16_t(r.row1)).U16(uint16_t(r.col2)).U16(uint16_t(r.row2));
+    }
+    TRecBuf& Raw(const uint8_t* p, size_t k) {
+        k = std::min(k, sizeof data_ - n_);
+        std::memcpy(data_ + n_, p, k);
+        n_ += k;
+        return *this;
+    }
+    // The characters (at most max) and a NUL.
+    TRecBuf& Text(const std::string& s, size_t max = MaxRecordText) {
+        Raw(reinterpret_cast<const uint8_t*>(s.data()), std::min(s.size(), max));
+        return U8(0);
+    }
+    // A 16-byte name field: the name, a NUL, NUL padding.
+    TRecBuf& NameField(const std::string& s) {
+        uint8_t f[NameFieldSize] = {};
+        std::memcpy(f, s.data(), std::min<size_t>(s.size(), NameFieldChars));
+        return Raw(f, NameFieldSize);
+    }
+    size_t Size() const { return n_; }
+    void Put(TRecordOutput& out, uint16_t opcode) const { out.Record(opcode, data_, n_); }
+
+private:
+    uint8_t data_[512];
+    size_t n_ = 0;
+};
+
+// One record's data as it is read, field by field in the order TRecBuf
+// wrote them. Fields past the end read as zeros.
+class TRecView {
+public:
+    TRecView(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    uint8_t U8() { return pos_ < n_ ? p_[pos_++] : (++pos_, uint8_t(0)); }
+    uint16_t U16() {
+        const uint16_t lo = U8();
+        return uint16_t(lo | (U8() << 8));
+    }
+    uint32_t U32() {
+        const uint32_t lo = U16();
+        return lo | (uint32_t(U16()) << 16);
+    }
+    double F64() {
+        uint8_t b[8];
+        Raw(b, 8);
+        return GetLEDouble(b);
+    }
+    // The four words of a range field as they stand.
+    TRangeRec Range() {
+        TRangeRec r;
+        r.col1 = int16_t(U16());
+        r.row1 = int16_t(U16());
+        r.col2 = int16_t(U16());
+        r.row2 = int16_t(U16());
+        return r;
+    }
+    void Raw(uint8_t* dst, size_t k) {
+        for (size_t i = 0; i < k; ++i) dst[i] = U8();
+    }
+    // The characters up to the first NUL or the end, at most max of them.
+    std::string Text(size_t max = MaxRecordText) {
+        const size_t left = Left();
+        const uint8_t* at = p_ + std::min(pos_, n_);
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(at, 0, left));
+        const size_t k = nul ? size_t(nul - at) : left;
+        pos_ += nul ? k + 1 : k;
+        return std::string(reinterpret_cast<const char*>(at), std::min(k, max));
+    }
+    // A name field of `size` bytes: the name up to its NUL, at most 12 characters.
+    std::string NameField(size_t size = NameFieldSize) {
+        const size_t k = std::min(size, Left());
+        const uint8_t* at = p_ + std::min(pos_, n_);
+        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(at, 0, k));
+        pos_ += size;
+        return std::string(reinterpret_cast<const char*>(at), std::min<size_t>(nul ? size_t(nul - at) : k, NameFieldChars));
+    }
+    void Skip(size_t k) { pos_ += k; }
+    // The bytes from the current field on.
+    const uint8_t* Here() const { return p_ + std::min(pos_, n_); }
+    size_t Left() const { return pos_ < n_ ? n_ - pos_ : 0; }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+// Bytes of the serialised graph record.
+std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g);
+
+// The range with its corners ordered.
+TRangeRec NormalRange(const TRangeRec& r);
+inline bool InRange(const TRangeRec& r, int row, int col) {
+    return col >= r.col1 && col <= r.col2 && row >= r.row1 && row <= r.row2;
+}
+
+// Elements of the packed settings arrays sit at any address: copied, never
+// reached through a reference.
+template <class T> T PackedAt(const TSheetSettings& s, size_t field, size_t i) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&s) + field + i * sizeof(T), sizeof(T));
+    return v;
+}
+template <class T> void SetPackedAt(TSheetSettings& s, size_t field, size_t i, T v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&s) + field + i * sizeof(T), &v, sizeof(T));
+}
+constexpr size_t ColoursField = offsetof(TSheetSettings, colours);
+constexpr size_t MarginsField = offsetof(TSheetSettings, margins);
+
+} // namespace krv

@@ -1,0 +1,306 @@
+#include "data/worksheet/worksheet_writer.h"
+
+#include <algorithm>
+#include <exception>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
+#include "data/tool_state.h"
+#include "data/worksheet/wks_records.h"
+#include "data/window_records.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/date_time.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/function_catalogue.h"
+#include "engine/files/graph_record.h"
+#include "engine/formula/link_cache.h"
+#include "engine/store/range_names.h"
+#include "engine/values/text_routines.h"
+#include "engine/files/user_functions.h"
+#include "engine/values/value_format.h"
+
+namespace krv {
+
+namespace {
+
+void WriteWindowBody(TRecordOutput& out, uint16_t opcode, int pane) {
+    const TPaneView v = WindowRecords().PaneView(pane);
+    TRecBuf b;
+    // The constant fields are those of a new sheet's layout, whatever the
+    // current layout holds.
+    b.U16(v.cursorCol).U16(v.cursorRow).U8(ActiveSettings.defaultFormat).U8(0);
+    b.U16(9).U16(7).U16(20).U16(v.leftCol).U16(v.topRow);
+    b.U16(0).U16(0).U16(0).U16(0).U16(4).U16(4).U16(72).U8(0);
+    b.Put(out, opcode);
+}
+
+// The hidden entry 0 carries the sheet defaults: "G!", the default width,
+// the zero and negative flags, "P", chr(1).
+std::string SheetDefaultsName() {
+    std::string s = "G!";
+    s.push_back(char(WksDefaultWidth == 0 || WksDefaultWidth > 255 ? 255 : WksDefaultWidth));
+    s.push_back(char((ActiveSettings.hideZeros ? 1 : 2) | (ActiveSettings.colourNegative ? 4 : 0)));
+    s.push_back('P');
+    s.push_back(char(1));
+    return s;
+}
+
+void WriteNames(TRecordOutput& out) {
+    const std::string hidden = SheetDefaultsName();
+    if (TRangeName* n0 = PoolAs<TRangeName>(RangeNames[0])) {
+        n0->name.set(hidden);
+        n0->range = TRangeRec{0, 0, 0, 0};
+    }
+    for (int i = 0; i <= RangeNameCount && i < 256; ++i) {
+        const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]);
+        if (!n && i > 0) continue;
+        TRecBuf b;
+        b.NameField(n ? n->name.str() : hidden).Range(n ? n->range : TRangeRec{0, 0, 0, 0});
+        b.Put(out, WksName);
+    }
+}
+
+void WriteSettings(TRecordOutput& out) {
+    const TSheetSettings& s = ActiveSettings;
+    TRecBuf().U8(s.manualRecalc ? 0 : 0xFF).Put(out, WksCalcMode);
+    TRecBuf().U8(WksSplitMode).Put(out, WksSplit);
+    TRecBuf().U8(WksSyncFlag ? 0xFF : 0).Put(out, WksSync);
+    WriteWindowBody(out, WksWindow1, 0);
+    TWorksheetWindowRecords& w = WindowRecords();
+    for (int col = 0; col < MaxCols; ++col) {
+        const int width = w.ColWidth(col);
+        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, WksColW1);
+    }
+    if (WksSplitMode != 0) WriteWindowBody(out, WksWindow2, 1);
+    WriteNames(out);
+    TRecBuf()
+        .U8(WksTableType)
+        .Range(s.ranges[RngTableOutput])
+        .Range(s.ranges[RngTableInput1])
+        .Range(s.ranges[RngTableInput2])
+        .Put(out, WksTable);
+    TRecBuf()
+        .Range(s.ranges[RngQueryInput])
+        .Range(s.ranges[RngQueryOutput])
+        .Range(s.ranges[RngQueryCriteria])
+        .U8(0)
+        .Put(out, WksQueryRange);
+    TRecBuf().Range(s.ranges[RngPrint]).Put(out, WksPrintRange);
+    TRecBuf().Range(s.ranges[RngSort]).Put(out, WksSortRange);
+    TRecBuf().Range(s.ranges[RngSortKey1]).U8(0xFF).Put(out, WksSortKey1);
+    TRecBuf().Range(s.ranges[RngSortKey2]).U8(0xFF).Put(out, WksSortKey2);
+    TRecBuf().U8(s.protection ? 0xFF : 0).Put(out, WksProtect);
+    TRecBuf().Text(s.footer.str()).Put(out, WksFooter);
+    TRecBuf().Text(s.header.str()).Put(out, WksHeader);
+    TRecBuf().Text(PrintState.PrintSetup).Put(out, WksSetup);
+    TRecBuf m;
+    for (int16_t v : PrintState.WksMargins) m.U16(uint16_t(v));
+    m.Put(out, WksMarginsRec);
+    TRecBuf().U8(uint8_t(s.labelPrefix)).Put(out, WksLabelFormat);
+    TRecBuf().Range(s.ranges[RngBorderRows]).Range(s.ranges[RngBorderCols]).Put(out, WksTitles);
+    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphBodyFirst, GraphBodySize).Put(out, WksGraph);
+    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i) {
+        const uint8_t* g = PoolPtr(GraphTable[i]);
+        if (!g) continue;
+        TRecBuf b;
+        b.NameField(std::string(reinterpret_cast<const char*>(g) + 1, std::min<size_t>(g[0], 12)));
+        b.Raw(g + GraphBodyFirst, GraphBodySize).Put(out, WksNamedGraph);
+    }
+}
+
+// The used typefaces, marked while the cells are written.
+using TUsedFaces = std::array<bool, 256>;
+
+void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int baseCol, TUsedFaces& used) {
+    const TCellRec* c = Cell(p);
+    const uint8_t kind = CellKind(c->kind);
+    if (kind > KindBlank) return;
+    if (c->typeface < 255) used[c->typeface] = true;
+    uint8_t rec[MaxFormulaRecord + 2];
+    rec[0] = c->format;
+    PutLE16(rec + 1, uint16_t(col - baseCol));
+    PutLE16(rec + 3, uint16_t(row - baseRow));
+    switch (kind) {
+    case KindBlank: out.Record(WksBlank, rec, 5); return;
+    case KindInteger:
+        PutLE16(rec + 5, uint16_t(c->value.integer));
+        out.Record(WksInteger, rec, 7);
+        return;
+    case KindReal:
+        PutLEDouble(rec + 5, c->value.number);
+        out.Record(WksNumber, rec, 13);
+        return;
+    case KindLabel: {
+        const uint8_t* t = PoolPtr(c->text);
+        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
+        if (n) std::memcpy(rec + 5, t + 1, n);
+        rec[5 + n] = 0;
+        out.Record(WksLabel, rec, n + 6);
+        return;
+    }
+    default: break;
+    }
+    // A formula: its value (a text result has none: 0), then the code in
+    // file form relative to the cell, without its first two bytes.
+    const bool error = KindHasError(c->kind);
+    const uint8_t* code = PoolPtr(c->text);
+    if (!IsCompleteCode(code)) return;
+    uint8_t fileCode[FormulaCodeMax];
+    const int end = code[0];
+    std::memcpy(fileCode, code, size_t(end) + 1);
+    RelocateFormula(fileCode, row, col, false);
+    const double value = kind == KindFormulaNumber ? c->value.number : 0.0;
+    if (error) {
+        const uint8_t errorBits[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
+        std::memcpy(rec + 5, errorBits, 8);
+    } else {
+        PutLEDouble(rec + 5, value);
+    }
+    PutLE16(rec + 13, uint16_t(end - 1));
+    std::memcpy(rec + 15, fileCode + 2, size_t(end - 1));
+    out.Record(WksFormula, rec, size_t(end) + 14);
+    if (kind == KindFormulaText && !error) {
+        const uint8_t* t = PoolPtr(c->value.strResult);
+        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
+        if (n) std::memcpy(rec + 5, t + 1, n);
+        rec[5 + n] = 0;
+        out.Record(WksString, rec, n + 6);
+    }
+}
+
+// Calls f(cell, row, col) for every stored cell of the normalised range.
+template <class F> void ForCells(const TRangeRec& r, F f) {
+    for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
+        for (PoolRef p = FindCellPos(row, r.col1); p; p = Cell(p)->next) {
+            const int col = Cell(p)->column;
+            if (col > r.col2) break;
+            f(p, row, col);
+        }
+    }
+}
+
+bool HasOwnAttributes(const TCellRec* c) {
+    return c->typeface != 255 || c->fontSize != 0 || c->style != 0 || c->border != 0 || c->colour != 0xC0000000u;
+}
+
+std::string UserName() {
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"})
+        if (const char* v = std::getenv(var); v && *v) return std::string(v).substr(0, 80);
+    return {};
+}
+
+double CurrentDateSerial() {
+    int y, m, d;
+    TodayParts(y, m, d);
+    return DateSerial(d, m, y);
+}
+
+void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
+    TSheetSettings& s = ActiveSettings;
+    TWorksheetWindowRecords& w = WindowRecords();
+    TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphTailFirst, GraphTailSize).Put(out, TailGraphX);
+    for (int i = 1; i <= GraphCount && i <= MaxNamedGraphs; ++i)
+        if (const uint8_t* g = PoolPtr(GraphTable[i]))
+            TRecBuf().Raw(g + GraphTailFirst, GraphTailSize).Put(out, TailNamedGraphX);
+    int windows = 1, document = 0;
+    w.WindowNumbers(windows, document);
+    TRecBuf().U8(uint8_t(windows)).U8(uint8_t(document)).Put(out, TailSheetNumbers);
+    for (const TSheetButtonRec& b : w.SheetButtons()) {
+        uint8_t bytes[SheetButtonRecSize];
+        SheetButtonToBytes(b, bytes);
+        TRecBuf().Raw(bytes, SheetButtonRecSize).Put(out, TailSheetButton);
+    }
+    TRecBuf()
+        .Range(s.ranges[RngSortKey3])
+        .U8(SortAscending[3] ? 0xFF : 0)
+        .Range(s.ranges[RngSortKey4])
+        .U8(SortAscending[4] ? 0xFF : 0)
+        .Put(out, TailSortKeys34);
+    // Nine term masks and a 0 byte fill the record's ten places.
+    TRecBuf reg;
+    reg.Range(s.ranges[RngRegression2]).Range(s.ranges[RngRegression1]);
+    for (uint8_t t : RegressionTerms) reg.U8(t);
+    reg.U8(0).Put(out, TailRegressX);
+    TRecBuf colours;
+    for (size_t i = 0; i < 7; ++i) colours.U32(PackedAt<TCellColor>(s, ColoursField, i));
+    colours.Put(out, TailSheetColors);
+    TRecBuf margins;
+    for (size_t i = 0; i < 6; ++i) {
+        const double x = std::round(PackedAt<double>(s, MarginsField, i) * 100);
+        margins.U32(uint32_t(int32_t(std::isfinite(x) ? std::clamp(x, -2147483647.0, 2147483647.0) : 0)));
+    }
+    margins.Put(out, TailPageMargins);
+    for (const std::string& tab : w.TabNames()) TRecBuf().Text(tab, MaxTabText).Put(out, TailTabName);
+    // The document's user functions sit at 0..count-1 (call index - 1).
+    for (int i = 0; i < SheetFuncCount && i < MaxSheetFuncs; ++i)
+        if (const uint8_t* f = PoolPtr(SheetFuncs[i])) TRecBuf().Raw(f, UserFuncRecSize).Put(out, TailExtFunc);
+    const std::vector<std::string>& faces = w.Typefaces();
+    for (int i = 0; i < 255; ++i) {
+        if (!used[size_t(i)]) continue;
+        TRecBuf().U16(uint16_t(i)).Text(size_t(i) < faces.size() ? faces[size_t(i)] : "", MaxFaceText).Put(out, TailTypeface);
+    }
+    const TSheetFontRec font = w.SheetFont();
+    TRecBuf().U16(font.height).U16(font.style).Text(font.face, MaxFaceText).Put(out, TailSheetFont);
+    uint8_t state[WindowStateRecSize];
+    WindowStateToBytes(w.WindowState(), state);
+    TRecBuf().Raw(state, WindowStateRecSize).Put(out, TailWinState);
+    s.revisedBy.set(UserName());
+    if (s.createdTime < 0) {
+        s.createdTime = NowFraction();
+        s.createdDate = CurrentDateSerial();
+    }
+    TRecBuf().Text(s.title.str()).Put(out, TailDocTitle);
+    TRecBuf().Text(s.comments.str()).Put(out, TailDocComment);
+    TRecBuf().Text(s.revisedBy.str()).Put(out, TailDocRevised);
+    TRecBuf().F64(s.createdTime).F64(s.createdDate).Put(out, TailDocCreated);
+    ForCells(r, [&](PoolRef p, int row, int col) {
+        const TCellRec* c = Cell(p);
+        if (CellKind(c->kind) > KindBlank || !HasOwnAttributes(c)) return;
+        TRecBuf()
+            .U16(uint16_t(row - r.row1))
+            .U16(uint16_t(col - r.col1))
+            .U8(c->typeface)
+            .U8(c->fontSize)
+            .U8(c->style)
+            .U8(c->border)
+            .U32(c->colour)
+            .Put(out, TailCellAttr);
+    });
+    for (int col = 0; col < MaxCols; ++col) {
+        const int width = w.ColWidth(col);
+        if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, TailColWidth);
+    }
+    for (int row = 0; row < MaxRows; ++row) {
+        const int height = w.RowHeight(row);
+        if (height != DefaultSizeMark) TRecBuf().U16(uint16_t(row)).U8(uint8_t(height)).Put(out, TailRowHeight);
+    }
+}
+
+} // namespace
+
+void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& range) {
+    TRangeRec r = extract ? NormalRange(range) : TRangeRec{0, 0, LastCol, LastRow};
+    r.col1 = std::max<int16_t>(r.col1, 0);
+    r.row1 = std::max<int16_t>(r.row1, 0);
+    r.col2 = std::min<int16_t>(r.col2, MaxCols - 1);
+    r.row2 = std::min<int16_t>(r.row2, MaxRows - 1);
+    TRecBuf().U16(WksVersion).Put(out, WksBof);
+    TRecBuf().U16(0).U16(0).U16(uint16_t(LastCol)).U16(uint16_t(LastRow)).Put(out, WksRange);
+    if (!extract) WriteSettings(out);
+    TUsedFaces used{};
+    ForCells(r, [&](PoolRef p, int row, int col) {
+        if (!out.Failed()) WriteCell(out, p, row, col, extract ? r.row1 : 0, extract ? r.col1 : 0, used);
+    });
+    const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
+    out.Bytes(part1End, sizeof part1End);
+    WriteTail(out, r, used);
+    const uint8_t part2End[] = {1, 0, 0, 0, 0x1A, 0x1A};
+    out.Bytes(part2End, sizeof part2End);
+}
+
+} // namespace krv
