@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/commands/command_table.h"
 #include "app/edit_line.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
@@ -305,48 +306,36 @@ void TForm1::BuildBars() {
         b->setEnabled(false);
         return b;
     };
-    pnbar1 = group("pnbar1");
-    spsave = button(pnbar1, "spsave", "Sv", "Save Worksheet");
-    spcut = button(pnbar1, "spcut", "Ct", "Cut Text");
-    spcut->Tag = 1;
-    sppaste = button(pnbar1, "sppaste", "Cp", "Copy Text");
-    sppaste->Tag = 2;
-    spcopyo = button(pnbar1, "spcopyo", "Ps", "Paste Text");
-    SpERASE = button(pnbar1, "SpERASE", "Er", "Erase Range");
-    SpFill = button(pnbar1, "SpFill", "Fl", "Speed Fill");
-    SpSum = button(pnbar1, "SpSum", "+S", "Speed @SUM");
-    spPrt = button(pnbar1, "spPrt", "Pr", "Print Worksheet");
-    spdbtn2 = button(pnbar1, "spdbtn2", "R+-", "Ins/Del Rows");
-    spdbtn3 = button(pnbar1, "spdbtn3", "C+-", "INS/DEL COL");
-    spdbtn4 = button(pnbar1, "spdbtn4", "AZ", "Ascend/Descend Sort");
-    pnbar2 = group("pnbar2");
-    spAT = button(pnbar2, "spAT", "@", "Function Pick");
-    SpMc = button(pnbar2, "SpMc", "{", "Macro Pick");
-    pnbar3 = group("pnbar3");
-    SpLeft = button(pnbar3, "SpLeft", "L", "Left Justify");
-    SpLeft->Tag = 1;
-    SpCenter = button(pnbar3, "SpCenter", "C", "Center");
-    SpCenter->Tag = 3;
-    SpRight = button(pnbar3, "SpRight", "R", "Right Justify");
-    SpRight->Tag = 2;
-    Spword = button(pnbar3, "Spword", "W", "Text Processor");
-    spbtok = button(pnbar3, "spbtok", "Ub", "User Button");
-    spbtok->GroupIndex = 2;
-    spbtok->hide();
-    sPsTEP = button(pnbar3, "sPsTEP", "St", "Macro Single Step");
-    sPsTEP->Tag = 2;
-    spFind = button(pnbar3, "spFind", "Fd", "Find & Replace Text");
-    SpLock = button(pnbar3, "SpLock", "Lk", "Protect/Unprotect Sheet");
-    SpLock->GroupIndex = 21;
-    SpMacroDo = button(pnbar3, "SpMacroDo", "Mc", "Execute Macro");
-    SpQgr = button(pnbar3, "SpQgr", "Gr", "Quick Graph");
-    spProper = button(pnbar3, "spProper", "Aa", "Upper/Proper");
-    pnbar8 = group("pnbar8");
-    spopen = button(pnbar8, "spopen", "Op", "Open Worksheet");
-    for (auto [b, handler] : {std::pair{spsave, &TForm1::spsaveClick}, std::pair{spopen, &TForm1::spopenClick}}) {
-        b->setEnabled(true);
-        b->OnClick = [this, handler](TSpeedButton&) { (this->*handler)(); };
+    for (const TCommand& c : CommandTable()) {
+        if (c.kind == TCommandKind::ButtonGroup) {
+            groups_[c.id] = group(c.id);
+        } else if (c.kind == TCommandKind::Button) {
+            TSpeedButton* btn = button(groups_.at(c.parent), c.id, c.caption, c.hint);
+            btn->Tag = c.tag;
+            btn->GroupIndex = c.group;
+            if (c.style & StyleHidden)
+                btn->hide();
+            if (c.handler) {
+                btn->setEnabled(true);
+                btn->OnClick = [this, handler = c.handler](TSpeedButton&) { (this->*handler)(); };
+            }
+            buttons_[c.id] = btn;
+        }
     }
+    pnbar1 = groups_.at("pnbar1");
+    pnbar2 = groups_.at("pnbar2");
+    pnbar3 = groups_.at("pnbar3");
+    pnbar8 = groups_.at("pnbar8");
+    for (auto [field, id] : {std::pair{&TForm1::spsave, "spsave"}, {&TForm1::spcut, "spcut"}, {&TForm1::sppaste, "sppaste"},
+                             {&TForm1::spcopyo, "spcopyo"}, {&TForm1::SpERASE, "SpERASE"}, {&TForm1::SpFill, "SpFill"},
+                             {&TForm1::SpSum, "SpSum"}, {&TForm1::spPrt, "spPrt"}, {&TForm1::spdbtn2, "spdbtn2"},
+                             {&TForm1::spdbtn3, "spdbtn3"}, {&TForm1::spdbtn4, "spdbtn4"}, {&TForm1::spAT, "spAT"},
+                             {&TForm1::SpMc, "SpMc"}, {&TForm1::SpLeft, "SpLeft"}, {&TForm1::SpCenter, "SpCenter"},
+                             {&TForm1::SpRight, "SpRight"}, {&TForm1::Spword, "Spword"}, {&TForm1::spbtok, "spbtok"},
+                             {&TForm1::sPsTEP, "sPsTEP"}, {&TForm1::spFind, "spFind"}, {&TForm1::SpLock, "SpLock"},
+                             {&TForm1::SpMacroDo, "SpMacroDo"}, {&TForm1::SpQgr, "SpQgr"},
+                             {&TForm1::spProper, "spProper"}, {&TForm1::spopen, "spopen"}})
+        this->*field = Button(id);
     bar->addStretch(1);
     column->addWidget(Panel4);
 
@@ -482,26 +471,33 @@ void TForm1::BuildBars() {
 
 // ---------------------------------------------------------------- menus
 
-QAction* TForm1::AddItem(QMenu* menu, const char* caption, const char* name, const char* hint,
-                         void (TForm1::*handler)(), int tag) {
-    auto* a = new QAction(QString::fromLatin1(caption), menu);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setData(tag);
-    if (hint && *hint)
-        a->setStatusTip(QString::fromLatin1(hint));
-    menu->addAction(a);
-    items_[name] = a;
-    wired_[a] = handler != nullptr;
-    if (handler)
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    else
-        a->setEnabled(false);
-    return a;
+namespace {
+
+[[noreturn]] void UnknownCommand(std::string_view id) {
+    qFatal("no command named %.*s", int(id.size()), id.data());
 }
 
-QAction* TForm1::Item(const std::string& name) const {
+} // namespace
+
+QAction* TForm1::Item(std::string_view name) const {
     auto it = items_.find(name);
-    return it == items_.end() ? nullptr : it->second;
+    if (it == items_.end())
+        UnknownCommand(name);
+    return it->second;
+}
+
+QMenu* TForm1::Menu(std::string_view name) const {
+    auto it = menus_.find(name);
+    if (it == menus_.end())
+        UnknownCommand(name);
+    return it->second;
+}
+
+TSpeedButton* TForm1::Button(std::string_view name) const {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end())
+        UnknownCommand(name);
+    return it->second;
 }
 
 void TForm1::SetItemEnabled(QAction* a, bool on) {
@@ -514,199 +510,97 @@ void TForm1::SetItemEnabled(QAction* a, bool on) {
 // The menu widget itself: its action follows it, also when the window is enabled.
 void TForm1::SetMenuEnabled(QMenu* m, bool on) { m->setEnabled(on); }
 
+void TForm1::EnableByRule(uint8_t rule, bool on) {
+    for (const TCommand& c : CommandTable()) {
+        if (!(c.rule & rule))
+            continue;
+        if (c.kind == TCommandKind::Menu || c.kind == TCommandKind::Submenu)
+            SetMenuEnabled(Menu(c.id), on);
+        else if (c.kind == TCommandKind::Item)
+            SetItemEnabled(Item(c.id), on);
+    }
+}
+
 void TForm1::BuildMenus() {
     QMenuBar* mb = menuBar();
     mb->setNativeMenuBar(false);
-    auto menu = [&](const char* caption, const char* name, const char* hint) {
-        QMenu* m = mb->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setStatusTip(QString::fromLatin1(hint));
-        m->setToolTipsVisible(false);
-        connect(m, &QMenu::aboutToShow, this, [this] { WMInitMenu(); });
-        connect(m, &QMenu::aboutToHide, this, [this] { DoHint(QString()); });
-        barMenus_.push_back(m);
-        return m;
-    };
-    auto sub = [&](QMenu* parent, const char* caption, const char* name, const char* hint) {
-        QMenu* m = parent->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        if (hint && *hint)
-            m->menuAction()->setStatusTip(QString::fromLatin1(hint));
-        return m;
-    };
-
-    File1 = menu("&File", "File1", "New,Open,Save,SaveAs,Uplink,Close,Print,Merge,Import,Export,Doc Info,Get Info,Exit");
-    AddItem(File1, "&New", "New", "MAIN|Create New Worksheet", &TForm1::NewClick);
-    AddItem(File1, "&Open ...", "Retr1", "Load Selected Worksheet", &TForm1::Retr1Click);
-    AddItem(File1, "&Save", "Save2", "Save Sheet Using Current Name", &TForm1::Save2Click);
-    AddItem(File1, "Save &As ...", "SaveAs1", "Specify New Name for Worksheet and Save", &TForm1::SaveAs1Click);
-    AddItem(File1, "&Uplink", "Uplink1", "Update &LINK references", &TForm1::Uplink1Click);
-    AddItem(File1, "&Close", "Close1", "Close worksheet", &TForm1::Close1Click);
-    AddItem(File1, "&Print...", "Print", "Print Worksheet/Graphs", nullptr);
-    File1->addSeparator();
-    AddItem(File1, "&Merge...", "Merge1", "Merge Formula/Value Range", nullptr);
-    AddItem(File1, "&Import...", "Import1", "Import Comma or Quoted Ascii Files", nullptr);
-    AddItem(File1, "&Export ...", "Transfer1", "Export Worksheet to WKS or Ascii", nullptr);
-    File1->addSeparator();
-    AddItem(File1, "&Doc Info...", "Comments1", "Add worksheet identification info.", nullptr);
-    AddItem(File1, "&Get Info ...", "Status1", "Statistics of Current Sheet", nullptr);
-    File1->addSeparator();
-    AddItem(File1, "E&xit", "Exit1", "Exit KORVEL", &TForm1::Exit1Click);
-    recentSeparator_ = File1->addSeparator();
-
-    Edit2 = menu("&Edit", "Edit2", "Cut,Copy,Paste,Find/Replace,Word");
-    AddItem(Edit2, "&Undo\tCtrl+Z", "UndoRedo1", "", nullptr);
-    Edit2->addSeparator();
-    AddItem(Edit2, "Cu&t\tCtrl+X", "Cut1", "Transfer Range to Clipboard", nullptr);
-    AddItem(Edit2, "&Copy\tCtrl+C", "Clip1", "Copy Range to Clipboard", nullptr);
-    AddItem(Edit2, "&Paste\tCtrl+V", "Paste1", "Paste Clipboard to Range", nullptr);
-    AddItem(Edit2, "&Delete\tCtrl+D", "Delete1", "Erase Block", nullptr);
-    Edit2->addSeparator();
-    AddItem(Edit2, "&Find/Replace...", "FindReplace1", "Search for string", nullptr);
-    AddItem(Edit2, "&Word...", "Word1", "Simple Word Processor", nullptr);
-
-    View2 = menu("&View", "View2", "Quick,Macro,Status,Window,Borders,Zoom");
-    for (auto [caption, name, tag] : {std::tuple{"Show &Quick Buttons", "Buttonbar1", 1},
-                                      std::tuple{"Show &Macro Buttons", "MacroBar1", 2},
-                                      std::tuple{"Show &Status Bar", "Statusbar1", 3}}) {
-        QAction* a = AddItem(View2, caption, name, "", nullptr, tag);
-        a->setCheckable(true);
-        a->setChecked(true);
+    std::map<std::string_view, QActionGroup*> radioGroups;
+    for (const TCommand& c : CommandTable()) {
+        if (c.kind == TCommandKind::ButtonGroup || c.kind == TCommandKind::Button)
+            continue;
+        const QString caption = QString::fromLatin1(c.caption);
+        const QString hint = QString::fromLatin1(c.hint);
+        QMenu* parent = *c.parent ? menus_.at(c.parent) : nullptr;
+        switch (c.kind) {
+        case TCommandKind::Menu:
+        case TCommandKind::Popup:
+        case TCommandKind::Submenu: {
+            QMenu* m = c.kind == TCommandKind::Menu ? mb->addMenu(caption)
+                       : c.kind == TCommandKind::Popup ? new QMenu(this)
+                                                        : parent->addMenu(caption);
+            m->setObjectName(QString::fromLatin1(c.id));
+            if (c.kind != TCommandKind::Popup)
+                m->menuAction()->setObjectName(QString::fromLatin1(c.id));
+            if (!hint.isEmpty())
+                m->menuAction()->setStatusTip(hint);
+            if (c.kind == TCommandKind::Menu) {
+                m->setToolTipsVisible(false);
+                connect(m, &QMenu::aboutToShow, this, [this] { WMInitMenu(); });
+                connect(m, &QMenu::aboutToHide, this, [this] { DoHint(QString()); });
+            }
+            menus_[c.id] = m;
+            items_[c.id] = m->menuAction();
+            break;
+        }
+        case TCommandKind::Separator: parent->addSeparator(); break;
+        case TCommandKind::Item: {
+            QString text = caption;
+            if (*c.shortcut)
+                text += QLatin1Char('\t') + QString::fromLatin1(c.shortcut);
+            QAction* a = parent ? new QAction(text, parent) : mb->addAction(text);
+            a->setObjectName(QString::fromLatin1(c.id));
+            a->setData(c.tag);
+            if (!hint.isEmpty())
+                a->setStatusTip(hint);
+            if (parent)
+                parent->addAction(a);
+            if (c.style & (StyleCheck | StyleRadio)) {
+                a->setCheckable(true);
+                a->setChecked((c.style & StyleCheck) || (c.style & StyleChecked));
+            }
+            if (c.style & StyleRadio) {
+                QActionGroup*& group = radioGroups[c.parent];
+                if (!group)
+                    group = new QActionGroup(parent);
+                a->setActionGroup(group);
+            }
+            items_[c.id] = a;
+            wired_[a] = c.handler != nullptr;
+            if (c.handler)
+                connect(a, &QAction::triggered, this, [this, handler = c.handler] { (this->*handler)(); });
+            else
+                a->setEnabled(false);
+            break;
+        }
+        default: break;
+        }
     }
-    QMenu* split = sub(View2, "Split Current &Window", "SplitWindow1", "");
-    AddItem(split, "&Horizontal", "Horizontal1", "", nullptr);
-    AddItem(split, "&Vertical", "Vertical1", "", nullptr);
-    AddItem(split, "&Synch", "Synch2", "", nullptr);
-    AddItem(split, "&Unsynch", "Unsynch1", "", nullptr);
-    AddItem(split, "&Clear", "Clear3", "", nullptr);
-    QMenu* borders = sub(View2, "Set Window &Borders", "Borders1", "");
-    AddItem(borders, "&Horizontal", "Horizontal4", "", nullptr, 1);
-    AddItem(borders, "&Vertical", "Vertical4", "", nullptr, 2);
-    AddItem(borders, "&Both", "Both2", "", nullptr, 3);
-    AddItem(borders, "&Clear", "Clear4", "", nullptr, 0);
-    QMenu* zoom = sub(View2, "&Zoom", "Zoom1", "");
-    auto* zoomGroup = new QActionGroup(zoom);
-    int zoomTag = 1;
-    for (auto [caption, name] : {std::pair{"&200%", "N2001"}, std::pair{"15&0%", "N1501"}, std::pair{"1&30%", "N1301"},
-                                 std::pair{"&100%", "N1001"}, std::pair{"&87%", "N751"}, std::pair{"&75%", "N501"},
-                                 std::pair{"&65%", "N651"}, std::pair{"&50%", "N502"}}) {
-        QAction* a = AddItem(zoom, caption, name, "", nullptr, zoomTag++);
-        a->setCheckable(true);
-        a->setActionGroup(zoomGroup);
-        a->setChecked(std::string(name) == "N1001");
-    }
-
-    Sheet1 = menu("&Sheet", "Sheet1", "General,Insert,Delete,Macro,Colwidth,Rowheight,Audit");
-    QMenu* general = sub(Sheet1, "&General...", "General1", "Set General Features for Worksheet");
-    int generalTag = 0;
-    for (auto [caption, name] : {std::pair{"&Format...", "Format1"}, std::pair{"&Option...", "Option1"},
-                                 std::pair{"&Typeface...", "Font1"}, std::pair{"&Color...", "Color1"},
-                                 std::pair{"F&iles", "Files1"}, std::pair{"&Advanced", "Additional1"}})
-        AddItem(general, caption, name, "", nullptr, generalTag++);
-    QMenu* ins = sub(Sheet1, "&Insert", "Insert1", "Insert Row or Column at Cursor Position");
-    AddItem(ins, "&Page Break", "InsPage", "Insert a Page Break/Row at current Pos", nullptr, 3);
-    AddItem(ins, "&Row", "InsRow", "Insert a Row at Cursor Pos.", nullptr, 6);
-    AddItem(ins, "&Column", "InsCol", "Insert Col(s) at cursor pos.", nullptr, 5);
-    ins->addSeparator();
-    AddItem(ins, "&Across Row", "Across1", "", nullptr);
-    QMenu* del = sub(Sheet1, "&Delete", "Delete2", "Delete Row or Column at Cursor Position");
-    AddItem(del, "&Row", "DelRow", "", nullptr, 2);
-    AddItem(del, "&Column", "DelCol", "", nullptr, 1);
-    del->addSeparator();
-    AddItem(del, "&Across Row", "Across2", "", nullptr);
-    AddItem(Sheet1, "&Macro Step", "Macro1", "", nullptr);
-    AddItem(Sheet1, "&Colwidth...", "Colwidth1", "", nullptr, 1);
-    AddItem(Sheet1, "&Rowheight...", "Rowheight1", "", nullptr, 2);
-    AddItem(Sheet1, "&Audit...", "Audit1", "", nullptr);
-    QMenu* ext = sub(Sheet1, "&External @", "External1", "");
-    AddItem(ext, "&Table", "Table2", "", nullptr);
-    AddItem(ext, "&Reset", "Reset1", "", nullptr);
-
-    Range2 = menu("&Range", "Range2", "Property,Copy,Erase,Name,Justify,Shade,Typeface,Prefix,Lock,Border");
-    AddItem(Range2, "&Copy...", "Copy1", "", nullptr);
-    AddItem(Range2, "&Erase", "Erase1", "", nullptr);
-    AddItem(Range2, "&Name ...", "Name1", "", nullptr);
-    AddItem(Range2, "&Justify ...", "Justify2", "", nullptr);
-    Range2->addSeparator();
-    int rangeTag = 0;
-    for (auto [caption, name] : {std::pair{"&Format", "Format2"}, std::pair{"&Shade", "Option2"},
-                                 std::pair{"&Typeface", "Typeface1"}, std::pair{"&Prefix", "Prefix1"},
-                                 std::pair{"&Lock", "Lock1"}, std::pair{"&Border", "Border1"}})
-        AddItem(Range2, caption, name, "", nullptr, rangeTag++);
-
-    // Copy and Move are commands of their own on the bar.
-    Copy2 = mb->addAction(QStringLiteral("&Copy"));
-    Copy2->setObjectName(QStringLiteral("Copy2"));
-    Copy2->setStatusTip(QStringLiteral("Copy Cells to Destination"));
-    Copy2->setEnabled(false);
-    items_["Copy2"] = Copy2;
-    wired_[Copy2] = false;
-    Move2 = mb->addAction(QStringLiteral("&Move"));
-    Move2->setObjectName(QStringLiteral("Move2"));
-    Move2->setStatusTip(QStringLiteral("Move Cells to Destination"));
-    Move2->setEnabled(false);
-    items_["Move2"] = Move2;
-    wired_[Move2] = false;
-
-    Data1 = menu("&Data", "Data1", "Fill,Sort,Query,Bin,Parse,GoalSeek,Regress,Mregress,Table");
-    int dataTag = 0;
-    for (auto [caption, name, hint] :
-         {std::tuple{"&Fill", "Fill1", "Fill: Linear,Mult,Exp"}, std::tuple{"&Sort", "Sort1", "Sort Primary,Secondary"},
-          std::tuple{"&Query", "Query1", "Query: Database  Extract"}, std::tuple{"&Bin", "Bin1", "Bin: Count, Frequency"},
-          std::tuple{"&Parse", "Parse1", "Parse text into adjacent cells"},
-          std::tuple{"&GoalSeek", "GoalSeek1", "GoalSeek: Input,Output,Desire,Tolerance"},
-          std::tuple{"&Regress", "Regress1", "Linear Regression y=mx+b"},
-          std::tuple{"&MultiRegress", "MultiRegress1", "Multivariable Regression x^1,x^2... "},
-          std::tuple{"&Table", "Table1", "Table: Input 1 {Input 2}, Output"}, std::tuple{"F&orm", "Firm1", ""}})
-        AddItem(Data1, caption, name, hint, nullptr, dataTag++);
-
-    Array1 = menu("&Array", "Array1", "Add,Subtract,Multiply,Transpose,Invert,E-Solve,Determinate,Linear");
-    int arrayTag = 0;
-    for (auto [caption, name, hint] :
-         {std::tuple{"&Add", "Add1", "Add: Source1, Source2, Desti"}, std::tuple{"&Subtract", "Subtract1", "Subtract: S1,S2,D"},
-          std::tuple{"&Multiply", "Multiply1", "Multiply: S1,S2,O1"}, std::tuple{"&Transpose", "Transpose1", "Transpose: S1,O1"},
-          std::tuple{"&Invert", "Invert1", "Invert: S1,O1"}, std::tuple{"&E-Solve", "ESolv1", "Equation Solve: S1,O1"},
-          std::tuple{"&Determinate", "Determinate1", "Determinat: S1,O1"},
-          std::tuple{"&Linear", "Linear1", "Linear Equations: S1,O1"}})
-        AddItem(Array1, caption, name, hint, nullptr, arrayTag++);
-
-    Graph1 = menu("&Graph", "Graph1", "Type,Range,Legends,Scale,Options,Names,Headings,Fonts,Clear,View");
-    for (auto [caption, name, hint, tag] :
-         {std::tuple{"&Type...", "Type1", "Specify Type of Graph", 0}, std::tuple{"&Ranges...", "Ranges1", "Define X , Y Data", 1},
-          std::tuple{"&Legends...", "Legends1", "Specify Dependent Data", 8},
-          std::tuple{"&Scale...", "Scale1", "Set X and Y scale,Format and Type", 3},
-          std::tuple{"&Options...", "Options1", "Specify Color, Reference Marks and Line Styles", 2},
-          std::tuple{"&Names...", "Names1", "Name a Graph", 4},
-          std::tuple{"&Headings...", "Headings1", "Specify Main, Second, X-axis and Y-axis headings", 5},
-          std::tuple{"&Fonts...", "Fonts1", "Specify Font Type and Size", 7}})
-        AddItem(Graph1, caption, name, hint, nullptr, tag);
-    AddItem(Graph1, "&Clear...", "Clear1", "Reset all settings.", nullptr);
-    Graph1->addSeparator();
-    AddItem(Graph1, "&View...\tShift+F10", "View1", "Display Graph with Current Settings", nullptr);
-
-    Window1 = menu("&Window", "Window1", "New,Tile,Cascade,Arrange,Close,Split");
-    AddItem(Window1, "&New View", "NewView1", "Create a new view of focused sheet", &TForm1::NewView1Click);
-    AddItem(Window1, "&Tile", "Tile1", "Tile windows", &TForm1::Tile1Click);
-    AddItem(Window1, "&Cascade", "Cascade1", "Layer windows", &TForm1::Cascade1Click);
-    AddItem(Window1, "&Arrange Icons", "ArrangeIcons1", "Rearrange minimized windows", &TForm1::ArrangeIcons1Click);
-    AddItem(Window1, "C&lose All", "CloseAll1", "Close all open windows", &TForm1::CloseAll1Click);
+    File1 = Menu("File1");
+    Edit2 = Menu("Edit2");
+    View2 = Menu("View2");
+    Sheet1 = Menu("Sheet1");
+    Range2 = Menu("Range2");
+    Data1 = Menu("Data1");
+    Array1 = Menu("Array1");
+    Graph1 = Menu("Graph1");
+    Window1 = Menu("Window1");
+    Help1 = Menu("Help1");
+    PopupMenu1 = Menu("PopupMenu1");
+    Copy2 = Item("Copy2");
+    Move2 = Item("Move2");
+    // The File menu's last separator heads the recent files.
+    recentSeparator_ = File1->actions().back();
     connect(Window1, &QMenu::aboutToShow, this, [this] { BuildWindowList(); });
-
-    Help1 = menu("&Help", "Help1", "Contents,About");
-    AddItem(Help1, "&Contents", "Contents1", "", &TForm1::Contents1Click);
-    AddItem(Help1, "&About ...", "About1", "", &TForm1::About1Click);
-    AddItem(Help1, "&Tips...", "Tips1", "", nullptr);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    AddItem(PopupMenu1, "&Properties", "Properties1", "", nullptr);
-    PopupMenu1->addSeparator();
-    AddItem(PopupMenu1, "Cu&t\tCtrl+X", "PopCut1", "", nullptr);
-    AddItem(PopupMenu1, "&Copy\tCtrl+C", "PopCopy1", "", nullptr);
-    AddItem(PopupMenu1, "&Paste\tCtrl+V", "PopPaste1", "", nullptr);
-    AddItem(PopupMenu1, "&Delete\tCtrl+D", "PopDelete1", "", nullptr);
 }
 
 void TForm1::BuildRecentItems() {
@@ -958,36 +852,26 @@ void TForm1::EnableSheetUI(bool on) {
 }
 
 void TForm1::EnableSheetMenus(bool on) {
-    for (const char* name : {"Close1", "Save2", "SaveAs1", "Uplink1", "Print", "Comments1", "Merge1", "Transfer1", "Import1"})
-        SetItemEnabled(Item(name), on);
-    for (QMenu* m : {View2, Edit2, Sheet1, Range2, Data1, Array1, Graph1, Window1})
-        SetMenuEnabled(m, on);
-    SetItemEnabled(Copy2, on);
-    SetItemEnabled(Move2, on);
+    EnableByRule(RuleSheet, on);
     SetMenuEnabled(File1, true);
     if (!on) {
         Edit1->clear();
         Panel3->SetCaption(QStringLiteral("Empty"));
     }
     const QMimeData* clip = QApplication::clipboard()->mimeData();
-    SetItemEnabled(Item("Paste1"), clip && clip->hasText());
+    EnableByRule(RuleClipText, clip && clip->hasText());
 }
 
 void TForm1::EnableAllMenus(bool on) {
     EnableToolbars(on);
-    for (QMenu* m : {File1, Edit2, View2, Sheet1, Range2})
-        SetMenuEnabled(m, on);
-    SetItemEnabled(Copy2, on);
-    SetItemEnabled(Move2, on);
-    SetMenuEnabled(Data1, on);
+    EnableByRule(RuleNotBusy, on);
 }
 
 void TForm1::WMInitMenu() {
     UpdateRecentMenu();
     const bool w = !SheetWindows().empty();
     const bool pages = w && 8191 / std::max<int>(1, ActiveSettings.rowsPerPage) > 1;
-    SetItemEnabled(Item("Across1"), pages);
-    SetItemEnabled(Item("Across2"), pages);
+    EnableByRule(RulePages, pages);
     Item("Buttonbar1")->setChecked(ShowQuickBar);
     Item("MacroBar1")->setChecked(ShowMacroBar);
     Item("Statusbar1")->setChecked(ShowStatusBar);
@@ -995,7 +879,7 @@ void TForm1::WMInitMenu() {
     if (w && CellTable)
         for (int slot = UndoSlotBase; slot < UndoSlotBase + 3; ++slot)
             undo = undo || (*CellTable)[size_t(slot)] != 0;
-    SetItemEnabled(Item("UndoRedo1"), undo);
+    EnableByRule(RuleUndo, undo);
     // Not while an entry or a range prompt has the bars switched off.
     if (pnbar1->isEnabled())
         EnableSheetMenus(w);
@@ -1003,7 +887,7 @@ void TForm1::WMInitMenu() {
 
 void TForm1::PopupMenu1Popup() {
     const QMimeData* clip = QApplication::clipboard()->mimeData();
-    SetItemEnabled(Item("PopPaste1"), clip && clip->hasText());
+    EnableByRule(RuleClipText, clip && clip->hasText());
 }
 
 // ---------------------------------------------------------------- recent files

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/frame_controls.h"
@@ -113,8 +114,11 @@ public:
     QMenu* Mhist = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::array<QAction*, 10> RecentItems{};
-    // nullptr for an unknown name.
-    QAction* Item(const std::string& name) const;
+    // The item, menu or button of a name in the command table; a name not in
+    // the table stops the program.
+    QAction* Item(std::string_view name) const;
+    QMenu* Menu(std::string_view name) const;
+    TSpeedButton* Button(std::string_view name) const;
 
     // ---- frame state
     uint8_t InsertMode = 1;
@@ -252,10 +256,10 @@ private:
     void BuildMenus();
     void BuildRecentItems();
     void BuildWindowList();
-    // Registers an item: disabled for good when it has no command yet.
-    QAction* AddItem(QMenu* menu, const char* caption, const char* name, const char* hint, void (TForm1::*handler)(),
-                     int tag = 0);
+    // An item without a handler stays disabled.
     void SetItemEnabled(QAction* a, bool on);
+    // Enables every menu and item whose enabling rule has one of the bits.
+    void EnableByRule(uint8_t rule, bool on);
     void SetMenuEnabled(QMenu* m, bool on);
     void FillTypefaceBox();
     void FillSizeBox();
@@ -267,11 +271,13 @@ private:
     std::string SheetFontName() const;
     int SheetFontSize() const;
 
-    std::map<std::string, QAction*> items_;
+    std::map<std::string_view, QAction*> items_;
+    std::map<std::string_view, QMenu*> menus_;
+    std::map<std::string_view, QWidget*> groups_;
+    std::map<std::string_view, TSpeedButton*> buttons_;
     std::map<QAction*, bool> wired_;
     QAction* recentSeparator_ = nullptr;
     QAction* mhistAction_ = nullptr;
-    std::vector<QMenu*> barMenus_;
 };
 
 } // namespace krv

@@ -1,0 +1,106 @@
+#pragma once
+// The one table of the frame's commands: the menus, their items, the commands
+// on the menu bar and the quick buttons, each row with its component name,
+// caption, shortcut text, hint, handler and enabling rule. The frame builds
+// its menus and button bar from it and enables them by the rules. Each family
+// of commands keeps its rows in a file of its own, listed in command_table.cpp.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace krv {
+
+class TForm1;
+using TCommandHandler = void (TForm1::*)();
+
+enum class TCommandKind : uint8_t {
+    Menu,        // a menu of the bar (parent "")
+    Popup,       // a menu of its own, opened at the mouse (parent "")
+    Submenu,     // a menu inside a menu
+    Item,        // a command inside a menu, or on the bar itself (parent "")
+    Separator,   // a rule inside a menu
+    ButtonGroup, // a group of the quick-button bar
+    Button,      // a quick button inside its group
+};
+
+// When a command is enabled; a command without a handler stays off for good.
+enum TCommandRule : uint8_t {
+    RuleAlways = 0,
+    RuleSheet = 1,     // only while a worksheet window is open
+    RuleClipText = 2,  // only while the clipboard holds text
+    RulePages = 4,     // only when the sheet has more than one page
+    RuleUndo = 8,      // only while an undo snapshot exists
+    RuleNotBusy = 16,  // off while an entry is edited or a range is prompted
+};
+
+enum TCommandStyle : uint8_t {
+    StylePlain = 0,
+    StyleCheck = 1,   // a check item, ticked at start
+    StyleRadio = 2,   // one of its menu's radio items
+    StyleChecked = 4, // the radio item ticked at start
+    StyleHidden = 8,  // a button that starts hidden
+};
+
+struct TCommand {
+    TCommandKind kind;
+    const char* parent; // the menu or button group it sits in
+    const char* id;     // its component name
+    const char* caption;
+    const char* shortcut; // shown after the caption
+    const char* hint;
+    TCommandHandler handler;
+    uint8_t rule;
+    int tag;
+    uint8_t style;
+    int group; // a button's group index
+};
+
+constexpr TCommand MenuRow(const char* id, const char* caption, const char* hint, uint8_t rule) {
+    return {TCommandKind::Menu, "", id, caption, "", hint, nullptr, rule, 0, StylePlain, 0};
+}
+constexpr TCommand PopupRow(const char* id) {
+    return {TCommandKind::Popup, "", id, "", "", "", nullptr, RuleAlways, 0, StylePlain, 0};
+}
+constexpr TCommand SubmenuRow(const char* parent, const char* id, const char* caption, const char* hint = "") {
+    return {TCommandKind::Submenu, parent, id, caption, "", hint, nullptr, RuleAlways, 0, StylePlain, 0};
+}
+constexpr TCommand ItemRow(const char* parent, const char* id, const char* caption, const char* hint,
+                           TCommandHandler handler, uint8_t rule = RuleAlways, int tag = 0, uint8_t style = StylePlain,
+                           const char* shortcut = "") {
+    return {TCommandKind::Item, parent, id, caption, shortcut, hint, handler, rule, tag, style, 0};
+}
+constexpr TCommand SeparatorRow(const char* parent) {
+    return {TCommandKind::Separator, parent, "", "", "", "", nullptr, RuleAlways, 0, StylePlain, 0};
+}
+constexpr TCommand ButtonGroupRow(const char* id) {
+    return {TCommandKind::ButtonGroup, "", id, "", "", "", nullptr, RuleAlways, 0, StylePlain, 0};
+}
+constexpr TCommand ButtonRow(const char* parent, const char* id, const char* caption, const char* hint,
+                             TCommandHandler handler, int tag = 0, int group = 0, uint8_t style = StylePlain) {
+    return {TCommandKind::Button, parent, id, caption, "", hint, handler, RuleAlways, tag, style, group};
+}
+
+// The families, in the order of the menu bar; then the popup menu and the
+// quick-button bar.
+std::span<const TCommand> FileMenuCommands();
+std::span<const TCommand> EditMenuCommands();
+std::span<const TCommand> ViewMenuCommands();
+std::span<const TCommand> SheetMenuCommands();
+std::span<const TCommand> RangeMenuCommands();
+std::span<const TCommand> DataMenuCommands();
+std::span<const TCommand> ArrayMenuCommands();
+std::span<const TCommand> GraphMenuCommands();
+std::span<const TCommand> WindowMenuCommands();
+std::span<const TCommand> HelpMenuCommands();
+std::span<const TCommand> PopupMenuCommands();
+std::span<const TCommand> QuickButtonCommands();
+
+// Every row of every family, in building order.
+std::span<const TCommand> CommandTable();
+// The row of a component name; nullptr for a name not in the table.
+const TCommand* FindCommand(std::string_view id);
+// What is wrong with the table: a repeated name, a parent that is not a menu
+// or group built before it, an item outside any menu. Empty when sound.
+std::string_view CommandTableFault();
+
+} // namespace krv

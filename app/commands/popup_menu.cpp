@@ -1,0 +1,20 @@
+#include "app/commands/command_table.h"
+#include "app/main_window.h"
+
+namespace krv {
+
+// The menu a right click on a worksheet opens.
+std::span<const TCommand> PopupMenuCommands() {
+    static constexpr TCommand rows[] = {
+        PopupRow("PopupMenu1"),
+        ItemRow("PopupMenu1", "Properties1", "&Properties", "", nullptr),
+        SeparatorRow("PopupMenu1"),
+        ItemRow("PopupMenu1", "PopCut1", "Cu&t", "", nullptr, RuleAlways, 0, StylePlain, "Ctrl+X"),
+        ItemRow("PopupMenu1", "PopCopy1", "&Copy", "", nullptr, RuleAlways, 0, StylePlain, "Ctrl+C"),
+        ItemRow("PopupMenu1", "PopPaste1", "&Paste", "", nullptr, RuleClipText, 0, StylePlain, "Ctrl+V"),
+        ItemRow("PopupMenu1", "PopDelete1", "&Delete", "", nullptr, RuleAlways, 0, StylePlain, "Ctrl+D"),
+    };
+    return rows;
+}
+
+} // namespace krv

@@ -1,0 +1,28 @@
+#include "app/commands/command_table.h"
+#include "app/main_window.h"
+
+namespace krv {
+
+// The Range menu, and Copy and Move: commands of their own on the menu bar.
+std::span<const TCommand> RangeMenuCommands() {
+    static constexpr TCommand rows[] = {
+        MenuRow("Range2", "&Range", "Property,Copy,Erase,Name,Justify,Shade,Typeface,Prefix,Lock,Border",
+                RuleSheet | RuleNotBusy),
+        ItemRow("Range2", "Copy1", "&Copy...", "", nullptr),
+        ItemRow("Range2", "Erase1", "&Erase", "", nullptr),
+        ItemRow("Range2", "Name1", "&Name ...", "", nullptr),
+        ItemRow("Range2", "Justify2", "&Justify ...", "", nullptr),
+        SeparatorRow("Range2"),
+        ItemRow("Range2", "Format2", "&Format", "", nullptr, RuleAlways, 0),
+        ItemRow("Range2", "Option2", "&Shade", "", nullptr, RuleAlways, 1),
+        ItemRow("Range2", "Typeface1", "&Typeface", "", nullptr, RuleAlways, 2),
+        ItemRow("Range2", "Prefix1", "&Prefix", "", nullptr, RuleAlways, 3),
+        ItemRow("Range2", "Lock1", "&Lock", "", nullptr, RuleAlways, 4),
+        ItemRow("Range2", "Border1", "&Border", "", nullptr, RuleAlways, 5),
+        ItemRow("", "Copy2", "&Copy", "Copy Cells to Destination", nullptr, RuleSheet | RuleNotBusy),
+        ItemRow("", "Move2", "&Move", "Move Cells to Destination", nullptr, RuleSheet | RuleNotBusy),
+    };
+    return rows;
+}
+
+} // namespace krv

@@ -1,0 +1,38 @@
+#include "app/commands/command_table.h"
+#include "app/main_window.h"
+
+namespace krv {
+
+std::span<const TCommand> SheetMenuCommands() {
+    static constexpr TCommand rows[] = {
+        MenuRow("Sheet1", "&Sheet", "General,Insert,Delete,Macro,Colwidth,Rowheight,Audit", RuleSheet | RuleNotBusy),
+        SubmenuRow("Sheet1", "General1", "&General...", "Set General Features for Worksheet"),
+        ItemRow("General1", "Format1", "&Format...", "", nullptr, RuleAlways, 0),
+        ItemRow("General1", "Option1", "&Option...", "", nullptr, RuleAlways, 1),
+        ItemRow("General1", "Font1", "&Typeface...", "", nullptr, RuleAlways, 2),
+        ItemRow("General1", "Color1", "&Color...", "", nullptr, RuleAlways, 3),
+        ItemRow("General1", "Files1", "F&iles", "", nullptr, RuleAlways, 4),
+        ItemRow("General1", "Additional1", "&Advanced", "", nullptr, RuleAlways, 5),
+        SubmenuRow("Sheet1", "Insert1", "&Insert", "Insert Row or Column at Cursor Position"),
+        ItemRow("Insert1", "InsPage", "&Page Break", "Insert a Page Break/Row at current Pos", nullptr, RuleAlways, 3),
+        ItemRow("Insert1", "InsRow", "&Row", "Insert a Row at Cursor Pos.", nullptr, RuleAlways, 6),
+        ItemRow("Insert1", "InsCol", "&Column", "Insert Col(s) at cursor pos.", nullptr, RuleAlways, 5),
+        SeparatorRow("Insert1"),
+        ItemRow("Insert1", "Across1", "&Across Row", "", nullptr, RulePages),
+        SubmenuRow("Sheet1", "Delete2", "&Delete", "Delete Row or Column at Cursor Position"),
+        ItemRow("Delete2", "DelRow", "&Row", "", nullptr, RuleAlways, 2),
+        ItemRow("Delete2", "DelCol", "&Column", "", nullptr, RuleAlways, 1),
+        SeparatorRow("Delete2"),
+        ItemRow("Delete2", "Across2", "&Across Row", "", nullptr, RulePages),
+        ItemRow("Sheet1", "Macro1", "&Macro Step", "", nullptr),
+        ItemRow("Sheet1", "Colwidth1", "&Colwidth...", "", nullptr, RuleAlways, 1),
+        ItemRow("Sheet1", "Rowheight1", "&Rowheight...", "", nullptr, RuleAlways, 2),
+        ItemRow("Sheet1", "Audit1", "&Audit...", "", nullptr),
+        SubmenuRow("Sheet1", "External1", "&External @"),
+        ItemRow("External1", "Table2", "&Table", "", nullptr),
+        ItemRow("External1", "Reset1", "&Reset", "", nullptr),
+    };
+    return rows;
+}
+
+} // namespace krv
