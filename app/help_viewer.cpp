@@ -17,11 +17,6 @@ namespace krv {
 
 namespace {
 
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
-
 QPointer<THelpViewer> Viewer;
 
 } // namespace

@@ -49,11 +49,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
-
 constexpr int VK_HELP = 47;
 constexpr int LockTagEnd = 23;
 

@@ -33,11 +33,6 @@ bool LinkMode = false;
 // Set while an external sheet is read into a document of its own.
 bool ExternalRead = false;
 
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
-
 // ".WKS" when the file part of the name has no extension.
 std::string WithExtension(const std::string& name) {
     const size_t sep = name.find_last_of("\\/");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/store/little_endian.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 
@@ -10,17 +11,6 @@ namespace krv {
 
 namespace {
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 } // namespace
 
@@ -142,28 +132,28 @@ TStoredWindowRecords::TStoredState& TStoredWindowRecords::State() {
 void SheetButtonToBytes(const TSheetButtonRec& b, uint8_t* out) {
     std::memcpy(out, &b.caption, sizeof b.caption);
     std::memcpy(out + 21, &b.macro, sizeof b.macro);
-    Put16(out + 277, uint16_t(b.anchorRow));
-    Put16(out + 279, uint16_t(b.anchorCol));
-    Put32(out + 281, uint32_t(b.dx));
-    Put32(out + 285, uint32_t(b.dy));
-    Put32(out + 289, uint32_t(b.width));
-    Put32(out + 293, uint32_t(b.height));
+    PutLE16(out + 277, uint16_t(b.anchorRow));
+    PutLE16(out + 279, uint16_t(b.anchorCol));
+    PutLE32(out + 281, uint32_t(b.dx));
+    PutLE32(out + 285, uint32_t(b.dy));
+    PutLE32(out + 289, uint32_t(b.width));
+    PutLE32(out + 293, uint32_t(b.height));
 }
 
 void SheetButtonFromBytes(const uint8_t* in, TSheetButtonRec& b) {
     std::memcpy(&b.caption, in, sizeof b.caption);
     if (b.caption.len > 20) b.caption.len = 20;
     std::memcpy(&b.macro, in + 21, sizeof b.macro);
-    b.anchorRow = int16_t(Get16(in + 277));
-    b.anchorCol = int16_t(Get16(in + 279));
-    b.dx = int32_t(Get32(in + 281));
-    b.dy = int32_t(Get32(in + 285));
-    b.width = int32_t(Get32(in + 289));
-    b.height = int32_t(Get32(in + 293));
+    b.anchorRow = int16_t(GetLE16(in + 277));
+    b.anchorCol = int16_t(GetLE16(in + 279));
+    b.dx = int32_t(GetLE32(in + 281));
+    b.dy = int32_t(GetLE32(in + 285));
+    b.width = int32_t(GetLE32(in + 289));
+    b.height = int32_t(GetLE32(in + 293));
 }
 
 void WindowStateToBytes(const TWindowStateRec& w, uint8_t* out) {
-    Put16(out, w.pageCount);
+    PutLE16(out, w.pageCount);
     out[2] = w.splitStacked;
     out[3] = w.splitSideBySide;
     out[4] = w.synced;
@@ -172,16 +162,16 @@ void WindowStateToBytes(const TWindowStateRec& w, uint8_t* out) {
                               w.height1,         w.width1,          w.pane2.leftCol,   w.pane2.topRow,
                               w.pane2.cursorCol, w.pane2.cursorRow, w.fixColFirst,     w.fixColLast,
                               w.fixRowFirst,     w.fixRowLast};
-    for (size_t i = 0; i < std::size(words); ++i) Put16(out + 6 + 2 * i, words[i]);
+    for (size_t i = 0; i < std::size(words); ++i) PutLE16(out + 6 + 2 * i, words[i]);
 }
 
 void WindowStateFromBytes(const uint8_t* in, TWindowStateRec& w, bool withFrozen) {
-    w.pageCount = Get16(in);
+    w.pageCount = GetLE16(in);
     w.splitStacked = in[2];
     w.splitSideBySide = in[3];
     w.synced = in[4];
     w.activePane = in[5];
-    auto word = [&](int i) { return Get16(in + 6 + 2 * i); };
+    auto word = [&](int i) { return GetLE16(in + 6 + 2 * i); };
     w.pane1 = TPaneView{word(2), word(3), word(0), word(1)};
     w.height1 = word(4);
     w.width1 = word(5);

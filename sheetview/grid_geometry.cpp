@@ -2,6 +2,7 @@
 // width and height wrappers.
 #include <algorithm>
 
+#include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/grid.h"
 
@@ -182,7 +183,7 @@ std::function<TGrid*()> ActiveSource;
 
 int LayoutColWidth() {
     const auto& b = LayoutDefaults[0].body;
-    return b[6] | (b[7] << 8);
+    return GetLE16(b + 6);
 }
 
 } // namespace

@@ -27,30 +27,13 @@ constexpr int MaxRepeat = 240;
 
 enum Align { AlignLeft, AlignRight, AlignCentre };
 
-double CellValue(const TCellRec* c) {
-    if (KindHasError(c->kind)) return 0;
-    switch (CellKind(c->kind)) {
-    case KindFormulaNumber:
-    case KindReal: return c->value.number;
-    case KindInteger: return c->value.integer;
-    default: return 0;
-    }
-}
-
-bool IsTextKind(const TCellRec* c) {
-    const uint8_t k = CellKind(c->kind);
-    return !KindHasError(c->kind) && (k == KindLabel || k == KindFormulaText);
-}
-
-bool IsNumberKind(const TCellRec* c) {
-    const uint8_t k = CellKind(c->kind);
-    return !KindHasError(c->kind) && k >= KindFormulaNumber && k <= KindInteger;
-}
+bool IsTextRecord(const TCellRec* c) { return !KindHasError(c->kind) && IsTextKind(CellKind(c->kind)); }
+bool IsNumberRecord(const TCellRec* c) { return !KindHasError(c->kind) && IsValueKind(CellKind(c->kind)); }
 
 // The value or the negative colour of a numeric cell.
 TCellColor NumberColour(const TCellRec* c) {
     const TSheetSettings& s = ActiveSettings;
-    return s.colourNegative && CellValue(c) < 0 ? s.colours[ClrNegative] : s.colours[ClrValues];
+    return s.colourNegative && RecordNumber(c) < 0 ? s.colours[ClrNegative] : s.colours[ClrValues];
 }
 
 bool Unlocked(const TCellRec* c) { return ActiveSettings.protection && !(c->format & FmtProtectedBit); }
@@ -121,9 +104,9 @@ TColor TRowPainter::CellBackColor(const TCellRec* cell) const {
     const TCellColor w = cell->colour;
     if (!CellColorDefaultBackground(w)) return w & ColorBits;
     TCellColor sheet;
-    if (IsTextKind(cell))
+    if (IsTextRecord(cell))
         sheet = ActiveSettings.colours[ClrLabels];
-    else if (IsNumberKind(cell))
+    else if (IsNumberRecord(cell))
         sheet = NumberColour(cell);
     else
         return rowBack_;
@@ -136,8 +119,8 @@ TColor TRowPainter::CellTextColor(const TCellRec* cell) const {
     if (Unlocked(cell)) {
         w = ActiveSettings.colours[ClrUnlocked];
     } else if (CellColorDefaultText(w)) {
-        w = IsTextKind(cell) ? TCellColor(ActiveSettings.colours[ClrLabels])
-            : IsNumberKind(cell) ? NumberColour(cell)
+        w = IsTextRecord(cell) ? TCellColor(ActiveSettings.colours[ClrLabels])
+            : IsNumberRecord(cell) ? NumberColour(cell)
                                  : TCellColor(ActiveSettings.colours[ClrValues]);
         if (w & CellColorDefaultBackgroundBit) return clBlack;
     }
@@ -196,7 +179,7 @@ void TRowPainter::PrepareCell(TCanvas& dc, const TCellRec* c, PoolRef p, int wid
         look.runOn = true;
     } else if (kind >= KindFormulaNumber && kind <= KindInteger) {
         const int zero = dc.TextWidth(std::string_view("0"));
-        FormatValue(zero > 0 ? width / zero : 0, f, look.text, CellValue(c));
+        FormatValue(zero > 0 ? width / zero : 0, f, look.text, RecordNumber(c));
         look.align = AlignRight;
         look.number = true;
     } else if (kind == KindLabel) {
@@ -268,14 +251,14 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
     cole = std::min(cole, MaxCols);
     if (row < 0 || row >= MaxRows || cols > cole) return;
 
-    // 1. The row's cells by column, up to the first one beyond the span.
+    // The row's cells by column, up to the first one beyond the span.
     cells_.fill(0);
     for (PoolRef p = FindCellPos(row, cols); p; p = Cell(p)->next) {
         const int col = Cell(p)->column;
         cells_[size_t(col)] = p;
         if (col > cole) break;
     }
-    // 2. The row's background.
+    // The row's background.
     const TSheetSettings& s = ActiveSettings;
     if (printing)
         rowBack_ = clWhite;
@@ -285,7 +268,7 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
         rowBack_ = s.colours[ClrBand] & ColorBits;
     else
         rowBack_ = s.colours[ClrBackground] & ColorBits;
-    // 3. Drawing state, all put back at the end.
+    // Drawing state, all put back at the end.
     canvas.SaveDC();
     canvas.SetTextAlign(TA_BOTTOM | TA_LEFT);
     canvas.SetBkMode(TBkMode::Transparent);
@@ -308,7 +291,7 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
             const TCellRec* c = p ? Cell(p) : nullptr;
             CellLook look;
             if (c) PrepareCell(canvas, c, p, cell.Width(), zoom, look);
-            // 5. Where the text goes.
+            // Where the text goes.
             int tw = look.text.empty() ? 0 : canvas.TextWidth(look.text);
             int x = look.align == AlignLeft    ? cell.left + TextInset
                     : look.align == AlignRight ? cell.right - tw - TextInset
@@ -321,7 +304,7 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
             }
             const TColor ownerFill = CellBackColor(c);
             const TColor ownerText = CellTextColor(c);
-            // 6. The cell and the neighbours its text runs over.
+            // The cell and the neighbours its text runs over.
             const int runLeft = cell.left;
             bool first = true;
             do {
@@ -348,7 +331,7 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
                 left = cell.right;
                 cell = TRect{left, rect.top, left + (e <= cole ? widthOf(e) : 0), rect.bottom};
             } while (x + tw >= left && e <= cole && look.runOn && CellIsFree(e));
-            // 7. After the run.
+            // After the run.
             const TRect run{runLeft, rect.top, left, rect.bottom};
             if (printing && !look.text.empty()) {
                 canvas.SetTextColor(ownerText);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
 #include "platform/text.h"
@@ -69,7 +70,7 @@ int TSheetHost::ColumnWidthChars(int col) {
     const TColSizes* sizes = CurColSizes();
     if (!sizes || col < 0 || col >= MaxCols || (*sizes)[size_t(col)] == DefaultSizeMark) {
         const auto& b = LayoutDefaults[0].body;
-        return b[6] | (b[7] << 8);
+        return GetLE16(b + 6);
     }
     return (*sizes)[size_t(col)];
 }

@@ -6,6 +6,7 @@
 #include <QShortcutEvent>
 #include <algorithm>
 
+#include "engine/values/text_routines.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/define_tabs_dialog.h"
@@ -24,14 +25,12 @@ std::string TTabItem::Value(std::string_view line) {
 
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // The key-down accelerator of an item: the character after its first "&".
 char KeyAccel(const std::string& line) {
     size_t amp = line.find('&');
     if (amp == std::string::npos || amp + 1 >= line.size())
         return ' ';
-    return AsciiUpper(line[amp + 1]);
+    return UpperChar(line[amp + 1]);
 }
 
 // The Alt accelerator of a caption, as labels and buttons see it: "&&" is a

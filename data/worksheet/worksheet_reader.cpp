@@ -153,9 +153,9 @@ private:
     TRangeRec Range(const uint8_t* p) const;
     static uint16_t Clamp(uint16_t v, int max) { return uint16_t(std::min<int>(v, max)); }
 
-    void Part1();
+    void WksStream();
     void Tail();
-    void Part1Record(uint8_t op, uint8_t colour, uint16_t len);
+    void WksRecord(uint8_t op, uint8_t colour, uint16_t len);
     void SettingsRecord(uint8_t op, uint16_t len);
     void TailRecord(uint16_t id, uint16_t len);
     void Window(uint8_t op, uint16_t len);
@@ -201,7 +201,7 @@ void TStreamReader::Run() {
         return;
     }
     try {
-        Part1();
+        WksStream();
         FlushLink();
     } catch (const std::exception&) {
         // What was read stays; the record that failed is named.
@@ -220,7 +220,7 @@ void TStreamReader::Run() {
     if (Opening()) FinishOpen();
 }
 
-void TStreamReader::Part1() {
+void TStreamReader::WksStream() {
     while (!CalcError) {
         if (++records_ % 32 == 0 && !HasFreeMemory()) {
             ctx_.outOfMemory = true;
@@ -238,11 +238,11 @@ void TStreamReader::Part1() {
             return;
         }
         if (op != WksString) FlushLink();
-        Part1Record(op, uint8_t(opcode >> 8), len);
+        WksRecord(op, uint8_t(opcode >> 8), len);
     }
 }
 
-void TStreamReader::Part1Record(uint8_t op, uint8_t colour, uint16_t len) {
+void TStreamReader::WksRecord(uint8_t op, uint8_t colour, uint16_t len) {
     uint8_t b[8];
     switch (op) {
     case WksBof: Fixed(len, 2, b); return;

@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
-
 // The entry of dir whose name equals part ignoring case; the first in name
 // order when several do, so the answer does not depend on directory order.
 bool FindInDirectory(const fs::path& dir, const std::string& part, std::string& found) {

@@ -1,3 +1,4 @@
+#include "engine/store/little_endian.h"
 #include "engine/files/graph_record.h"
 
 #include <cstring>
@@ -79,24 +80,23 @@ static_assert(FieldsCoverRecord());
 
 // A native element of w bytes to little-endian bytes, and back.
 void EncodeLE(const uint8_t* native, size_t w, uint8_t* out) {
-    uint64_t v = 0;
     if (w == 2) {
         uint16_t x;
         std::memcpy(&x, native, 2);
-        v = x;
+        PutLE16(out, x);
     } else {
+        uint64_t v;
         std::memcpy(&v, native, 8);
+        PutLE64(out, v);
     }
-    for (size_t i = 0; i < w; ++i) out[i] = uint8_t(v >> (8 * i));
 }
 
 void DecodeLE(const uint8_t* in, size_t w, uint8_t* native) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < w; ++i) v |= uint64_t(in[i]) << (8 * i);
     if (w == 2) {
-        const uint16_t x = uint16_t(v);
+        const uint16_t x = GetLE16(in);
         std::memcpy(native, &x, 2);
     } else {
+        const uint64_t v = GetLE64(in);
         std::memcpy(native, &v, 8);
     }
 }

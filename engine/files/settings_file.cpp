@@ -361,11 +361,6 @@ void AppendKey(std::string& out, int key) {
     AppendKeyLine(out, key, v);
 }
 
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
-
 } // namespace
 
 void FindProgramDir() {

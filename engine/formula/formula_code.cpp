@@ -1,3 +1,4 @@
+#include "engine/store/little_endian.h"
 #include "engine/formula/formula_code.h"
 
 #include <algorithm>
@@ -66,35 +67,20 @@ constexpr int CornerCheckedRanges = 12;
 
 // --- Code bytes -----------------------------------------------------------
 
-uint16_t CodeWord(const uint8_t* code, int pos) { return uint16_t(code[pos] | (code[pos + 1] << 8)); }
+uint16_t CodeWord(const uint8_t* code, int pos) { return GetLE16(code + pos); }
 
-void PutCodeWord(uint8_t* code, int pos, uint16_t v) {
-    code[pos] = uint8_t(v & 0xFF);
-    code[pos + 1] = uint8_t(v >> 8);
-}
+void PutCodeWord(uint8_t* code, int pos, uint16_t v) { PutLE16(code + pos, v); }
 
 int16_t CodeInt16(const uint8_t* code, int pos) { return std::bit_cast<int16_t>(CodeWord(code, pos)); }
 void PutCodeInt16(uint8_t* code, int pos, int16_t v) { PutCodeWord(code, pos, std::bit_cast<uint16_t>(v)); }
 
-TCellRef CodeRef(const uint8_t* code, int pos) {
-    return TCellRef(code[pos]) | (TCellRef(code[pos + 1]) << 8) | (TCellRef(code[pos + 2]) << 16) |
-           (TCellRef(code[pos + 3]) << 24);
-}
+TCellRef CodeRef(const uint8_t* code, int pos) { return TCellRef(GetLE32(code + pos)); }
 
-void PutCodeRef(uint8_t* code, int pos, TCellRef ref) {
-    for (int i = 0; i < 4; ++i) code[pos + i] = uint8_t(ref >> (8 * i));
-}
+void PutCodeRef(uint8_t* code, int pos, TCellRef ref) { PutLE32(code + pos, uint32_t(ref)); }
 
-double CodeDouble(const uint8_t* code, int pos) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | code[pos + i];
-    return std::bit_cast<double>(bits);
-}
+double CodeDouble(const uint8_t* code, int pos) { return GetLEDouble(code + pos); }
 
-void PutCodeDouble(uint8_t* code, int pos, double v) {
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) code[pos + i] = uint8_t(bits >> (8 * i));
-}
+void PutCodeDouble(uint8_t* code, int pos, double v) { PutLEDouble(code + pos, v); }
 
 uint8_t* FormulaCodeBytes(PoolRef cell) {
     const TCellRec* c = Cell(cell);

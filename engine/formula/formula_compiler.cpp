@@ -84,7 +84,6 @@ int TwoCharLevel(char c, char next) {
     }
 }
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The closing parenthesis that matches the one at open; quoted texts and

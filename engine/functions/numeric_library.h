@@ -3,7 +3,7 @@
 // incomplete gamma functions and the error function, Bessel functions of
 // the first and second kind and their modified forms, the normal density
 // and the Poisson probability. A domain error or a failed iteration sets
-// CalcError; the value returned is then the documented fixed one (mostly 1).
+// CalcError; the value returned is then a fixed one (mostly 1).
 namespace krv {
 
 // ln Gamma(x); x <= 0 is an error.

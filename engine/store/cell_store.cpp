@@ -1,3 +1,4 @@
+#include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 
 #include <algorithm>
@@ -34,11 +35,6 @@ int SheetDocCount = 0;
 namespace {
 
 bool TemplateBuilt = false;
-
-std::string Upper(std::string s) {
-    UpperStr(s);
-    return s;
-}
 
 // The document whose table is current, 0 when none.
 int OwnerOfCellTable() {
@@ -177,19 +173,13 @@ void FreeAllCells() {
 
 uint8_t CellKindOf(PoolRef cell) { return cell ? CellKind(Cell(cell)->kind) : 255; }
 bool IsFormulaCell(PoolRef cell) { return CellKindOf(cell) <= KindFormulaNumber; }
-bool IsValueCell(PoolRef cell) {
-    const uint8_t k = CellKindOf(cell);
-    return k >= KindFormulaNumber && k <= KindInteger;
-}
-bool IsTextCell(PoolRef cell) {
-    const uint8_t k = CellKindOf(cell);
-    return k == KindFormulaText || k == KindLabel;
-}
+bool IsValueCell(PoolRef cell) { return IsValueKind(CellKindOf(cell)); }
+bool IsTextCell(PoolRef cell) { return IsTextKind(CellKindOf(cell)); }
 bool IsLabelCell(PoolRef cell) { return CellKindOf(cell) == KindLabel; }
 
-double CellNumber(PoolRef cell) {
-    if (!cell) return 0;
-    const TCellRec* c = Cell(cell);
+double CellNumber(PoolRef cell) { return cell ? RecordNumber(Cell(cell)) : 0; }
+
+double RecordNumber(const TCellRec* c) {
     if (KindHasError(c->kind)) return 0;
     switch (CellKind(c->kind)) {
     case KindFormulaNumber:
@@ -377,10 +367,7 @@ TRowSizes* CurRowSizes() {
 void ResetLayoutDefaults() {
     TLayoutDefaults l{};
     l.rowHeight = 16;
-    auto put16 = [&](int off, uint16_t v) {
-        l.body[off] = uint8_t(v & 0xFF);
-        l.body[off + 1] = uint8_t(v >> 8);
-    };
+    auto put16 = [&](int off, uint16_t v) { PutLE16(l.body + off, v); };
     // cursor column and row 0; default format General
     l.body[4] = 0x71;
     put16(6, 9);   // column width

@@ -125,6 +125,11 @@ void MarkModified();
 // Cell values.
 inline uint8_t CellKind(uint8_t kind) { return kind & 7; }
 inline bool KindHasError(uint8_t kind) { return (kind & KindErrorBit) != 0; }
+// The one set of kind tests, on a cell's kind (CellKind) byte.
+inline bool IsValueKind(uint8_t k) { return k >= KindFormulaNumber && k <= KindInteger; }
+inline bool IsTextKind(uint8_t k) { return k == KindFormulaText || k == KindLabel; }
+// A cell's number: 0 for text, blanks and errors.
+double RecordNumber(const TCellRec* c);
 uint8_t CellKindOf(PoolRef cell);
 bool IsFormulaCell(PoolRef cell);
 bool IsValueCell(PoolRef cell);

@@ -1,3 +1,4 @@
+#include "engine/store/little_endian.h"
 #include "engine/store/undo.h"
 
 #include <cstring>
@@ -45,11 +46,6 @@ void FreeChain() {
     SetRowHead(UndoChainSlot, 0);
 }
 
-void PutLE16(uint8_t* d, uint16_t v) {
-    d[0] = uint8_t(v & 0xFF);
-    d[1] = uint8_t(v >> 8);
-}
-uint16_t GetLE16(const uint8_t* d) { return uint16_t(d[0] | (d[1] << 8)); }
 
 // Copies count sizes starting at `first` between the document and slot.
 bool SizeBlock(int slot, int mode, uint16_t* sizes, int count) {

@@ -24,8 +24,12 @@ uint8_t UseRdtsc = 0;
 // ---------------------------------------------------------------- strings
 
 void UpperStr(std::string& s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : s) c = UpperChar(c);
+}
+
+std::string Upper(std::string s) {
+    UpperStr(s);
+    return s;
 }
 
 void LowerStr(std::string& s) {
@@ -37,7 +41,7 @@ void ProperStr(std::string& s) {
     bool wordStart = true;
     for (char& c : s) {
         if (wordStart) {
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            c = UpperChar(c);
         } else if (c >= 'A' && c <= 'Z') {
             c = char(c - 'A' + 'a');
         }

@@ -15,7 +15,10 @@ extern uint8_t IOErrorFlag;
 extern uint8_t UseRdtsc;
 
 // Strings.
+// ASCII letters only: the one upper-casing of names, keys and file names.
+constexpr char UpperChar(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 void UpperStr(std::string& s);
+std::string Upper(std::string s);
 void LowerStr(std::string& s);
 void ProperStr(std::string& s);
 void TrimSpaces(std::string& s);

@@ -51,7 +51,7 @@ TEST_F(Startup, PanelIsHeldWithTheMainWindowDisabled) {
 
 TEST_F(Startup, UsersAlwaysGetTheFullHold) {
     WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
-    // Not a shortening: the documented hold stands.
+    // Not a shortening: the full hold stands.
     setenv(SplashHoldTestVariable, "99999", 1);
     QElapsedTimer t;
     t.start();
@@ -110,7 +110,7 @@ TEST_F(Startup, ToolbarFileNamedInTheSettingsIsUsed) {
     EXPECT_EQ(ReadFile("MINE.MAC"), "A|B|C\r\n");
 }
 
-TEST_F(Startup, FrameLooksAsDocumented) {
+TEST_F(Startup, FrameShowsItsBarsAndPanels) {
     WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
     Start();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("KORVEL"));

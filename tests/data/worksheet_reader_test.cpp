@@ -64,7 +64,7 @@ TEST_F(ReaderTest, OpcodeHighByteColoursTheCell) {
     EXPECT_EQ(Label(1, 1), "'red");
 }
 
-TEST_F(ReaderTest, FixDoubleZeroesOnlyTheDocumentedExponents) {
+TEST_F(ReaderTest, FixDoubleZeroesOnlyTheUnusableExponents) {
     auto withExponent = [](uint64_t e) { return std::bit_cast<double>((e << 52) | 0x12345); };
     const struct {
         double in;
@@ -347,7 +347,7 @@ TEST_F(ReaderTest, FiftyFirstNamedGraphIsSkipped) {
     EXPECT_EQ(Number(0, 0), 6);
 }
 
-TEST_F(ReaderTest, ColumnWidthsOfPartOneApplyOnlyWithoutTailWidths) {
+TEST_F(ReaderTest, ColumnWidthsOfTheWksStreamApplyOnlyWithoutTailWidths) {
     StreamBuilder plain;
     plain.Bof().Record(0x08, Cat({U16(2), {14}})).Eof();
     Load(plain.bytes);

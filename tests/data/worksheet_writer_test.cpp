@@ -39,7 +39,7 @@ protected:
     std::vector<Rec> part1, tail;
 };
 
-TEST_F(WriterTest, NewSheetWritesEveryRecordInTheDocumentedOrder) {
+TEST_F(WriterTest, NewSheetWritesEveryRecordInFileOrder) {
     Split();
     // Section 1: a WKS stream that any WKS reader can take up to its EOF.
     EXPECT_EQ(Ops(part1), (std::vector<uint16_t>{0x00, 0x06, 0x02, 0x04, 0x05, 0x07, 0x0B, 0x18, 0x19, 0x1A, 0x1B, 0x1D,

@@ -33,7 +33,7 @@ protected:
     int doc = 0;
 };
 
-TEST_F(CellStoreTest, CellRecordKeepsItsDocumentedSize) {
+TEST_F(CellStoreTest, CellRecordKeepsItsPoolSize) {
     const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);
     ASSERT_NE(GetCell(0, 0), 0u);
     EXPECT_EQ(PoolKeyBytes(SheetDocs[doc].poolKey) - before, 36u);

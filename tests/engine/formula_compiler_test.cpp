@@ -112,7 +112,7 @@ protected:
     }
 };
 
-TEST_F(FormulaCompilerTest, CompilesToTheDocumentedCode) {
+TEST_F(FormulaCompilerTest, CompilesToItsPostfixCode) {
     const struct {
         const char* formula;
         const char* code;

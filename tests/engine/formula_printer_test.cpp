@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(FormulaPrinterTest, PrintsTheDocumentedTextAndCompilesBack) {
+TEST_F(FormulaPrinterTest, PrintsTheFormulaTextAndCompilesBack) {
     const struct {
         const char* formula;
         const char* text;

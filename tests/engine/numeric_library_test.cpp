@@ -48,7 +48,7 @@ protected:
                                          << ", CalcError " << int(CalcError) << ")";
 }
 
-// An error: CalcError is set and the value is the documented 1.
+// An error: CalcError is set and the value is the fixed 1.
 ::testing::AssertionResult Refused(double got) {
     const bool ok = CalcError != 0 && got == 1;
     CalcError = 0;
