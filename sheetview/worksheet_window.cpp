@@ -705,10 +705,6 @@ void TForm2::SyncPanes(int source) {
     RepaintPanes();
 }
 
-void TForm2::BeepIfSplit() {
-    if (split_) ErrorBeep();
-}
-
 TPoint TForm2::PanelPoint(int x, int y) const {
     const QPoint p = Grid1->GetCellPanel()->mapFrom(this, PaintBox1->mapTo(this, QPoint(x, y)));
     return {p.x(), p.y()};
@@ -902,18 +898,6 @@ void SetSheetTitle(const std::string& name) {
     if (TForm2* f = ActiveSheet()) {
         f->SetCaption(name);
         f->SetFileName(name);
-    }
-}
-
-int GetGridLines() {
-    TGrid* g = ActiveGrid();
-    return g ? g->Grid : 0;
-}
-
-void SetGridLines(int style) {
-    if (TGrid* g = ActiveGrid()) {
-        g->Grid = style;
-        g->Refresh();
     }
 }
 

@@ -112,7 +112,6 @@ public:
     void SplitAtRow(int row);
     void SyncPanes(int source);
     void LayoutPanes();
-    void BeepIfSplit();
 
     // The painter on a pane's cells, with this window's document current.
     void DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, int cole, const TRect& rect, bool printing,
@@ -189,8 +188,6 @@ bool QueryCloseAllSheets();
 // The active window's document name (upper case), cut to max characters.
 void GetSheetFileName(std::string& s, int max);
 void SetSheetTitle(const std::string& name);
-int GetGridLines();
-void SetGridLines(int style);
 // The active pane shows no block; its next move selects as usual.
 void ClearGridBlock();
 void SetPageCount(int n);

@@ -630,12 +630,6 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
 
 int ArgListCount() { return EvalCode ? EvalCode[EvalStepPos + 1] : 0; }
 
-bool EvalNeedArgs(int n) {
-    if (n <= EvalSP) return true;
-    EvalStackFault = true;
-    return false;
-}
-
 void PushNumber(double x) {
     if (TEvalSlot* s = NewSlot()) {
         s->value = x;

@@ -123,9 +123,6 @@ inline bool SlotIsText(const TEvalSlot& s) { return s.type == EvalString; }
 
 // The count byte of an argument list.
 int ArgListCount();
-// A handler whose argument count depends on data (a user function) checks
-// that n slots are there; false ends the evaluation with ERR.
-bool EvalNeedArgs(int n);
 
 void PushNumber(double x);
 void PushText(std::string_view s);
