@@ -392,7 +392,7 @@ bool TForm2::OpenDocument() {
         Painter.DefaultFontSize = other->Painter.DefaultFontSize;
     } else {
         Grid1->ColHeader()->UseSizes(std::make_shared<TSizeArray>(doc.colSizes.data(), doc.colSizes.size()));
-        Grid1->RowHeader()->UseSizes(std::make_shared<TSizeArray>(doc.rowSizes.data(), doc.rowSizes.size()));
+        Grid1->RowHeader()->UseSizes(std::make_shared<TSizeArray>(doc.rowSizes->data(), doc.rowSizes->size()));
         Grid1->Refresh();
     }
     Grid2->ShareSizes(Grid1);

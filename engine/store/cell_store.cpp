@@ -253,11 +253,15 @@ bool OpenSheetDoc(const std::string& name, int& doc) {
         slot = ++SheetDocCount;
     }
     TSheetDoc& d = SheetDocs[slot];
+    // A slot keeps its row heights once taken: a window still closing may read them.
+    std::unique_ptr<TRowSizes> rows = std::move(d.rowSizes);
     d = TSheetDoc{};
+    d.rowSizes = rows ? std::move(rows) : std::make_unique<TRowSizes>();
     NewPoolKey(d.poolKey);
     d.fileName = Upper(name);
     d.cellTable = std::make_unique<TCellTable>();
     d.cellTable->fill(0);
+    d.rowSizes->fill(DefaultSizeMark);
     doc = slot;
     return true;
 }
@@ -361,7 +365,7 @@ TColSizes* CurColSizes() {
 
 TRowSizes* CurRowSizes() {
     const int d = OwnerOfCellTable();
-    return d ? &SheetDocs[d].rowSizes : nullptr;
+    return d ? SheetDocs[d].rowSizes.get() : nullptr;
 }
 
 void ResetLayoutDefaults() {

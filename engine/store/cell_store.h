@@ -65,11 +65,9 @@ struct TSheetDoc {
     std::array<PoolRef, MaxSheetFuncs> sheetFuncs{};
     std::string fileName; // upper case
     TColSizes colSizes;
-    TRowSizes rowSizes;
-    TSheetDoc() {
-        colSizes.fill(DefaultSizeMark);
-        rowSizes.fill(DefaultSizeMark);
-    }
+    // Taken when the document opens: 256 slots need not each hold 8,194 heights.
+    std::unique_ptr<TRowSizes> rowSizes;
+    TSheetDoc() { colSizes.fill(DefaultSizeMark); }
 };
 
 // Engine-wide failure flag and the text of the last refusal.
