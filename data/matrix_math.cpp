@@ -50,7 +50,7 @@ double SafeDivide(double a, double b) {
     return b / a;
 }
 
-bool LoadArray(TMatrixBuffer& m, const TRangeRec& range) {
+bool LoadArray(MatrixBuffer& m, const TRangeRec& range) {
     CurRange = range;
     CalcError = 0;
     const TRangeRec r = Normalised(range);
@@ -59,13 +59,13 @@ bool LoadArray(TMatrixBuffer& m, const TRangeRec& range) {
         CalcError = 1;
         return false;
     }
-    m = TMatrixBuffer{};
+    m = MatrixBuffer{};
     for (int i = 1; i <= RangeRows(r); ++i)
         for (int j = 1; j <= RangeCols(r); ++j) m(i, j) = CellNumber(FindCell(r.row1 + i - 1, r.col1 + j - 1));
     return true;
 }
 
-double Determinant(TMatrixBuffer& m, int n) {
+double Determinant(MatrixBuffer& m, int n) {
     int swaps = 0;
     for (int i = 1; i < n; ++i) {
         if (m(i, i) == 0) {
@@ -91,7 +91,7 @@ double Determinant(TMatrixBuffer& m, int n) {
     return det;
 }
 
-bool EliminateForward(TMatrixBuffer& m, int n, int t) {
+bool EliminateForward(MatrixBuffer& m, int n, int t) {
     for (int k = 1; k < n; ++k) {
         int p = k;
         for (int j = k + 1; j <= n; ++j)
@@ -108,7 +108,7 @@ bool EliminateForward(TMatrixBuffer& m, int n, int t) {
     return true;
 }
 
-bool BackSubstitute(TMatrixBuffer& m, int n) {
+bool BackSubstitute(MatrixBuffer& m, int n) {
     for (int i = n; i >= 1; --i) {
         double s = m(i, n + 1);
         for (int j = i + 1; j <= n; ++j) s -= m(i, j) * m(j, 0);
@@ -170,7 +170,7 @@ void ArrayTranspose(const TRangeRec& source, const TRangeRec& output) {
 
 void ArraySolve(int op, const TRangeRec& source, const TRangeRec& output) {
     if (!IsValidRange(source) || !IsValidRange(output)) return;
-    TMatrixBuffer m;
+    MatrixBuffer m;
     if (!LoadArray(m, source)) return;
     SaveUndo();
     const TRangeRec s = Normalised(source), o = Normalised(output);
@@ -181,7 +181,7 @@ void ArraySolve(int op, const TRangeRec& source, const TRangeRec& output) {
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n; ++j) m(i, n + j) = i == j ? 1 : 0;
     }
-    TMatrixBuffer d = m;
+    MatrixBuffer d = m;
     if (Determinant(d, n) == 0) {
         ShowError("Unable to Solve, Determinant=0");
         return;
@@ -211,7 +211,7 @@ void ArraySolve(int op, const TRangeRec& source, const TRangeRec& output) {
 
 void ArrayDeterminant(const TRangeRec& source, const TRangeRec& output) {
     if (!IsValidRange(source) || !IsValidRange(output)) return;
-    TMatrixBuffer m;
+    MatrixBuffer m;
     if (!LoadArray(m, source)) return;
     SaveUndo();
     const double det = Determinant(m, RangeRows(Normalised(source)));
@@ -223,7 +223,7 @@ void ArrayDeterminant(const TRangeRec& source, const TRangeRec& output) {
 
 void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
     if (!IsValidRange(table) || !IsValidRange(output)) return;
-    TMatrixBuffer m;
+    MatrixBuffer m;
     if (!LoadArray(m, table)) return;
     const TRangeRec tb = Normalised(table), o = Normalised(output);
     const int rows = RangeRows(tb), cols = RangeCols(tb), n = cols - 2;

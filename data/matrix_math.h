@@ -12,7 +12,7 @@ constexpr int MatrixRows = 30;
 constexpr int MatrixCols = 60;
 
 // Rows and columns numbered from 1; column 0 of a row holds solution values.
-struct TMatrixBuffer {
+struct MatrixBuffer {
     std::array<std::array<double, MatrixCols + 1>, MatrixRows + 1> a{};
     double& operator()(int i, int j) { return a[size_t(i)][size_t(j)]; }
 };
@@ -20,16 +20,16 @@ struct TMatrixBuffer {
 // Loads the range into the buffer: CurRange := range, CalcError cleared; a
 // range of more than 30 rows or 60 columns is refused ("Array size>30x30",
 // CalcError set).
-bool LoadArray(TMatrixBuffer& m, const TRangeRec& range);
+bool LoadArray(MatrixBuffer& m, const TRangeRec& range);
 // Forward elimination of rows 1..n over columns 1..t with partial pivoting;
 // false at a zero pivot.
-bool EliminateForward(TMatrixBuffer& m, int n, int t);
+bool EliminateForward(MatrixBuffer& m, int n, int t);
 // Back substitution of the eliminated rows against column n + 1 into column 0;
 // false at a zero divisor.
-bool BackSubstitute(TMatrixBuffer& m, int n);
+bool BackSubstitute(MatrixBuffer& m, int n);
 // The determinant of the leading n x n block (destroys the buffer); CalcError
 // set when a division failed.
-double Determinant(TMatrixBuffer& m, int n);
+double Determinant(MatrixBuffer& m, int n);
 // b / a; a = 0 sets CalcError and gives 1.
 double SafeDivide(double a, double b);
 

@@ -147,7 +147,7 @@ void DataRegressionFit() {
     CalcError = 0;
     bool failed = false;
     // The normal equations: M[i][j] = sum T_i T_j, M[i][n + 1] = sum T_i y.
-    TMatrixBuffer m;
+    MatrixBuffer m;
     std::vector<double> xs(size_t(xCols) + 1), tv(size_t(n) + 1);
     auto rowTerms = [&](int r) {
         for (int v = 1; v <= xCols; ++v) xs[size_t(v)] = CellNumber(FindCell(r, xr.col1 + v - 1));
