@@ -120,6 +120,7 @@ bool BackSubstitute(MatrixBuffer& m, int n) {
 
 void ArrayAddSub(int op, const TRangeRec& first, const TRangeRec& second, const TRangeRec& output) {
     if (!IsValidRange(first) || !IsValidRange(second) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({first, second, output})) return;
     const TRangeRec a = Normalised(first), b = Normalised(second), o = Normalised(output);
     const int rows = RangeRows(a), cols = RangeCols(a);
     SaveUndo();
@@ -136,6 +137,7 @@ void ArrayAddSub(int op, const TRangeRec& first, const TRangeRec& second, const 
 
 void ArrayMultiply(const TRangeRec& first, const TRangeRec& second, const TRangeRec& output) {
     if (!IsValidRange(first) || !IsValidRange(second) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({first, second, output})) return;
     const TRangeRec a = Normalised(first), b = Normalised(second), o = Normalised(output);
     const int rows = RangeRows(a), inner = RangeCols(a), cols = RangeCols(b);
     if (RangeRows(b) != inner) {
@@ -158,6 +160,7 @@ void ArrayMultiply(const TRangeRec& first, const TRangeRec& second, const TRange
 void ArrayTranspose(const TRangeRec& source, const TRangeRec& output) {
     CalcError = 0;
     if (!IsValidRange(source) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({source, output})) return;
     const TRangeRec s = Normalised(source), o = Normalised(output);
     const int rows = RangeRows(s), cols = RangeCols(s);
     SaveUndo();
@@ -170,6 +173,7 @@ void ArrayTranspose(const TRangeRec& source, const TRangeRec& output) {
 
 void ArraySolve(int op, const TRangeRec& source, const TRangeRec& output) {
     if (!IsValidRange(source) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({source, output})) return;
     MatrixBuffer m;
     if (!LoadArray(m, source)) return;
     SaveUndo();
@@ -211,6 +215,7 @@ void ArraySolve(int op, const TRangeRec& source, const TRangeRec& output) {
 
 void ArrayDeterminant(const TRangeRec& source, const TRangeRec& output) {
     if (!IsValidRange(source) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({source, output})) return;
     MatrixBuffer m;
     if (!LoadArray(m, source)) return;
     SaveUndo();
@@ -223,6 +228,7 @@ void ArrayDeterminant(const TRangeRec& source, const TRangeRec& output) {
 
 void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
     if (!IsValidRange(table) || !IsValidRange(output)) return;
+    if (RefuseOffSheet({table, output})) return;
     MatrixBuffer m;
     if (!LoadArray(m, table)) return;
     const TRangeRec tb = Normalised(table), o = Normalised(output);

@@ -167,6 +167,7 @@ void FindNextMatch(int& record, int k) {
 }
 
 void DataQuery(const TRangeRec& input, const TRangeRec& criteria, const TRangeRec& output, int16_t action) {
+    if (RefuseOffSheet({input, criteria, output})) return;
     SaveUndo();
     if (!IsValidRange(criteria)) {
         Host().Beep(0);

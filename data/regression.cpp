@@ -74,6 +74,7 @@ void DataRegression(const TRangeRec& xRange, const TRangeRec& yRange, const TRan
         Host().Beep(0);
         return;
     }
+    if (RefuseOffSheet({xRange, yRange, output})) return;
     SaveUndo();
     const TRangeRec xr = Normalised(xRange), yr = Normalised(yRange);
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -127,6 +128,7 @@ void DataRegressionFit() {
         Host().Beep(0);
         return;
     }
+    if (RefuseOffSheet({xRange, yRange, CurRange})) return;
     SaveUndo();
     const TRangeRec xr = Normalised(xRange), yr = Normalised(yRange);
     const int xCols = RangeCols(xr);

@@ -258,12 +258,12 @@ void SortByNextKey(bool ascending, int keyCol, int level) {
 void DataSort() {
     const TRangeRec& sortRange = ActiveSettings.ranges[RngSort];
     if (!IsValidRange(sortRange) || !IsValidRange(ActiveSettings.ranges[RngSortKey1])) return;
+    const TRangeRec* keys = &ActiveSettings.ranges[RngSortKey1];
+    if (RefuseOffSheet({sortRange, keys[0], keys[1], keys[2], keys[3]})) return;
     SaveUndo();
     WorkRange = sortRange;
     SortWork work;
     work.range = Normalised(sortRange);
-    work.range.row2 = int16_t(std::min<int>(work.range.row2, MaxRows - 1));
-    work.range.col2 = int16_t(std::min<int>(work.range.col2, MaxCols - 1));
     const size_t m = size_t(std::max(0, work.range.row2 - work.range.row1 + 1));
     try {
         work.order.resize(m + 1);

@@ -21,6 +21,17 @@ TRangeRec Normalised(const TRangeRec& r) {
     return n;
 }
 
+bool RefuseOffSheet(std::initializer_list<TRangeRec> ranges) {
+    for (const TRangeRec& r : ranges) {
+        if (r.col1 == -1 || r.row1 == -1) continue;
+        if (!IsCellAddrValid(r.row1, r.col1) || !IsCellAddrValid(r.row2, r.col2)) {
+            ShowError("Out of Range");
+            return true;
+        }
+    }
+    return false;
+}
+
 void CellStoredText(PoolRef cell, std::string& s) {
     if (IsLabelCell(cell))
         CellRawText(cell, s);

@@ -3,6 +3,8 @@
 // and the worksheet file, and the few range helpers every tool uses.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 #include "engine/records.h"
 
@@ -20,6 +22,10 @@ extern std::array<uint8_t, RegressionTermCount> RegressionTerms;
 TRangeRec Normalised(const TRangeRec& range);
 inline int RangeRows(const TRangeRec& r) { return r.row2 >= r.row1 ? r.row2 - r.row1 + 1 : r.row1 - r.row2 + 1; }
 inline int RangeCols(const TRangeRec& r) { return r.col2 >= r.col1 ? r.col2 - r.col1 + 1 : r.col1 - r.col2 + 1; }
+
+// Ranges that macros build may reach past the sheet. True, after showing
+// "Out of Range", when a set range among them has a corner off the sheet.
+bool RefuseOffSheet(std::initializer_list<TRangeRec> ranges);
 
 // The stored text of a cell as the tools compare it: a label's text with its
 // prefix, empty for every other cell.

@@ -101,6 +101,7 @@ void WhatIfTable(int mode) {
     TRangeRec& in2 = ActiveSettings.ranges[RngTableInput2];
     const TRangeRec& table = ActiveSettings.ranges[RngTableOutput];
     if (!IsValidRange(in1) || !IsValidRange(table) || (mode == 2 && !IsValidRange(in2))) return;
+    if (RefuseOffSheet({in1, table, mode == 2 ? in2 : TRangeRec{}})) return;
     SaveUndo();
     RangeToFirstCell(in1);
     if (mode == 2) RangeToFirstCell(in2);
