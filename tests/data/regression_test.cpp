@@ -38,11 +38,28 @@ TEST_F(RegressionTest, StraightLineStatistics) {
     EXPECT_EQ(FormulaAt("E12", 10), 21);
 }
 
-TEST_F(RegressionTest, ZeroInterceptAndTwoPairs) {
+TEST_F(RegressionTest, WrittenFormulaGivesTheLineWhateverItsSigns) {
+    struct Case {
+        double a, b;
+        const char* text; // "" when only the value is checked
+    };
+    for (const Case& c : std::vector<Case>{{0, 2, "+2*@X"}, {-1, 2, ""}, {3, -0.5, ""}, {-2, -4, ""}, {1e-7, 3e8, ""}}) {
+        FreeAllCells();
+        Column(0, {1, 2, 4});
+        Column(1, {c.a + c.b, c.a + 2 * c.b, c.a + 4 * c.b});
+        DataRegression(R("A1..A3"), R("B1..B3"), R("D1"));
+        if (*c.text) EXPECT_EQ(Contents("E12"), c.text);
+        EXPECT_TRUE(IsFormulaCell(CellAt("E12"))) << c.a << " " << c.b;
+        EXPECT_NEAR(FormulaAt("E12", 10), c.a + 10 * c.b, 1e-9 * std::fabs(c.a + 10 * c.b)) << c.a << " " << c.b;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RegressionTest, TwoPairsHaveNoErrorTerms) {
     Column(0, {1, 2});
-    Column(1, {2, 4});
+    Column(1, {2, 5});
     DataRegression(R("A1..A2"), R("B1..B2"), R("D1"));
-    EXPECT_EQ(Contents("E12"), "+2*@X");
+    EXPECT_EQ(Num("E7"), 2);
     EXPECT_EQ(Num("E10"), 0);
     EXPECT_EQ(Num("E11"), 0);
 }

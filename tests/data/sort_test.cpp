@@ -50,6 +50,14 @@ TEST_F(SortTest, UpperCaseAndPrefixDecideFirst) {
     EXPECT_EQ(Column("A", 4), (std::vector<std::string>{"\"a", "'B", "'a", "'b"}));
 }
 
+TEST_F(SortTest, FormulaKeysByTheirResults) {
+    // A text result has no prefix, so it sorts after labels that begin with "'".
+    Block("A1", {{"+\"b\""}, {"'c"}, {"+1+1"}, {"1.5"}});
+    SetKeys("A1..A4", {"A1"});
+    DataSort();
+    EXPECT_EQ(Column("A", 4), (std::vector<std::string>{"1.5", "+1+1", "'c", "+\"b\""}));
+}
+
 TEST_F(SortTest, CellsMoveWithTheirRecordsOthersStay) {
     Block("A1", {{"'x", "2", "'keep1"}, {"'y", "1", "'keep2"}});
     SetKeys("A1..B2", {"B1"});
