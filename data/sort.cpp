@@ -31,6 +31,7 @@ struct SortWork {
     std::vector<std::string> texts;   // the text keys
     bool numeric = true;
     std::vector<PoolRef> pending;     // formulas to resolve again after the move
+    std::vector<PoolRef> moved;       // the block's formulas, to register again
 };
 
 SortWork* Work = nullptr;
@@ -128,10 +129,18 @@ PoolRef BlockHead(int row) {
 bool InChain(PoolRef cell) { return cell && Cell(cell)->column <= Work->range.col2; }
 
 // Every outside formula is released before any row is cut: unregistering
-// finds the cells it names by their positions.
+// finds the cells it names by their positions. The block's own formulas keep
+// their cells but are registered again after the move, since a range between
+// moved corners covers other cells than before.
 void ReleaseBlockFormulas(int first, int last) {
     for (int r = first; r <= last; ++r)
-        for (PoolRef p = BlockHead(r); InChain(p); p = Cell(p)->next) ReleaseOutsideFormulas(p, first, last);
+        for (PoolRef p = BlockHead(r); InChain(p); p = Cell(p)->next) {
+            ReleaseOutsideFormulas(p, first, last);
+            if (IsFormulaCell(p)) {
+                RegisterFormulaRefs(p, false);
+                Work->moved.push_back(p);
+            }
+        }
 }
 
 // Cuts the run of the row's cells inside the range's columns out of the row
@@ -168,6 +177,8 @@ void RelinkBlock(PoolRef head, int row) {
 }
 
 void ResolvePending() {
+    for (const PoolRef f : Work->moved) RegisterFormulaRefs(f, true);
+    Work->moved.clear();
     while (!Work->pending.empty()) {
         const PoolRef f = Work->pending.back();
         Work->pending.pop_back();

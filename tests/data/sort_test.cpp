@@ -100,6 +100,17 @@ TEST_F(SortTest, FormulasOutsideKeepTheirAddressesInsideKeepTheirCells) {
     EXPECT_EQ(Num("D2"), 25);
 }
 
+TEST_F(SortTest, RangeInsideTheBlockDependsOnTheCellsItNowCovers) {
+    Block("A1", {{"3"}, {"1"}, {"2", "@SUM(A1..A2)"}});
+    SetKeys("A1..B3", {"A1"});
+    DataSort();
+    // The corners moved to A3 and A1: the range now covers A1..A3.
+    EXPECT_EQ(Contents("B2"), "@SUM(A3..A1)");
+    EXPECT_EQ(Num("B2"), 6);
+    PutCellNumber(1, 0, 10);
+    EXPECT_EQ(Num("B2"), 14);
+}
+
 TEST_F(SortTest, LaterKeysSortRunsOfEqualEarlierKeys) {
     Block("A1", {{"2", "'b", "1"}, {"1", "'z", "1"}, {"2", "'a", "2"}, {"1", "'y", "2"}, {"2", "'a", "1"}});
     SetKeys("A1..C5", {"A1", "B1", "C1"});
