@@ -48,7 +48,9 @@ TEST_F(RegressionTest, WrittenFormulaGivesTheLineWhateverItsSigns) {
         Column(0, {1, 2, 4});
         Column(1, {c.a + c.b, c.a + 2 * c.b, c.a + 4 * c.b});
         DataRegression(R("A1..A3"), R("B1..B3"), R("D1"));
-        if (*c.text) EXPECT_EQ(Contents("E12"), c.text);
+        if (*c.text) {
+            EXPECT_EQ(Contents("E12"), c.text);
+        }
         EXPECT_TRUE(IsFormulaCell(CellAt("E12"))) << c.a << " " << c.b;
         EXPECT_NEAR(FormulaAt("E12", 10), c.a + 10 * c.b, 1e-9 * std::fabs(c.a + 10 * c.b)) << c.a << " " << c.b;
     }

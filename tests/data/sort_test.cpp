@@ -154,7 +154,9 @@ TEST_F(SortTest, LargeInputsInEveryOrderComeOutSortedAndWhole) {
         DataSort();
         std::vector<int> tags;
         for (int i = 0; i < n; ++i) {
-            if (i) EXPECT_LE(Number(i - 1, 0), Number(i, 0)) << shape << " " << i;
+            if (i) {
+                EXPECT_LE(Number(i - 1, 0), Number(i, 0)) << shape << " " << i;
+            }
             const int tag = int(Number(i, 1));
             EXPECT_EQ(Number(i, 0), keys[size_t(tag)]) << shape;
             tags.push_back(tag);
