@@ -231,9 +231,16 @@ void SortRows(int first, int last, int keyCol, bool ascending) {
         else
             TextKey(key, w.texts[size_t(slot)]);
     }
-    ReleaseBlockFormulas(first, last);
-    // Blocks follow the slot their row took: numbers from the front in row
-    // order, the rest from the back in reverse row order.
+    try {
+        ReleaseBlockFormulas(first, last);
+    } catch (const std::exception&) {
+        // Nothing has moved yet: the released formulas go back as they were.
+        ResolvePending();
+        throw;
+    }
+    // Nothing below allocates until the rows are linked again. Blocks follow
+    // the slot their row took: numbers from the front in row order, the rest
+    // from the back in reverse row order.
     for (int r = first, l = 1, h = m; r <= last; ++r) {
         const int slot = IsValueCell(FindCell(r, keyCol)) ? l++ : h--;
         w.blocks[size_t(slot)] = DetachBlock(r);
