@@ -25,7 +25,7 @@ namespace {
 struct SortWork {
     TRangeRec range;                  // the sort range, corners in order
     std::vector<uint16_t> order;      // the permutation
-    std::vector<PoolRef> keys;        // each slot's key cell
+    std::vector<uint16_t> slots;      // the slot each row of the pass took
     std::vector<PoolRef> blocks;      // each slot's first cell inside the range's columns
     std::vector<double> numbers;      // the numeric keys, read once per pass
     std::vector<std::string> texts;   // the text keys
@@ -225,7 +225,7 @@ void SortRows(int first, int last, int keyCol, bool ascending) {
     for (int r = first; r <= last; ++r) {
         const PoolRef key = FindCell(r, keyCol);
         const int slot = IsValueCell(key) ? lo++ : hi--;
-        w.keys[size_t(slot)] = key;
+        w.slots[size_t(r - first + 1)] = uint16_t(slot);
         if (IsValueCell(key))
             w.numbers[size_t(slot)] = CellNumber(key);
         else
@@ -241,10 +241,7 @@ void SortRows(int first, int last, int keyCol, bool ascending) {
     // Nothing below allocates until the rows are linked again. Blocks follow
     // the slot their row took: numbers from the front in row order, the rest
     // from the back in reverse row order.
-    for (int r = first, l = 1, h = m; r <= last; ++r) {
-        const int slot = IsValueCell(FindCell(r, keyCol)) ? l++ : h--;
-        w.blocks[size_t(slot)] = DetachBlock(r);
-    }
+    for (int r = first; r <= last; ++r) w.blocks[w.slots[size_t(r - first + 1)]] = DetachBlock(r);
     try {
         w.numeric = true;
         PreShuffle(1, lo - 1);
@@ -285,7 +282,7 @@ void DataSort() {
     const size_t m = size_t(std::max(0, work.range.row2 - work.range.row1 + 1));
     try {
         work.order.resize(m + 1);
-        work.keys.resize(m + 1);
+        work.slots.resize(m + 1);
         work.blocks.resize(m + 1);
         work.numbers.resize(m + 1);
         work.texts.resize(m + 1);
