@@ -190,6 +190,11 @@ void DataQuery(const TRangeRec& input, const TRangeRec& criteria, const TRangeRe
                 CopyRecord(record, out, outRow++);
             }
         }
+        // The formula criteria show the value of their own rows again.
+        const TRangeRec& c = QueryRanges.criteria;
+        for (int r = c.row1 + 1; r <= c.row1 + rows; ++r)
+            for (PoolRef p = FindCellPos(r, c.col1); p && Cell(p)->column <= c.col2; p = Cell(p)->next)
+                if (IsFormulaCell(p)) EvaluateCell(p);
     }
     ToolHost().RefreshActiveView();
 }

@@ -93,6 +93,7 @@ TEST_F(QueryTest, FormulaCriterionIsShiftedToEachRecord) {
     Extract("E1..E2");
     EXPECT_EQ(Names(), (std::vector<std::string>{"'Sand", "'Mint"}));
     EXPECT_EQ(Contents("E2"), "+B2>100"); // its own code is put back
+    EXPECT_EQ(Num("E2"), 0);               // and its own value
 }
 
 TEST_F(QueryTest, CriteriaRowsAreAlternativesGroupedByRow) {
