@@ -88,10 +88,11 @@ TEST_F(QueryTest, BlankCriterionUnderFirstHeaderSelectsNothingUnderLaterOnesAll)
 
 TEST_F(QueryTest, FormulaCriterionIsShiftedToEachRecord) {
     Database();
+    Set("B8", "500");
     Block("E1", {{"'Value"}, {"+B2>100"}});
     Set("H1", "'Name");
     Extract("E1..E2");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"'Sand", "'Mint"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"'Sand", "'Mint", "'abcde"}));
     EXPECT_EQ(Contents("E2"), "+B2>100"); // its own code is put back
     EXPECT_EQ(Num("E2"), 0);               // and its own value
 }
