@@ -134,7 +134,8 @@ void DataRegressionFit() {
     const int xCols = RangeCols(xr);
     std::vector<Term> terms;
     bool constant = false;
-    for (int v = 1; v <= xCols && v <= 8; ++v)
+    constexpr int MaskBits = 8 * sizeof(RegressionTerms[0]);
+    for (int v = 1; v <= xCols && v <= MaskBits; ++v)
         for (int t = 0; t < RegressionTermCount; ++t) {
             if (!(RegressionTerms[size_t(t)] & (1u << (v - 1)))) continue;
             if (t == 0 && constant) continue;
