@@ -258,7 +258,9 @@ void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
     if (!minimise)
         for (int j = 1; j <= cols; ++j) m(obj, j) = -m(obj, j);
     m(obj, cols) = 0;
+    std::vector<double> rhs(static_cast<size_t>(rows));
     for (int i = 1; i <= rows; ++i) {
+        if (i < rows) rhs[size_t(i)] = m(i, cols);
         m(i, n + 1) = m(i, cols);
         m(i, cols) = 0;
     }
@@ -326,6 +328,18 @@ void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
             if (i == p || f == 0) continue;
             for (int j = 1; j <= last; ++j) m(i, j) -= f * m(p, j);
         }
+    }
+    // An artificial variable left above zero means no point meets every
+    // constraint: the optimum would be made of BigM.
+    double scale = 1;
+    for (int i = 1; i < rows; ++i) scale = std::max(scale, std::fabs(rhs[size_t(i)]));
+    for (const Artificial& a : artificials) {
+        if (m(obj, a.col) != 0) continue;
+        for (int i = 1; i < rows; ++i)
+            if (m(i, a.col) != 0 && m(i, last) / m(i, a.col) > 1e-9 * scale) {
+                ShowError("Can Not Solve: No Feasible Solution");
+                return;
+            }
     }
     for (int j = last - 1; j >= 1; --j) {
         if (m(obj, j) == 0) continue;

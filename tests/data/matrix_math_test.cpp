@@ -130,6 +130,8 @@ TEST_F(LinearTest, TextbookMaximumAndMinimum) {
         {{{"1", "0", "'LE", "4"}, {"0", "2", "'LE", "12"}, {"3", "2", "'LE", "18"}, {"3", "5", "'", "'MAX"}}, "'MAX", 36, {2, 6}},
         {{{"1", "1", "'GE", "4"}, {"1", "0", "'GE", "1"}, {"2", "3", "'", "'MIN"}}, "'MIN", 8, {4, 0}},
         {{{"1", "1", "'EQ", "4"}, {"1", "-1", "'GE", "1"}, {"2", "3", "'", "'min"}}, "'min", 8, {4, 0}},
+        // A redundant equation keeps an artificial variable in the basis at zero.
+        {{{"1", "1", "'EQ", "4"}, {"2", "2", "'EQ", "8"}, {"1", "0", "'", "'MIN"}}, "'MIN", 0, {0, 4}},
     };
     for (const Case& c : cases) {
         FreeAllCells();
@@ -146,11 +148,21 @@ TEST_F(LinearTest, TextbookMaximumAndMinimum) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(LinearTest, UnboundedDegenerateAndOversizedTables) {
+TEST_F(LinearTest, UnboundedInfeasibleAndOversizedTables) {
     Block("A1", {{"1", "-1", "'LE", "1"}, {"1", "1", "'", "'MAX"}});
     ArrayLinear(R("A1..D2"), R("F1"));
     EXPECT_EQ(Boxes().back(), "Error:Region & Objective Function Unbounded");
     EXPECT_FALSE(Exists("F1"));
+    // X1 <= 1 and X1 >= 2 leave no point to choose.
+    FreeAllCells();
+    Block("A1", {{"1", "'LE", "1"}, {"1", "'GE", "2"}, {"1", "'", "'MAX"}});
+    ArrayLinear(R("A1..C3"), R("F1"));
+    EXPECT_EQ(Boxes().back(), "Error:Can Not Solve: No Feasible Solution");
+    EXPECT_FALSE(Exists("F1"));
+    FreeAllCells();
+    Block("A1", {{"1", "1", "'EQ", "4"}, {"1", "1", "'EQ", "5"}, {"1", "1", "'", "'MIN"}});
+    ArrayLinear(R("A1..D3"), R("F1"));
+    EXPECT_EQ(Boxes().back(), "Error:Can Not Solve: No Feasible Solution");
     // 29 GE rows need 58 columns of their own beside 2 variables and the right-hand side.
     FreeAllCells();
     for (int r = 0; r < 29; ++r) Block("A" + std::to_string(r + 1), {{"1", "1", "'GE", "1"}});
