@@ -14,7 +14,7 @@ protected:
         ActiveSettings.ranges[RngSort] = R(range);
         for (int k = 0; k < 4; ++k) ActiveSettings.ranges[RngSortKey1 + k] = k < int(keys.size()) ? R(keys[size_t(k)]) : TRangeRec{};
     }
-    // Column B of rows 1..n, as the tags show them.
+    // The contents of a column in rows 1..n.
     std::vector<std::string> Column(const std::string& col, int n) {
         std::vector<std::string> out;
         for (int r = 1; r <= n; ++r) out.push_back(Contents(col + std::to_string(r)));
@@ -40,6 +40,22 @@ TEST_F(SortTest, NumbersThenBlanksAndTextsInByteOrder) {
         DataSort();
         EXPECT_EQ(Column("A", 5), c.keys) << c.ascending;
         EXPECT_EQ(Column("B", 5), c.tags) << c.ascending;
+    }
+}
+
+TEST_F(SortTest, EqualKeysComeOutInTheQuicksortsOrder) {
+    // Not stable: with the last slot as pivot three equal keys end in slots
+    // 2, 3, 1; labels took their slots from the back.
+    struct Case {
+        const char* key;
+        std::vector<std::string> tags;
+    };
+    for (const Case& c : std::vector<Case>{{"5", {"'r2", "'r3", "'r1"}}, {"'k", {"'r2", "'r1", "'r3"}}}) {
+        FreeAllCells();
+        Block("A1", {{c.key, "'r1"}, {c.key, "'r2"}, {c.key, "'r3"}});
+        SetKeys("A1..B3", {"A1"});
+        DataSort();
+        EXPECT_EQ(Column("B", 3), c.tags) << c.key;
     }
 }
 
