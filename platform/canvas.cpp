@@ -145,6 +145,35 @@ const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {
 
 // ---- canvas
 
+namespace {
+
+// On and off lengths of the broken pen styles, in pixels of a thin pen.
+const std::vector<int>& DashOf(TPenStyle style) {
+    static const std::vector<int> dash{6, 2}, dot{1, 1}, dashDot{6, 2, 1, 2}, dashDotDot{6, 2, 1, 2, 1, 2}, none{};
+    switch (style) {
+    case TPenStyle::Dash: return dash;
+    case TPenStyle::Dot: return dot;
+    case TPenStyle::DashDot: return dashDot;
+    case TPenStyle::DashDotDot: return dashDotDot;
+    default: return none;
+    }
+}
+
+// Whether pixel n of a thin broken line is drawn.
+bool DashOn(const std::vector<int>& d, int n) {
+    int period = 0;
+    for (int v : d) period += v;
+    if (period == 0) return true;
+    n %= period;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (n < d[i]) return i % 2 == 0;
+        n -= d[i];
+    }
+    return true;
+}
+
+} // namespace
+
 TCanvas::TCanvas(QPaintDevice* device) {
     if (device) {
         width_ = device->width();
@@ -178,10 +207,10 @@ void TCanvas::ApplyPen() {
         p.setCapStyle(Qt::RoundCap);
         p.setJoinStyle(Qt::RoundJoin);
     }
-    if (st_.pen.style == TPenStyle::Dash)
-        p.setDashPattern({6, 2});
-    else if (st_.pen.style == TPenStyle::Dot)
-        p.setDashPattern({1, 1});
+    if (st_.pen.style != TPenStyle::Solid) {
+        const auto& d = DashOf(st_.pen.style);
+        p.setDashPattern(QList<qreal>(d.begin(), d.end()));
+    }
     painter_.setPen(p);
 }
 
@@ -194,9 +223,15 @@ void TCanvas::ApplyBrush() {
         painter_.setBrush(ToQColor(st_.brush.Color()));
 }
 
+void TCanvas::SetViewportOrg(int x, int y) {
+    origin_ = {x, y};
+    painter_.setTransform(QTransform::fromTranslate(x, y));
+    ApplyClip();
+}
+
 void TCanvas::ApplyClip() {
     if (st_.clipped)
-        painter_.setClipRegion(st_.clip);
+        painter_.setClipRegion(st_.clip.translated(-origin_.x, -origin_.y));
     else
         painter_.setClipping(false);
 }
@@ -324,13 +359,9 @@ void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
         int err = dx + dy;
         int x = x1, y = y1, n = 0;
         QColor c = ToQColor(st_.pen.color);
+        const std::vector<int>& dashes = DashOf(st_.pen.style);
         while (!(x == x2 && y == y2)) {
-            bool on = true;
-            if (st_.pen.style == TPenStyle::Dot)
-                on = n % 2 == 0;
-            else if (st_.pen.style == TPenStyle::Dash)
-                on = n % 8 < 6;
-            if (on)
+            if (DashOn(dashes, n))
                 painter_.fillRect(QRect(x, y, 1, 1), c);
             ++n;
             int e2 = 2 * err;
@@ -627,7 +658,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const Q
         painter_.save();
         QRegion reg(r.ToQRect());
         if (st_.clipped)
-            reg = reg.intersected(st_.clip);
+            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
         painter_.setClipRegion(reg);
         DrawTextAt(x, y, s, -1);
         painter_.restore();
@@ -671,7 +702,7 @@ void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
         painter_.save();
         QRegion reg(r.ToQRect());
         if (st_.clipped)
-            reg = reg.intersected(st_.clip);
+            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
         painter_.setClipRegion(reg);
     }
     int offset = 0;

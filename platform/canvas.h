@@ -72,7 +72,7 @@ struct TRect {
 
 // The raster operation of pens and fills (text and blits are not affected).
 enum class TPenMode { Copy, Xor, Not };
-enum class TPenStyle { Solid, Dash, Dot, Clear };
+enum class TPenStyle { Solid, Dash, Dot, Clear, DashDot, DashDotDot };
 
 struct TPen {
     TColor color = clBlack;
@@ -173,6 +173,10 @@ public:
     int SaveDC();
     void RestoreDC(int level = -1);
 
+    // Drawing is moved by the origin; clipping stays in device coordinates.
+    void SetViewportOrg(int x, int y);
+    TPoint ViewportOrg() const { return origin_; }
+
     // Clipping (device coordinates).
     void SetClipRect(const TRect& r);
     void IntersectClipRect(const TRect& r);
@@ -258,6 +262,7 @@ private:
     QImage* image_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    TPoint origin_;
     State st_;
     std::vector<State> saved_;
     QFont qfont_;

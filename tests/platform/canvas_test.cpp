@@ -289,6 +289,46 @@ TEST_F(CanvasTest, ScrollAreaMovesPixels) {
     EXPECT_EQ(At(5, 8), clWhite);
 }
 
+// The pixels a thin line of each broken style draws along its first 16 steps.
+TEST_F(CanvasTest, BrokenPenStylesRepeatTheirPatterns) {
+    struct Case {
+        TPenStyle style;
+        const char* pattern; // '#' drawn, '.' left
+    } cases[] = {
+        {TPenStyle::Dash, "######..######.."},
+        {TPenStyle::Dot, "#.#.#.#.#.#.#.#."},
+        {TPenStyle::DashDot, "######..#..#####"},
+        {TPenStyle::DashDotDot, "######..#..#..##"},
+    };
+    for (const Case& k : cases) {
+        img.fill(Qt::white);
+        {
+            TCanvas c(&img);
+            c.SetPen({clBlack, 1, k.style});
+            c.Line(0, 0, 20, 20); // diagonal: drawn pixel by pixel
+        }
+        std::string got;
+        for (int i = 0; i < 16; ++i)
+            got += At(i, i) == clBlack ? '#' : '.';
+        EXPECT_EQ(got, k.pattern) << int(k.style);
+    }
+}
+
+TEST_F(CanvasTest, ViewportOriginMovesDrawingButNotTheClip) {
+    {
+        TCanvas c(&img);
+        c.SetViewportOrg(10, 5);
+        c.SetClipRect({0, 0, 20, 20}); // device pixels
+        c.FillRect({0, 0, 30, 30}, clRed);
+        c.TextOut(0, 0, QStringLiteral("W"));
+    }
+    EXPECT_EQ(At(9, 10), clWhite);  // left of the moved fill
+    EXPECT_EQ(At(10, 5), clRed);    // the fill's moved corner
+    EXPECT_EQ(At(19, 19), clRed);   // inside the clip
+    EXPECT_EQ(At(20, 10), clWhite); // the clip did not move
+    EXPECT_EQ(At(12, 21), clWhite);
+}
+
 TEST(CanvasColours, ByteOrderMatchesTheFiles) {
     EXPECT_EQ(RGBColor(1, 2, 3), 0x030201u);
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
