@@ -184,11 +184,12 @@ void DrawLegend(TCanvas& canvas, int mode) {
     const unsigned align = canvas.TextAlign();
     canvas.SetTextAlign(TA_LEFT | TA_TOP);
     std::string texts[6];
-    int n = 0, maxW = 0;
+    int n = 0, maxW = 0, last = 0;
     for (int i = 0; i < 6; ++i) {
         NulText(CurGraph.Legends[i], 20, texts[i]);
         if (texts[i].empty()) continue;
         ++n;
+        last = i + 1;
         maxW = std::max(maxW, canvas.TextWidth(texts[i] + "00"));
     }
     if (mode == 1) maxW += 3 * CurFontH7;
@@ -210,7 +211,8 @@ void DrawLegend(TCanvas& canvas, int mode) {
             top += g.DY3;
             left += g.DX3;
         }
-        const int bottom = top + ((5 * n + 1) * CurFontH) / 2;
+        // Entries keep their own lines, so the box reaches the last one used.
+        const int bottom = top + ((5 * last + 1) * CurFontH) / 2;
         canvas.SetBrush(TBrush::Solid(Palette16[CurGraph.ColourIndex[6] & 15]));
         canvas.Rectangle({left, top, right, bottom});
         canvas.SetClipRect(TRect{left, top, right, bottom}.Offset(ClipOrigin.x, ClipOrigin.y));

@@ -64,6 +64,7 @@ protected:
 
     // X in column A, series 1.. in B.. from row 0, n rows each.
     static void Series(const std::vector<double>& x, const std::vector<std::vector<double>>& series) {
+        std::string("Title").copy(CurGraph.Titles[0], 40);
         Column(0, 0, x);
         CurGraph.XRange = Range(0, 0, 0, int(x.size()) - 1);
         for (size_t s = 0; s < series.size(); ++s) {
@@ -74,13 +75,14 @@ protected:
 
     QImage Draw(int w, int h, int index = -1) {
         QImage img(w, h, QImage::Format_RGB32);
-        img.fill(Qt::magenta);
+        img.fill(QColor(0x12, 0x34, 0x56)); // a colour no graph uses
         {
             TCanvas c(&img);
             DrawGraph(c, w, h, index);
         }
         return img;
     }
+    static constexpr TColor Unpainted = RGBColor(0x12, 0x34, 0x56);
     static TColor At(const QImage& img, int x, int y) { return FromQRgb(img.pixel(x, y)); }
     static bool Has(int id) {
         for (const THitRegion& r : HitRegions)
