@@ -1,6 +1,7 @@
 #include "graphs/graph_axes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/cell_store.h"
@@ -184,9 +185,13 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
     SetGraphFont(canvas, 5);
     std::string label;
     const int divisions = gr.XDivisions;
+    int lastX = INT_MIN, lastRow = -1;
     for (int64_t i = 0; i <= n; ++i) {
         const int x = g.PlotLeft + MappedX(v);
-        DrawXGridLine(canvas, x, int(i % g.LabelRows));
+        // Bands narrower than a pixel: a tick drawn again changes nothing.
+        if (x != lastX || int(i % g.LabelRows) != lastRow) DrawXGridLine(canvas, x, int(i % g.LabelRows));
+        lastX = x;
+        lastRow = int(i % g.LabelRows);
         if (!g.NumericX) {
             label.clear();
             if (hasX && i < xr.Cells())
