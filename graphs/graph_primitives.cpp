@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "engine/graph_record.h"
 #include "engine/value_format.h"
@@ -56,11 +58,16 @@ bool PatternBit(TPattern p, int x, int y) {
 TBrush PatternBrush(TPattern p, TColor colour, TColor back) {
     if (p == TPattern::None) return TBrush::Clear();
     if (p == TPattern::Solid) return TBrush::Solid(colour);
+    // A few patterns in a few colours: keep each one made, so that every
+    // bar of a series fills with the same texture.
+    static std::map<std::tuple<TPattern, TColor, TColor>, TBrush> made;
+    const auto key = std::make_tuple(p, colour, back);
+    if (auto it = made.find(key); it != made.end()) return it->second;
     uint8_t rows[8] = {};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             if (PatternBit(p, x, y)) rows[y] |= uint8_t(0x80 >> x);
-    return TBrush::Bits(8, 8, rows, colour, back);
+    return made.emplace(key, TBrush::Bits(8, 8, rows, colour, back)).first->second;
 }
 
 // Hatch values outside 1..8 (a damaged record) fill solid.
@@ -211,19 +218,10 @@ void NulText(const char* field, int length, std::string& s) {
     s.assign(field, end ? size_t(static_cast<const char*>(end) - field) : size_t(length));
 }
 
-void DrawMarker(TCanvas& canvas, int kind, int x, int y) {
-    int s;
-    if (kind < 0) {
-        kind = -kind;
-        s = 5;
-    } else {
-        s = RoundPx(3 * GraphState.LayoutUnit);
-    }
-    s = std::max(s, 3);
-    if (kind < 1 || kind > 16) return;
-    const TPen saved = canvas.Pen();
-    const TBrush savedBrush = canvas.Brush();
-    canvas.SetBrush(kind >= 5 && kind % 2 == 1 ? TBrush::Clear() : TBrush::Solid(saved.color));
+namespace {
+
+void DrawMarkerShape(TCanvas& canvas, int kind, int s, int x, int y, TColor colour) {
+    canvas.SetBrush(kind >= 5 && kind % 2 == 1 ? TBrush::Clear() : TBrush::Solid(colour));
     canvas.SetPen({clBlack, 1, TPenStyle::Solid});
     auto cross = [&] {
         for (int dy = 0; dy < 2; ++dy) {
@@ -259,6 +257,40 @@ void DrawMarker(TCanvas& canvas, int kind, int x, int y) {
     case 14: canvas.Polygon({{x - s, y - 2 * h}, {x, y - h + (3 * s) / 2}, {x + s, y - 2 * h}}); break;
     default: canvas.Polygon({{x - s, y + 2 * h}, {x, y + h - s}, {x + s, y + 2 * h}}); break;
     }
+}
+
+} // namespace
+
+void DrawMarker(TCanvas& canvas, int kind, int x, int y) {
+    int s;
+    if (kind < 0) {
+        kind = -kind;
+        s = 5;
+    } else {
+        s = RoundPx(3 * GraphState.LayoutUnit);
+    }
+    s = std::max(s, 3);
+    if (kind < 1 || kind > 16) return;
+    const TPen saved = canvas.Pen();
+    const TBrush savedBrush = canvas.Brush();
+    // Thousands of points share a few symbols: each is drawn once onto a
+    // transparent sprite (no antialiasing, so every pixel is all or nothing)
+    // and stamped from there.
+    static std::map<std::tuple<int, int, TColor>, QImage> sprites;
+    const auto key = std::make_tuple(kind, s, saved.color);
+    auto it = sprites.find(key);
+    const int c = 2 * s + 3;
+    if (it == sprites.end()) {
+        if (sprites.size() > 256) sprites.clear();
+        QImage sprite(2 * c + 1, 2 * c + 1, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        {
+            TCanvas sc(&sprite);
+            DrawMarkerShape(sc, kind, s, c, c, saved.color);
+        }
+        it = sprites.emplace(key, sprite).first;
+    }
+    canvas.Draw(x - c, y - c, it->second);
     canvas.SetBrush(savedBrush);
     canvas.SetPen(saved);
 }

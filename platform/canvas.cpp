@@ -360,14 +360,31 @@ void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
         int x = x1, y = y1, n = 0;
         QColor c = ToQColor(st_.pen.color);
         const std::vector<int>& dashes = DashOf(st_.pen.style);
+        // Neighbouring pixels in one row or column go out as one fill.
+        QRect run;
+        auto flush = [&] {
+            if (!run.isEmpty()) painter_.fillRect(run, c);
+            run = QRect();
+        };
         while (!(x == x2 && y == y2)) {
-            if (DashOn(dashes, n))
-                painter_.fillRect(QRect(x, y, 1, 1), c);
+            if (DashOn(dashes, n)) {
+                if (run.height() == 1 && run.top() == y && (x == run.right() + 1 || x == run.left() - 1))
+                    run = run.united(QRect(x, y, 1, 1));
+                else if (run.width() == 1 && run.left() == x && (y == run.bottom() + 1 || y == run.top() - 1))
+                    run = run.united(QRect(x, y, 1, 1));
+                else {
+                    flush();
+                    run = QRect(x, y, 1, 1);
+                }
+            } else {
+                flush();
+            }
             ++n;
             int e2 = 2 * err;
             if (e2 >= dy) { err += dy; x += sx; }
             if (e2 <= dx) { err += dx; y += sy; }
         }
+        flush();
         return;
     }
     painter_.drawLine(x1, y1, x2, y2);
@@ -428,9 +445,40 @@ void TCanvas::Rectangle(const TRect& r) {
     }
 }
 
+// Four corners of an upright rectangle, in either turning order.
+static bool IsUprightBox(const std::vector<TPoint>& p) {
+    if (p.size() != 4)
+        return false;
+    return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+           (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
 void TCanvas::Polygon(const std::vector<TPoint>& pts) {
     if (pts.size() < 2)
         return;
+    if (IsUprightBox(pts) && st_.pen.mode == TPenMode::Copy && st_.pen.width <= 1 &&
+        (st_.pen.style == TPenStyle::Solid || !PenVisible())) {
+        // Upright boxes (bars, frames) as fills: the same pixels, much faster.
+        const int l = std::min(pts[0].x, pts[2].x), r = std::max(pts[0].x, pts[2].x);
+        const int t = std::min(pts[0].y, pts[2].y), b = std::max(pts[0].y, pts[2].y);
+        SourceMode();
+        if (!st_.brush.IsClear() && r > l && b > t)
+            painter_.fillRect(QRect(l, t, r - l, b - t), st_.brush.IsPattern() ? QBrush(st_.brush.Pattern())
+                                                                               : QBrush(ToQColor(st_.brush.Color())));
+        if (PenVisible()) {
+            // The outline covers both end columns and rows.
+            const QColor c = ToQColor(st_.pen.color);
+            painter_.fillRect(QRect(l, t, r - l + 1, 1), c);
+            if (b > t)
+                painter_.fillRect(QRect(l, b, r - l + 1, 1), c);
+            if (b - t > 1) {
+                painter_.fillRect(QRect(l, t + 1, 1, b - t - 1), c);
+                if (r > l)
+                    painter_.fillRect(QRect(r, t + 1, 1, b - t - 1), c);
+            }
+        }
+        return;
+    }
     QPolygon poly;
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);

@@ -329,6 +329,38 @@ TEST_F(CanvasTest, ViewportOriginMovesDrawingButNotTheClip) {
     EXPECT_EQ(At(12, 21), clWhite);
 }
 
+// Upright boxes take a faster way; the pixels must be those of any polygon.
+TEST_F(CanvasTest, UprightBoxPolygonsMatchGeneralPolygons) {
+    const uint8_t rows[2] = {0x80, 0x40};
+    const TBrush brushes[] = {TBrush::Solid(clRed), TBrush::Clear(), TBrush::Bits(2, 2, rows, clBlue, clYellow)};
+    const TPen pens[] = {{clBlack}, {clBlack, 1, TPenStyle::Clear}};
+    const std::vector<TPoint> boxes[] = {
+        {{5, 5}, {5, 20}, {30, 20}, {30, 5}},   // down, right, up
+        {{30, 20}, {5, 20}, {5, 5}, {30, 5}},   // the other way round
+        {{10, 8}, {10, 8}, {10, 30}, {10, 30}}, // no width
+        {{3, 9}, {40, 9}, {40, 9}, {3, 9}},     // no height
+    };
+    QImage other(img.size(), img.format());
+    for (const TBrush& brush : brushes)
+        for (const TPen& pen : pens)
+            for (const auto& box : boxes) {
+                img.fill(Qt::white);
+                other.fill(Qt::white);
+                std::vector<TPoint> general = box;
+                general.push_back(box.back()); // a repeated corner: not an upright box
+                {
+                    TCanvas a(&img), b(&other);
+                    for (TCanvas* c : {&a, &b}) {
+                        c->SetPen(pen);
+                        c->SetBrush(brush);
+                    }
+                    a.Polygon(box);
+                    b.Polygon(general);
+                }
+                EXPECT_EQ(img, other) << box[0].x << "," << box[0].y << " pen " << int(pen.style);
+            }
+}
+
 TEST(CanvasColours, ByteOrderMatchesTheFiles) {
     EXPECT_EQ(RGBColor(1, 2, 3), 0x030201u);
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
