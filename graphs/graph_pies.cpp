@@ -162,7 +162,7 @@ void Draw3DPies(TCanvas& canvas) {
         const int r34 = 3 * R / 4, r54 = 5 * R / 4;
         const TPoint lead1 = screen(Cos(r34, mid) + ox, oy - Sin(r34, mid), T);
         const TPoint lead2 = screen(Cos(r54, mid) + ox, oy - Sin(r54, mid), T);
-        std::vector<TPoint> top;
+        std::vector<TPoint> TopPoints;
         TPoint pIT, pIB, pOB, pOT;
         for (int j = 0; j <= f; ++j) {
             const double a = a0 + (a1 - a0) * j / f;
@@ -178,15 +178,15 @@ void Draw3DPies(TCanvas& canvas) {
             }
             if (j == 0) {
                 VisibleFace(canvas, {IT, IB, OB, OT});
-                top.push_back(IT);
-                top.push_back(OT);
+                TopPoints.push_back(IT);
+                TopPoints.push_back(OT);
             } else if (j == f) {
                 VisibleFace(canvas, {OT, OB, IB, IT});
-                if (top.size() < MaxTopPoints) top.push_back(OT);
-                if (top.size() < MaxTopPoints) top.push_back(IT);
-            } else if (top.size() + 2 <= MaxTopPoints) {
-                top.push_back(OT);
-                top.insert(top.begin(), IT);
+                if (TopPoints.size() < MaxTopPoints) TopPoints.push_back(OT);
+                if (TopPoints.size() < MaxTopPoints) TopPoints.push_back(IT);
+            } else if (TopPoints.size() + 2 <= MaxTopPoints) {
+                TopPoints.push_back(OT);
+                TopPoints.insert(TopPoints.begin(), IT);
             }
             pIT = IT;
             pIB = IB;
@@ -194,7 +194,7 @@ void Draw3DPies(TCanvas& canvas) {
             pOT = OT;
         }
         canvas.SetBrush(TBrush::Solid(sl.colour));
-        canvas.Polygon(top);
+        canvas.Polygon(TopPoints);
         canvas.SetPen({clBlack});
         canvas.Line(lead1.x, lead1.y, lead2.x, lead2.y);
     }

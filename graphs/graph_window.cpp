@@ -101,32 +101,41 @@ TGraphView::TGraphView(QWidget* parent) : QWidget(parent, Qt::Window) {
     PopupMenu1 = new QMenu(this);
     test1 = PopupMenu1->addAction(QStringLiteral("&test"));
     PopupMenu1->addSeparator();
-    struct Page {
-        const char* caption;
-        int code;
+    auto page = [this](const char* caption, int code) {
+        QAction* a = PopupMenu1->addAction(QString::fromLatin1(caption));
+        connect(a, &QAction::triggered, this, [this, code] { DialogPage(code); });
+        return a;
     };
-    for (const Page& p : {Page{"&Graph Type", -1}, Page{"&Ranges", -2}, Page{"&Legends", -9}, Page{"&Options...", -3},
-                          Page{"&Headings", -6}, Page{"&Scales", -4}, Page{"&Fonts", -8}})
-        connect(PopupMenu1->addAction(QString::fromLatin1(p.caption)), &QAction::triggered, this,
-                [this, code = p.code] { DialogPage(code); });
+    GraphType1 = page("&Graph Type", -1);
+    Ranges1 = page("&Ranges", -2);
+    Legends1 = page("&Legends", -9);
+    Options1 = page("&Options...", -3);
+    Titles1 = page("&Headings", -6);
+    Scales1 = page("&Scales", -4);
+    Fonts1 = page("&Fonts", -8);
     PopupMenu1->addSeparator();
-    connect(PopupMenu1->addAction(QStringLiteral("S&ave to Bitmap")), &QAction::triggered, this,
-            [this] { SaveToBitmap(); });
-    connect(PopupMenu1->addAction(QStringLiteral("Quick &Print")), &QAction::triggered, this, [this] { QuickPrint(); });
-    connect(PopupMenu1->addAction(QStringLiteral("&Copy to Clipboard")), &QAction::triggered, this,
-            [this] { CopyImage(1); });
+    Save1 = PopupMenu1->addAction(QStringLiteral("S&ave to Bitmap"));
+    connect(Save1, &QAction::triggered, this, [this] { SaveToBitmap(); });
+    Print = PopupMenu1->addAction(QStringLiteral("Quick &Print"));
+    connect(Print, &QAction::triggered, this, [this] { QuickPrint(); });
+    CopytoClipboard1 = PopupMenu1->addAction(QStringLiteral("&Copy to Clipboard"));
+    connect(CopytoClipboard1, &QAction::triggered, this, [this] { CopyImage(1); });
     connect(test1, &QAction::triggered, this, [this] {
         MessageBeep(BeepDefault);
         ElementAction(test1->data().toInt());
     });
 
     PopupMenu2 = new QMenu(this);
-    PopupMenu2->addAction(QStringLiteral("ZOOM"));
+    ZOOM1 = PopupMenu2->addAction(QStringLiteral("ZOOM"));
     PopupMenu2->addSeparator();
-    connect(PopupMenu2->addAction(QStringLiteral("&Out")), &QAction::triggered, this, [this] { ZoomOut(); });
-    connect(PopupMenu2->addAction(QStringLiteral("&In")), &QAction::triggered, this, [this] { ZoomIn(); });
-    connect(PopupMenu2->addAction(QStringLiteral("&All")), &QAction::triggered, this, [this] { ZoomAll(); });
-    connect(PopupMenu2->addAction(QStringLiteral("&Reset")), &QAction::triggered, this, [this] { ZoomReset(); });
+    ZoomOut1 = PopupMenu2->addAction(QStringLiteral("&Out"));
+    connect(ZoomOut1, &QAction::triggered, this, [this] { ZoomOut(); });
+    ZoomIn1 = PopupMenu2->addAction(QStringLiteral("&In"));
+    connect(ZoomIn1, &QAction::triggered, this, [this] { ZoomIn(); });
+    ZoomAll1 = PopupMenu2->addAction(QStringLiteral("&All"));
+    connect(ZoomAll1, &QAction::triggered, this, [this] { ZoomAll(); });
+    ZoomReset1 = PopupMenu2->addAction(QStringLiteral("&Reset"));
+    connect(ZoomReset1, &QAction::triggered, this, [this] { ZoomReset(); });
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -150,8 +159,10 @@ void TGraphView::ShowGraph() {
     MessageBeep(BeepDefault);
 }
 
+void TGraphView::FormShow() { SavedGraph = CurGraph; }
+
 void TGraphView::showEvent(QShowEvent* e) {
-    SavedGraph = CurGraph;
+    FormShow();
     QWidget::showEvent(e);
 }
 

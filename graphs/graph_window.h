@@ -103,7 +103,11 @@ public:
     TGraphBox* Pbox1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* test1 = nullptr;
+    QAction *GraphType1 = nullptr, *Ranges1 = nullptr, *Legends1 = nullptr, *Options1 = nullptr,
+            *Titles1 = nullptr, *Scales1 = nullptr, *Fonts1 = nullptr;
+    QAction *Save1 = nullptr, *Print = nullptr, *CopytoClipboard1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QAction *ZOOM1 = nullptr, *ZoomOut1 = nullptr, *ZoomIn1 = nullptr, *ZoomAll1 = nullptr, *ZoomReset1 = nullptr;
     // Closes the window when it fires; the main window sets and starts it.
     QTimer* Timer1 = nullptr;
 
@@ -112,6 +116,8 @@ public:
     void Pbox1MouseDown(TMouseButton b, TShiftState shift, int x, int y);
     void Pbox1MouseMove(TShiftState shift, int x, int y);
     void Pbox1MouseUp(TMouseButton b, TShiftState shift, int x, int y);
+    // Keeps the graph as shown, for the zoom menu's Reset.
+    void FormShow();
 
 protected:
     void showEvent(QShowEvent* e) override;
