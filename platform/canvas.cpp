@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <cmath>
@@ -483,7 +484,26 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);
     ShapeMode();
-    painter_.drawPolygon(poly);
+    InBands(poly.boundingRect(), [&] { painter_.drawPolygon(poly); });
+}
+
+void TCanvas::InBands(const QRect& bounds, const std::function<void()>& draw) {
+    // Qt hands a fill of more than about a hundred scanlines to worker
+    // threads; for thin shapes (pie slices, wedges) that hand-off costs many
+    // times the fill. Bands of fewer lines give the same pixels without it.
+    constexpr int Band = 64;
+    if (st_.brush.IsClear() || bounds.height() <= Band) {
+        draw();
+        return;
+    }
+    const QRect all = bounds.adjusted(-2, -2, 2, 2); // the outline reaches past the corners
+    for (int top = all.top(); top <= all.bottom(); top += Band) {
+        painter_.save();
+        painter_.setClipRect(QRect(all.left(), top, all.width(), std::min(Band, all.bottom() + 1 - top)),
+                             Qt::IntersectClip);
+        draw();
+        painter_.restore();
+    }
 }
 
 void TCanvas::Ellipse(const TRect& r) {
@@ -508,8 +528,12 @@ void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
     if (span <= 0)
         span += 360.0;
     ShapeMode();
-    painter_.drawPie(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), int(std::lround(t1 * 16)),
-                     int(std::lround(span * 16)));
+    const QRect box(r.left, r.top, r.Width() - 1, r.Height() - 1);
+    const int a16 = int(std::lround(t1 * 16)), span16 = int(std::lround(span * 16));
+    QPainterPath wedge(box.center());
+    wedge.arcTo(box, a16 / 16.0, span16 / 16.0);
+    const QRect bounds = wedge.boundingRect().toAlignedRect();
+    InBands(bounds, [&] { painter_.drawPie(box, a16, span16); });
 }
 
 void TCanvas::FillRect(const TRect& r) {

@@ -272,7 +272,16 @@ TEST_F(GraphWindowTest, QuickPrintPutsTheGraphOnOnePageBetweenQuarterMargins) {
     printer.setPageOrientation(QPageLayout::Portrait);
     SetGraphPrinter(&printer);
     view->QuickPrint();
+    const TGraphState printed = GraphState;
+    // Margins that leave no page (or a zero percentage) print an empty page.
+    QPrinter empty(QPrinter::HighResolution);
+    empty.setOutputFormat(QPrinter::PdfFormat);
+    empty.setOutputFileName(dir.filePath("empty.pdf"));
+    SetGraphPrinter(&empty);
+    PrintGraph(50, 50, 50, 50, 0);
+    PrintGraph(5000, 5000, 5000, 5000, 100);
     SetGraphPrinter(nullptr);
+    EXPECT_EQ(GraphState.GraphH, printed.GraphH); // nothing was laid out
     const int dpi = printer.logicalDpiY();
     const int d = printer.height() * 25 / dpi;
     EXPECT_EQ(GraphState.GraphH, printer.height() - 2 * (dpi * d / 100));

@@ -361,6 +361,33 @@ TEST_F(CanvasTest, UprightBoxPolygonsMatchGeneralPolygons) {
             }
 }
 
+// Tall fills go out in bands; the pixels are those of one fill.
+TEST_F(CanvasTest, BandedPatternFillsMatchOneFill) {
+    QImage big(300, 400, QImage::Format_RGB32), plain(300, 400, QImage::Format_RGB32);
+    const uint8_t rows[2] = {0x80, 0x40};
+    const TBrush brush = TBrush::Bits(2, 2, rows, clBlue, clYellow);
+    const std::vector<TPoint> wedge{{150, 200}, {290, 10}, {280, 390}, {20, 380}};
+    big.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+        TCanvas c(&big);
+        c.SetPen({clBlack});
+        c.SetBrush(brush);
+        c.Polygon(wedge);
+        c.Pie({10, 10, 290, 390}, {290, 200}, {150, 10});
+    }
+    {
+        QPainter p(&plain);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QBrush(brush.Pattern()));
+        QPolygon poly;
+        for (const TPoint& q : wedge) poly << QPoint(q.x, q.y);
+        p.drawPolygon(poly);
+        p.drawPie(QRect(10, 10, 279, 379), 0, 90 * 16);
+    }
+    EXPECT_EQ(big, plain);
+}
+
 TEST(CanvasColours, ByteOrderMatchesTheFiles) {
     EXPECT_EQ(RGBColor(1, 2, 3), 0x030201u);
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
