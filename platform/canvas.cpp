@@ -488,11 +488,12 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
 }
 
 void TCanvas::InBands(const QRect& bounds, const std::function<void()>& draw) {
-    // Qt hands a fill of more than about a hundred scanlines to worker
-    // threads; for thin shapes (pie slices, wedges) that hand-off costs many
-    // times the fill. Bands of fewer lines give the same pixels without it.
+    // Qt hands a pattern fill of more than about a hundred scanlines to
+    // worker threads; for thin shapes (hatched wedges) that hand-off costs
+    // many times the fill. Bands of fewer lines give the same pixels without
+    // it. Solid fills are quicker in one piece.
     constexpr int Band = 64;
-    if (st_.brush.IsClear() || bounds.height() <= Band) {
+    if (!st_.brush.IsPattern() || bounds.height() <= Band) {
         draw();
         return;
     }

@@ -253,7 +253,7 @@ private:
     void SourceMode();
     bool PenVisible() const { return st_.pen.style != TPenStyle::Clear; }
     void DrawSegment(int x1, int y1, int x2, int y2);
-    // Draws a filled shape within bounds in bands of a few scanlines.
+    // Draws a pattern-filled shape within bounds in bands of a few scanlines.
     void InBands(const QRect& bounds, const std::function<void()>& draw);
     void DrawTextAt(int x, int y, const QString& s, int underlineIndex);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and

@@ -361,7 +361,7 @@ TEST_F(CanvasTest, UprightBoxPolygonsMatchGeneralPolygons) {
             }
 }
 
-// Tall fills go out in bands; the pixels are those of one fill.
+// Tall pattern fills go out in bands; the pixels are those of one fill.
 TEST_F(CanvasTest, BandedPatternFillsMatchOneFill) {
     QImage big(300, 400, QImage::Format_RGB32), plain(300, 400, QImage::Format_RGB32);
     const uint8_t rows[2] = {0x80, 0x40};
