@@ -7,14 +7,14 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/error_box.h"
-#include "engine/evaluator.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/error_box.h"
+#include "engine/formula/evaluator.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/store/undo.h"
 
 namespace krv {
 

@@ -3,7 +3,7 @@
 // fields across their rows, and counting values into frequency bins.
 #include <cstdint>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

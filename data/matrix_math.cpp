@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/error_box.h"
-#include "engine/text_routines.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/error_box.h"
+#include "engine/values/text_routines.h"
+#include "engine/store/undo.h"
 
 namespace krv {
 

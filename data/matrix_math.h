@@ -4,7 +4,7 @@
 // programs by the big-M simplex method.
 #include <array>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

@@ -5,15 +5,15 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/error_box.h"
-#include "engine/evaluator.h"
-#include "engine/formula_code.h"
-#include "engine/text_routines.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
+#include "engine/formula/evaluator.h"
+#include "engine/formula/formula_code.h"
+#include "engine/values/text_routines.h"
+#include "engine/store/undo.h"
 
 namespace krv {
 

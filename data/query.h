@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

@@ -5,15 +5,15 @@
 
 #include "data/matrix_math.h"
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/error_box.h"
-#include "engine/evaluator.h"
-#include "engine/functions_user.h"
-#include "engine/undo.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
+#include "engine/formula/evaluator.h"
+#include "engine/functions/functions_user.h"
+#include "engine/store/undo.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 

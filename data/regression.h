@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

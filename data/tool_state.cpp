@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/cell_store.h"
-#include "engine/error_box.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/error_box.h"
 
 namespace krv {
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

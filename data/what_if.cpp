@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/engine_host.h"
-#include "engine/formula_code.h"
-#include "engine/recalc.h"
-#include "engine/undo.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/recalc.h"
+#include "engine/store/undo.h"
+#include "engine/values/value_format.h"
 #include "data/tool_state.h"
 
 namespace krv {

@@ -1,7 +1,7 @@
 #pragma once
 // Tools that drive formulas by changing input cells: the what-if table of one
 // or two inputs, and goal seek.
-#include "engine/records.h"
+#include "engine/store/records.h"
 
 namespace krv {
 

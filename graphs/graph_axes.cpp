@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/graph_record.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/files/graph_record.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"

@@ -4,7 +4,7 @@
 // polar graphs.
 #include <string>
 
-#include "engine/memory_pool.h"
+#include "engine/store/memory_pool.h"
 #include "platform/canvas.h"
 
 namespace krv {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/addresses.h"
-#include "engine/cell_store.h"
-#include "engine/evaluator.h"
-#include "engine/graph_record.h"
-#include "engine/memory_pool.h"
-#include "engine/settings_file.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/evaluator.h"
+#include "engine/files/graph_record.h"
+#include "engine/store/memory_pool.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_axes.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"

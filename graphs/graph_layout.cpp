@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/addresses.h"
-#include "engine/evaluator.h"
-#include "engine/functions_stats.h"
-#include "engine/value_format.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/evaluator.h"
+#include "engine/functions/functions_stats.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_primitives.h"
 #include "platform/canvas.h"
 #include "sheetview/worksheet_window.h"

@@ -4,7 +4,7 @@
 // before every drawing.
 #include <cstdint>
 
-#include "engine/graph_record.h"
+#include "engine/files/graph_record.h"
 
 namespace krv {
 

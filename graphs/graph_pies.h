@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/memory_pool.h"
+#include "engine/store/memory_pool.h"
 #include "platform/canvas.h"
 
 namespace krv {

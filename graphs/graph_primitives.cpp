@@ -6,8 +6,8 @@
 #include <map>
 #include <tuple>
 
-#include "engine/graph_record.h"
-#include "engine/value_format.h"
+#include "engine/files/graph_record.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_layout.h"
 #include "platform/text.h"
 #include "sheetview/row_painter.h"

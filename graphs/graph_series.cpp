@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/cell_store.h"
-#include "engine/graph_record.h"
-#include "engine/text_routines.h"
-#include "engine/value_format.h"
+#include "engine/store/cell_store.h"
+#include "engine/files/graph_record.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_axes.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/memory_pool.h"
+#include "engine/store/memory_pool.h"
 #include "platform/canvas.h"
 
 namespace krv {

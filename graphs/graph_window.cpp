@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "engine/functions_stats.h"
+#include "engine/functions/functions_stats.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"

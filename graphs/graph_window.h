@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <string>
 
-#include "engine/graph_record.h"
+#include "engine/files/graph_record.h"
 #include "platform/canvas.h"
 #include "platform/control.h"
 

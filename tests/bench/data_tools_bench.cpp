@@ -12,13 +12,13 @@
 #include "data/sort.h"
 #include "data/tool_state.h"
 #include "data/what_if.h"
-#include "engine/addresses.h"
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
+#include "engine/store/undo.h"
 
 namespace {
 

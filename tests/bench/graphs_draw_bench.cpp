@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
-#include "engine/cell_store.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_window.h"
 #include "graphs/graph_samples.h" // tests/graphs

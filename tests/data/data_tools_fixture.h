@@ -9,10 +9,10 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
-#include "engine/addresses.h"
-#include "engine/formula_printer.h"
-#include "engine/settings_file.h"
-#include "engine/undo.h"
+#include "engine/store/addresses.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/files/settings_file.h"
+#include "engine/store/undo.h"
 #include "sheet_fixture.h"
 
 namespace krv::test {

@@ -4,7 +4,7 @@
 
 #include "data/regression.h"
 #include "data_tools_fixture.h"
-#include "engine/functions_user.h"
+#include "engine/functions/functions_user.h"
 
 namespace krv::test {
 namespace {

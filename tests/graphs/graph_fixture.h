@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_entry.h"
-#include "engine/cell_store.h"
-#include "engine/graph_record.h"
-#include "engine/memory_pool.h"
-#include "engine/recalc.h"
-#include "engine/settings_file.h"
-#include "engine/value_format.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/files/graph_record.h"
+#include "engine/store/memory_pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/files/settings_file.h"
+#include "engine/values/value_format.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"

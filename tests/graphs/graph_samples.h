@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/cell_entry.h"
-#include "engine/graph_record.h"
+#include "engine/values/cell_entry.h"
+#include "engine/files/graph_record.h"
 
 namespace krv::test {
 
