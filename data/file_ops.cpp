@@ -118,11 +118,13 @@ TReadContext ReadContext(int32_t flags, const TRangeRec& target, const std::stri
 
 // Everything after the stream: formulas resolved, a merge recalculated,
 // the focus, the messages.
-void FinishRead(TReadContext& ctx, int32_t flags) {
+void FinishRead(TReadContext& ctx, int32_t flags, uint32_t refusals) {
     if (ctx.link) return;
     // Formulas in file form must never outlive the read (whatever the flags
     // say): their references would be taken for cells.
-    if (!ctx.valuesOnly) ResolveLoadedFormulas();
+    if (!ctx.valuesOnly && !ResolveLoadedFormulas()) ctx.outOfMemory = true;
+    // Whatever the pool refused is missing from the sheet, or never updates.
+    if (PoolRefusalCount() != refusals) ctx.outOfMemory = true;
     if (ctx.merge && !(flags & ReadUnresolved)) {
         GetCursorCell();
         MakeRange(CurRange, CursorCol, CursorRow, ctx.highCol, ctx.highRow);
@@ -134,8 +136,9 @@ void FinishRead(TReadContext& ctx, int32_t flags) {
 
 void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const std::string& source) {
     TReadContext ctx = ReadContext(flags, target, source);
+    const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetStream(in, ctx);
-    FinishRead(ctx, flags);
+    FinishRead(ctx, flags, refusals);
 }
 
 // The document of an external reference: read under its own pool key into
@@ -168,26 +171,6 @@ TCellTable* LoadExternalWorksheet(const std::string& fileName) {
     CalcError = savedError;
     return d.cellTable.get();
 }
-
-// The cells a formula's ranges name: registering it creates every one of
-// them, with a dependents node each.
-uint64_t RangeCells(const uint8_t* code) {
-    uint64_t cells = 0;
-    const int end = code[0];
-    for (int pos = FormulaCodeStart; pos < end && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
-        if (code[pos] != OpRange || pos + 9 > end) continue;
-        int r1, c1, r2, c2;
-        bool a, b;
-        if (!DecodeCellRef(CodeRef(code, pos + 1), r1, c1, a, b) || !DecodeCellRef(CodeRef(code, pos + 5), r2, c2, a, b))
-            continue;
-        cells += uint64_t(std::abs(r1 - r2) + 1) * uint64_t(std::abs(c1 - c2) + 1);
-    }
-    return cells;
-}
-
-// Ranges this large are weighed against the pool before they are registered.
-constexpr uint64_t LargeRangeCells = 4096;
-constexpr uint64_t BytesPerRangeCell = 36 + 8; // a blank cell and a dependents node
 
 } // namespace
 
@@ -262,10 +245,10 @@ void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const T
     ReadFrom(in, flags, target, source);
 }
 
-void ResolveLoadedFormulas() {
+bool ResolveLoadedFormulas() {
     MakeRange(CurRange, 0, 0, LastCol, LastRow);
-    int resolved = 0;
-    bool memoryShort = false;
+    const uint32_t refusals = PoolRefusalCount();
+    bool registered = true;
     ForEachCellInRange(
         [&](int) {
             const PoolRef cell = VisitCell;
@@ -275,15 +258,8 @@ void ResolveLoadedFormulas() {
             // Every reference leaves the file form: a cell that cannot be
             // made becomes a deleted reference, so the walk never stops early.
             RelocateFormula(FormulaCodeBytes(cell), VisitRow, VisitCol, true);
-            // The pool is asked now and then: asking costs a look at every block.
-            if (++resolved % 32 == 0) memoryShort = !HasFreeMemory();
-            if (memoryShort) return; // no memory for dependents nodes
-            // A range that would fill the pool would only fail cell by cell,
-            // ever slower as the pool fills: it stays unregistered.
-            const uint64_t cells = RangeCells(FormulaCodeBytes(cell));
-            if (cells > LargeRangeCells && cells * BytesPerRangeCell > PoolFreeCounter() / 2) return;
             LinkUsed = 0;
-            RegisterFormulaRefs(cell, true);
+            if (!RegisterFormulaRefs(cell, true)) registered = false;
             if (CalcError && HasFreeMemory()) CalcError = 0;
             if (LinkUsed) {
                 LinkUsed = 0;
@@ -292,6 +268,7 @@ void ResolveLoadedFormulas() {
             }
         },
         CurRange);
+    return registered && PoolRefusalCount() == refusals;
 }
 
 void RefreshFileLinks() {

@@ -73,7 +73,14 @@ bool StoreFormula(PoolRef cell, const std::string& text, bool hadDependents) {
     c->text = p;
     c->kind = KindFormulaNumber;
     c->value.raw = 0;
-    RegisterFormulaRefs(cell, true);
+    if (!RegisterFormulaRefs(cell, true)) {
+        // A formula that would not recalculate from every cell it reads.
+        c = Cell(cell);
+        FreeHeapString(c->text);
+        c->kind = KindBlank;
+        Refuse("Out of Memory");
+        return false;
+    }
     if (ActiveSettings.manualRecalc || !hadDependents) {
         EvaluateCell(cell);
         // An ERR result is the formula's value, not a failed entry.

@@ -128,14 +128,11 @@ void ExtendUsedArea(int row, int col) {
 
 void MarkModified() { ActiveSettings.modified = 1; }
 
-PoolRef GetCell(int row, int col) {
-    if (!IsCellAddrValid(row, col)) {
-        CalcError = 1;
-        ErrorText = "Out of Range";
-        return 0;
-    }
-    MarkModified();
-    if (PoolRef p = FindCell(row, col)) return p;
+namespace {
+
+// A new cell from the template, linked in after prev (nil: at the head)
+// before next; nil when the pool refuses.
+PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     ExtendUsedArea(row, col);
     PoolRef p;
     PoolGetMem(p, sizeof(TCellRec));
@@ -144,8 +141,61 @@ PoolRef GetCell(int row, int col) {
     *c = CellTemplate;
     c->column = uint8_t(col);
     c->row = int16_t(row);
-    LinkCell(p, row, col);
+    c->next = next;
+    if (prev)
+        Cell(prev)->next = p;
+    else
+        SetRowHead(row, p);
     return p;
+}
+
+} // namespace
+
+PoolRef GetCell(int row, int col) {
+    if (!IsCellAddrValid(row, col)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return 0;
+    }
+    MarkModified();
+    const PoolRef at = FindCellPos(row, col);
+    if (at && Cell(at)->column == col) return at;
+    return NewCellBetween(CellPrev, at, row, col);
+}
+
+bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit) {
+    if (!IsCellAddrValid(row, col1) || !IsCellAddrValid(row, col2)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return false;
+    }
+    MarkModified();
+    // One walk along the row: each cell is found or made beside the last.
+    PoolRef next = FindCellPos(row, col1);
+    PoolRef prev = CellPrev;
+    for (int col = col1; col <= col2; ++col) {
+        PoolRef cell = next;
+        const bool made = !next || Cell(next)->column != col;
+        if (made) {
+            cell = NewCellBetween(prev, next, row, col);
+            if (!cell) return false;
+        } else {
+            next = Cell(next)->next;
+        }
+        prev = cell;
+        if (!visit(cell, made)) return false;
+    }
+    return true;
+}
+
+void UnlinkAndFreeCell(PoolRef cell) {
+    const TCellRec* c = Cell(cell);
+    if (!c) return;
+    const int row = c->row;
+    PoolRef at = FindCellPos(row, c->column);
+    if (at != cell) return; // not linked where its position says
+    UnlinkCell(CellPrev, cell, row);
+    FreeCellRecord(cell);
 }
 
 void EmptyCell(PoolRef cell) {

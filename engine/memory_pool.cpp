@@ -1,6 +1,7 @@
 #include "engine/memory_pool.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -30,9 +31,30 @@ uint16_t KeyCounter = 0;
 int HighestBlock = -1;
 uint32_t TotalBytes = 0;
 uint32_t FreeCounter = 0;
+uint32_t Refusals = 0;
+// Keys handed out and not yet released: a wrapped counter must skip them.
+std::bitset<65536> LiveKeys;
+// The smallest chunk refused to FullKey since the last free: a search that
+// failed once fails again until something is given back.
+uint16_t FullKey = 0;
+uint16_t FullChunk = 0;
 
 constexpr uint16_t FirstChunk = 4;
 constexpr uint16_t FreshChunkSize = 7928;
+
+void Refuse() {
+    PoolOutOfMemory = 1;
+    ++Refusals;
+}
+
+void ForgetFull() { FullKey = 0; }
+
+// Every block the current key may use was searched in vain.
+void RefuseFull(uint16_t c) {
+    if (FullKey != CurrentKey || c < FullChunk) FullChunk = c;
+    FullKey = CurrentKey;
+    Refuse();
+}
 
 inline uint16_t Rd(const uint8_t* b, uint16_t off) {
     uint16_t v;
@@ -132,6 +154,8 @@ void InitPool(uint64_t physicalMemory) {
     CachedKey = 0;
     CurrentKey = 1;
     KeyCounter = 0;
+    LiveKeys.reset();
+    ForgetFull();
     PoolOutOfMemory = 0;
     TotalBytes = uint32_t(Capacity) * PoolBlockSize;
     FreeCounter = TotalBytes;
@@ -147,21 +171,36 @@ void ClosePool() {
     HighestBlock = -1;
     CachedKey = 0;
     KeyBlock = 0;
+    ForgetFull();
     FreeCounter = TotalBytes;
 }
 
-void NewPoolKey(uint16_t& key) { key = ++KeyCounter; }
+void NewPoolKey(uint16_t& key) {
+    // The 16-bit counter wraps in a long run: 0 means "no owner", and a key
+    // that still owns blocks would let one document free another's cells.
+    auto taken = [](uint16_t k) {
+        if (k == 0 || LiveKeys.test(k)) return true;
+        return std::any_of(std::begin(Slots), std::end(Slots), [k](const PoolSlot& s) { return s.owner == k; });
+    };
+    do ++KeyCounter;
+    while (taken(KeyCounter));
+    LiveKeys.set(KeyCounter);
+    key = KeyCounter;
+}
 void GetPoolKey(uint16_t& key) { key = CurrentKey; }
 void SetPoolKey(uint16_t key) { CurrentKey = key; }
 
 void PoolGetMem(PoolRef& p, uint32_t size) {
     p = 0;
-    if (size > PoolLargestRequest) return;
-    if (FreeCounter < PoolRefuseBelow) {
-        PoolOutOfMemory = 1;
+    if (size > PoolLargestRequest) {
+        ++Refusals;
         return;
     }
     const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
+    if (FreeCounter < PoolRefuseBelow || (FullKey == CurrentKey && c >= FullChunk)) {
+        Refuse();
+        return;
+    }
     // The cached block must still be ours: a block whose last chunk was freed
     // lost its owner and may have been claimed by another key since.
     if (CachedKey == CurrentKey && Slots[KeyBlock].owner != CurrentKey) {
@@ -179,7 +218,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             }
         }
         if (found < 0) {
-            PoolOutOfMemory = 1;
+            RefuseFull(c);
             return;
         }
         Slots[found].owner = CurrentKey;
@@ -187,7 +226,10 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
         KeyBlock = found;
     }
     for (;;) {
-        if (!EnsureBlock(KeyBlock)) return;
+        if (!EnsureBlock(KeyBlock)) {
+            ++Refusals; // the heap's refusal leaves the flag alone
+            return;
+        }
         Slots[KeyBlock].owner = CurrentKey;
         if (uint16_t off = Carve(KeyBlock, c)) {
             p = MakeRef(KeyBlock, off);
@@ -210,7 +252,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             }
         }
         if (next < 0) {
-            PoolOutOfMemory = 1;
+            RefuseFull(c);
             return;
         }
         KeyBlock = next;
@@ -257,6 +299,7 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
     s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
     if (s.used == 0) s.owner = 0;
     FreeCounter += c;
+    ForgetFull();
 }
 
 void ReleasePoolKey(uint16_t key) {
@@ -268,8 +311,10 @@ void ReleasePoolKey(uint16_t key) {
         s = PoolSlot{};
         pool_detail::BlockStart[i] = nullptr;
     }
+    LiveKeys.reset(key);
     KeyBlock = 0;
     CachedKey = 0;
+    ForgetFull();
 }
 
 uint32_t PoolCapacity() { return PoolFixedTotal; }
@@ -292,7 +337,18 @@ uint32_t PoolUsedBytes() {
 uint32_t PoolFreeBytes() { return PoolTotal() - PoolUsedBytes(); }
 bool HasFreeMemory() { return PoolFreeBytes() > 16000; }
 
+uint32_t PoolRoomBytes() {
+    // Each slot up to the capacity offers one fresh chunk's bytes, and the
+    // counter refuses below its mark.
+    const uint64_t handedOut = TotalBytes - FreeCounter;
+    const uint64_t slots = uint64_t(Capacity + 1) * FreshChunkSize;
+    const uint64_t bySlots = slots > handedOut ? slots - handedOut : 0;
+    const uint64_t byCounter = FreeCounter > PoolRefuseBelow ? FreeCounter - PoolRefuseBelow : 0;
+    return uint32_t(std::min(bySlots, byCounter));
+}
+
 uint32_t PoolFreeCounter() { return FreeCounter; }
+uint32_t PoolRefusalCount() { return Refusals; }
 int PoolHighestBlock() { return HighestBlock; }
 uint16_t PoolSlotOwner(int slot) { return Slots[slot].owner; }
 uint16_t PoolSlotUsed(int slot) { return Slots[slot].used; }

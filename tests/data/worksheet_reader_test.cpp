@@ -237,7 +237,7 @@ TEST_F(ReaderTest, FullPoolEndsTheReadAndSaysTheFileMayBeTruncated) {
     EXPECT_EQ(FindCell(7999, 0), 0u);
 }
 
-TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregistered) {
+TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregisteredAndSaysSo) {
     // @SUM(A1..IV8192): two million cells, more than the pool holds.
     const uint8_t sum = uint8_t(LookupFunction("SUM"));
     StreamBuilder s;
@@ -245,12 +245,58 @@ TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregistered) {
         .Record(0x10, FormulaCell(0, 100, 0, Cat({{OpRange}, U16(255), U16(8191), U16(0), U16(0), {sum, 1, OpEnd}})))
         .Record(0x0D, IntegerCell(1, 100, 2))
         .Eof();
-    ASSERT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(Load(s.bytes), std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
     const uint8_t* code = FormulaCodeBytes(FindCell(100, 0));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(RefPointer(CodeRef(code, 3)), FindCell(8191, 255)); // the corners are cells
     EXPECT_EQ(FindCell(4000, 7), 0u);                              // the rest is not
     EXPECT_EQ(Number(100, 1), 2);
+}
+
+// A file of $A$1 and many formulas that read it; each formula cell takes 48
+// bytes while reading and a dependents node of 12 when it is registered.
+Bytes FormulasOnA1(int formulas) {
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 4));
+    const Bytes code = Cat({{OpCellRef}, U16(0), U16(0), {OpEnd}});
+    for (int i = 0; i < formulas; ++i) s.Record(0x10, FormulaCell(1 + i / 8000, i % 8000, 4, code));
+    s.Eof();
+    return s.bytes;
+}
+
+TEST_F(ReaderTest, FormulasThePoolCannotRegisterSayTheFileMayBeTruncated) {
+    const Bytes fits = FormulasOnA1(12000), tooMany = FormulasOnA1(15000);
+    FreeAllSheetDocs();
+    InitPool(100 * PoolBlockSize);
+    int d = OpenBytes(fits);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_FALSE(SheetDocs[size_t(d)].fileName.empty());
+    SheetDocs[size_t(d)].windows = 0;
+    ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
+
+    // Every cell is read, but not every formula finds room for its node.
+    d = OpenBytes(tooMany);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
+    EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty()); // Save cannot overwrite the file
+    EXPECT_NE(FindCell(6999, 2), 0u);
+}
+
+// A range over cells the file holds already costs a node per cell, not a
+// new cell: registering it fits where a new cell for each would not.
+TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {
+    const uint8_t sum = uint8_t(LookupFunction("SUM"));
+    StreamBuilder s;
+    s.Bof();
+    for (int r = 0; r < 6000; ++r)
+        for (int c = 0; c < 4; ++c) s.Record(0x0D, IntegerCell(c, r, 1));
+    // @SUM($A$1..$D$6000) in F1.
+    s.Record(0x10, FormulaCell(5, 0, 24000, Cat({{OpRange}, U16(3), U16(5999), U16(0), U16(0), {sum, 1, OpEnd}})));
+    s.Eof();
+    FreeAllSheetDocs();
+    InitPool(200 * PoolBlockSize);
+    EXPECT_TRUE(Load(s.bytes).empty());
+    PutCellText("10", 5999, 3);
+    EXPECT_EQ(Number(0, 5), 24009);
 }
 
 TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cell_entry.h"
@@ -404,6 +405,97 @@ TEST_F(CellEntryPoolTest, ALabelOrCodeWithoutRoomLeavesTheCellBlank) {
     PutCellText("3", 2, 0);
     EXPECT_EQ(CalcError, 0);
     EXPECT_EQ(Number(2, 0), 3);
+}
+
+class CellEntryRangeTest : public CellEntryTest {
+protected:
+    // 200 blocks: room for some 30,000 cells with a dependents node each.
+    void SetUp() override {
+        Close();
+        Open(200 * PoolBlockSize);
+    }
+    static std::vector<PoolRef> DependentsOf(int row, int col) {
+        std::vector<PoolRef> out;
+        const PoolRef c = FindCell(row, col);
+        for (PoolRef d = c ? Cell(c)->dependents : 0; d; d = PoolAs<TDependent>(d)->next)
+            out.push_back(PoolAs<TDependent>(d)->formula);
+        return out;
+    }
+};
+
+// A range the pool cannot hold is weighed before anything is made: the
+// entry fails and every other document's entries still find room.
+TEST_F(CellEntryRangeTest, RangeThePoolCannotHoldIsRefusedBeforeItTakesAnything) {
+    PutCellText("5", 0, 0);
+    PutCellText("+A1", 2, 2);
+    PutCellText("'old", 3, 3);
+    // The corners are cells before the formula is registered.
+    for (auto [row, col] : {std::pair{8191, 25}, {8191, 255}, {8191, 1}, {0, 2}}) GetCell(row, col);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    for (const char* text : {"@SUM(A1..Z8192)", "@SUM(A1..IV8192)", "+A1+@AVG(A1..B8192,C1..IV8192)"}) {
+        host.boxes.clear();
+        PutCellText(text, 3, 3);
+        EXPECT_EQ(CalcError, 1) << text;
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory"}) << text;
+        EXPECT_EQ(Kind(3, 3), KindBlank) << text;
+        EXPECT_EQ(FindCell(4000, 7), 0u) << text;
+        EXPECT_EQ(DependentsOf(0, 0), std::vector<PoolRef>{FindCell(2, 2)}) << text;
+        EXPECT_EQ(LastRow, lastRow) << text;
+        EXPECT_EQ(LastCol, lastCol) << text;
+        EXPECT_EQ(PoolFreeCounter(), counter + ChunkBytes(5)) << text; // the old label is gone
+    }
+    PutCellText("7", 0, 0);
+    EXPECT_EQ(CalcError, 0);
+    EXPECT_EQ(Number(2, 2), 7);
+}
+
+// Cells that exist cost only a node: the same range fits once its cells
+// are there.
+TEST_F(CellEntryRangeTest, ExistingCellsOfARangeCostOnlyTheirNodes) {
+    // 200 blocks hold 26,000 cells with a node each, but not 26,000 new cells
+    // with a node each twice over.
+    for (int r = 0; r < 6500; ++r)
+        for (int c = 0; c < 4; ++c) PutCellNumber(r, c, 1);
+    PutCellText("@SUM(A1..D6500)+@SUM(A1..D6500)", 0, 10);
+    EXPECT_EQ(CalcError, 0);
+    EXPECT_EQ(Number(0, 10), 52000);
+    EXPECT_EQ(DependentsOf(3000, 2), std::vector<PoolRef>{FindCell(0, 10)});
+    PutCellText("3", 6499, 3);
+    EXPECT_EQ(Number(0, 10), 52004);
+}
+
+// The estimate counts free bytes that may lie scattered in holes too small
+// for a cell: when the pool refuses on the way, nothing of the formula
+// stays behind.
+TEST_F(CellEntryRangeTest, RangeRefusedOnTheWayLeavesNothingBehind) {
+    PutCellText("1", 0, 0);
+    PutCellText("2", 999, 0);
+    PutCellText("3", 5, 5);
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    // Holes of four bytes everywhere, and one run that holds the code and a
+    // few cells.
+    for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 1; i < 80; i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    ASSERT_GT(PoolRoomBytes(), 1000u * (36 + 12));
+    host.boxes.clear();
+    PutCellText("@SUM(A1..A1000)", 5, 5);
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory"});
+    EXPECT_EQ(Kind(5, 5), KindBlank);
+    for (int r = 1; r < 999; ++r) ASSERT_EQ(FindCell(r, 0), 0u) << r;
+    EXPECT_TRUE(DependentsOf(0, 0).empty());
+    EXPECT_TRUE(DependentsOf(999, 0).empty());
+    EXPECT_EQ(PoolFreeCounter(), counter);
+    EXPECT_EQ(LastRow, lastRow);
+    EXPECT_EQ(LastCol, lastCol);
 }
 
 struct StatusCase {
