@@ -20,6 +20,9 @@ struct PoolSlot {
     uint16_t rover = 0;
     uint16_t owner = 0;
     uint16_t used = 0;
+    // At least the largest free chunk: a block that cannot hold a request
+    // is passed over without walking its free list.
+    uint16_t largest = 0;
 };
 
 PoolSlot Slots[PoolSlotCount];
@@ -78,12 +81,15 @@ void FormatBlock(uint8_t* b) {
 // Next-fit carve of c bytes from slot i; returns the offset or 0.
 uint16_t Carve(int i, uint16_t c) {
     PoolSlot& s = Slots[i];
+    if (s.largest < c) return 0;
     uint8_t* b = s.block;
     const uint16_t start = s.rover;
     uint16_t prev = start;
     uint16_t cur = ChunkNext(b, prev);
+    uint16_t largest = 0;
     for (;;) {
         const uint16_t size = ChunkSize(b, cur);
+        largest = std::max(largest, size);
         if (size >= c) {
             uint16_t out;
             if (size == c) {
@@ -98,7 +104,10 @@ uint16_t Carve(int i, uint16_t c) {
             FreeCounter -= c;
             return out;
         }
-        if (cur == start) return 0;
+        if (cur == start) {
+            s.largest = largest; // the whole list was seen
+            return 0;
+        }
         prev = cur;
         cur = ChunkNext(b, cur);
     }
@@ -112,6 +121,7 @@ bool EnsureBlock(int i) {
     if (!s.block) return false;
     pool_detail::BlockStart[i] = s.block;
     FormatBlock(s.block);
+    s.largest = FreshChunkSize;
     s.rover = 0;
     s.owner = CurrentKey;
     s.used = 0;
@@ -289,12 +299,15 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
     } else {
         SetChunkNext(b, o, g);
     }
+    uint16_t merged = ChunkSize(b, o);
     if (h != 0 && h + ChunkSize(b, h) == o) {
-        SetChunkSize(b, h, ChunkSize(b, h) + ChunkSize(b, o));
+        merged = ChunkSize(b, h) + ChunkSize(b, o);
+        SetChunkSize(b, h, merged);
         SetChunkNext(b, h, ChunkNext(b, o));
     } else {
         SetChunkNext(b, h, o);
     }
+    s.largest = std::max(s.largest, merged);
     s.rover = h;
     s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
     if (s.used == 0) s.owner = 0;
