@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "data/tool_state.h"
 #include "engine/addresses.h"
@@ -262,6 +263,21 @@ Bytes FormulasOnA1(int formulas) {
     for (int i = 0; i < formulas; ++i) s.Record(0x10, FormulaCell(1 + i / 8000, i % 8000, 4, code));
     s.Eof();
     return s.bytes;
+}
+
+// Loaded formulas join a list as entered ones do, at its head, in the order
+// the reader meets them: row by row, columns ascending.
+TEST_F(ReaderTest, LoadedFormulasStandInTheListsInReadingOrder) {
+    const Bytes code = Cat({{OpCellRef}, U16(0), U16(0), {OpEnd}});
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 4));
+    for (auto [col, row] : {std::pair{1, 0}, {2, 1}, {0, 1}, {1, 2}}) s.Record(0x10, FormulaCell(col, row, 4, code));
+    s.Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    std::vector<PoolRef> list;
+    for (PoolRef d = Cell(FindCell(0, 0))->dependents; d; d = PoolAs<TDependent>(d)->next)
+        list.push_back(PoolAs<TDependent>(d)->formula);
+    EXPECT_EQ(list, (std::vector<PoolRef>{FindCell(2, 1), FindCell(1, 2), FindCell(1, 0), FindCell(0, 1)}));
 }
 
 TEST_F(ReaderTest, FormulasThePoolCannotRegisterSayTheFileMayBeTruncated) {
