@@ -50,11 +50,6 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
     return true;
 }
 
-void UnlinkRange(PoolRef formulaCell, int row1, int col1, int row2, int col2) {
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) LinkDependent(formulaCell, r, c, false);
-}
-
 // A rectangle of cells a formula names; a cell reference is one cell.
 struct TRefBox {
     int row1, col1, row2, col2;
@@ -77,18 +72,30 @@ bool AddDependentNode(PoolRef target, PoolRef formula) {
     return true;
 }
 
-// Undoes AddDependentNode for every existing cell of the box.
-void DropHeadNodes(PoolRef formula, const TRefBox& b) {
-    for (int r = b.row1; r <= b.row2; ++r) {
-        for (PoolRef p = FindCellPos(r, b.col1); p && Cell(p)->column <= b.col2; p = Cell(p)->next) {
-            TCellRec* t = Cell(p);
-            const TDependent* head = PoolAs<TDependent>(t->dependents);
-            if (!head || head->formula != formula) continue;
-            const PoolRef node = t->dependents;
-            t->dependents = head->next;
-            PoolFreeMem(node, sizeof(TDependent));
+// Takes the formula's node out of the cell's list. Undoing a registration
+// looks at the head only, where the registration put it.
+void RemoveDependentNode(PoolRef target, PoolRef formula, bool headOnly) {
+    PoolRef prev = 0;
+    for (PoolRef d = Cell(target)->dependents; d;) {
+        TDependent* n = PoolAs<TDependent>(d);
+        if (n->formula == formula) {
+            if (prev)
+                PoolAs<TDependent>(prev)->next = n->next;
+            else
+                Cell(target)->dependents = n->next;
+            PoolFreeMem(d, sizeof(TDependent));
+            return;
         }
+        if (headOnly) return;
+        prev = d;
+        d = n->next;
     }
+}
+
+void UnlinkBox(PoolRef formula, const TRefBox& b, bool headOnly) {
+    TRangeRec range;
+    MakeRange(range, b.col1, b.row1, b.col2, b.row2);
+    ForEachCellInRange([&](int) { RemoveDependentNode(VisitCell, formula, headOnly); }, range);
 }
 
 // The cells the boxes name, each counted once, and how many of them do not
@@ -313,23 +320,8 @@ bool FormulaHasUserFunc(const uint8_t* code) {
 void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
     if (add) {
         if (const PoolRef target = GetCell(row, col)) AddDependentNode(target, formulaCell);
-        return;
-    }
-    const PoolRef target = FindCell(row, col);
-    if (!target) return;
-    PoolRef prev = 0;
-    for (PoolRef d = Cell(target)->dependents; d;) {
-        TDependent* n = PoolAs<TDependent>(d);
-        if (n->formula == formulaCell) {
-            if (prev)
-                PoolAs<TDependent>(prev)->next = n->next;
-            else
-                Cell(target)->dependents = n->next;
-            PoolFreeMem(d, sizeof(TDependent));
-            return;
-        }
-        prev = d;
-        d = n->next;
+    } else if (const PoolRef target = FindCell(row, col)) {
+        RemoveDependentNode(target, formulaCell, false);
     }
 }
 
@@ -355,7 +347,7 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         }
     });
     if (!add) {
-        for (int i = 0; i < n; ++i) UnlinkRange(cell, boxes[i].row1, boxes[i].col1, boxes[i].row2, boxes[i].col2);
+        for (int i = 0; i < n; ++i) UnlinkBox(cell, boxes[i], false);
         return true;
     }
     // A range the pool cannot hold is refused before it takes anything.
@@ -376,7 +368,7 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     if (ok) return true;
     // The pool ran out on the way (scattered free bytes): nothing of the
     // formula stays registered, and the cells made for it go again.
-    for (int i = 0; i < reached; ++i) DropHeadNodes(cell, boxes[i]);
+    for (int i = 0; i < reached; ++i) UnlinkBox(cell, boxes[i], true);
     for (const PoolRef p : made) UnlinkAndFreeCell(p);
     LastRow = lastRow;
     LastCol = lastCol;
@@ -398,8 +390,8 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
         } else if (OpClass[op] == ClassRange) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
-            int row1, col1, row2, col2;
-            if (RangeCells(code, at, row1, col1, row2, col2)) UnlinkRange(formulaCell, row1, col1, row2, col2);
+            TRefBox b;
+            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) UnlinkBox(formulaCell, b, false);
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
         }
