@@ -32,6 +32,9 @@ uint16_t CachedKey = 0; // 0: no key cached
 int KeyBlock = 0;
 uint16_t KeyCounter = 0;
 int HighestBlock = -1;
+// Slots are claimed lowest first, so none above this one has an owner:
+// walks over owners stop here.
+int HighestOwned = -1;
 uint32_t TotalBytes = 0;
 uint32_t FreeCounter = 0;
 uint32_t Refusals = 0;
@@ -51,6 +54,11 @@ void Refuse() {
 }
 
 void ForgetFull() { FullKey = 0; }
+
+void Claim(int i) {
+    Slots[i].owner = CurrentKey;
+    HighestOwned = std::max(HighestOwned, i);
+}
 
 // Every block the current key may use was searched in vain.
 void RefuseFull(uint16_t c) {
@@ -123,7 +131,7 @@ bool EnsureBlock(int i) {
     FormatBlock(s.block);
     s.largest = FreshChunkSize;
     s.rover = 0;
-    s.owner = CurrentKey;
+    Claim(i);
     s.used = 0;
     if (i > HighestBlock) {
         HighestBlock = i;
@@ -160,6 +168,7 @@ void InitPool(uint64_t physicalMemory) {
     if (physicalMemory == 0) physicalMemory = SystemPhysicalMemory();
     Capacity = static_cast<uint16_t>(std::min<uint64_t>(physicalMemory / PoolBlockSize, PoolMaxCapacity));
     HighestBlock = -1;
+    HighestOwned = -1;
     KeyBlock = 0;
     CachedKey = 0;
     CurrentKey = 1;
@@ -179,6 +188,7 @@ void ClosePool() {
     }
     std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
     HighestBlock = -1;
+    HighestOwned = -1;
     CachedKey = 0;
     KeyBlock = 0;
     ForgetFull();
@@ -190,7 +200,7 @@ void NewPoolKey(uint16_t& key) {
     // that still owns blocks would let one document free another's cells.
     auto taken = [](uint16_t k) {
         if (k == 0 || LiveKeys.test(k)) return true;
-        return std::any_of(std::begin(Slots), std::end(Slots), [k](const PoolSlot& s) { return s.owner == k; });
+        return std::any_of(Slots, Slots + HighestOwned + 1, [k](const PoolSlot& s) { return s.owner == k; });
     };
     do ++KeyCounter;
     while (taken(KeyCounter));
@@ -215,7 +225,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
     // lost its owner and may have been claimed by another key since.
     if (CachedKey == CurrentKey && Slots[KeyBlock].owner != CurrentKey) {
         if (Slots[KeyBlock].owner == 0)
-            Slots[KeyBlock].owner = CurrentKey;
+            Claim(KeyBlock);
         else
             CachedKey = 0;
     }
@@ -231,7 +241,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             RefuseFull(c);
             return;
         }
-        Slots[found].owner = CurrentKey;
+        Claim(found);
         CachedKey = CurrentKey;
         KeyBlock = found;
     }
@@ -240,7 +250,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             ++Refusals; // the heap's refusal leaves the flag alone
             return;
         }
-        Slots[KeyBlock].owner = CurrentKey;
+        Claim(KeyBlock);
         if (uint16_t off = Carve(KeyBlock, c)) {
             p = MakeRef(KeyBlock, off);
             return;
@@ -266,7 +276,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             return;
         }
         KeyBlock = next;
-        Slots[KeyBlock].owner = CurrentKey;
+        Claim(KeyBlock);
     }
 }
 
@@ -316,7 +326,7 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
 }
 
 void ReleasePoolKey(uint16_t key) {
-    for (int i = 0; i < PoolSlotCount; ++i) {
+    for (int i = 0; i <= HighestOwned; ++i) {
         PoolSlot& s = Slots[i];
         if (s.owner != key) continue;
         FreeCounter += s.used;
@@ -335,15 +345,15 @@ uint32_t PoolTotal() { return PoolFixedTotal; }
 
 uint32_t PoolKeyBytes(uint16_t key) {
     uint32_t n = 0;
-    for (const auto& s : Slots)
-        if (s.owner == key) n += s.used;
+    for (int i = 0; i <= HighestOwned; ++i)
+        if (Slots[i].owner == key) n += Slots[i].used;
     return n;
 }
 
 uint32_t PoolUsedBytes() {
     uint32_t n = 0;
-    for (const auto& s : Slots)
-        if (s.owner != 0) n += s.used;
+    for (int i = 0; i <= HighestOwned; ++i)
+        if (Slots[i].owner != 0) n += Slots[i].used;
     return n;
 }
 

@@ -128,21 +128,30 @@ TEST_F(CellStoreTest, UnlinkAndFreeCellGivesTheRecordBack) {
 // Opening and closing documents all day wraps the pool's 16-bit key
 // counter: the documents still open keep their keys to themselves.
 TEST_F(CellStoreTest, DocumentKeysStayTheirOwnPastTheCounterWrap) {
-    Cell(GetCell(0, 0))->kind = KindInteger;
-    Cell(GetCell(0, 0))->value.integer = 42;
+    PoolRef mineCell = GetCell(0, 0);
+    Cell(mineCell)->kind = KindInteger;
+    Cell(mineCell)->value.integer = 42;
     const uint16_t mine = SheetDocs[doc].poolKey;
     const uint32_t myBytes = PoolKeyBytes(mine);
-    for (int i = 0; i < 65600; ++i) {
-        int d = 0;
-        ASSERT_TRUE(OpenSheetDoc("PASSING.WKS", d));
+    // The keys of a long day's documents, given out and released.
+    for (int i = 0; i < 65500; ++i) {
+        uint16_t k;
+        NewPoolKey(k);
+        ReleasePoolKey(k);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const int d = NewDoc("PASSING.WKS");
         const uint16_t key = SheetDocs[d].poolKey;
         ASSERT_NE(key, 0) << i;
         ASSERT_NE(key, mine) << i;
+        GetCell(5, 5);
+        SheetDocs[d].windows = 0;
         ReleaseSheetDoc(key);
     }
     MakeDocCurrent(doc);
     EXPECT_EQ(PoolKeyBytes(mine), myBytes);
-    EXPECT_EQ(Cell(FindCell(0, 0))->value.integer, 42);
+    const int16_t value = Cell(FindCell(0, 0))->value.integer;
+    EXPECT_EQ(value, 42);
 }
 
 TEST_F(CellStoreTest, KindPredicatesAndValues) {
