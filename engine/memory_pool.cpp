@@ -200,7 +200,7 @@ void NewPoolKey(uint16_t& key) {
     // that still owns blocks would let one document free another's cells.
     auto taken = [](uint16_t k) {
         if (k == 0 || LiveKeys.test(k)) return true;
-        return std::any_of(Slots, Slots + HighestOwned + 1, [k](const PoolSlot& s) { return s.owner == k; });
+        return std::any_of(Slots, Slots + (HighestOwned + 1), [k](const PoolSlot& s) { return s.owner == k; });
     };
     do ++KeyCounter;
     while (taken(KeyCounter));
