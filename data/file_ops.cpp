@@ -91,6 +91,7 @@ TReadContext ReadContext(int32_t flags, const TRangeRec& target, const std::stri
     ctx.highRow = ctx.targetRow;
     ctx.highCol = ctx.targetCol;
     if (!source.empty()) {
+        ctx.sourceGiven = true;
         const TRangeRec nothing{1, 1, 0, 0}; // no cell until the name is found
         ctx.window = nothing;
         if (source.find("..") != std::string::npos) {

@@ -876,15 +876,15 @@ void TStreamReader::Name(uint16_t len, int extra) {
     const uint8_t* rangeBytes = b + nameLen;
     if (name.size() >= 6 && name.compare(0, 2, "G!") == 0) {
         // The hidden sheet defaults; an external sheet keeps its own to itself.
-        if (!ctx_.external && (Opening() || ctx_.sourceName.empty())) {
+        if (!ctx_.external && (Opening() || !ctx_.sourceGiven)) {
             if (Opening()) WksDefaultWidth = uint8_t(name[2]) == 255 ? 0 : uint8_t(name[2]);
             ActiveSettings.hideZeros = (uint8_t(name[3]) & 1) != 0;
             ActiveSettings.colourNegative = (uint8_t(name[3]) & 4) != 0;
         }
-    } else if (ctx_.merge && !ctx_.sourceName.empty()) {
+    } else if (ctx_.merge && ctx_.sourceGiven) {
         std::string key = name;
         SqueezeUpper(key);
-        if (key == ctx_.sourceName) {
+        if (!ctx_.sourceName.empty() && key == ctx_.sourceName) {
             const TRangeRec r{int16_t(Get16(rangeBytes)), int16_t(Get16(rangeBytes + 2)), int16_t(Get16(rangeBytes + 4)),
                               int16_t(Get16(rangeBytes + 6))};
             if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {

@@ -387,6 +387,20 @@ TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
     EXPECT_EQ(host.boxes.size(), 0u);
 }
 
+TEST_F(MergeTest, AnySourceKeepsTheFileNamesAndHiddenFlagsOut) {
+    const char* sources[] = {"A2..A3", "A1", "far", "NOSUCH"};
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        Merge(0, 20, 0, source);
+        EXPECT_EQ(RangeNameCount, 0);
+        EXPECT_EQ(ActiveSettings.hideZeros, 0);
+    }
+    EXPECT_EQ(Number(20, 0), 10); // far
+    Merge(0, 30, 0);
+    EXPECT_EQ(RangeNameCount, 2);
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+}
+
 TEST_F(MergeTest, MergePastTheLastRowStopsAtTheFirstSuchCell) {
     Merge(0, 8190, 0);
     EXPECT_EQ(Number(8190, 0), 5);
