@@ -401,6 +401,75 @@ TEST_F(MergeTest, AnySourceKeepsTheFileNamesAndHiddenFlagsOut) {
     EXPECT_EQ(ActiveSettings.hideZeros, 1);
 }
 
+// Functions of the user-function file: TAX and DOUBLE.
+class UserFunctionMergeTest : public FileOpsTest {
+protected:
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        UserFuncs[1] = Definition("TAX", "@A(1)*0.2", 1);
+        UserFuncs[2] = Definition("DOUBLE", "@A(1)*2", 1);
+        UserFuncCount = 2;
+        Put("@TAX(100)", 0, 0); // TAX is the source's function 1
+        ASSERT_TRUE(Save("TAXES.WKS"));
+        NewDoc(Path("TARGET.WKS"));
+        host.boxes.clear();
+    }
+    void TearDown() override {
+        UserFuncCount = 0;
+        FileOpsTest::TearDown();
+    }
+    static TUserFunc Definition(const std::string& name, const std::string& formula, int args) {
+        TUserFunc f{};
+        f.name.set(name);
+        f.formula.set(formula);
+        const int32_t n = args;
+        std::memcpy(reinterpret_cast<uint8_t*>(&f) + offsetof(TUserFunc, argCount), &n, 4);
+        return f;
+    }
+    void Merge() { ReadWorksheetFile(Path("TAXES.WKS"), ReadMerge, TRangeRec{0, 4, 0, 4}, ""); }
+    static std::string Formula(int row, int col) {
+        std::string text;
+        FormulaText(FormulaCodeBytes(FindCell(row, col)), text);
+        return text;
+    }
+};
+
+TEST_F(UserFunctionMergeTest, CallsAreBoundByNameAndMissingFunctionsTakenIn) {
+    Put("@DOUBLE(1)", 0, 0); // the target's function 1
+    Merge();
+    EXPECT_EQ(Formula(4, 0), "@TAX(100)");
+    EXPECT_EQ(Number(4, 0), 20);
+    ASSERT_EQ(SheetFuncCount, 2);
+    EXPECT_EQ(FindSheetFunction("TAX"), 2);
+    // Merged once more, the call finds the copy the first merge took in.
+    Merge();
+    EXPECT_EQ(Number(4, 0), 20);
+    EXPECT_EQ(SheetFuncCount, 2);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(UserFunctionMergeTest, ACallTheTargetCannotTakeDropsItsFormula) {
+    struct Setup {
+        const char* what;
+        int fill;           // functions of other names in the target's table
+        int taxArgs;        // the target's own TAX with this many arguments; -1: none
+    };
+    const Setup setups[] = {{"table full", MaxSheetFuncs, -1}, {"TAX with two arguments", 0, 2}};
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.what);
+        NewDoc(Path(std::string(setup.what) + ".WKS"));
+        for (int i = 0; i < setup.fill; ++i) ASSERT_NE(AppendSheetFunction(Definition("F" + std::to_string(i), "1", 0)), 0);
+        if (setup.taxArgs >= 0) AppendSheetFunction(Definition("TAX", "@A(1)+@A(2)", setup.taxArgs));
+        const int count = SheetFuncCount;
+        Put("7", 4, 0);
+        host.boxes.clear();
+        Merge();
+        EXPECT_EQ(Kind(4, 0), KindBlank);
+        EXPECT_EQ(SheetFuncCount, count);
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
+    }
+}
+
 TEST_F(MergeTest, MergePastTheLastRowStopsAtTheFirstSuchCell) {
     Merge(0, 8190, 0);
     EXPECT_EQ(Number(8190, 0), 5);
