@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "engine/disk_path.h"
 #include "data/tool_state.h"
 #include "engine/addresses.h"
@@ -265,6 +267,76 @@ TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     host.boxes.clear();
     EXPECT_FALSE(WriteWorksheetFile(Path("NO/SUCH/DIR/A.WKS"), false, TRangeRec{}));
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+}
+
+TEST_F(FileOpsTest, ASaveThatCannotKeepThePreviousVersionFails) {
+    MakeBackups = 1;
+    struct Obstacle {
+        const char* file;
+        int kind; // 0 an empty directory as the backup, 1 a full one, 2 the file read-only
+    };
+    const Obstacle obstacles[] = {{"EMPTY.WKS", 0}, {"FULL.WKS", 1}, {"LOCKED.WKS", 2}};
+    for (const Obstacle& o : obstacles) {
+        SCOPED_TRACE(o.file);
+        Put("1", 0, 0);
+        ASSERT_TRUE(Save(o.file));
+        const std::string path = Path(o.file), backup = BackupFileName(path);
+        fs::remove(backup);
+        if (o.kind == 0 || o.kind == 1) fs::create_directory(backup);
+        if (o.kind == 1) WriteBytes(backup + "/inside", {1});
+        if (o.kind == 2) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const Bytes before = FileBytes(path);
+        Put("2", 0, 0);
+        host.boxes.clear();
+        EXPECT_FALSE(Save(o.file));
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(fs::is_directory(backup), o.kind != 2);
+        EXPECT_EQ(fs::exists(backup + "/inside"), o.kind == 1);
+        EXPECT_EQ(ActiveSettings.modified, 1);
+    }
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".~"), std::string::npos);
+}
+
+TEST_F(FileOpsTest, SavingThroughALinkWritesTheFileItNames) {
+    MakeBackups = 1;
+    fs::create_directory(dir / "real");
+    Put("1", 0, 0);
+    ASSERT_TRUE(WriteWorksheetFile((dir / "real" / "T.WKS").string(), false, TRangeRec{}));
+    const Bytes first = FileBytes((dir / "real" / "T.WKS").string());
+    fs::create_symlink("real/T.WKS", dir / "L.WKS");
+    fs::create_symlink("real/NEW.WKS", dir / "D.WKS"); // names a file still to come
+    Put("2", 0, 0);
+    ASSERT_TRUE(Save("L.WKS"));
+    ASSERT_TRUE(Save("D.WKS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "L.WKS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "D.WKS"));
+    EXPECT_EQ(FileBytes((dir / "real" / "T.WKB").string()), first);
+    EXPECT_FALSE(fs::exists(dir / "L.WKB"));
+    for (const char* file : {"real/T.WKS", "real/NEW.WKS", "L.WKS"}) {
+        Open(file);
+        EXPECT_EQ(Number(0, 0), 2) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 3);
+}
+
+TEST_F(FileOpsTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(::mkfifo(Path("FIFO.WKS").c_str(), 0600), 0);
+    fs::create_directory(Path("DIR.WKS"));
+    for (const char* file : {"FIFO.WKS", "DIR.WKS"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(IsWorksheetFile(Path(file)));
+        host.boxes.clear();
+        Open(file);
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid WKS File!"});
+        host.boxes.clear();
+        ReadWorksheetFile(Path(file), ReadMerge, TRangeRec{0, 0, 0, 0}, "");
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid WKS File!"});
+        std::vector<std::string> names;
+        ListFileNames(Path(file), names);
+        EXPECT_TRUE(names.empty());
+    }
 }
 
 TEST_F(FileOpsTest, NamesReachTheDiskCaseInsensitively) {
