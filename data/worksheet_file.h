@@ -98,8 +98,8 @@ extern bool WksSyncFlag;
 extern uint16_t WksDefaultWidth;
 extern uint8_t WksTableType;
 
-// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
-// (huge values, infinities, NaNs) give 0.
+// A stored number from a file: every finite number as it stands;
+// infinities and NaNs, which no cell may hold, give 0.
 double FixDouble(double x);
 
 // Record output through a 16,383-byte buffer, to a file or to memory.

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -220,6 +221,24 @@ TEST_F(FileOpsTest, SaveAndOpenKeepEverythingTheFormatCarries) {
     ASSERT_TRUE(Save("AGAIN.WKS"));
     EXPECT_EQ(Comparable(FileBytes(Path("AGAIN.WKS"))), Comparable(first));
     }
+
+TEST_F(FileOpsTest, EveryFiniteNumberSurvivesSaveAndOpen) {
+    const double numbers[] = {-1.7976931348623157e308, 8e305, 2e-39, 3e-308, 1e-320, 4.9e-324, 2.2250738585072014e-308, 0.1};
+    int row = 0;
+    for (double x : numbers) {
+        PutCellNumber(row, 0, x);
+        Put("+A" + std::to_string(row + 1), row, 1); // a formula's stored value
+        ++row;
+    }
+    ASSERT_TRUE(Save("NUMBERS.WKS"));
+    Open("NUMBERS.WKS");
+    row = 0;
+    for (double x : numbers) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 0)), std::bit_cast<uint64_t>(x)) << x;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 1)), std::bit_cast<uint64_t>(x)) << x;
+        ++row;
+    }
+}
 
 TEST_F(FileOpsTest, TabTextsBeyondEightyCharactersComeBackCut) {
     WindowRecords().ClearTabNames();
