@@ -84,8 +84,10 @@ void LoadUserFunctions() {
     const std::string path = UserFuncFileName();
     std::error_code ec;
     if (!fs::exists(fs::path(path), ec)) return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open() || !fs::is_regular_file(fs::path(path), ec)) {
+    // Only a regular file: opening a FIFO would wait for a writer.
+    std::ifstream file;
+    if (fs::is_regular_file(fs::path(path), ec)) file.open(path, std::ios::binary);
+    if (!file.is_open()) {
         CalcError = 1;
         return;
     }
