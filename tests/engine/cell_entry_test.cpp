@@ -69,7 +69,10 @@ struct Typed {
 };
 
 TEST_F(CellEntryTest, TypedTextsBecomeTheirKind) {
+    // Cut to 240 characters before it is read: 1, not 12.
+    static const std::string longNumber = std::string(239, '0') + "12";
     const Typed cases[] = {
+        {longNumber.c_str(), KindInteger, 1, nullptr},
         {"12", KindInteger, 12, nullptr},
         {"-7", KindInteger, -7, nullptr},
         {"32766", KindInteger, 32766, nullptr},
