@@ -249,11 +249,19 @@ struct TIniRead {
     std::vector<std::string> history;
 };
 
-void ApplyValue(int key, const std::string& raw, TIniRead& read) {
+// A NUL ends the value (no name or text of the program holds one), and a
+// value ends before its trailing CRs: written back, they would be lost.
+std::string ValueText(const std::string& raw, size_t limit) {
+    std::string v = raw.substr(0, std::min(raw.find('\0'), limit));
+    while (!v.empty() && v.back() == '\r') v.pop_back();
+    return v;
+}
+
+void ApplyValue(int key, const std::string& line, TIniRead& read) {
     const KeyType type = Keys[key].type;
+    const std::string raw = ValueText(line, std::string::npos);
     if (type == KeyType::String) {
-        // A NUL ends the value: no name or text of the program holds one.
-        const std::string value = raw.substr(0, std::min(raw.find('\0'), StringLimit(key)));
+        const std::string value = ValueText(raw, StringLimit(key));
         if (key == KeyFormat) {
             if (!read.sawFormat) FormatList.clear();
             read.sawFormat = true;
@@ -266,7 +274,7 @@ void ApplyValue(int key, const std::string& raw, TIniRead& read) {
         return;
     }
     if (type == KeyType::Char) {
-        if (!raw.empty() && raw[0] != '\0') *CharTarget(key) = raw[0];
+        if (!raw.empty()) *CharTarget(key) = raw[0];
         return;
     }
     std::string v = raw;

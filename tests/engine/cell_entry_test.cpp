@@ -483,7 +483,7 @@ TEST_F(CellEntryTest, TheEditTextEntersBackAsTheSameCell) {
     const TFormatCode formats[] = {0x71, 0x79, 0x7A, 0x7B, 0x7C};
     const char* typed[] = {
         "+A:A1*4", "-A:A1", "-1+A:A1", "+A:A1/2", "1+A:A1/4", "3/4/97", "@SUM(A:A1..A:A2)/2", "(A:A1)/2",
-        "'3/4/97", "^12:30", "\\1:2", "1/2", "-1:2", "12:30", "abc", "\"x:y",
+        "'3/4/97", "^12:30", "+-4", "+-1.5E+30", "\\1:2", "1/2", "-1:2", "12:30", "abc", "\"x:y",
     };
     int row = 10;
     for (const TFormatCode f : formats) {

@@ -432,7 +432,7 @@ TEST_F(SettingsFileTest, RecentFilesKeepTheNewestHistSize) {
 
 TEST_F(SettingsFileTest, WrittenAndReadBackTheSettingsStayTheSame) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> recent; // after the first read
         const char* saveDir;             // nullptr: the default
     };
@@ -445,6 +445,8 @@ TEST_F(SettingsFileTest, WrittenAndReadBackTheSettingsStayTheSame) {
         // Values are taken without trailing CRs.
         {"SAVE=/data\r\r\nHIST=/x\r\n", {"/x"}, "/data"},
         {"SAVE=/a\rb\r\n", {}, "/a\rb"},
+        // A NUL or a field's length may leave a CR at the end: it goes too.
+        {std::string("SAVE=/c\r\0x\nPREFIX=\r\nGFONT=", 26) + std::string(39, 'f') + "\rg\n", {}, "/c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
