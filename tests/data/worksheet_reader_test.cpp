@@ -65,7 +65,7 @@ TEST_F(ReaderTest, OpcodeHighByteColoursTheCell) {
     EXPECT_EQ(Label(1, 1), "'red");
 }
 
-TEST_F(ReaderTest, FixDoubleZeroesOnlyTheDocumentedExponents) {
+TEST_F(ReaderTest, FixDoubleZeroesOnlyWhatIsNoFiniteNumber) {
     auto withExponent = [](uint64_t e) { return std::bit_cast<double>((e << 52) | 0x12345); };
     const struct {
         double in;
@@ -74,17 +74,21 @@ TEST_F(ReaderTest, FixDoubleZeroesOnlyTheDocumentedExponents) {
         {0.0, 0.0},
         {1.5, 1.5},
         {-2e300, -2e300},
-        {withExponent(1), 0},
+        {withExponent(1), withExponent(1)},
         {withExponent(2), withExponent(2)},
-        {withExponent(0x37E), 0},
+        {withExponent(0x37E), withExponent(0x37E)},
         {withExponent(0x37F), withExponent(0x37F)},
         {withExponent(0x7F6), withExponent(0x7F6)},
-        {withExponent(0x7F7), 0},
+        {withExponent(0x7F7), withExponent(0x7F7)},
+        {withExponent(0x7FE), withExponent(0x7FE)},
+        {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()},
+        {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
         {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::denorm_min(), 0},
+        {withExponent(0x7FF), 0}, // a signalling NaN
     };
-    for (const auto& c : cases) EXPECT_EQ(FixDouble(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(std::bit_cast<uint64_t>(FixDouble(c.in)), std::bit_cast<uint64_t>(c.out)) << c.in;
 }
 
 TEST_F(ReaderTest, CellKindsAsLoaded) {

@@ -7,11 +7,13 @@
 
 #include "engine/cell_entry.h"
 #include "engine/cell_store.h"
+#include "engine/char_sets.h"
 #include "engine/date_time.h"
 #include "engine/engine_host.h"
 #include "engine/error_box.h"
 #include "engine/memory_pool.h"
 #include "engine/recalc.h"
+#include "engine/text_routines.h"
 #include "engine/value_format.h"
 
 namespace krv {
@@ -68,7 +70,10 @@ struct Typed {
 };
 
 TEST_F(CellEntryTest, TypedTextsBecomeTheirKind) {
+    // Cut to 240 characters before it is read: 1, not 12.
+    static const std::string longNumber = std::string(239, '0') + "12";
     const Typed cases[] = {
+        {longNumber.c_str(), KindInteger, 1, nullptr},
         {"12", KindInteger, 12, nullptr},
         {"-7", KindInteger, -7, nullptr},
         {"32766", KindInteger, 32766, nullptr},
@@ -127,6 +132,7 @@ struct DatedEntry {
 };
 
 TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
+    ActiveSettings.rowsPerPage = 2048; // A:Z1 is a page address
     const DatedEntry cases[] = {
         {0x79, "3/4/97", KindReal, 35493},         // D4: month first
         {0x79, " 3 / 4 / 97 ", KindReal, 35493},   // blanks do not count
@@ -140,6 +146,12 @@ TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
         {0x7B, "1/2", KindFormulaNumber, 0.5},     // a time needs ":"
         {0x7B, "(\"a:b\")", KindFormulaText, 0},
         {0x7B, "*1:2", KindLabel, 0},
+        {0x7B, "-1:00", KindReal, -1.0 / 24},      // a negative time
+        {0x7C, "+1:30 pm", KindReal, 13.5 / 24},
+        {0x7C, "+A:Z1*4", KindFormulaNumber, 0},   // a formula, whatever it holds
+        {0x7B, "-1+A:Z1", KindFormulaNumber, -1},
+        {0x79, "'3/4/97", KindLabel, 0},           // a label prefix makes it a label
+        {0x7B, "^12:30", KindLabel, 0},
         {0x71, "3/4/97", KindFormulaNumber, 3.0 / 4.0 / 97.0},
         {0x7E, "12", KindLabel, 0},                // label-only format
         {0x7E, "+A1", KindLabel, 0},
@@ -152,7 +164,7 @@ TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
         EXPECT_EQ(CalcError, 0);
         EXPECT_EQ(Kind(row, 0), d.kind);
         if (d.kind == KindLabel)
-            EXPECT_EQ(Text(row, 0), std::string("'") + d.text);
+            EXPECT_EQ(Text(row, 0), IsLabelPrefix(d.text[0]) ? std::string(d.text) : std::string("'") + d.text);
         else
             EXPECT_NEAR(Number(row, 0), d.value, 1e-9);
         ++row;
@@ -554,6 +566,40 @@ TEST_F(CellEntryTest, ReenteringTheEditTextKeepsTheValue) {
         CellStatusText(0, 0, status, edit);
         PutCellText(edit, 0, 1);
         EXPECT_EQ(Number(0, 1), x) << edit;
+    }
+}
+
+TEST_F(CellEntryTest, TheEditTextEntersBackAsTheSameCell) {
+    ActiveSettings.rowsPerPage = 2048; // addresses carry pages: A:A1
+    PutCellText("3", 0, 0);
+    const TFormatCode formats[] = {0x71, 0x79, 0x7A, 0x7B, 0x7C};
+    const char* typed[] = {
+        "+A:A1*4", "-A:A1", "-1+A:A1", "+A:A1/2", "1+A:A1/4", "3/4/97", "@SUM(A:A1..A:A2)/2", "(A:A1)/2",
+        "'3/4/97", "^12:30", "+-4", "+-1.5E+30", "\\1:2", "1/2", "-1:2", "12:30", "abc", "\"x:y",
+    };
+    int row = 10;
+    for (const TFormatCode f : formats) {
+        for (const char* t : typed) {
+            SCOPED_TRACE(std::string(t) + " in format " + std::to_string(f));
+            // Typed while the cell was General, then formatted.
+            PutCellText(t, row, 1);
+            if (CalcError) { // no cell: the edit line keeps the text
+                CalcError = 0;
+                continue;
+            }
+            SetFormat(row, 1, f);
+            std::string status, edit;
+            CellStatusText(row, 1, status, edit);
+            const uint8_t kind = Kind(row, 1);
+            const double x = Number(row, 1);
+            PutCellText(edit, row, 1);
+            std::string again;
+            CellStatusText(row, 1, status, again);
+            EXPECT_EQ(again, edit);
+            EXPECT_EQ(Kind(row, 1), kind);
+            EXPECT_EQ(Number(row, 1), x);
+            ++row;
+        }
     }
 }
 
