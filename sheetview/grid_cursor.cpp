@@ -1,4 +1,5 @@
 // The pane's cursor, selection and anchor; keys, mouse, titles and pages.
+#include <QFocusEvent>
 #include <algorithm>
 
 #include "platform/beep.h"
@@ -307,11 +308,18 @@ void TGrid::DoChange(int row, int col) {
 
 void TGrid::FocusGrid() { setFocus(Qt::OtherFocusReason); }
 
+void TGrid::focusInEvent(QFocusEvent* e) {
+    focusByMouse_ = e->reason() == Qt::MouseFocusReason;
+    TCustomControl::focusInEvent(e);
+}
+
 void TGrid::FocusIn() {
     focused_ = true;
     panel_->CreateCaret(7, 2);
     PlaceCaret();
     panel_->ShowCaret();
+    if (OnEnter)
+        OnEnter(this, focusByMouse_);
 }
 
 void TGrid::FocusOut() {
