@@ -972,6 +972,7 @@ void SetDefRowHeight(TForm2& sheet, int h) {
     sheet.Grid1->SetDefHeight(h);
     sheet.Grid2->SetDefHeight(h);
     sheet.Painter.DefaultFontSize = h;
+    sheet.DefaultFont.height = uint16_t(std::clamp(h, 1, 255));
 }
 
 int GetDefColWidth(TForm2& sheet) { return sheet.Grid1->DefWidth() / 8; }
