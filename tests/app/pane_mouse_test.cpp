@@ -49,6 +49,26 @@ TEST_F(PaneMouse, ClickedReferenceGoesInWithEnterAndEscTakesItBack) {
     EXPECT_EQ(Value(0, 0), 6);
 }
 
+TEST_F(PaneMouse, DraggingWhilePointingPointsAtARange) {
+    for (int r = 1; r <= 3; ++r)
+        PutCellText("2", r, 1);
+    GotoCell(5, 0);
+    Type("@SUM(");
+    TGrid* g = ActiveGrid();
+    auto centre = [g](int row, int col) {
+        const TRect r = g->CellRect(row, col);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    QTest::mousePress(g->GetCellPanel(), Qt::LeftButton, Qt::NoModifier, centre(1, 1));
+    QTest::mouseMove(g->GetCellPanel(), centre(3, 2));
+    QTest::mouseRelease(g->GetCellPanel(), Qt::LeftButton, Qt::NoModifier, centre(3, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(EditLine(), "@SUM(B2..C4");
+    Type(")");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(5, 0), 6);
+}
+
 TEST_F(PaneMouse, ClickOnAFinishedEntryStoresItAndMoves) {
     struct Case {
         const char* typed;
