@@ -397,10 +397,10 @@ void TForm1::EscKeyClick() {
     PostChar(Edit1, VK_ESCAPE, 27);
 }
 
-bool TForm1::EndEntryForPress() {
+bool TForm1::EndEntryForPress(bool onCells) {
     if (!Editing)
         return true;
-    if (EditMode)
+    if (EditMode || !onCells)
         EditExit();
     else if (BeginPoint(EditText()))
         EditExit(); // the edit state ends as with an arrow key; the press points

@@ -166,7 +166,7 @@ public:
     bool SaveAs(TForm2& form) override;
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
-    bool EndEntryForPress() override;
+    bool EndEntryForPress(bool onCells) override;
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }

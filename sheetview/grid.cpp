@@ -82,7 +82,7 @@ TGrid::TGrid(QWidget* parent) : TCustomControl(parent) {
 }
 
 bool TGrid::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::MouseButtonPress && OnPress && OnPress(this))
+    if (e->type() == QEvent::MouseButtonPress && OnPress && OnPress(this, watched == panel_))
         return true;
     return TCustomControl::eventFilter(watched, e);
 }

@@ -35,9 +35,9 @@ using TGridMouseEvent = std::function<void(TGrid* sender, TMouseButton b, TShift
 using TGridMouseMoveEvent = std::function<void(TGrid* sender, TShiftState shift, int x, int y)>;
 using TGridKeyEvent = std::function<void(TGrid* sender, int& key, TShiftState shift)>;
 using TGridKeyPressEvent = std::function<void(TGrid* sender, char& key)>;
-// A press anywhere on a pane (cell panel, headers, scroller) before the pane
-// acts on it; true keeps the pane from seeing it.
-using TGridPressEvent = std::function<bool(TGrid* sender)>;
+// A press anywhere on a pane before the pane acts on it; onCells: on the cell
+// panel (not a header or the scroller). True keeps the pane from seeing it.
+using TGridPressEvent = std::function<bool(TGrid* sender, bool onCells)>;
 // The pane took the focus; byMouse: a press brought it (OnPress follows).
 using TGridEnterEvent = std::function<void(TGrid* sender, bool byMouse)>;
 

@@ -328,7 +328,7 @@ void TForm2::SetupPane(TGrid* g, int tag) {
     g->OnDrawRow = [this](TGrid* s, TCanvas& c, int row, int cols, int cole, bool flag) {
         Grid1DrawRow(s, c, row, cols, cole, flag);
     };
-    g->OnPress = [this](TGrid* s) { return Grid1Press(s); };
+    g->OnPress = [this](TGrid* s, bool onCells) { return Grid1MouseDown(s, onCells); };
     g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };
     g->Onsize = [this](TGrid* s) { Grid1size(s); };
     g->Onsized = [this](TGrid*) { Grid2sized(); };
@@ -818,15 +818,15 @@ void TForm2::Grid1Change(TGrid* sender, int row, int col) {
     PaneSyncGuard = true;
 }
 
-bool TForm2::Grid1Press(TGrid* sender) {
+bool TForm2::Grid1MouseDown(TGrid* sender, bool onCells) {
     // The entry is settled in the pane it was typed for before another pane takes over.
-    if (!SheetServices().EndEntryForPress()) return true;
+    if (!SheetServices().EndEntryForPress(onCells)) return true;
     MakeActivePane(sender);
     return false;
 }
 
 void TForm2::Grid1Enter(TGrid* sender, bool byMouse) {
-    // A press settles the entry first (Grid1Press); other ways in take the pane at once.
+    // A press settles the entry first (Grid1MouseDown); other ways in take the pane at once.
     if (!byMouse) MakeActivePane(sender);
 }
 

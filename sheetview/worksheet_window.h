@@ -150,7 +150,7 @@ private:
     void SetupPane(TGrid* g, int tag);
     void PlaceSplitBox();
     void Grid1Change(TGrid* sender, int row, int col);
-    bool Grid1Press(TGrid* sender);
+    bool Grid1MouseDown(TGrid* sender, bool onCells);
     void Grid1Enter(TGrid* sender, bool byMouse);
     void ShowActiveCursor();
     void Grid1ChangeTop(int top);

@@ -122,6 +122,34 @@ TEST_F(PaneMouse, AnEntryThatCannotGoInKeepsItsTextAndCellAndStillCancels) {
     EXPECT_TRUE(a1 == 0 || CellKindOf(a1) == KindBlank);
 }
 
+TEST_F(PaneMouse, APressOnAHeaderStoresTheEntryAndNeverPoints) {
+    struct Case {
+        const char* typed;
+        bool stored, open;
+    } cases[] = {{"17", true, false}, {"+5*", false, true}};
+    for (const Case& c : cases) {
+        GotoCell(0, 0);
+        Type(c.typed);
+        TCheader* h = ActiveGrid()->ColHeader();
+        QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, QPoint(h->Fixsize() + 64 * 2 + 30, 8));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form->Pointing) << c.typed;
+        EXPECT_EQ(form->Editing != 0, c.open) << c.typed;
+        EXPECT_EQ(Value(0, 0) == 17, c.stored) << c.typed;
+        if (c.open) {
+            EXPECT_EQ(EditLine(), c.typed);
+            int row = -1, col = -1;
+            Cursor(row, col);
+            EXPECT_EQ(col, 0) << c.typed;
+            Key(Qt::Key_Escape);
+            Key(Qt::Key_Escape);
+        } else {
+            // The press went on to select the column.
+            EXPECT_EQ(ActiveGrid()->GetSelection(), (TRangeRec{2, 0, 2, 8191})) << c.typed;
+        }
+    }
+}
+
 TEST_F(PaneMouse, TheCancelButtonEmptiesAnEntryWhereverTheFocusIs) {
     Type("+1)");
     Key(Qt::Key_Return); // refused: red, still open
