@@ -126,6 +126,9 @@ public:
     int16_t PointOriginRow = 0, PointOriginCol = 0;
     uint8_t StyleBits = 0;
     uint8_t Pointing = 0;
+    // End mode of the worksheet keys, shown by the END panel.
+    uint8_t EndMode = 0;
+    void SetEndMode(bool on);
 
     // The macro toolbar's item list, kept in the toolbar macro file.
     std::vector<std::string> ToolbarItems;
@@ -163,6 +166,7 @@ public:
     bool SaveAs(TForm2& form) override;
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
+    bool EndEntryForPress(bool onCells) override;
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }
