@@ -163,6 +163,7 @@ public:
     bool SaveAs(TForm2& form) override;
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
+    void ShowProgress(int done, int total) override { krv::ShowProgress(done, total); }
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }

@@ -34,6 +34,11 @@ public:
     virtual void ShowProtection(bool on) { (void)on; }
     // The worksheet controls on or off (off when the last window closes).
     virtual void EnableSheetUI(bool on) { (void)on; }
+    // The progress gauge of a long operation; done 0 hides it.
+    virtual void ShowProgress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 TSheetServices& SheetServices();
