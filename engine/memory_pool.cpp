@@ -30,6 +30,16 @@ uint16_t KeyCounter = 0;
 int HighestBlock = -1;
 uint32_t TotalBytes = 0;
 uint32_t FreeCounter = 0;
+// Every slot below this one has an owner: the search for an ownerless slot starts here.
+int OwnedBelow = 0;
+// The smallest chunk that none of the current key's blocks could take at the
+// last scan; nothing freed since. 0: scan.
+uint16_t NoRoomFor = 0;
+
+void SlotsChanged() {
+    OwnedBelow = 0;
+    NoRoomFor = 0;
+}
 
 constexpr uint16_t FirstChunk = 4;
 constexpr uint16_t FreshChunkSize = 7928;
@@ -120,6 +130,7 @@ uint64_t SystemPhysicalMemory() {
 } // namespace
 
 void InitPool(uint64_t physicalMemory) {
+    SlotsChanged();
     for (auto& s : Slots) {
         delete[] s.block;
         s = PoolSlot{};
@@ -138,6 +149,7 @@ void InitPool(uint64_t physicalMemory) {
 }
 
 void ClosePool() {
+    SlotsChanged();
     PoolOutOfMemory = 0;
     for (auto& s : Slots) {
         delete[] s.block;
@@ -152,7 +164,10 @@ void ClosePool() {
 
 void NewPoolKey(uint16_t& key) { key = ++KeyCounter; }
 void GetPoolKey(uint16_t& key) { key = CurrentKey; }
-void SetPoolKey(uint16_t key) { CurrentKey = key; }
+void SetPoolKey(uint16_t key) {
+    if (key != CurrentKey) NoRoomFor = 0;
+    CurrentKey = key;
+}
 
 void PoolGetMem(PoolRef& p, uint32_t size) {
     p = 0;
@@ -193,7 +208,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             p = MakeRef(KeyBlock, off);
             return;
         }
-        for (int i = 0; i <= HighestBlock; ++i) {
+        for (int i = 0; (NoRoomFor == 0 || c < NoRoomFor) && i <= HighestBlock; ++i) {
             if (i == KeyBlock || Slots[i].owner != CurrentKey || !Slots[i].block) continue;
             // A block without that many free bytes cannot hold the chunk: skip its free list.
             if (FreshChunkSize - Slots[i].used < c) continue;
@@ -206,8 +221,9 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
         }
         // Every block of ours is full: take the lowest ownerless slot, so that
         // blocks emptied or released earlier are reused before the pool grows.
+        if (NoRoomFor == 0 || c < NoRoomFor) NoRoomFor = c;
         int next = -1;
-        for (int i = 0; i <= Capacity; ++i) {
+        for (int i = OwnedBelow; i <= Capacity; ++i) {
             if (Slots[i].owner == 0) {
                 next = i;
                 break;
@@ -219,6 +235,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
         }
         KeyBlock = next;
         Slots[KeyBlock].owner = CurrentKey;
+        OwnedBelow = next + 1;
     }
 }
 
@@ -259,11 +276,16 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
     }
     s.rover = h;
     s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
-    if (s.used == 0) s.owner = 0;
+    if (s.used == 0) {
+        s.owner = 0;
+        OwnedBelow = std::min(OwnedBelow, slot);
+    }
+    NoRoomFor = 0;
     FreeCounter += c;
 }
 
 void ReleasePoolKey(uint16_t key) {
+    SlotsChanged();
     for (int i = 0; i < PoolSlotCount; ++i) {
         PoolSlot& s = Slots[i];
         if (s.owner != key) continue;
