@@ -196,6 +196,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -1084,7 +1085,9 @@ void TForm1::SetEndMode(bool on) {
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    if (FocusedPane() && SheetKeyDown(key, shift) && !key)
+    if (key == VK_CONTROL)
+        CtrlHeld = true;
+    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
         return;
     switch (key) {
     case VK_INSERT:
@@ -1123,6 +1126,7 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
     // Enter with Scroll Lock on moves on the way the cursor last went.
     if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
         LastArrowKey = key;
+    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file

@@ -257,7 +257,11 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
         }
         for (int i = 0; i <= HighestBlock; ++i) {
             if (i == KeyBlock || Slots[i].owner != CurrentKey || !Slots[i].block) continue;
+            // A block without that many free bytes cannot hold the chunk: skip its free list.
+            if (FreshChunkSize - Slots[i].used < c) continue;
             if (uint16_t off = Carve(i, c)) {
+                // Go on from here next time rather than rescanning the full blocks.
+                KeyBlock = i;
                 p = MakeRef(i, off);
                 return;
             }

@@ -41,6 +41,11 @@ public:
         (void)onCells;
         return true;
     }
+    // The progress gauge of a long operation; done 0 hides it.
+    virtual void ShowProgress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 TSheetServices& SheetServices();
