@@ -72,7 +72,7 @@ std::string CheckToolbarDefinition(const TToolbarItem& item) {
 // ---------------------------------------------------------------- toolbar
 
 tbarmenu::tbarmenu(QWidget* owner, const std::string& stripPath) : TCustomControl(owner), stripPath_(stripPath) {
-    resize(20, 4 * barHeight_ + margin_ + 4);
+    resize(20, 4 * barHeight_ + InitialMargin + 4);
     LoadStrip();
     RunDefineDialog = [](TBardlg& d) { return d.exec(); };
 }
@@ -126,7 +126,7 @@ void tbarmenu::SetBorder(int b) {
 }
 
 void tbarmenu::SetMargin(int m) {
-    margin_ = m;
+    (void)m; // taken from the size at the next paint
     Invalidate();
 }
 
@@ -143,23 +143,27 @@ void tbarmenu::SetItemIndex(int i) {
         OnChange(*this);
 }
 
-void tbarmenu::Layout() {
-    const TRect r = ClientRect().Inflated(-border_, -border_);
-    const int h = r.Height() + 1;
-    visible_ = std::max(0, (h - barHeight_) / barHeight_);
-    margin_ = (h - visible_ * barHeight_) / 2;
+int tbarmenu::VisibleCount() const {
+    const int h = height() - 2 * border_ + 1;
+    return std::max(0, (h - barHeight_) / barHeight_);
+}
+
+int tbarmenu::Margin() const {
+    const int h = height() - 2 * border_ + 1;
+    return (h - VisibleCount() * barHeight_) / 2;
 }
 
 TRect tbarmenu::ButtonBox(int i) const {
-    const int top = (i - first_) * barHeight_ + margin_;
+    const int top = (i - first_) * barHeight_ + Margin();
     return {1, top, width() - 1, top + barHeight_ - 1};
 }
 
 int tbarmenu::HitTest(int y) const {
-    if (y < margin_)
+    const int margin = Margin();
+    if (y < margin)
         return -1;
-    const int k = (y - margin_) / barHeight_;
-    return k < visible_ ? first_ + k : -2;
+    const int k = (y - margin) / barHeight_;
+    return k < VisibleCount() ? first_ + k : -2;
 }
 
 QString tbarmenu::HintAt(int y) const {
@@ -190,7 +194,7 @@ void tbarmenu::DrawZone(TCanvas& c, const TRect& zone, bool up) {
 }
 
 void tbarmenu::DrawButton(TCanvas& c, int i, bool pressed) {
-    if (i < first_ || i >= first_ + visible_)
+    if (i < first_ || i >= first_ + VisibleCount())
         return;
     const TRect box = ButtonBox(i);
     DrawButtonFrame(c, box, pressed);
@@ -209,20 +213,20 @@ void tbarmenu::DrawButton(TCanvas& c, int i, bool pressed) {
 }
 
 void tbarmenu::Paint(TCanvas& c) {
-    Layout();
+    const int margin = Margin(), visible = VisibleCount();
     const TRect client = ClientRect();
     c.FillRect(client, backColor_);
     OutlineRect(c, client, clBlack);
     const TRect r = client.Inflated(-border_, -border_);
     const int h = r.Height() + 1;
-    const int spare = h - visible_ * barHeight_;
+    const int spare = h - visible * barHeight_;
     const TRect top = TRect{0, -1, width(), spare / 2}.Inflated(-1, -1);
     DrawZone(c, top, true);
-    const int s2 = spare - margin_;
+    const int s2 = spare - margin;
     TRect bottom = top.Offset(0, h - s2);
     bottom.bottom = bottom.top + s2 - 1;
     DrawZone(c, bottom, false);
-    for (int k = 0; (k + 1) * barHeight_ <= h - margin_ - s2; ++k)
+    for (int k = 0; (k + 1) * barHeight_ <= h - margin - s2; ++k)
         DrawButton(c, first_ + k, false);
 }
 
@@ -251,7 +255,6 @@ void tbarmenu::DrawPressed(bool pressed) {
 }
 
 void tbarmenu::MouseDown(TMouseButton b, TShiftState, int, int y) {
-    Layout();
     SetItemIndex(HitTest(y));
     if (b == TMouseButton::Right && itemIndex_ >= 0) {
         DefineButton(itemIndex_);
@@ -281,7 +284,7 @@ void tbarmenu::MouseDown(TMouseButton b, TShiftState, int, int y) {
         return;
     grabMouse();
     pressed_ = true;
-    const int top = (itemIndex_ - first_) * barHeight_ + margin_;
+    const int top = (itemIndex_ - first_) * barHeight_ + Margin();
     pressedRect_ = {0, top, width(), top + barHeight_};
     DrawPressed(true);
 }

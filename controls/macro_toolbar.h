@@ -43,6 +43,7 @@ public:
     static constexpr int RepeatDelay = 400;
     static constexpr int RepeatInterval = 100;
     static constexpr const char* Unassigned = "Unassigned Macro";
+    static constexpr int InitialMargin = 8;
     static constexpr const char* StripFileName = "MACROS.BTN";
     // Milliseconds between the steps of the dialog's opening outline.
     static inline int ExplodeDelay = 5;
@@ -57,7 +58,8 @@ public:
     void SetBarheight(int h);
     int Border() const { return border_; }
     void SetBorder(int b);
-    int Margin() const { return margin_; }
+    // The top arrow zone's height, recomputed from the size at every paint.
+    int Margin() const;
     void SetMargin(int m);
     TColor Backcolor() const { return backColor_; }
     void SetBackcolor(TColor c);
@@ -77,7 +79,7 @@ public:
     bool SaveGlyphStrip(std::string& error) const;
 
     int FirstVisible() const { return first_; }
-    int VisibleCount() const { return visible_; }
+    int VisibleCount() const;
     int HitTest(int y) const;
     TRect ButtonBox(int i) const;
     // The hint the pointer shows over (x, y).
@@ -96,7 +98,6 @@ protected:
 
 private:
     void LoadStrip();
-    void Layout();
     void DrawButton(TCanvas& c, int i, bool pressed);
     void DrawZone(TCanvas& c, const TRect& zone, bool up);
     void ScrollStep();
@@ -105,11 +106,9 @@ private:
     std::vector<std::string> items_;
     int barHeight_ = 20;
     int border_ = 0;
-    int margin_ = 8;
     TColor backColor_ = clBtnFace;
     int itemIndex_ = -1;
     int first_ = 0;
-    int visible_ = 0;
     bool pressed_ = false;
     bool repeating_ = false;
     TRect pressedRect_;
