@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "app/frame_controls.h"
+#include "controls/drop_down_list.h"
+#include "controls/macro_toolbar.h"
+#include "controls/palette_box.h"
+#include "controls/two_way_button.h"
 #include "engine/records.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
@@ -82,12 +86,11 @@ public:
     QWidget* Panel4 = nullptr;
     QWidget *pnbar1 = nullptr, *pnbar2 = nullptr, *pnbar3 = nullptr, *pnbar8 = nullptr;
     TSpeedButton *spsave = nullptr, *spcut = nullptr, *sppaste = nullptr, *spcopyo = nullptr, *SpERASE = nullptr,
-                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr, *spdbtn2 = nullptr, *spdbtn3 = nullptr,
-                 *spdbtn4 = nullptr;
+                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr;
+    Tspdbtn *spdbtn2 = nullptr, *spdbtn3 = nullptr, *spdbtn4 = nullptr, *spProper = nullptr;
     TSpeedButton *spAT = nullptr, *SpMc = nullptr;
     TSpeedButton *SpLeft = nullptr, *SpCenter = nullptr, *SpRight = nullptr, *Spword = nullptr, *spbtok = nullptr,
-                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr,
-                 *spProper = nullptr;
+                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr;
     TSpeedButton* spopen = nullptr;
     QWidget* Panel2 = nullptr;
     TPanelBox* Panel3 = nullptr;
@@ -99,9 +102,11 @@ public:
     QMdiArea* MdiArea = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel9 = nullptr;
-    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr, *spdbtn1 = nullptr;
-    TCaptionBox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
-    TColorBox *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr;
+    Tspdbtn* spdbtn1 = nullptr;
+    TCbox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
+    Tclrcombo *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    tbarmenu* tbarmenu1 = nullptr;
     QWidget* Panel6 = nullptr;
     TPanelBox *PnCap = nullptr, *PnScr = nullptr, *PnNum = nullptr, *PnEnd = nullptr, *PNINS = nullptr,
               *Panel7 = nullptr, *Panel8 = nullptr;
@@ -127,8 +132,6 @@ public:
     uint8_t StyleBits = 0;
     uint8_t Pointing = 0;
 
-    // The macro toolbar's item list, kept in the toolbar macro file.
-    std::vector<std::string> ToolbarItems;
     // Called once the window has agreed to close (the program then ends).
     std::function<void()> OnClosed;
 

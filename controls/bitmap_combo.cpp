@@ -76,7 +76,7 @@ void TBmpCombo::Loaded() {
 }
 
 void TBmpCombo::DrawItem(TCanvas& c, int i, const TRect& r, bool selected, bool focused) const {
-    c.FillRect(r, selected || focused ? clGrey128 : clWhite);
+    c.FillRect(r, selected || focused ? clGray : clWhite);
     if (glyph_.width() <= 1 || i < 0)
         return;
     const int cw = glyph_.width() / cols_, ch = glyph_.height() / rows_;
@@ -102,7 +102,7 @@ void TBmpCombo::DrawItem(TCanvas& c, int i, const TRect& r, bool selected, bool 
     if (!selected)
         return;
     const TRect f = r.Inflated(-1, -1);
-    EdgeLines(c, f, clWhite, clGrey128);
+    EdgeLines(c, f, clWhite, clGray);
     const TRect in = f.Inflated(-1, -1);
     OutlineRect(c, in, clBlack);
     if (focused)

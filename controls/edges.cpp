@@ -27,8 +27,8 @@ void EdgeLines(TCanvas& c, const TRect& r, TColor first, TColor second) {
 
 void DrawButtonFrame(TCanvas& c, const TRect& box, bool pressed) {
     c.FillRect(box.Inflated(-1, -1), clSilver);
-    EdgeLines(c, {box.left, box.top, box.right - 1, box.bottom - 1}, pressed ? clGrey128 : clWhite,
-              pressed ? clWhite : clGrey128);
+    EdgeLines(c, {box.left, box.top, box.right - 1, box.bottom - 1}, pressed ? clGray : clWhite,
+              pressed ? clWhite : clGray);
     HLine(c, box.left, box.right, box.bottom - 1, clBlack);
     VLine(c, box.right - 1, box.top - 1, box.bottom, clBlack);
     if (pressed) {
@@ -39,8 +39,8 @@ void DrawButtonFrame(TCanvas& c, const TRect& box, bool pressed) {
 
 void DrawFlatBoxFace(TCanvas& c, const TRect& r, TColor face, bool pressed) {
     c.FillRect(r, face);
-    VLine(c, r.left, r.top, r.bottom, pressed ? clGrey128 : clWhite);
-    VLine(c, r.right - 2, r.top, r.bottom, pressed ? clWhite : clGrey128);
+    VLine(c, r.left, r.top, r.bottom, pressed ? clGray : clWhite);
+    VLine(c, r.right - 2, r.top, r.bottom, pressed ? clWhite : clGray);
     VLine(c, r.right - 1, r.top, r.bottom, clBlack);
 }
 

@@ -5,8 +5,6 @@
 
 namespace krv {
 
-constexpr TColor clGrey128 = RGBColor(128, 128, 128);
-
 // One-pixel lines; the end point is excluded as with LineTo.
 void HLine(TCanvas& c, int x1, int x2, int y, TColor color);
 void VLine(TCanvas& c, int x, int y1, int y2, TColor color);

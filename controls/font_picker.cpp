@@ -41,7 +41,7 @@ public:
         p->fillRect(r, ToQColor(selected ? SelectedFill : clWhite));
         p->setFont(opt.font);
         if (index.data(Qt::UserRole).toInt() == Tfontmenu::TrueTypeMark) {
-            p->setPen(ToQColor(clGrey128));
+            p->setPen(ToQColor(clGray));
             p->drawText(QRect(r.left(), r.top(), 12, r.height()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("T"));
             p->setPen(ToQColor(clBlack));
             p->drawText(QRect(r.left() + 4, r.top() + 2, 12, r.height()), Qt::AlignLeft | Qt::AlignTop,
@@ -145,7 +145,7 @@ void Tcolorpanel::MouseUp(TMouseButton, TShiftState, int, int) { tracking_ = fal
 void TFontSample::Paint(TCanvas& c) {
     const TRect r = ClientRect();
     c.FillRect(r, backColor);
-    EdgeLines(c, r, clGrey128, clWhite);
+    EdgeLines(c, r, clGray, clWhite);
     c.SaveDC();
     c.IntersectClipRect(r.Inflated(-1, -1));
     c.SetFont(font);

@@ -32,9 +32,9 @@ void DrawSpinImage(TCanvas& c, int x0, int pressedHalf) {
             const int d = x + y - (SpinSize - 1);
             TColor col = clSilver;
             if (d == 0)
-                col = clGrey128;
+                col = clGray;
             else if ((d < 0 && pressedHalf == 1) || (d > 0 && pressedHalf == 2))
-                col = clGrey128;
+                col = clGray;
             c.SetPixel(x0 + x, y, col);
         }
     // Up arrow: apex at (5, 2), base on row 6.
@@ -60,8 +60,8 @@ QImage MakeButtonGlyph() {
     c.FillRect({0, 0, 20, 20}, clSilver);
     c.FillRect({2, 2, 18, 18}, clWhite);
     for (int i = 2; i <= 17; i += 5) {
-        VLine(c, i, 2, 18, clGrey128);
-        HLine(c, 2, 18, i, clGrey128);
+        VLine(c, i, 2, 18, clGray);
+        HLine(c, 2, 18, i, clGray);
     }
     for (int r = 0; r < 8; ++r)
         HLine(c, 6, 7 + r / 2 + (r > 5 ? 0 : r / 2), 6 + r, clBlack);
@@ -90,8 +90,8 @@ QCursor MakePointCursor() {
 
 // Bevel styles of the right area: grey/white, black/silver, white/grey.
 void AreaBevel(TCanvas& c, const TRect& r, int style) {
-    static constexpr TColor first[] = {clGrey128, clBlack, clWhite};
-    static constexpr TColor second[] = {clWhite, clSilver, clGrey128};
+    static constexpr TColor first[] = {clGray, clBlack, clWhite};
+    static constexpr TColor second[] = {clWhite, clSilver, clGray};
     EdgeLines(c, r, first[style], second[style]);
 }
 

@@ -16,7 +16,7 @@ namespace krv {
 namespace {
 
 constexpr TColor ActiveTitle = clNavy, ActiveTitleText = clWhite;
-constexpr TColor InactiveTitle = clGrey128, InactiveTitleText = clSilver;
+constexpr TColor InactiveTitle = clGray, InactiveTitleText = clSilver;
 constexpr TColor Highlight = clNavy;
 
 int Wrap(int i, int n) { return ((i % n) + n) % n; }
@@ -130,8 +130,8 @@ void ttabmenu::BuildAccels() {
 
 void ttabmenu::Frame(TCanvas& c, const TRect& r0, int style) {
     static constexpr TColor colours[6][3] = {
-        {clGrey128, clWhite, clWhite},   {clSilver, clSilver, clWhite},   {clWhite, clGrey128, clSilver},
-        {clWhite, clGrey128, clSilver}, {clSilver, clSilver, clSilver}, {clWhite, clGrey128, clSilver},
+        {clGray, clWhite, clWhite},   {clSilver, clSilver, clWhite},   {clWhite, clGray, clSilver},
+        {clWhite, clGray, clSilver}, {clSilver, clSilver, clSilver}, {clWhite, clGray, clSilver},
     };
     const int in = style == 5 ? 2 : 1;
     const TRect r{r0.left, r0.top, r0.right - in, r0.bottom - in};

@@ -180,7 +180,7 @@ void tbarmenu::DrawZone(TCanvas& c, const TRect& zone, bool up) {
     if (zone.IsEmpty())
         return;
     c.FillRect(zone, backColor_);
-    EdgeLines(c, {zone.left, zone.top, zone.right - 1, zone.bottom - 1}, clWhite, clGrey128);
+    EdgeLines(c, {zone.left, zone.top, zone.right - 1, zone.bottom - 1}, clWhite, clGray);
     HLine(c, zone.left, zone.right, zone.bottom - 1, clBlack);
     VLine(c, zone.right - 1, zone.top - 1, zone.bottom, clBlack);
     const TRect in = zone.Inflated(-3, -3);

@@ -32,11 +32,11 @@ TToolbarItem SplitForDialog(const std::string& line);
 std::string CheckToolbarDefinition(const TToolbarItem& item);
 
 class tbarmenu;
-using Tpickevent = std::function<void(tbarmenu& sender, const std::string& mac)>;
 using TbarmenuNotify = std::function<void(tbarmenu& sender)>;
 
 class tbarmenu : public TCustomControl {
 public:
+    using Tpickevent = std::function<void(tbarmenu& sender, const std::string& mac)>;
     static constexpr int MaxLine = 255;
     static constexpr int GlyphSize = 20;
     static constexpr int GlyphCount = 50;

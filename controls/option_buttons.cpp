@@ -228,9 +228,9 @@ void TBmpBut::DrawButton(TCanvas& c, int col, int row, bool pressed) {
     if (collapse_)
         k = itemIndex_ >= 0 ? itemIndex_ : 0;
     const bool down = pressed && sticky_;
-    c.FillRect(box.Inflated(-1, -1), down ? clGrey128 : clSilver);
-    EdgeLines(c, {box.left, box.top, box.right - 1, box.bottom - 1}, down ? clGrey128 : clWhite,
-              down ? clWhite : clGrey128);
+    c.FillRect(box.Inflated(-1, -1), down ? clGray : clSilver);
+    EdgeLines(c, {box.left, box.top, box.right - 1, box.bottom - 1}, down ? clGray : clWhite,
+              down ? clWhite : clGray);
     HLine(c, box.left, box.right, box.bottom - 1, clBlack);
     VLine(c, box.right - 1, box.top, box.bottom, clBlack);
     if (glyph_.width() > 1) {

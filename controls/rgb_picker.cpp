@@ -40,7 +40,7 @@ Tcformat::Tcformat(QWidget* owner) : QWidget(owner) {
     CaptionLabel = new QLabel(this);
     CaptionLabel->move(12, 0);
     Fill(CaptionLabel, clBtnFace);
-    SetCaptionColor(clGrey128);
+    SetCaptionColor(clGray);
     Inner = new QWidget(this);
     Inner->setGeometry(4, margin_, 190, 135);
     Palette = new Tclrbox(Inner);

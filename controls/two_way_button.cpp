@@ -42,14 +42,14 @@ void Tspdbtn::Paint(TCanvas& c) {
     c.FillRect(r.Inflated(-1, -1), clSilver);
     const bool down = half_ != 0 || (mode_ == Tspmode::None && pressed_);
     if (!down) {
-        EdgeLines(c, {r.left, r.top, r.right - 1, r.bottom - 1}, clWhite, clGrey128);
+        EdgeLines(c, {r.left, r.top, r.right - 1, r.bottom - 1}, clWhite, clGray);
         HLine(c, r.left, r.right, r.bottom - 1, clBlack);
         VLine(c, r.right - 1, r.top, r.bottom, clBlack);
     } else {
         EdgeLines(c, r, clBlack, clWhite);
         const TRect in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        VLine(c, in.left, in.top, in.bottom - 1, clGrey128);
-        HLine(c, in.left, in.right - 1, in.top, clGrey128);
+        VLine(c, in.left, in.top, in.bottom - 1, clGray);
+        HLine(c, in.left, in.right - 1, in.top, clGray);
     }
     if (glyph_.width() <= 1)
         return;

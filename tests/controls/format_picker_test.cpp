@@ -114,8 +114,9 @@ TEST_F(FormatPicker, EachFormatShowsItsPartAndNote) {
         EXPECT_EQ(picker->TimeList->isVisibleTo(picker), s == "time") << c.item;
         EXPECT_EQ(picker->DenomList->isVisibleTo(picker), s == "denom") << c.item;
         EXPECT_EQ(picker->NoteGroup->isVisibleTo(picker), s == "note") << c.item;
-        if (s == "note")
+        if (s == "note") {
             EXPECT_EQ(static_cast<QLabel*>(picker->Note)->text().toStdString(), c.note);
+        }
     }
     ASSERT_FALSE(senders.empty());
     EXPECT_EQ(senders.back(), picker->FormatList);
