@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -199,6 +200,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -971,8 +973,11 @@ void TForm1::UpdateStatusLine(int row, int col) {
     } else {
         std::string status, editText;
         const bool editable = CellStatusText(row, col, status, editText);
-        Edit1->setEnabled(editable);
-        SetEditText(editText);
+        // An open entry keeps its text, wherever the cursor went.
+        if (!Editing) {
+            Edit1->setEnabled(editable);
+            SetEditText(editText);
+        }
         std::string addr;
         RangeText(sel, addr);
         Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
@@ -1111,13 +1116,25 @@ void TForm1::SlashMenu(char& key) {
     if (Edit1->hasFocus())
         return;
     key = 0;
-    if (!File1->menuAction()->isEnabled())
-        return;
-    menuBar()->setActiveAction(File1->menuAction());
+    // Alt pressed and released: the menu bar waits for a menu's letter.
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = this;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+}
+
+void TForm1::SetEndMode(bool on) {
+    EndMode = on;
+    PnEnd->SetColor(on ? clBlack : clSilver);
+    PnEnd->SetFontColor(on ? clSilver : clBlack);
+    PnEnd->Repaint();
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    if (FocusedPane() && SheetKeyDown(key, shift) && !key)
+    if (key == VK_CONTROL)
+        CtrlHeld = true;
+    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
         return;
     switch (key) {
     case VK_INSERT:
@@ -1156,6 +1173,7 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
     // Enter with Scroll Lock on moves on the way the cursor last went.
     if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
         LastArrowKey = key;
+    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file

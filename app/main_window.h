@@ -17,6 +17,7 @@
 #include "controls/palette_box.h"
 #include "controls/two_way_button.h"
 #include "engine/records.h"
+#include "platform/clock.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/sheet_services.h"
@@ -131,6 +132,9 @@ public:
     int16_t PointOriginRow = 0, PointOriginCol = 0;
     uint8_t StyleBits = 0;
     uint8_t Pointing = 0;
+    // End mode of the worksheet keys, shown by the END panel.
+    uint8_t EndMode = 0;
+    void SetEndMode(bool on);
 
     // Called once the window has agreed to close (the program then ends).
     std::function<void()> OnClosed;
@@ -166,6 +170,8 @@ public:
     bool SaveAs(TForm2& form) override;
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
+    bool EndEntryForPress(bool onCells) override;
+    void ShowProgress(int done, int total) override { krv::ShowProgress(done, total); }
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }
@@ -236,6 +242,25 @@ public:
     // key is one of them.
     bool SheetKeyDown(int& key, TShiftState shift);
     void SheetKeyPress(char& ch);
+    // The worksheet's Ctrl keys and Delete (range_key_commands.cpp): true when handled.
+    bool SheetCtrlKey(int& key, TShiftState shift);
+    void SheetKeyUp(int key);
+    void ClipCutCopy(bool cut);
+    void ClipPaste();
+    void EraseSelection();
+    void SetStyleAtCursor(int bit);
+    void UndoRedo1Click();
+    // Ctrl+letter and Ctrl+digit macros: the range named "\\" and the key,
+    // started by the macro timer once Ctrl is up. The macro interpreter
+    // installs OnCtrlMacro (row, col of the macro's first cell).
+    void RunCtrlMacro(const std::string& name);
+    void MacroTimerTick();
+    bool CtrlHeld = false;
+    std::string PendingCtrlMacro;
+    int PendingMacroRow = 0, PendingMacroCol = 0;
+    uint32_t PendingMacroTick = 0;
+    TTimer MacroTimer; // 25 ms, off until a Ctrl macro is pending
+    std::function<void(int row, int col)> OnCtrlMacro;
     // F2: edit the cursor cell's contents in the edit line.
     void EditCurrentCell();
     // The pane of a worksheet window that has the focus, else nullptr.

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/startup_panel.h"
 #include "data/file_ops.h"
+#include "data/range_commands.h"
 #include "engine/recalc.h"
 #include "engine/settings_file.h"
 #include "platform/clock.h"
@@ -101,6 +102,8 @@ void StopInstanceMessage() { InstanceServer.reset(); }
 
 void InitUnits() {
     SetEngineHost(&MainHost());
+    SetClipboardPort(&MainHost());
+    RegisterSheetClipboardFormat();
     InitEngine();
     InitWorksheetFiles();
     InitDefaults();

@@ -98,8 +98,8 @@ extern bool WksSyncFlag;
 extern uint16_t WksDefaultWidth;
 extern uint8_t WksTableType;
 
-// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
-// (huge values, infinities, NaNs) give 0.
+// A stored number from a file: every finite number as it stands;
+// infinities and NaNs, which no cell may hold, give 0.
 double FixDouble(double x);
 
 // Record output through a 16,383-byte buffer, to a file or to memory.
@@ -158,6 +158,7 @@ struct TReadContext {
     bool quiet = false;      // no messages (link and external reads)
     // The file cells taken (normalised), in file coordinates.
     TRangeRec window{0, 0, MaxCols - 1, MaxRows - 1};
+    bool sourceGiven = false; // a merge of part of the file: its names and flags stay out
     std::string sourceName;  // a range name of the file that sets the window
     int targetRow = 0, targetCol = 0;
     int rowOffset = 0, colOffset = 0;

@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <cmath>
@@ -145,6 +146,35 @@ const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {
 
 // ---- canvas
 
+namespace {
+
+// On and off lengths of the broken pen styles, in pixels of a thin pen.
+const std::vector<int>& DashOf(TPenStyle style) {
+    static const std::vector<int> dash{6, 2}, dot{1, 1}, dashDot{6, 2, 1, 2}, dashDotDot{6, 2, 1, 2, 1, 2}, none{};
+    switch (style) {
+    case TPenStyle::Dash: return dash;
+    case TPenStyle::Dot: return dot;
+    case TPenStyle::DashDot: return dashDot;
+    case TPenStyle::DashDotDot: return dashDotDot;
+    default: return none;
+    }
+}
+
+// Whether pixel n of a thin broken line is drawn.
+bool DashOn(const std::vector<int>& d, int n) {
+    int period = 0;
+    for (int v : d) period += v;
+    if (period == 0) return true;
+    n %= period;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (n < d[i]) return i % 2 == 0;
+        n -= d[i];
+    }
+    return true;
+}
+
+} // namespace
+
 TCanvas::TCanvas(QPaintDevice* device) {
     if (device) {
         width_ = device->width();
@@ -178,10 +208,10 @@ void TCanvas::ApplyPen() {
         p.setCapStyle(Qt::RoundCap);
         p.setJoinStyle(Qt::RoundJoin);
     }
-    if (st_.pen.style == TPenStyle::Dash)
-        p.setDashPattern({6, 2});
-    else if (st_.pen.style == TPenStyle::Dot)
-        p.setDashPattern({1, 1});
+    if (st_.pen.style != TPenStyle::Solid) {
+        const auto& d = DashOf(st_.pen.style);
+        p.setDashPattern(QList<qreal>(d.begin(), d.end()));
+    }
     painter_.setPen(p);
 }
 
@@ -194,9 +224,15 @@ void TCanvas::ApplyBrush() {
         painter_.setBrush(ToQColor(st_.brush.Color()));
 }
 
+void TCanvas::SetViewportOrg(int x, int y) {
+    origin_ = {x, y};
+    painter_.setTransform(QTransform::fromTranslate(x, y));
+    ApplyClip();
+}
+
 void TCanvas::ApplyClip() {
     if (st_.clipped)
-        painter_.setClipRegion(st_.clip);
+        painter_.setClipRegion(st_.clip.translated(-origin_.x, -origin_.y));
     else
         painter_.setClipping(false);
 }
@@ -324,19 +360,32 @@ void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
         int err = dx + dy;
         int x = x1, y = y1, n = 0;
         QColor c = ToQColor(st_.pen.color);
+        const std::vector<int>& dashes = DashOf(st_.pen.style);
+        // Neighbouring pixels in one row or column go out as one fill.
+        QRect run;
+        auto flush = [&] {
+            if (!run.isEmpty()) painter_.fillRect(run, c);
+            run = QRect();
+        };
         while (!(x == x2 && y == y2)) {
-            bool on = true;
-            if (st_.pen.style == TPenStyle::Dot)
-                on = n % 2 == 0;
-            else if (st_.pen.style == TPenStyle::Dash)
-                on = n % 8 < 6;
-            if (on)
-                painter_.fillRect(QRect(x, y, 1, 1), c);
+            if (DashOn(dashes, n)) {
+                if (run.height() == 1 && run.top() == y && (x == run.right() + 1 || x == run.left() - 1))
+                    run = run.united(QRect(x, y, 1, 1));
+                else if (run.width() == 1 && run.left() == x && (y == run.bottom() + 1 || y == run.top() - 1))
+                    run = run.united(QRect(x, y, 1, 1));
+                else {
+                    flush();
+                    run = QRect(x, y, 1, 1);
+                }
+            } else {
+                flush();
+            }
             ++n;
             int e2 = 2 * err;
             if (e2 >= dy) { err += dy; x += sx; }
             if (e2 <= dx) { err += dx; y += sy; }
         }
+        flush();
         return;
     }
     painter_.drawLine(x1, y1, x2, y2);
@@ -397,14 +446,65 @@ void TCanvas::Rectangle(const TRect& r) {
     }
 }
 
+// Four corners of an upright rectangle, in either turning order.
+static bool IsUprightBox(const std::vector<TPoint>& p) {
+    if (p.size() != 4)
+        return false;
+    return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+           (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
 void TCanvas::Polygon(const std::vector<TPoint>& pts) {
     if (pts.size() < 2)
         return;
+    if (IsUprightBox(pts) && st_.pen.mode == TPenMode::Copy && st_.pen.width <= 1 &&
+        (st_.pen.style == TPenStyle::Solid || !PenVisible())) {
+        // Upright boxes (bars, frames) as fills: the same pixels, much faster.
+        const int l = std::min(pts[0].x, pts[2].x), r = std::max(pts[0].x, pts[2].x);
+        const int t = std::min(pts[0].y, pts[2].y), b = std::max(pts[0].y, pts[2].y);
+        SourceMode();
+        if (!st_.brush.IsClear() && r > l && b > t)
+            painter_.fillRect(QRect(l, t, r - l, b - t), st_.brush.IsPattern() ? QBrush(st_.brush.Pattern())
+                                                                               : QBrush(ToQColor(st_.brush.Color())));
+        if (PenVisible()) {
+            // The outline covers both end columns and rows.
+            const QColor c = ToQColor(st_.pen.color);
+            painter_.fillRect(QRect(l, t, r - l + 1, 1), c);
+            if (b > t)
+                painter_.fillRect(QRect(l, b, r - l + 1, 1), c);
+            if (b - t > 1) {
+                painter_.fillRect(QRect(l, t + 1, 1, b - t - 1), c);
+                if (r > l)
+                    painter_.fillRect(QRect(r, t + 1, 1, b - t - 1), c);
+            }
+        }
+        return;
+    }
     QPolygon poly;
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);
     ShapeMode();
-    painter_.drawPolygon(poly);
+    InBands(poly.boundingRect(), [&] { painter_.drawPolygon(poly); });
+}
+
+void TCanvas::InBands(const QRect& bounds, const std::function<void()>& draw) {
+    // Qt hands a pattern fill of more than about a hundred scanlines to
+    // worker threads; for thin shapes (hatched wedges) that hand-off costs
+    // many times the fill. Bands of fewer lines give the same pixels without
+    // it. Solid fills are quicker in one piece.
+    constexpr int Band = 64;
+    if (!st_.brush.IsPattern() || bounds.height() <= Band) {
+        draw();
+        return;
+    }
+    const QRect all = bounds.adjusted(-2, -2, 2, 2); // the outline reaches past the corners
+    for (int top = all.top(); top <= all.bottom(); top += Band) {
+        painter_.save();
+        painter_.setClipRect(QRect(all.left(), top, all.width(), std::min(Band, all.bottom() + 1 - top)),
+                             Qt::IntersectClip);
+        draw();
+        painter_.restore();
+    }
 }
 
 void TCanvas::Ellipse(const TRect& r) {
@@ -429,8 +529,12 @@ void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
     if (span <= 0)
         span += 360.0;
     ShapeMode();
-    painter_.drawPie(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), int(std::lround(t1 * 16)),
-                     int(std::lround(span * 16)));
+    const QRect box(r.left, r.top, r.Width() - 1, r.Height() - 1);
+    const int a16 = int(std::lround(t1 * 16)), span16 = int(std::lround(span * 16));
+    QPainterPath wedge(box.center());
+    wedge.arcTo(box, a16 / 16.0, span16 / 16.0);
+    const QRect bounds = wedge.boundingRect().toAlignedRect();
+    InBands(bounds, [&] { painter_.drawPie(box, a16, span16); });
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -627,7 +731,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const Q
         painter_.save();
         QRegion reg(r.ToQRect());
         if (st_.clipped)
-            reg = reg.intersected(st_.clip);
+            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
         painter_.setClipRegion(reg);
         DrawTextAt(x, y, s, -1);
         painter_.restore();
@@ -671,7 +775,7 @@ void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
         painter_.save();
         QRegion reg(r.ToQRect());
         if (st_.clipped)
-            reg = reg.intersected(st_.clip);
+            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
         painter_.setClipRegion(reg);
     }
     int offset = 0;

@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,7 @@ struct TRect {
 
 // The raster operation of pens and fills (text and blits are not affected).
 enum class TPenMode { Copy, Xor, Not };
-enum class TPenStyle { Solid, Dash, Dot, Clear };
+enum class TPenStyle { Solid, Dash, Dot, Clear, DashDot, DashDotDot };
 
 struct TPen {
     TColor color = clBlack;
@@ -173,6 +174,10 @@ public:
     int SaveDC();
     void RestoreDC(int level = -1);
 
+    // Drawing is moved by the origin; clipping stays in device coordinates.
+    void SetViewportOrg(int x, int y);
+    TPoint ViewportOrg() const { return origin_; }
+
     // Clipping (device coordinates).
     void SetClipRect(const TRect& r);
     void IntersectClipRect(const TRect& r);
@@ -248,6 +253,8 @@ private:
     void SourceMode();
     bool PenVisible() const { return st_.pen.style != TPenStyle::Clear; }
     void DrawSegment(int x1, int y1, int x2, int y2);
+    // Draws a pattern-filled shape within bounds in bands of a few scanlines.
+    void InBands(const QRect& bounds, const std::function<void()>& draw);
     void DrawTextAt(int x, int y, const QString& s, int underlineIndex);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and
     // measured the same way); false when the text needs full shaping.
@@ -258,6 +265,7 @@ private:
     QImage* image_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    TPoint origin_;
     State st_;
     std::vector<State> saved_;
     QFont qfont_;

@@ -289,6 +289,105 @@ TEST_F(CanvasTest, ScrollAreaMovesPixels) {
     EXPECT_EQ(At(5, 8), clWhite);
 }
 
+// The pixels a thin line of each broken style draws along its first 16 steps.
+TEST_F(CanvasTest, BrokenPenStylesRepeatTheirPatterns) {
+    struct Case {
+        TPenStyle style;
+        const char* pattern; // '#' drawn, '.' left
+    } cases[] = {
+        {TPenStyle::Dash, "######..######.."},
+        {TPenStyle::Dot, "#.#.#.#.#.#.#.#."},
+        {TPenStyle::DashDot, "######..#..#####"},
+        {TPenStyle::DashDotDot, "######..#..#..##"},
+    };
+    for (const Case& k : cases) {
+        img.fill(Qt::white);
+        {
+            TCanvas c(&img);
+            c.SetPen({clBlack, 1, k.style});
+            c.Line(0, 0, 20, 20); // diagonal: drawn pixel by pixel
+        }
+        std::string got;
+        for (int i = 0; i < 16; ++i)
+            got += At(i, i) == clBlack ? '#' : '.';
+        EXPECT_EQ(got, k.pattern) << int(k.style);
+    }
+}
+
+TEST_F(CanvasTest, ViewportOriginMovesDrawingButNotTheClip) {
+    {
+        TCanvas c(&img);
+        c.SetViewportOrg(10, 5);
+        c.SetClipRect({0, 0, 20, 20}); // device pixels
+        c.FillRect({0, 0, 30, 30}, clRed);
+        c.TextOut(0, 0, QStringLiteral("W"));
+    }
+    EXPECT_EQ(At(9, 10), clWhite);  // left of the moved fill
+    EXPECT_EQ(At(10, 5), clRed);    // the fill's moved corner
+    EXPECT_EQ(At(19, 19), clRed);   // inside the clip
+    EXPECT_EQ(At(20, 10), clWhite); // the clip did not move
+    EXPECT_EQ(At(12, 21), clWhite);
+}
+
+// Upright boxes take a faster way; the pixels must be those of any polygon.
+TEST_F(CanvasTest, UprightBoxPolygonsMatchGeneralPolygons) {
+    const uint8_t rows[2] = {0x80, 0x40};
+    const TBrush brushes[] = {TBrush::Solid(clRed), TBrush::Clear(), TBrush::Bits(2, 2, rows, clBlue, clYellow)};
+    const TPen pens[] = {{clBlack}, {clBlack, 1, TPenStyle::Clear}};
+    const std::vector<TPoint> boxes[] = {
+        {{5, 5}, {5, 20}, {30, 20}, {30, 5}},   // down, right, up
+        {{30, 20}, {5, 20}, {5, 5}, {30, 5}},   // the other way round
+        {{10, 8}, {10, 8}, {10, 30}, {10, 30}}, // no width
+        {{3, 9}, {40, 9}, {40, 9}, {3, 9}},     // no height
+    };
+    QImage other(img.size(), img.format());
+    for (const TBrush& brush : brushes)
+        for (const TPen& pen : pens)
+            for (const auto& box : boxes) {
+                img.fill(Qt::white);
+                other.fill(Qt::white);
+                std::vector<TPoint> general = box;
+                general.push_back(box.back()); // a repeated corner: not an upright box
+                {
+                    TCanvas a(&img), b(&other);
+                    for (TCanvas* c : {&a, &b}) {
+                        c->SetPen(pen);
+                        c->SetBrush(brush);
+                    }
+                    a.Polygon(box);
+                    b.Polygon(general);
+                }
+                EXPECT_EQ(img, other) << box[0].x << "," << box[0].y << " pen " << int(pen.style);
+            }
+}
+
+// Tall pattern fills go out in bands; the pixels are those of one fill.
+TEST_F(CanvasTest, BandedPatternFillsMatchOneFill) {
+    QImage big(300, 400, QImage::Format_RGB32), plain(300, 400, QImage::Format_RGB32);
+    const uint8_t rows[2] = {0x80, 0x40};
+    const TBrush brush = TBrush::Bits(2, 2, rows, clBlue, clYellow);
+    const std::vector<TPoint> wedge{{150, 200}, {290, 10}, {280, 390}, {20, 380}};
+    big.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+        TCanvas c(&big);
+        c.SetPen({clBlack});
+        c.SetBrush(brush);
+        c.Polygon(wedge);
+        c.Pie({10, 10, 290, 390}, {290, 200}, {150, 10});
+    }
+    {
+        QPainter p(&plain);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QBrush(brush.Pattern()));
+        QPolygon poly;
+        for (const TPoint& q : wedge) poly << QPoint(q.x, q.y);
+        p.drawPolygon(poly);
+        p.drawPie(QRect(10, 10, 279, 379), 0, 90 * 16);
+    }
+    EXPECT_EQ(big, plain);
+}
+
 TEST(CanvasColours, ByteOrderMatchesTheFiles) {
     EXPECT_EQ(RGBColor(1, 2, 3), 0x030201u);
     EXPECT_EQ(ToQColor(clRed), QColor(255, 0, 0));
