@@ -26,7 +26,10 @@
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
+#include "app/two_way_glyphs.h"
+#include "app/message_boxes.h"
 #include "controls/prompt_line.h"
+#include "controls/safe_file.h"
 #include "engine/addresses.h"
 #include "engine/cell_entry.h"
 #include "engine/cell_store.h"
@@ -167,6 +170,7 @@ void ShowBar(int kind, bool visible) {
         ShowQuickBar = visible;
         break;
     case 2:
+        Form1->tbarmenu1->setVisible(visible);
         ShowMacroBar = visible;
         break;
     case 3:
@@ -226,12 +230,14 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     std::error_code ec;
     if (std::filesystem::is_regular_file(ToolbarMacroFile, ec)) {
         std::ifstream in(ToolbarMacroFile, std::ios::binary);
+        std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            ToolbarItems.push_back(line.substr(0, MaxSettingText));
+            lines.push_back(line.substr(0, MaxSettingText));
         }
+        tbarmenu1->SetItems(lines);
     }
 
     SetModeReady();
@@ -245,6 +251,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     SpMc->setEnabled(false);
     Panel1->setVisible(ShowStatusBar);
     Panel4->setVisible(ShowQuickBar);
+    tbarmenu1->setVisible(ShowMacroBar);
     ForceInsertOn();
     resize(900, 640);
 }
@@ -253,19 +260,19 @@ TForm1::~TForm1() {
     // The worksheet windows go first: they release their documents.
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         delete w;
-    bool failed = false;
     CellFontNames.clear();
-    {
-        std::ofstream out(ToolbarMacroFile, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : ToolbarItems)
-            out << line << "\r\n";
-        out.close();
-        failed = out.fail();
-    }
-    if (!failed)
+    // Both files are replaced whole or not at all; a failure is shown.
+    QByteArray lines;
+    for (const std::string& line : tbarmenu1->Items())
+        lines += QByteArray::fromStdString(line) + "\r\n";
+    std::string error;
+    const bool saved = WriteFileWhole(ToolbarMacroFile, lines, error);
+    if (saved)
         FreeAllSheetDocs();
     else
-        MessageBeep(BeepDefault);
+        ErrorMessageBox(error);
+    if (!tbarmenu1->SaveGlyphStrip(error))
+        ErrorMessageBox(error);
     WriteIniFile();
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
@@ -318,9 +325,22 @@ void TForm1::BuildBars() {
     SpFill = button(pnbar1, "SpFill", "Fl", "Speed Fill");
     SpSum = button(pnbar1, "SpSum", "+S", "Speed @SUM");
     spPrt = button(pnbar1, "spPrt", "Pr", "Print Worksheet");
-    spdbtn2 = button(pnbar1, "spdbtn2", "R+-", "Ins/Del Rows");
-    spdbtn3 = button(pnbar1, "spdbtn3", "C+-", "INS/DEL COL");
-    spdbtn4 = button(pnbar1, "spdbtn4", "AZ", "Ascend/Descend Sort");
+    // Two-way buttons report their halves through OnUpclick / OnDnclick.
+    auto twoWay = [&](QWidget* g, const char* name, const char* hint, Tspmode mode, const char* first,
+                      const char* second) {
+        auto* b = new Tspdbtn(g);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
+        b->setFixedSize(24, 24);
+        b->SetMode(mode);
+        b->SetGlyph(TwoWayGlyph(mode, QString::fromLatin1(first), QString::fromLatin1(second)));
+        g->layout()->addWidget(b);
+        return b;
+    };
+    spdbtn2 = twoWay(pnbar1, "spdbtn2", "Ins/Del Rows", Tspmode::Vert, "R+", "R-");
+    spdbtn3 = twoWay(pnbar1, "spdbtn3", "INS/DEL COL", Tspmode::Horiz, "C+", "C-");
+    spdbtn4 = twoWay(pnbar1, "spdbtn4", "Ascend/Descend Sort", Tspmode::Vert, "AZ", "ZA");
     pnbar2 = group("pnbar2");
     spAT = button(pnbar2, "spAT", "@", "Function Pick");
     SpMc = button(pnbar2, "SpMc", "{", "Macro Pick");
@@ -342,7 +362,7 @@ void TForm1::BuildBars() {
     SpLock->GroupIndex = 21;
     SpMacroDo = button(pnbar3, "SpMacroDo", "Mc", "Execute Macro");
     SpQgr = button(pnbar3, "SpQgr", "Gr", "Quick Graph");
-    spProper = button(pnbar3, "spProper", "Aa", "Upper/Proper");
+    spProper = twoWay(pnbar3, "spProper", "Upper/Proper", Tspmode::Vert, "AB", "Ab");
     pnbar8 = group("pnbar8");
     spopen = button(pnbar8, "spopen", "Op", "Open Worksheet");
     for (auto [b, handler] : {std::pair{spsave, &TForm1::spsaveClick}, std::pair{spopen, &TForm1::spopenClick}}) {
@@ -406,7 +426,20 @@ void TForm1::BuildBars() {
     MdiArea = new TMdiClient(central);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setBackground(ToQColor(FrameBackground));
-    column->addWidget(MdiArea, 1);
+    // The macro toolbar along the MDI area's right edge.
+    auto* mdiRow = new QWidget(central);
+    auto* mdiLayout = new QHBoxLayout(mdiRow);
+    mdiLayout->setContentsMargins(0, 0, 0, 0);
+    mdiLayout->setSpacing(0);
+    MdiArea->setParent(mdiRow);
+    mdiLayout->addWidget(MdiArea, 1);
+    tbarmenu1 = new tbarmenu(mdiRow, ExeDir + tbarmenu::StripFileName);
+    tbarmenu1->setObjectName(QStringLiteral("tbarmenu1"));
+    tbarmenu1->setToolTip(QStringLiteral("Toolbar"));
+    tbarmenu1->SetBarheight(24);
+    tbarmenu1->setFixedWidth(24);
+    mdiLayout->addWidget(tbarmenu1);
+    column->addWidget(mdiRow, 1);
 
     // Status bar: the format bar at the left, the lock panels at the right.
     Panel1 = new QWidget(central);
@@ -431,9 +464,13 @@ void TForm1::BuildBars() {
     Bold = toggle("Bold", "B", "Bold", 1);
     Italic = toggle("Italic", "I", "Italic", 2);
     Under = toggle("Under", "U", "Underline", 4);
+    // The boxes report a choice through their Onchange.
     auto box = [&](const char* name, const char* caption, const char* hint, int w) {
-        auto* b = new TCaptionBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        auto* b = new TCbox(Panel9);
         b->setObjectName(QString::fromLatin1(name));
+        b->SetCaption(QString::fromLatin1(caption));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
         b->setFixedSize(w, 22);
         fmt->addWidget(b);
         return b;
@@ -442,17 +479,27 @@ void TForm1::BuildBars() {
     Sizebox = box("Sizebox", "Sz", "Font Size", 48);
     Formatbox = box("Formatbox", "Format", "Speed Format", 110);
     auto colorBox = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = new TColorBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        auto* b = new Tclrcombo(Panel9);
         b->setObjectName(QString::fromLatin1(name));
+        b->SetCaption(QString::fromLatin1(caption));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
         b->setFixedSize(44, 22);
         fmt->addWidget(b);
         return b;
     };
     clrcombo1 = colorBox("clrcombo1", "B", "Background");
+    clrcombo1->SetClr(clWhite);
     clrcombo2 = colorBox("clrcombo2", "F", "Foreground");
-    clrcombo2->SetClr(clBlack);
-    spdbtn1 = toggle("spdbtn1", "A+-", "Font Size", 0);
-    spdbtn1->GroupIndex = 0;
+    spdbtn1 = new Tspdbtn(Panel9);
+    spdbtn1->setObjectName(QStringLiteral("spdbtn1"));
+    spdbtn1->setToolTip(QStringLiteral("Font Size"));
+    spdbtn1->setStatusTip(QStringLiteral("Font Size"));
+    spdbtn1->setFixedSize(22, 22);
+    spdbtn1->SetMode(Tspmode::Vert);
+    spdbtn1->SetRep(true);
+    spdbtn1->SetGlyph(TwoWayGlyph(Tspmode::Vert, QStringLiteral("A+"), QStringLiteral("A-")));
+    fmt->addWidget(spdbtn1);
     status->addWidget(Panel9);
     status->addStretch(1);
     Panel6 = new QWidget(Panel1);
@@ -758,7 +805,7 @@ void TForm1::FillTypefaceBox() {
         items.push_back(ToQString(f));
     fontbox->SetItems(items);
     const auto own = std::find(faces.begin(), faces.end(), FromQString(fontbox->font().family()));
-    fontbox->SetItemIndex(own == faces.end() ? -1 : int(own - faces.begin()));
+    fontbox->SetItemindex(own == faces.end() ? -1 : int(own - faces.begin()));
     CellFontNames = faces;
 }
 
@@ -767,7 +814,7 @@ void TForm1::FillSizeBox() {
     for (int32_t s : FontSizes)
         items.push_back(QString::number(s));
     Sizebox->SetItems(items);
-    Sizebox->SetItemIndex(4);
+    Sizebox->SetItemindex(4);
 }
 
 void TForm1::FillFormatBox() {
@@ -775,7 +822,7 @@ void TForm1::FillFormatBox() {
     for (const std::string& f : FormatList)
         items.push_back(ToQString(f));
     Formatbox->SetItems(items);
-    Formatbox->SetItemIndex(0);
+    Formatbox->SetItemindex(0);
 }
 
 // ---------------------------------------------------------------- mode and panels
@@ -906,15 +953,15 @@ void TForm1::UpdateStatusLine(int row, int col) {
     QFont editFont = Edit1->font();
     if (typeface == 255 || typeface >= int(CellFontNames.size())) {
         editFont.setFamily(ToQString(SheetFontName()));
-        fontbox->SetItemIndex(0);
+        fontbox->SetItemindex(0);
         fontbox->SetCaption((editFont.family() + QStringLiteral(" *")).left(33));
     } else {
-        fontbox->SetItemIndex(typeface);
+        fontbox->SetItemindex(typeface);
         editFont.setFamily(ToQString(CellFontNames[size_t(typeface)]));
     }
     Edit1->setFont(editFont);
     if (size == 0) {
-        Sizebox->SetItemIndex(-1);
+        Sizebox->SetItemindex(-1);
         Sizebox->SetCaption(QString::number(SheetFontSize()) + QStringLiteral(" *"));
     } else {
         Sizebox->SetCaption(QString::number(size));

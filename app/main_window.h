@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "app/frame_controls.h"
+#include "controls/drop_down_list.h"
+#include "controls/macro_toolbar.h"
+#include "controls/palette_box.h"
+#include "controls/two_way_button.h"
 #include "engine/records.h"
 #include "platform/clock.h"
 #include "platform/control.h"
@@ -83,12 +87,11 @@ public:
     QWidget* Panel4 = nullptr;
     QWidget *pnbar1 = nullptr, *pnbar2 = nullptr, *pnbar3 = nullptr, *pnbar8 = nullptr;
     TSpeedButton *spsave = nullptr, *spcut = nullptr, *sppaste = nullptr, *spcopyo = nullptr, *SpERASE = nullptr,
-                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr, *spdbtn2 = nullptr, *spdbtn3 = nullptr,
-                 *spdbtn4 = nullptr;
+                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr;
+    Tspdbtn *spdbtn2 = nullptr, *spdbtn3 = nullptr, *spdbtn4 = nullptr, *spProper = nullptr;
     TSpeedButton *spAT = nullptr, *SpMc = nullptr;
     TSpeedButton *SpLeft = nullptr, *SpCenter = nullptr, *SpRight = nullptr, *Spword = nullptr, *spbtok = nullptr,
-                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr,
-                 *spProper = nullptr;
+                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr;
     TSpeedButton* spopen = nullptr;
     QWidget* Panel2 = nullptr;
     TPanelBox* Panel3 = nullptr;
@@ -100,9 +103,11 @@ public:
     QMdiArea* MdiArea = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel9 = nullptr;
-    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr, *spdbtn1 = nullptr;
-    TCaptionBox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
-    TColorBox *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr;
+    Tspdbtn* spdbtn1 = nullptr;
+    TCbox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
+    Tclrcombo *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    tbarmenu* tbarmenu1 = nullptr;
     QWidget* Panel6 = nullptr;
     TPanelBox *PnCap = nullptr, *PnScr = nullptr, *PnNum = nullptr, *PnEnd = nullptr, *PNINS = nullptr,
               *Panel7 = nullptr, *Panel8 = nullptr;
@@ -131,8 +136,6 @@ public:
     uint8_t EndMode = 0;
     void SetEndMode(bool on);
 
-    // The macro toolbar's item list, kept in the toolbar macro file.
-    std::vector<std::string> ToolbarItems;
     // Called once the window has agreed to close (the program then ends).
     std::function<void()> OnClosed;
 
