@@ -115,6 +115,9 @@ void TEditLine::focusOutEvent(QFocusEvent* e) {
     const Qt::FocusReason r = e->reason();
     if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason)
         return;
+    // A press on a pane settles the entry itself: it may point rather than commit.
+    if (r == Qt::MouseFocusReason && form_->FocusedPane())
+        return;
     if (form_->Editing)
         form_->EditExit();
 }
@@ -328,7 +331,8 @@ void TForm1::EditCancel() {
 }
 
 bool TForm1::BeginPoint(const std::string& text) {
-    if (!text.empty() && IsPointTrigger(text.back())) {
+    // Only a value points: a label that ends in an operator is just text.
+    if (!text.empty() && IsNumberStart(text[0]) && IsPointTrigger(text.back())) {
         SetMode("POINT", ModePointAttr);
         Pointing = 1;
         SavedEditText = text;
@@ -388,7 +392,23 @@ void TForm1::EscKeyClick() {
         CancelPoint();
         return;
     }
+    // The Esc must reach the line, wherever the focus went meanwhile.
+    FocusEditLine();
     PostChar(Edit1, VK_ESCAPE, 27);
+}
+
+bool TForm1::EndEntryForPress(bool onCells) {
+    if (!Editing)
+        return true;
+    if (EditMode || !onCells)
+        EditExit();
+    else if (BeginPoint(EditText()))
+        EditExit(); // the edit state ends as with an arrow key; the press points
+    if (!Editing)
+        return true;
+    // Not stored (an error, or commits suppressed): it stays open where it was typed.
+    CaretToEnd();
+    return false;
 }
 
 void TForm1::prompt1accept() { EndPointPrompt(true); }

@@ -4,6 +4,10 @@
 #include <QMdiSubWindow>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <algorithm>
+#include <vector>
 
 #include "app/edit_line.h"
 #include "app/file_dialogs.h"
@@ -279,7 +283,32 @@ void TForm1::NewView1Click() {
 
 void TForm1::Tile1Click() { MdiArea->tileSubWindows(); }
 
-void TForm1::Cascade1Click() { MdiArea->cascadeSubWindows(); }
+void TForm1::Cascade1Click() {
+    // One title bar further down and right each, all of one size that stays
+    // usable however many windows there are (the topmost ends on top).
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* s : MdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (s->isVisible() && !s->isMinimized())
+            shown.push_back(s);
+    if (shown.empty())
+        return;
+    QStyleOptionTitleBar bar;
+    bar.initFrom(shown.front());
+    const int step = shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, shown.front()) + 4;
+    const QSize area = MdiArea->viewport()->size();
+    const int n = int(shown.size());
+    const int w = std::max(area.width() - step * (n - 1), area.width() * 2 / 3);
+    const int h = std::max(area.height() - step * (n - 1), area.height() * 2 / 3);
+    int k = 0;
+    for (QMdiSubWindow* s : shown) {
+        if (step * k + w > area.width() || step * k + h > area.height())
+            k = 0;
+        if (s->isMaximized())
+            s->showNormal();
+        s->setGeometry(step * k, step * k, w, h);
+        ++k;
+    }
+}
 
 void TForm1::ArrangeIcons1Click() {
     // Minimised windows in a row along the bottom, left to right, rows upward.

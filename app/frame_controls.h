@@ -1,7 +1,7 @@
 #pragma once
 // The small controls of the main window's bars: captioned panels (mode,
-// address, lock and recalculation panels), the progress gauge, speed
-// buttons, and the format bar's typeface, size, format and colour boxes.
+// address, lock and recalculation panels), the progress gauge and speed
+// buttons.
 // Each paints itself with fixed 3-D colours through the platform canvas.
 #include <functional>
 #include <string>
@@ -92,46 +92,6 @@ private:
     QString hint_;
     bool down_ = false;
     bool pressed_ = false;
-};
-
-// The format bar's flat list box face: its caption, its items and the index
-// of the chosen item.
-class TCaptionBox : public TCustomControl {
-public:
-    explicit TCaptionBox(QWidget* parent, const QString& caption, const QString& hint);
-
-    QString Caption() const { return caption_; }
-    void SetCaption(const QString& s);
-    const std::vector<QString>& Items() const { return items_; }
-    void SetItems(const std::vector<QString>& items);
-    int ItemIndex() const { return itemIndex_; }
-    // A valid index also shows that item as the caption.
-    void SetItemIndex(int i);
-
-protected:
-    void Paint(TCanvas& c) override;
-
-private:
-    QString caption_;
-    std::vector<QString> items_;
-    int itemIndex_ = -1;
-};
-
-// The format bar's colour box: the colour as a swatch with a caption letter.
-class TColorBox : public TCustomControl {
-public:
-    explicit TColorBox(QWidget* parent, const QString& caption, const QString& hint);
-
-    TColor Clr() const { return clr_; }
-    void SetClr(TColor c);
-    QString Caption() const { return caption_; }
-
-protected:
-    void Paint(TCanvas& c) override;
-
-private:
-    QString caption_;
-    TColor clr_ = clWhite;
 };
 
 } // namespace krv

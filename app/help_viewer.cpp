@@ -1,5 +1,7 @@
 #include "app/help_viewer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -7,11 +9,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "app/main_window.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
+#include "platform/text.h"
 
 namespace krv {
 
@@ -22,17 +24,14 @@ QPointer<THelpViewer> Viewer;
 } // namespace
 
 std::string HelpFileName() {
-    namespace fs = std::filesystem;
-    const std::string wanted = ExeStem + ".HLP";
-    std::error_code ec;
-    if (fs::exists(fs::path(ExeDir + wanted), ec))
-        return ExeDir + wanted;
-    for (fs::directory_iterator it(fs::path(ExeDir), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (Upper(name) == Upper(wanted))
-            return ExeDir + name;
-    }
-    return ExeDir + wanted;
+    // The help belongs to the program, not to the settings directory: the file
+    // beside the executable, else the copy built into it.
+    const std::string wanted = Upper(ExeStem + ".HLP");
+    const QDir beside(QCoreApplication::applicationDirPath());
+    for (const QString& name : beside.entryList(QDir::Files))
+        if (Upper(FromQString(name)) == wanted)
+            return FromQString(beside.filePath(name));
+    return BuiltInHelpFile;
 }
 
 THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
@@ -60,13 +59,14 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
 }
 
 void THelpViewer::ShowIndex(const std::string& fileName) {
-    const QString path = QString::fromStdString(fileName);
+    const QString path = ToQString(fileName);
     if (!QFile::exists(path)) {
         browser_->clear();
         browser_->setPlainText(QStringLiteral("The help file %1 cannot be found.").arg(path));
         return;
     }
-    browser_->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
+    const QUrl url = path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
+    browser_->setSource(url, QTextDocument::HtmlResource);
     browser_->home();
 }
 

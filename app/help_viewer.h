@@ -1,5 +1,5 @@
 #pragma once
-// The help file (ExeDir + ExeStem + ".HLP", HTML) in the program's own
+// The help file (ExeStem + ".HLP", HTML) in the program's own
 // viewer window, which stays open beside the main window.
 #include <QDialog>
 #include <string>
@@ -8,7 +8,10 @@ class QTextBrowser;
 
 namespace krv {
 
-// The help file's full name, found whatever the case of its name.
+// The copy of the help file built into the program.
+inline const std::string BuiltInHelpFile = ":/help/KRV.HLP";
+// The help file beside the executable (whatever the case of its name), else
+// the built-in copy.
 std::string HelpFileName();
 
 class THelpViewer : public QDialog {

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <map>
+#include <string_view>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +11,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +31,8 @@
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
+#include "app/two_way_glyphs.h"
+#include "app/message_boxes.h"
 #include "controls/prompt_line.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
@@ -36,6 +43,7 @@
 #include "engine/values/text_routines.h"
 #include "engine/files/user_functions.h"
 #include "engine/values/value_format.h"
+#include "controls/safe_file.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"
@@ -162,6 +170,7 @@ void ShowBar(int kind, bool visible) {
         ShowQuickBar = visible;
         break;
     case 2:
+        Form1->tbarmenu1->setVisible(visible);
         ShowMacroBar = visible;
         break;
     case 3:
@@ -191,6 +200,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -220,12 +230,14 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     std::error_code ec;
     if (std::filesystem::is_regular_file(ToolbarMacroFile, ec)) {
         std::ifstream in(ToolbarMacroFile, std::ios::binary);
+        std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            ToolbarItems.push_back(line.substr(0, MaxSettingText));
+            lines.push_back(line.substr(0, MaxSettingText));
         }
+        tbarmenu1->SetItems(lines);
     }
 
     SetModeReady();
@@ -239,6 +251,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     SpMc->setEnabled(false);
     Panel1->setVisible(ShowStatusBar);
     Panel4->setVisible(ShowQuickBar);
+    tbarmenu1->setVisible(ShowMacroBar);
     ForceInsertOn();
     resize(900, 640);
 }
@@ -247,19 +260,19 @@ TForm1::~TForm1() {
     // The worksheet windows go first: they release their documents.
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         delete w;
-    bool failed = false;
     CellFontNames.clear();
-    {
-        std::ofstream out(ToolbarMacroFile, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : ToolbarItems)
-            out << line << "\r\n";
-        out.close();
-        failed = out.fail();
-    }
-    if (!failed)
+    // Both files are replaced whole or not at all; a failure is shown.
+    QByteArray lines;
+    for (const std::string& line : tbarmenu1->Items())
+        lines += QByteArray::fromStdString(line) + "\r\n";
+    std::string error;
+    const bool saved = WriteFileWhole(ToolbarMacroFile, lines, error);
+    if (saved)
         FreeAllSheetDocs();
     else
-        MessageBeep(BeepDefault);
+        ErrorMessageBox(error);
+    if (!tbarmenu1->SaveGlyphStrip(error))
+        ErrorMessageBox(error);
     WriteIniFile();
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
@@ -301,10 +314,41 @@ void TForm1::BuildBars() {
         b->setEnabled(false);
         return b;
     };
+    // Two-way buttons report their halves through OnUpclick / OnDnclick.
+    auto twoWay = [&](QWidget* g, const char* name, const char* hint, Tspmode mode, const char* first,
+                      const char* second) {
+        auto* b = new Tspdbtn(g);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
+        b->setFixedSize(24, 24);
+        b->SetMode(mode);
+        b->SetGlyph(TwoWayGlyph(mode, QString::fromLatin1(first), QString::fromLatin1(second)));
+        g->layout()->addWidget(b);
+        return b;
+    };
+    // Two-way buttons: mode and the glyph's two halves, by command id.
+    struct TTwoWayFace {
+        const char* id;
+        Tspmode mode;
+        const char* first;
+        const char* second;
+    };
+    static constexpr TTwoWayFace twoWayFaces[] = {{"spdbtn2", Tspmode::Vert, "R+", "R-"},
+                                                 {"spdbtn3", Tspmode::Horiz, "C+", "C-"},
+                                                 {"spdbtn4", Tspmode::Vert, "AZ", "ZA"},
+                                                 {"spProper", Tspmode::Vert, "AB", "Ab"}};
+    std::map<std::string, Tspdbtn*> twoWays;
     for (const TCommand& c : CommandTable()) {
         if (c.kind == TCommandKind::ButtonGroup) {
             groups_[c.id] = group(c.id);
         } else if (c.kind == TCommandKind::Button) {
+            const auto face = std::find_if(std::begin(twoWayFaces), std::end(twoWayFaces),
+                                           [&](const TTwoWayFace& f) { return std::string_view(f.id) == c.id; });
+            if (face != std::end(twoWayFaces)) {
+                twoWays[c.id] = twoWay(groups_.at(c.parent), c.id, c.hint, face->mode, face->first, face->second);
+                continue;
+            }
             TSpeedButton* btn = button(groups_.at(c.parent), c.id, c.caption, c.hint);
             btn->Tag = c.tag;
             btn->GroupIndex = c.group;
@@ -323,14 +367,17 @@ void TForm1::BuildBars() {
     pnbar8 = groups_.at("pnbar8");
     for (auto [field, id] : {std::pair{&TForm1::spsave, "spsave"}, {&TForm1::spcut, "spcut"}, {&TForm1::sppaste, "sppaste"},
                              {&TForm1::spcopyo, "spcopyo"}, {&TForm1::SpERASE, "SpERASE"}, {&TForm1::SpFill, "SpFill"},
-                             {&TForm1::SpSum, "SpSum"}, {&TForm1::spPrt, "spPrt"}, {&TForm1::spdbtn2, "spdbtn2"},
-                             {&TForm1::spdbtn3, "spdbtn3"}, {&TForm1::spdbtn4, "spdbtn4"}, {&TForm1::spAT, "spAT"},
+                             {&TForm1::SpSum, "SpSum"}, {&TForm1::spPrt, "spPrt"}, {&TForm1::spAT, "spAT"},
                              {&TForm1::SpMc, "SpMc"}, {&TForm1::SpLeft, "SpLeft"}, {&TForm1::SpCenter, "SpCenter"},
                              {&TForm1::SpRight, "SpRight"}, {&TForm1::Spword, "Spword"}, {&TForm1::spbtok, "spbtok"},
                              {&TForm1::sPsTEP, "sPsTEP"}, {&TForm1::spFind, "spFind"}, {&TForm1::SpLock, "SpLock"},
                              {&TForm1::SpMacroDo, "SpMacroDo"}, {&TForm1::SpQgr, "SpQgr"},
-                             {&TForm1::spProper, "spProper"}, {&TForm1::spopen, "spopen"}})
+                             {&TForm1::spopen, "spopen"}})
         this->*field = Button(id);
+    spdbtn2 = twoWays.at("spdbtn2");
+    spdbtn3 = twoWays.at("spdbtn3");
+    spdbtn4 = twoWays.at("spdbtn4");
+    spProper = twoWays.at("spProper");
     bar->addStretch(1);
     column->addWidget(Panel4);
 
@@ -388,7 +435,20 @@ void TForm1::BuildBars() {
     MdiArea = new TMdiClient(central);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setBackground(ToQColor(FrameBackground));
-    column->addWidget(MdiArea, 1);
+    // The macro toolbar along the MDI area's right edge.
+    auto* mdiRow = new QWidget(central);
+    auto* mdiLayout = new QHBoxLayout(mdiRow);
+    mdiLayout->setContentsMargins(0, 0, 0, 0);
+    mdiLayout->setSpacing(0);
+    MdiArea->setParent(mdiRow);
+    mdiLayout->addWidget(MdiArea, 1);
+    tbarmenu1 = new tbarmenu(mdiRow, ExeDir + tbarmenu::StripFileName);
+    tbarmenu1->setObjectName(QStringLiteral("tbarmenu1"));
+    tbarmenu1->setToolTip(QStringLiteral("Toolbar"));
+    tbarmenu1->SetBarheight(24);
+    tbarmenu1->setFixedWidth(24);
+    mdiLayout->addWidget(tbarmenu1);
+    column->addWidget(mdiRow, 1);
 
     // Status bar: the format bar at the left, the lock panels at the right.
     Panel1 = new QWidget(central);
@@ -413,9 +473,13 @@ void TForm1::BuildBars() {
     Bold = toggle("Bold", "B", "Bold", 1);
     Italic = toggle("Italic", "I", "Italic", 2);
     Under = toggle("Under", "U", "Underline", 4);
+    // The boxes report a choice through their Onchange.
     auto box = [&](const char* name, const char* caption, const char* hint, int w) {
-        auto* b = new TCaptionBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        auto* b = new TCbox(Panel9);
         b->setObjectName(QString::fromLatin1(name));
+        b->SetCaption(QString::fromLatin1(caption));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
         b->setFixedSize(w, 22);
         fmt->addWidget(b);
         return b;
@@ -424,17 +488,27 @@ void TForm1::BuildBars() {
     Sizebox = box("Sizebox", "Sz", "Font Size", 48);
     Formatbox = box("Formatbox", "Format", "Speed Format", 110);
     auto colorBox = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = new TColorBox(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
+        auto* b = new Tclrcombo(Panel9);
         b->setObjectName(QString::fromLatin1(name));
+        b->SetCaption(QString::fromLatin1(caption));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setStatusTip(QString::fromLatin1(hint));
         b->setFixedSize(44, 22);
         fmt->addWidget(b);
         return b;
     };
     clrcombo1 = colorBox("clrcombo1", "B", "Background");
+    clrcombo1->SetClr(clWhite);
     clrcombo2 = colorBox("clrcombo2", "F", "Foreground");
-    clrcombo2->SetClr(clBlack);
-    spdbtn1 = toggle("spdbtn1", "A+-", "Font Size", 0);
-    spdbtn1->GroupIndex = 0;
+    spdbtn1 = new Tspdbtn(Panel9);
+    spdbtn1->setObjectName(QStringLiteral("spdbtn1"));
+    spdbtn1->setToolTip(QStringLiteral("Font Size"));
+    spdbtn1->setStatusTip(QStringLiteral("Font Size"));
+    spdbtn1->setFixedSize(22, 22);
+    spdbtn1->SetMode(Tspmode::Vert);
+    spdbtn1->SetRep(true);
+    spdbtn1->SetGlyph(TwoWayGlyph(Tspmode::Vert, QStringLiteral("A+"), QStringLiteral("A-")));
+    fmt->addWidget(spdbtn1);
     status->addWidget(Panel9);
     status->addStretch(1);
     Panel6 = new QWidget(Panel1);
@@ -645,7 +719,7 @@ void TForm1::FillTypefaceBox() {
         items.push_back(ToQString(f));
     fontbox->SetItems(items);
     const auto own = std::find(faces.begin(), faces.end(), FromQString(fontbox->font().family()));
-    fontbox->SetItemIndex(own == faces.end() ? -1 : int(own - faces.begin()));
+    fontbox->SetItemindex(own == faces.end() ? -1 : int(own - faces.begin()));
     CellFontNames = faces;
 }
 
@@ -654,7 +728,7 @@ void TForm1::FillSizeBox() {
     for (int32_t s : FontSizes)
         items.push_back(QString::number(s));
     Sizebox->SetItems(items);
-    Sizebox->SetItemIndex(4);
+    Sizebox->SetItemindex(4);
 }
 
 void TForm1::FillFormatBox() {
@@ -662,7 +736,7 @@ void TForm1::FillFormatBox() {
     for (const std::string& f : FormatList)
         items.push_back(ToQString(f));
     Formatbox->SetItems(items);
-    Formatbox->SetItemIndex(0);
+    Formatbox->SetItemindex(0);
 }
 
 // ---------------------------------------------------------------- mode and panels
@@ -793,15 +867,15 @@ void TForm1::UpdateStatusLine(int row, int col) {
     QFont editFont = Edit1->font();
     if (typeface == 255 || typeface >= int(CellFontNames.size())) {
         editFont.setFamily(ToQString(SheetFontName()));
-        fontbox->SetItemIndex(0);
+        fontbox->SetItemindex(0);
         fontbox->SetCaption((editFont.family() + QStringLiteral(" *")).left(33));
     } else {
-        fontbox->SetItemIndex(typeface);
+        fontbox->SetItemindex(typeface);
         editFont.setFamily(ToQString(CellFontNames[size_t(typeface)]));
     }
     Edit1->setFont(editFont);
     if (size == 0) {
-        Sizebox->SetItemIndex(-1);
+        Sizebox->SetItemindex(-1);
         Sizebox->SetCaption(QString::number(SheetFontSize()) + QStringLiteral(" *"));
     } else {
         Sizebox->SetCaption(QString::number(size));
@@ -813,8 +887,11 @@ void TForm1::UpdateStatusLine(int row, int col) {
     } else {
         std::string status, editText;
         const bool editable = CellStatusText(row, col, status, editText);
-        Edit1->setEnabled(editable);
-        SetEditText(editText);
+        // An open entry keeps its text, wherever the cursor went.
+        if (!Editing) {
+            Edit1->setEnabled(editable);
+            SetEditText(editText);
+        }
         std::string addr;
         RangeText(sel, addr);
         Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
@@ -943,13 +1020,25 @@ void TForm1::SlashMenu(char& key) {
     if (Edit1->hasFocus())
         return;
     key = 0;
-    if (!File1->menuAction()->isEnabled())
-        return;
-    menuBar()->setActiveAction(File1->menuAction());
+    // Alt pressed and released: the menu bar waits for a menu's letter.
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = this;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+}
+
+void TForm1::SetEndMode(bool on) {
+    EndMode = on;
+    PnEnd->SetColor(on ? clBlack : clSilver);
+    PnEnd->SetFontColor(on ? clSilver : clBlack);
+    PnEnd->Repaint();
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    if (FocusedPane() && SheetKeyDown(key, shift) && !key)
+    if (key == VK_CONTROL)
+        CtrlHeld = true;
+    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
         return;
     switch (key) {
     case VK_INSERT:
@@ -988,6 +1077,7 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
     // Enter with Scroll Lock on moves on the way the cursor last went.
     if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
         LastArrowKey = key;
+    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file

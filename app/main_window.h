@@ -14,6 +14,11 @@
 
 #include "app/frame_controls.h"
 #include "engine/store/records.h"
+#include "controls/drop_down_list.h"
+#include "controls/macro_toolbar.h"
+#include "controls/palette_box.h"
+#include "controls/two_way_button.h"
+#include "platform/clock.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/sheet_services.h"
@@ -83,12 +88,11 @@ public:
     QWidget* Panel4 = nullptr;
     QWidget *pnbar1 = nullptr, *pnbar2 = nullptr, *pnbar3 = nullptr, *pnbar8 = nullptr;
     TSpeedButton *spsave = nullptr, *spcut = nullptr, *sppaste = nullptr, *spcopyo = nullptr, *SpERASE = nullptr,
-                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr, *spdbtn2 = nullptr, *spdbtn3 = nullptr,
-                 *spdbtn4 = nullptr;
+                 *SpFill = nullptr, *SpSum = nullptr, *spPrt = nullptr;
+    Tspdbtn *spdbtn2 = nullptr, *spdbtn3 = nullptr, *spdbtn4 = nullptr, *spProper = nullptr;
     TSpeedButton *spAT = nullptr, *SpMc = nullptr;
     TSpeedButton *SpLeft = nullptr, *SpCenter = nullptr, *SpRight = nullptr, *Spword = nullptr, *spbtok = nullptr,
-                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr,
-                 *spProper = nullptr;
+                 *sPsTEP = nullptr, *spFind = nullptr, *SpLock = nullptr, *SpMacroDo = nullptr, *SpQgr = nullptr;
     TSpeedButton* spopen = nullptr;
     QWidget* Panel2 = nullptr;
     TPanelBox* Panel3 = nullptr;
@@ -100,9 +104,11 @@ public:
     QMdiArea* MdiArea = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel9 = nullptr;
-    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr, *spdbtn1 = nullptr;
-    TCaptionBox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
-    TColorBox *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    TSpeedButton *Bold = nullptr, *Italic = nullptr, *Under = nullptr;
+    Tspdbtn* spdbtn1 = nullptr;
+    TCbox *fontbox = nullptr, *Sizebox = nullptr, *Formatbox = nullptr;
+    Tclrcombo *clrcombo1 = nullptr, *clrcombo2 = nullptr;
+    tbarmenu* tbarmenu1 = nullptr;
     QWidget* Panel6 = nullptr;
     TPanelBox *PnCap = nullptr, *PnScr = nullptr, *PnNum = nullptr, *PnEnd = nullptr, *PNINS = nullptr,
               *Panel7 = nullptr, *Panel8 = nullptr;
@@ -130,9 +136,10 @@ public:
     int16_t PointOriginRow = 0, PointOriginCol = 0;
     uint8_t StyleBits = 0;
     uint8_t Pointing = 0;
+    // End mode of the worksheet keys, shown by the END panel.
+    uint8_t EndMode = 0;
+    void SetEndMode(bool on);
 
-    // The macro toolbar's item list, kept in the toolbar macro file.
-    std::vector<std::string> ToolbarItems;
     // Called once the window has agreed to close (the program then ends).
     std::function<void()> OnClosed;
 
@@ -167,6 +174,8 @@ public:
     bool SaveAs(TForm2& form) override;
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
+    bool EndEntryForPress(bool onCells) override;
+    void ShowProgress(int done, int total) override { krv::ShowProgress(done, total); }
 
     // TPromptHost
     Tprompt* PromptLine() override { return prompt1; }
@@ -237,6 +246,25 @@ public:
     // key is one of them.
     bool SheetKeyDown(int& key, TShiftState shift);
     void SheetKeyPress(char& ch);
+    // The worksheet's Ctrl keys and Delete (range_key_commands.cpp): true when handled.
+    bool SheetCtrlKey(int& key, TShiftState shift);
+    void SheetKeyUp(int key);
+    void ClipCutCopy(bool cut);
+    void ClipPaste();
+    void EraseSelection();
+    void SetStyleAtCursor(int bit);
+    void UndoRedo1Click();
+    // Ctrl+letter and Ctrl+digit macros: the range named "\\" and the key,
+    // started by the macro timer once Ctrl is up. The macro interpreter
+    // installs OnCtrlMacro (row, col of the macro's first cell).
+    void RunCtrlMacro(const std::string& name);
+    void MacroTimerTick();
+    bool CtrlHeld = false;
+    std::string PendingCtrlMacro;
+    int PendingMacroRow = 0, PendingMacroCol = 0;
+    uint32_t PendingMacroTick = 0;
+    TTimer MacroTimer; // 25 ms, off until a Ctrl macro is pending
+    std::function<void(int row, int col)> OnCtrlMacro;
     // F2: edit the cursor cell's contents in the edit line.
     void EditCurrentCell();
     // The pane of a worksheet window that has the focus, else nullptr.

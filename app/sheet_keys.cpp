@@ -1,6 +1,7 @@
 // The keys of a worksheet pane that belong to the entry: a typed character
 // starts an entry in the edit line, F2 edits the cell, Enter and Esc end
-// POINT mode or the range prompt, "." pins the pointed range. The main
+// POINT mode or the range prompt, "." pins the pointed range; End, then an
+// arrow or Home, jumps to the edge of the filled cells. The main
 // window's key preview sees them before the pane because the worksheet
 // window keeps no preview of its own.
 #include <QApplication>
@@ -11,9 +12,11 @@
 #include "app/main_window.h"
 #include "controls/prompt_line.h"
 #include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"
+#include "sheetview/end_navigation.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -67,6 +70,8 @@ bool TForm1::SheetKeyDown(int& key, TShiftState shift) {
     case VK_ESCAPE:
         if (Pointing) {
             CancelPoint();
+        } else if (Editing) {
+            EditCancel();
         } else if (RangePromptActive) {
             const TRangeRec sel = pane->GetSelection();
             if (!IsMultiCell(sel)) {
@@ -81,6 +86,30 @@ bool TForm1::SheetKeyDown(int& key, TShiftState shift) {
         }
         key = 0;
         return true;
+    case VK_END:
+        SetEndMode(!EndMode);
+        key = 0;
+        return true;
+    case VK_HOME:
+        if (!EndMode)
+            return false;
+        key = 0;
+        SetEndMode(false);
+        GotoCell(LastRow, LastCol);
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+        if (!EndMode)
+            return false;
+        int row = pane->CursorRow(), col = pane->CursorCol();
+        EndMove(key, 0, 0, col, row, GridMaxCol, GridMaxRow);
+        key = 0;
+        SetEndMode(false);
+        pane->MoveTo(row, col);
+        return true;
+    }
     case VK_F1:
         if (!plain)
             return false;

@@ -18,6 +18,7 @@
 #include "data/file_ops.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
+#include "data/range_commands.h"
 #include "platform/clock.h"
 
 namespace krv {
@@ -101,6 +102,8 @@ void StopInstanceMessage() { InstanceServer.reset(); }
 
 void InitUnits() {
     SetEngineHost(&MainHost());
+    SetClipboardPort(&MainHost());
+    RegisterSheetClipboardFormat();
     InitEngine();
     InitWorksheetFiles();
     InitDefaults();

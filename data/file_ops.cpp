@@ -52,6 +52,55 @@ std::FILE* CreateBeside(const std::string& path, std::string& temp) {
     return nullptr;
 }
 
+// Follows symbolic links to the file they name: a save replaces that file,
+// never the link.
+std::string LinkTarget(std::string path) {
+    std::error_code ec;
+    for (int i = 0; i < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++i) {
+        const fs::path t = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = (t.is_absolute() ? t : fs::path(path).parent_path() / t).string();
+    }
+    return path;
+}
+
+// Something at path that a save must not replace: a file the user may not
+// write (mode bits alone, as a privileged user writes anything), or no
+// regular file at all.
+bool IsWriteProtected(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return false;
+    if (!fs::is_regular_file(st)) return true;
+    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((st.permissions() & writable) == fs::perms::none) return true;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return true;
+    std::fclose(f);
+    return false;
+}
+
+// The old file becomes the backup; false when it cannot, the old file then
+// staying where it is. A directory in the backup's place is never removed.
+bool MakeBackup(const std::string& path, const std::string& backup) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(backup, ec);
+    if (fs::is_directory(st)) return false;
+    if (fs::exists(st) && !fs::remove(backup, ec)) return false;
+    fs::rename(path, backup, ec);
+    return !ec;
+}
+
+// Only regular files are read: a FIFO or a device would keep the reader
+// waiting. notRegular tells that something else stands at the path.
+std::FILE* OpenRegularFile(const std::string& path, bool* notRegular = nullptr) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (notRegular) *notRegular = fs::exists(st) && !fs::is_regular_file(st);
+    if (path.empty() || !fs::is_regular_file(st)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+}
+
 void ReportReadFailure(const TReadContext& ctx) {
     if (ctx.quiet) return;
     if (ctx.invalidFormula) ShowError("Invalid Formula was deleted!");
@@ -87,6 +136,7 @@ TReadContext ReadContext(int32_t flags, const TRangeRec& target, const std::stri
     ctx.highRow = ctx.targetRow;
     ctx.highCol = ctx.targetCol;
     if (!source.empty()) {
+        ctx.sourceGiven = true;
         const TRangeRec nothing{1, 1, 0, 0}; // no cell until the name is found
         ctx.window = nothing;
         if (source.find("..") != std::string::npos) {
@@ -114,11 +164,13 @@ TReadContext ReadContext(int32_t flags, const TRangeRec& target, const std::stri
 
 // Everything after the stream: formulas resolved, a merge recalculated,
 // the focus, the messages.
-void FinishRead(TReadContext& ctx, int32_t flags) {
+void FinishRead(TReadContext& ctx, int32_t flags, uint32_t refusals) {
     if (ctx.link) return;
     // Formulas in file form must never outlive the read (whatever the flags
     // say): their references would be taken for cells.
-    if (!ctx.valuesOnly) ResolveLoadedFormulas();
+    if (!ctx.valuesOnly && !ResolveLoadedFormulas()) ctx.outOfMemory = true;
+    // Whatever the pool refused is missing from the sheet, or never updates.
+    if (PoolRefusalCount() != refusals) ctx.outOfMemory = true;
     if (ctx.merge && !(flags & ReadUnresolved)) {
         GetCursorCell();
         MakeRange(CurRange, CursorCol, CursorRow, ctx.highCol, ctx.highRow);
@@ -130,8 +182,9 @@ void FinishRead(TReadContext& ctx, int32_t flags) {
 
 void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const std::string& source) {
     TReadContext ctx = ReadContext(flags, target, source);
+    const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetStream(in, ctx);
-    FinishRead(ctx, flags);
+    FinishRead(ctx, flags, refusals);
 }
 
 // The document of an external reference: read under its own pool key into
@@ -165,26 +218,6 @@ TCellTable* LoadExternalWorksheet(const std::string& fileName) {
     return d.cellTable.get();
 }
 
-// The cells a formula's ranges name: registering it creates every one of
-// them, with a dependents node each.
-uint64_t RangeCells(const uint8_t* code) {
-    uint64_t cells = 0;
-    const int end = code[0];
-    for (int pos = FormulaCodeStart; pos < end && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
-        if (code[pos] != OpRange || pos + 9 > end) continue;
-        int r1, c1, r2, c2;
-        bool a, b;
-        if (!DecodeCellRef(CodeRef(code, pos + 1), r1, c1, a, b) || !DecodeCellRef(CodeRef(code, pos + 5), r2, c2, a, b))
-            continue;
-        cells += uint64_t(std::abs(r1 - r2) + 1) * uint64_t(std::abs(c1 - c2) + 1);
-    }
-    return cells;
-}
-
-// Ranges this large are weighed against the pool before they are registered.
-constexpr uint64_t LargeRangeCells = 4096;
-constexpr uint64_t BytesPerRangeCell = 36 + 8; // a blank cell and a dependents node
-
 } // namespace
 
 std::string BackupFileName(const std::string& name) {
@@ -195,10 +228,14 @@ std::string BackupFileName(const std::string& name) {
 }
 
 bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& range) {
-    const std::string path = DiskPath(name);
-    std::string temp;
-    std::FILE* f = path.empty() ? nullptr : CreateBeside(path, temp);
+    const std::string path = LinkTarget(DiskPath(name));
     ErrorText = "Unable to WRITE";
+    if (path.empty() || IsWriteProtected(path)) {
+        ShowError("Unable to WRITE");
+        return false;
+    }
+    std::string temp;
+    std::FILE* f = CreateBeside(path, temp);
     bool written = false, closed = false;
     if (f) {
         TRecordOutput out(f);
@@ -213,18 +250,23 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         return false;
     }
     // The complete file takes the old one's place; the old one becomes the
-    // backup when backups are on.
+    // backup when backups are on, and a save that cannot keep it fails.
+    std::string backup;
     if (fs::exists(path, ec)) {
         fs::permissions(temp, fs::status(path, ec).permissions(), ec);
-        const std::string backup = DiskPath(BackupFileName(path));
-        if (MakeBackups && backup != path) {
-            fs::remove(backup, ec);
-            fs::rename(path, backup, ec);
+        if (MakeBackups && DiskPath(BackupFileName(path)) != path) {
+            backup = DiskPath(BackupFileName(path));
+            if (!MakeBackup(path, backup)) {
+                fs::remove(temp, ec);
+                ShowError("Unable to WRITE");
+                return false;
+            }
         }
     }
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
+        if (!backup.empty()) fs::rename(backup, path, ec);
         ShowError("Unable to WRITE");
         return false;
     }
@@ -238,11 +280,12 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
         stored = LinkFiles[size_t(LinkCursorFile)].name;
     stored = WithExtension(Upper(stored));
     ErrorText = "Disk Error";
-    std::FILE* f = std::fopen(DiskPath(stored).c_str(), "rb");
+    bool notRegular = false;
+    std::FILE* f = OpenRegularFile(DiskPath(stored), &notRegular);
     if (!f) {
         if (LinkMode || ExternalRead) return;
         WindowRecords().ClearTitle();
-        ShowError("Unable to Open File");
+        ShowError(notRegular ? "Invalid WKS File!" : "Unable to Open File");
         return;
     }
     TRecordInput in(f);
@@ -258,10 +301,10 @@ void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const T
     ReadFrom(in, flags, target, source);
 }
 
-void ResolveLoadedFormulas() {
+bool ResolveLoadedFormulas() {
     MakeRange(CurRange, 0, 0, LastCol, LastRow);
-    int resolved = 0;
-    bool memoryShort = false;
+    const uint32_t refusals = PoolRefusalCount();
+    bool registered = true;
     ForEachCellInRange(
         [&](int) {
             const PoolRef cell = VisitCell;
@@ -271,15 +314,8 @@ void ResolveLoadedFormulas() {
             // Every reference leaves the file form: a cell that cannot be
             // made becomes a deleted reference, so the walk never stops early.
             RelocateFormula(FormulaCodeBytes(cell), VisitRow, VisitCol, true);
-            // The pool is asked now and then: asking costs a look at every block.
-            if (++resolved % 32 == 0) memoryShort = !HasFreeMemory();
-            if (memoryShort) return; // no memory for dependents nodes
-            // A range that would fill the pool would only fail cell by cell,
-            // ever slower as the pool fills: it stays unregistered.
-            const uint64_t cells = RangeCells(FormulaCodeBytes(cell));
-            if (cells > LargeRangeCells && cells * BytesPerRangeCell > PoolFreeCounter() / 2) return;
             LinkUsed = 0;
-            RegisterFormulaRefs(cell, true);
+            if (!RegisterFormulaRefs(cell, true)) registered = false;
             if (CalcError && HasFreeMemory()) CalcError = 0;
             if (LinkUsed) {
                 LinkUsed = 0;
@@ -288,6 +324,7 @@ void ResolveLoadedFormulas() {
             }
         },
         CurRange);
+    return registered && PoolRefusalCount() == refusals;
 }
 
 void RefreshFileLinks() {
@@ -302,7 +339,7 @@ void RefreshFileLinks() {
 }
 
 void ListFileNames(const std::string& name, std::vector<std::string>& list) {
-    std::FILE* f = std::fopen(DiskPath(name).c_str(), "rb");
+    std::FILE* f = OpenRegularFile(DiskPath(name));
     if (!f) return;
     TRecordInput in(f);
     ReadStreamNames(in, list);
@@ -310,7 +347,7 @@ void ListFileNames(const std::string& name, std::vector<std::string>& list) {
 }
 
 bool IsWorksheetFile(const std::string& name) {
-    std::FILE* f = name.empty() ? nullptr : std::fopen(DiskPath(name).c_str(), "rb");
+    std::FILE* f = name.empty() ? nullptr : OpenRegularFile(DiskPath(name));
     if (!f) return false;
     uint8_t h[4];
     const bool ok = std::fread(h, 1, 4, f) == 4 && h[2] == 2 && h[3] == 0;

@@ -37,8 +37,9 @@ void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const T
                         const std::string& source);
 
 // Turns the file-form references of every loaded formula of the used area
-// into cells and registers them.
-void ResolveLoadedFormulas();
+// into cells and registers them. False when the pool could not hold them
+// all: some reference or dependents node is missing.
+bool ResolveLoadedFormulas();
 
 // Reads every file of the @LINK cache in link mode.
 void RefreshFileLinks();

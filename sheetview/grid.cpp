@@ -1,6 +1,7 @@
 // The pane: creation, layout, row-by-row painting and one-row scrolls.
 #include "sheetview/grid.h"
 
+#include <QFocusEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -73,8 +74,17 @@ TGrid::TGrid(QWidget* parent) : TCustomControl(parent) {
     vscroll_->SetMax(GridMaxRow);
     vscroll_->OnChange = [this](Twscroll*) { VScrollChange(); };
 
+    for (QWidget* part : std::initializer_list<QWidget*>{panel_, colHeader_, rowHeader_, vscroll_})
+        part->installEventFilter(this);
+
     ResetDefaults();
     DoLayout();
+}
+
+bool TGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress && OnPress && OnPress(this, watched == panel_))
+        return true;
+    return TCustomControl::eventFilter(watched, e);
 }
 
 TGrid::~TGrid() = default;

@@ -35,6 +35,11 @@ using TGridMouseEvent = std::function<void(TGrid* sender, TMouseButton b, TShift
 using TGridMouseMoveEvent = std::function<void(TGrid* sender, TShiftState shift, int x, int y)>;
 using TGridKeyEvent = std::function<void(TGrid* sender, int& key, TShiftState shift)>;
 using TGridKeyPressEvent = std::function<void(TGrid* sender, char& key)>;
+// A press anywhere on a pane before the pane acts on it; onCells: on the cell
+// panel (not a header or the scroller). True keeps the pane from seeing it.
+using TGridPressEvent = std::function<bool(TGrid* sender, bool onCells)>;
+// The pane took the focus; byMouse: a press brought it (OnPress follows).
+using TGridEnterEvent = std::function<void(TGrid* sender, bool byMouse)>;
 
 // The cell panel: its painting and mouse input belong to the pane.
 class tgpanel : public TCustomControl {
@@ -189,6 +194,8 @@ public:
 
     TChangeEvent OnChange;
     TChangeEvent OnChangeTop;
+    TGridPressEvent OnPress;
+    TGridEnterEvent OnEnter;
     TGridMouseEvent OnMouseDown;
     TGridMouseMoveEvent OnMouseMove;
     TGridMouseEvent Onmouseup;
@@ -204,6 +211,8 @@ protected:
     void KeyUp(int& key, TShiftState shift) override;
     void FocusIn() override;
     void FocusOut() override;
+    void focusInEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class tgpanel;
@@ -252,6 +261,7 @@ private:
     std::unique_ptr<TTimer> dragTimer_;
     int reportedTop_ = -1, reportedLeft_ = -1;
     bool focused_ = false;
+    bool focusByMouse_ = false;
 };
 
 // ---- worksheet-level wrappers on the active pane

@@ -1,4 +1,5 @@
 // The pane's cursor, selection and anchor; keys, mouse, titles and pages.
+#include <QFocusEvent>
 #include <algorithm>
 
 #include "platform/beep.h"
@@ -9,6 +10,8 @@ namespace krv {
 namespace {
 
 constexpr int DragInterval = 50;
+constexpr int CaretWidth = 7;
+constexpr int CaretHeight = 2;
 constexpr int KeyScreenRight = 146;
 constexpr int KeyScreenLeft = 147;
 constexpr int KeyScreenPageDown = 148;
@@ -307,11 +310,18 @@ void TGrid::DoChange(int row, int col) {
 
 void TGrid::FocusGrid() { setFocus(Qt::OtherFocusReason); }
 
+void TGrid::focusInEvent(QFocusEvent* e) {
+    focusByMouse_ = e->reason() == Qt::MouseFocusReason;
+    TCustomControl::focusInEvent(e);
+}
+
 void TGrid::FocusIn() {
     focused_ = true;
-    panel_->CreateCaret(7, 2);
+    panel_->CreateCaret(CaretWidth, CaretHeight);
     PlaceCaret();
     panel_->ShowCaret();
+    if (OnEnter)
+        OnEnter(this, focusByMouse_);
 }
 
 void TGrid::FocusOut() {
@@ -320,8 +330,10 @@ void TGrid::FocusOut() {
 }
 
 void TGrid::PlaceCaret() {
+    // In the cell's bottom margin, under the text's baseline, so that it never
+    // reads as a character between the digits.
     const TRect r = CellRect(curRow_, curCol_);
-    panel_->SetCaretPos((r.left + r.right) / 2 - 4, r.bottom - 4);
+    panel_->SetCaretPos((r.left + r.right) / 2 - 4, r.bottom - CaretHeight);
 }
 
 void TGrid::HideCaret() { panel_->HideCaret(); }

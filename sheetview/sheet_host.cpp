@@ -6,8 +6,11 @@
 #include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
+#include "engine/store/addresses.h"
+#include "platform/clipboard.h"
 #include "platform/text.h"
 #include "sheetview/grid.h"
+#include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -78,5 +81,23 @@ int TSheetHost::ColumnWidthChars(int col) {
 int TSheetHost::ZoomPercent() { return SheetZoom; }
 
 int TSheetHost::SheetWindowCount() { return int(SheetWindows().size()); }
+
+uint16_t TSheetHost::RegisterFormat(const std::string& name) { return RegisterClipboardFormat(name); }
+
+bool TSheetHost::Put(uint16_t format, const std::string& privateBlock, const std::string& textBlock) {
+    return SetClipboardBlocks({{format, privateBlock}, {CF_TEXT, textBlock}});
+}
+
+bool TSheetHost::Get(uint16_t format, std::string& bytes) { return GetClipboardBlock(format, bytes); }
+
+bool TSheetHost::GetText(std::string& bytes) { return GetClipboardBlock(CF_TEXT, bytes); }
+
+void TSheetHost::RefreshView() {
+    TForm2* f = ActiveSheet();
+    if (!f) return;
+    f->RepaintPanes();
+    GetCursorCell();
+    SheetServices().UpdateStatusLine(CursorRow, CursorCol);
+}
 
 } // namespace krv

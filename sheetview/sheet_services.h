@@ -34,6 +34,18 @@ public:
     virtual void ShowProtection(bool on) { (void)on; }
     // The worksheet controls on or off (off when the last window closes).
     virtual void EnableSheetUI(bool on) { (void)on; }
+    // A press on a pane while an entry is open: on the cells the entry may
+    // start pointing, otherwise it is stored first. False when it stays open
+    // on its own cell, so that the press must not move the cursor.
+    virtual bool EndEntryForPress(bool onCells) {
+        (void)onCells;
+        return true;
+    }
+    // The progress gauge of a long operation; done 0 hides it.
+    virtual void ShowProgress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 TSheetServices& SheetServices();

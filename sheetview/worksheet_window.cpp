@@ -28,6 +28,7 @@ constexpr int SplitBoxWidth = 21;
 constexpr int SplitBoxHeight = 17;
 constexpr int CascadeStep = 16;
 constexpr int MinWindowWidth = 150;
+constexpr int PaneRowHeight = 15;
 
 TSheetServices SilentServices;
 TSheetServices* Services = nullptr;
@@ -204,6 +205,11 @@ public:
         f->DefaultFont = font;
         f->Painter.DefaultFontName = font.face;
         SetDefRowHeight(*f, font.height);
+        // The record holds the font's height alone: rows stay as high as a
+        // new sheet's, so a sheet with the default font reopens as it was saved.
+        const int rows = std::max<int>(font.height, PaneRowHeight);
+        f->Grid1->SetDefHeight(rows);
+        f->Grid2->SetDefHeight(rows);
     }
     void ClearTitle() override {
         TForm2* f = Form();
@@ -311,7 +317,7 @@ void TForm2::SetupPane(TGrid* g, int tag) {
     g->setProperty("Tag", tag);
     g->ColHeader()->SetD3on(true);
     g->RowHeader()->SetD3on(true);
-    g->SetDefHeight(15);
+    g->SetDefHeight(PaneRowHeight);
     g->SetFHeight(14);
     g->SetMid(60);
     g->Select = true;
@@ -322,6 +328,8 @@ void TForm2::SetupPane(TGrid* g, int tag) {
     g->OnDrawRow = [this](TGrid* s, TCanvas& c, int row, int cols, int cole, bool flag) {
         Grid1DrawRow(s, c, row, cols, cole, flag);
     };
+    g->OnPress = [this](TGrid* s, bool onCells) { return Grid1MouseDown(s, onCells); };
+    g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };
     g->Onsize = [this](TGrid* s) { Grid1size(s); };
     g->Onsized = [this](TGrid*) { Grid2sized(); };
 }
@@ -458,6 +466,19 @@ bool TForm2::Modified() const {
 }
 
 void TForm2::SetActivePane(int n) { activePane_ = n == 2 ? 2 : 1; }
+
+void TForm2::MakeActivePane(TGrid* pane) {
+    const int n = pane == Grid2 ? 2 : 1;
+    if (n == activePane_) return;
+    activePane_ = n;
+    ShowActiveCursor();
+}
+
+void TForm2::ShowActiveCursor() {
+    if (this != CurrentSheet) return;
+    const TGrid* g = ActivePane();
+    SheetServices().UpdateStatusLine(g->CursorRow(), g->CursorCol());
+}
 
 // ---- settings and the current document
 
@@ -649,7 +670,9 @@ void TForm2::SetSplit(int x, int y) {
 
 void TForm2::Unsplit() {
     SetSplit(0, 0);
+    const bool changed = activePane_ != 1;
     activePane_ = 1;
+    if (changed) ShowActiveCursor();
 }
 
 void TForm2::LayoutPanes() {
@@ -751,8 +774,9 @@ void TForm2::SplitBoxUp(int x, int y) {
     const QPoint p = PaintBox1->mapTo(this, QPoint(x, y));
     SetSplit(SplitSideBySide ? std::max(p.x(), 1) : 0, SplitSideBySide ? 0 : std::max(p.y(), 1));
     SyncPanes(1);
-    Grid2->FocusGrid();
     activePane_ = 2;
+    ShowActiveCursor();
+    Grid2->FocusGrid();
 }
 
 // ---- the panes' events
@@ -760,7 +784,8 @@ void TForm2::SplitBoxUp(int x, int y) {
 void TForm2::Grid1Change(TGrid* sender, int row, int col) {
     if (!PaneSyncGuard) return;
     PaneSyncGuard = false;
-    SheetServices().UpdateStatusLine(row, col);
+    // The status line shows the active pane, whichever pane moved.
+    if (sender == ActivePane()) SheetServices().UpdateStatusLine(row, col);
     settingScroll_ = true;
     wscroll1->SetPosition(sender->Leftcol());
     settingScroll_ = false;
@@ -787,6 +812,18 @@ void TForm2::Grid1Change(TGrid* sender, int row, int col) {
         }
     }
     PaneSyncGuard = true;
+}
+
+bool TForm2::Grid1MouseDown(TGrid* sender, bool onCells) {
+    // The entry is settled in the pane it was typed for before another pane takes over.
+    if (!SheetServices().EndEntryForPress(onCells)) return true;
+    MakeActivePane(sender);
+    return false;
+}
+
+void TForm2::Grid1Enter(TGrid* sender, bool byMouse) {
+    // A press settles the entry first (Grid1MouseDown); other ways in take the pane at once.
+    if (!byMouse) MakeActivePane(sender);
 }
 
 void TForm2::Grid1ChangeTop(int top) {
@@ -919,6 +956,7 @@ void SetDefRowHeight(TForm2& sheet, int h) {
     sheet.Grid1->SetDefHeight(h);
     sheet.Grid2->SetDefHeight(h);
     sheet.Painter.DefaultFontSize = h;
+    sheet.DefaultFont.height = uint16_t(std::clamp(h, 1, 255));
 }
 
 int GetDefColWidth(TForm2& sheet) { return sheet.Grid1->DefWidth() / 8; }

@@ -92,6 +92,8 @@ public:
     bool IsSplit() const { return split_; }
     int ActivePaneNumber() const { return activePane_; }
     void SetActivePane(int n);
+    // The pane becomes the active one; the status line follows it.
+    void MakeActivePane(TGrid* pane);
     TGrid* ActivePane() const { return activePane_ == 2 ? Grid2 : Grid1; }
     TGrid* OtherPane() const { return activePane_ == 2 ? Grid1 : Grid2; }
 
@@ -147,6 +149,9 @@ private:
     void SetupPane(TGrid* g, int tag);
     void PlaceSplitBox();
     void Grid1Change(TGrid* sender, int row, int col);
+    bool Grid1MouseDown(TGrid* sender, bool onCells);
+    void Grid1Enter(TGrid* sender, bool byMouse);
+    void ShowActiveCursor();
     void Grid1ChangeTop(int top);
     void Grid1DrawRow(TGrid* sender, TCanvas& canvas, int row, int cols, int cole, bool flag);
     void Grid1size(TGrid* sender);

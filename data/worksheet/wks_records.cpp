@@ -2,6 +2,8 @@
 
 #include "engine/files/graph_record.h"
 
+#include <cmath>
+
 namespace krv {
 
 uint8_t WksSplitMode = 0;
@@ -9,12 +11,7 @@ bool WksSyncFlag = false;
 uint16_t WksDefaultWidth = 0;
 uint8_t WksTableType = 1;
 
-double FixDouble(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    const int exponent = int((bits >> 52) & 0x7FF);
-    if (exponent >= 0x7F7 || exponent <= 1 || exponent == 0x37E) return 0;
-    return x;
-}
+double FixDouble(double x) { return std::isfinite(x) ? x : 0; }
 
 TRangeRec NormalRange(const TRangeRec& r) {
     TRangeRec n;

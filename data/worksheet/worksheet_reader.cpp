@@ -166,6 +166,8 @@ private:
     void FlushLink();
     PoolRef PlaceCell(int row, int col);
     void FinishOpen();
+    void MergedFileFunctions();
+    void MapUserCalls();
 
     TRecordInput& in_;
     TReadContext& ctx_;
@@ -176,6 +178,10 @@ private:
     bool tabsCleared_ = false;
     int namedGraphX_ = 0;
     std::array<uint8_t, 256> faceMap_{};
+    // Merged formulas that call user functions, and the file's functions:
+    // the calls are bound by name once the tail has named them.
+    std::vector<std::pair<int, int>> userCalls_;
+    std::vector<TUserFunc> fileFuncs_;
     // A linked formula's value waits for a STRING record of the same cell.
     bool linkPending_ = false;
     int linkRow_ = 0, linkCol_ = 0;
@@ -203,7 +209,10 @@ void TStreamReader::Run() {
     try {
         WksStream();
         FlushLink();
+        // Also after a short read: no merged call may keep the file's index.
+        MapUserCalls();
     } catch (const std::exception&) {
+        MapUserCalls();
         // What was read stays; the record that failed is named.
         static const char* hex = "0123456789ABCDEF";
         std::string t = "Error at Record:";
@@ -231,6 +240,7 @@ void TStreamReader::WksStream() {
         if (!Header(opcode, len)) return;
         const uint8_t op = uint8_t(opcode);
         if (op == WksEof && len == 0) {
+            if (!userCalls_.empty()) MergedFileFunctions();
             if (!Opening()) return;
             // The bytes 1A 00 start our tail; without them the file has none.
             uint8_t mark[2];
@@ -412,15 +422,15 @@ void TStreamReader::Name(uint16_t len, int extra) {
     const uint8_t* rangeBytes = b + nameLen;
     if (name.size() >= 6 && name.compare(0, 2, "G!") == 0) {
         // The hidden sheet defaults; an external sheet keeps its own to itself.
-        if (!ctx_.external && (Opening() || ctx_.sourceName.empty())) {
+        if (!ctx_.external && (Opening() || !ctx_.sourceGiven)) {
             if (Opening()) WksDefaultWidth = uint8_t(name[2]) == 255 ? 0 : uint8_t(name[2]);
             ActiveSettings.hideZeros = (uint8_t(name[3]) & 1) != 0;
             ActiveSettings.colourNegative = (uint8_t(name[3]) & 4) != 0;
         }
-    } else if (ctx_.merge && !ctx_.sourceName.empty()) {
+    } else if (ctx_.merge && ctx_.sourceGiven) {
         std::string key = name;
         SqueezeUpper(key);
-        if (key == ctx_.sourceName) {
+        if (!ctx_.sourceName.empty() && key == ctx_.sourceName) {
             const TRangeRec r{int16_t(GetLE16(rangeBytes)), int16_t(GetLE16(rangeBytes + 2)), int16_t(GetLE16(rangeBytes + 4)),
                               int16_t(GetLE16(rangeBytes + 6))};
             if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {
@@ -471,6 +481,17 @@ void TStreamReader::NamedGraph(uint16_t len) {
     CurGraph = saved;
     GraphCount += 1;
     GraphTable[GraphCount] = block;
+}
+
+// An EXTFUNC record's function: a name longer than its field, or more
+// arguments than a call has, are cut.
+TUserFunc UserFuncFromRecord(const uint8_t* b) {
+    TUserFunc u;
+    std::memcpy(&u, b, UserFuncRecSize);
+    u.name.len = std::min<uint8_t>(u.name.len, 12);
+    const int32_t args = std::clamp(int32_t(GetLE32(b + offsetof(TUserFunc, argCount))), 0, MaxUserFuncArgs);
+    std::memcpy(reinterpret_cast<uint8_t*>(&u) + offsetof(TUserFunc, argCount), &args, 4);
+    return u;
 }
 
 // The colour a section 1 opcode's high byte gives a cell.
@@ -679,6 +700,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
             CalcError = 1;
             return;
         }
+        if (ctx_.merge && FormulaHasUserFunc(CodeBytes(code))) userCalls_.emplace_back(tr, tc);
         if (b[11] == 0xF0 && b[12] == 0x7F) {
             kind = KindFormulaNumber | KindFileRefsBit | KindErrorBit;
             number = -1.0;
@@ -698,6 +720,68 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         c->value.number = number;
     c->format = b[0];
     c->colour = OpcodeColour(colour);
+}
+
+// A merge takes nothing of the tail but the functions its formulas call.
+void TStreamReader::MergedFileFunctions() {
+    uint8_t mark[2];
+    if (in_.Read(mark, 2) && mark[1] != 0x1A && !in_.AtEnd()) {
+        uint8_t b[UserFuncRecSize];
+        uint16_t id, len;
+        while (!CalcError && Header(id, len) && id != TailEof && id != 0) {
+            if (id == TailExtFunc && fileFuncs_.size() < size_t(MaxSheetFuncs)) {
+                if (Fixed(len, UserFuncRecSize, b)) fileFuncs_.push_back(UserFuncFromRecord(b));
+            } else {
+                Skip(len);
+            }
+        }
+    }
+    // A tail that ends early takes none of the merged cells away.
+    if (ctx_.truncated) {
+        ctx_.truncated = false;
+        CalcError = 0;
+    }
+}
+
+// Each call of a merged formula is bound to the target's function of the
+// same name, which is taken into the target's table when it is missing. A
+// call the file cannot name, or that the table cannot take, drops its
+// formula.
+void TStreamReader::MapUserCalls() {
+    const uint8_t readError = CalcError;
+    std::sort(userCalls_.begin(), userCalls_.end());
+    userCalls_.erase(std::unique(userCalls_.begin(), userCalls_.end()), userCalls_.end());
+    for (const auto& [row, col] : userCalls_) {
+        const PoolRef cell = FindCell(row, col);
+        uint8_t* code = cell && (Cell(cell)->kind & KindFileRefsBit) ? FormulaCodeBytes(cell) : nullptr;
+        if (!code) continue;
+        bool bound = true;
+        for (int pos = FormulaCodeStart; pos < code[0] && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
+            if (code[pos] != OpUserFunc) continue;
+            const int i = code[pos + 1];
+            bound = i >= 1 && size_t(i) <= fileFuncs_.size();
+            if (!bound) break;
+            const TUserFunc& f = fileFuncs_[size_t(i - 1)];
+            int j = FindSheetFunction(f.name.str());
+            std::string name;
+            int args = 0;
+            if (j && (!SheetFuncInfo(j, name, args) || args != std::clamp(int(f.argCount), 0, MaxUserFuncArgs)))
+                j = 0; // the same name with other arguments: the call cannot be bound
+            else if (!j && !f.name.str().empty())
+                j = AppendSheetFunction(f);
+            CalcError = 0;
+            bound = j != 0;
+            if (!bound) break;
+            code = FormulaCodeBytes(cell);
+            code[pos + 1] = uint8_t(j);
+        }
+        if (!bound) {
+            ClearForLoad(cell);
+            ctx_.invalidFormula = true;
+        }
+    }
+    userCalls_.clear();
+    CalcError = readError;
 }
 
 void TStreamReader::Tail() {
@@ -783,11 +867,7 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
             CalcError = 1;
             return;
         }
-        std::memcpy(u, b, UserFuncRecSize);
-        // A name longer than its field, or more arguments than a call has.
-        u->name.len = std::min<uint8_t>(u->name.len, 12);
-        const int32_t args = std::clamp(int32_t(GetLE32(b + offsetof(TUserFunc, argCount))), 0, MaxUserFuncArgs);
-        std::memcpy(reinterpret_cast<uint8_t*>(u) + offsetof(TUserFunc, argCount), &args, 4);
+        *u = UserFuncFromRecord(b);
         SheetFuncs[SheetFuncCount++] = f;
         return;
     }

@@ -19,6 +19,7 @@ struct TReadContext {
     bool quiet = false;      // no messages (link and external reads)
     // The file cells taken (normalised), in file coordinates.
     TRangeRec window{0, 0, MaxCols - 1, MaxRows - 1};
+    bool sourceGiven = false; // a merge of part of the file: its names and flags stay out
     std::string sourceName;  // a range name of the file that sets the window
     int targetRow = 0, targetCol = 0;
     int rowOffset = 0, colOffset = 0;

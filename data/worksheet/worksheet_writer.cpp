@@ -72,7 +72,9 @@ void WriteSettings(TRecordOutput& out) {
     TRecBuf().U8(WksSyncFlag ? 0xFF : 0).Put(out, WksSync);
     WriteWindowBody(out, WksWindow1, 0);
     TWorksheetWindowRecords& w = WindowRecords();
-    for (int col = 0; col < MaxCols; ++col) {
+    // Other readers refuse a file whose widths lie well past the RANGE
+    // record's last column; the tail carries every width.
+    for (int col = 0; col <= LastCol && col < MaxCols; ++col) {
         const int width = w.ColWidth(col);
         if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, WksColW1);
     }

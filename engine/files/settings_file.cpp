@@ -242,24 +242,39 @@ bool ValueInteger(const std::string& v, double real, bool realOk, int64_t& n) {
 
 // Flags, numbers and colours end at a ";" comment; string and character keys
 // take the rest of the line as it stands, so a path may hold ";" and blanks.
-void ApplyValue(int key, const std::string& raw, bool& sawFormat) {
+// What a read gathers before it applies it: the recent files wait for the
+// file's last HSIZE=, wherever it stands.
+struct TIniRead {
+    bool sawFormat = false;
+    std::vector<std::string> history;
+};
+
+// A NUL ends the value (no name or text of the program holds one), and a
+// value ends before its trailing CRs: written back, they would be lost.
+std::string ValueText(const std::string& raw, size_t limit) {
+    std::string v = raw.substr(0, std::min(raw.find('\0'), limit));
+    while (!v.empty() && v.back() == '\r') v.pop_back();
+    return v;
+}
+
+void ApplyValue(int key, const std::string& line, TIniRead& read) {
     const KeyType type = Keys[key].type;
+    const std::string raw = ValueText(line, std::string::npos);
     if (type == KeyType::String) {
-        // A NUL ends the value: no name or text of the program holds one.
-        const std::string value = raw.substr(0, std::min(raw.find('\0'), StringLimit(key)));
+        const std::string value = ValueText(raw, StringLimit(key));
         if (key == KeyFormat) {
-            if (!sawFormat) FormatList.clear();
-            sawFormat = true;
+            if (!read.sawFormat) FormatList.clear();
+            read.sawFormat = true;
             FormatList.push_back(value);
         } else if (key == KeyHist) {
-            AddRecentFile(value);
+            read.history.push_back(value);
         } else if (key != KeyToolmac || !value.empty()) {
             *StringTarget(key) = value;
         }
         return;
     }
     if (type == KeyType::Char) {
-        if (!raw.empty() && raw[0] != '\0') *CharTarget(key) = raw[0];
+        if (!raw.empty()) *CharTarget(key) = raw[0];
         return;
     }
     std::string v = raw;
@@ -297,7 +312,7 @@ bool ReadLine(std::streambuf& in, std::string& line) {
         if (line.size() < MaxLineLength) line.push_back(char(c));
         c = in.sbumpc();
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
@@ -351,7 +366,9 @@ void AppendKey(std::string& out, int key) {
             return;
         }
         if (key == KeyHist) {
-            for (const std::string& f : RecentFiles) AppendKeyLine(out, key, f);
+            // The newest HSIZE= of them, as a read would keep them.
+            const size_t keep = std::min(RecentFiles.size(), size_t(std::clamp<int32_t>(HistSize, 0, MaxRecentFiles)));
+            for (auto f = RecentFiles.end() - ptrdiff_t(keep); f != RecentFiles.end(); ++f) AppendKeyLine(out, key, *f);
             return;
         }
         v = *StringTarget(key);
@@ -430,18 +447,23 @@ void InitDefaults() {
 
 void ReadIniFile() {
     SaveDir = LoadDir = ExeDir;
-    std::ifstream file(IniFileName(), std::ios::binary);
+    // Only a regular file: opening a FIFO would wait for a writer.
+    std::error_code ec;
+    const std::string path = IniFileName();
+    std::ifstream file;
+    if (fs::is_regular_file(fs::path(path), ec)) file.open(path, std::ios::binary);
     if (file.is_open() && file.rdbuf()) {
-        bool sawFormat = false;
+        TIniRead read;
         std::string line;
         while (ReadLine(*file.rdbuf(), line)) {
             const int key = LookupIniKey(line);
             if (!key) continue;
             const KeyType type = Keys[key].type;
             if (type == KeyType::WrittenOnly || type == KeyType::Unused) continue;
-            ApplyValue(key, line.substr(std::char_traits<char>::length(Keys[key].name)), sawFormat);
+            ApplyValue(key, line.substr(std::char_traits<char>::length(Keys[key].name)), read);
         }
-        if (!sawFormat) FormatList = DefaultFormatList;
+        if (!read.sawFormat) FormatList = DefaultFormatList;
+        for (const std::string& f : read.history) AddRecentFile(f);
     }
     BuildCharSets();
 }

@@ -84,8 +84,10 @@ void LoadUserFunctions() {
     const std::string path = UserFuncFileName();
     std::error_code ec;
     if (!fs::exists(fs::path(path), ec)) return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open() || !fs::is_regular_file(fs::path(path), ec)) {
+    // Only a regular file: opening a FIFO would wait for a writer.
+    std::ifstream file;
+    if (fs::is_regular_file(fs::path(path), ec)) file.open(path, std::ios::binary);
+    if (!file.is_open()) {
         CalcError = 1;
         return;
     }
@@ -116,12 +118,14 @@ int LookupUserFunction(const std::string& name) {
     return 0;
 }
 
-int SheetUserFunction(const std::string& name) {
+int FindSheetFunction(const std::string& name) {
     if (name.empty() || name.size() > MaxNameLen) return 0;
     for (int i = 1; i <= int(SheetFuncCount); ++i)
         if (const TUserFunc* f = SheetFunc(i); f && f->name.str() == name) return i;
-    const int u = LookupUserFunction(name);
-    if (!u) return 0;
+    return 0;
+}
+
+int AppendSheetFunction(const TUserFunc& definition) {
     // A compiled call holds the index in one byte: a full table is a compile error.
     if (SheetFuncCount >= MaxSheetFuncs) {
         CalcError = 1;
@@ -134,9 +138,15 @@ int SheetUserFunction(const std::string& name) {
         CalcError = 1;
         return 0;
     }
-    *copy = UserFuncs[size_t(u)];
+    *copy = definition;
     SheetFuncs[SheetFuncCount++] = p;
     return SheetFuncCount;
+}
+
+int SheetUserFunction(const std::string& name) {
+    if (const int i = FindSheetFunction(name)) return i;
+    const int u = LookupUserFunction(name);
+    return u ? AppendSheetFunction(UserFuncs[size_t(u)]) : 0;
 }
 
 bool SheetFuncInfo(int index, std::string& name, int& argCount) {

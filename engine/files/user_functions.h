@@ -46,6 +46,11 @@ int LookupUserFunction(const std::string& name);
 // appending a copy of the definition on first use; 0 when the name is not
 // defined. A full table, or a copy the pool refuses, sets CalcError.
 int SheetUserFunction(const std::string& name);
+// The index in SheetFuncs of the current document's copy named so, 0 when none.
+int FindSheetFunction(const std::string& name);
+// Appends a copy of the definition to SheetFuncs: its index, or 0 with
+// CalcError set when the table is full or the pool refuses.
+int AppendSheetFunction(const TUserFunc& definition);
 // Name and argument count (0..10) of entry index (1-based) of SheetFuncs.
 bool SheetFuncInfo(int index, std::string& name, int& argCount);
 

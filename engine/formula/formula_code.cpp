@@ -2,8 +2,11 @@
 #include "engine/formula/formula_code.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -48,9 +51,96 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
     return true;
 }
 
-void LinkRange(PoolRef formulaCell, int row1, int col1, int row2, int col2, bool add) {
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) LinkDependent(formulaCell, r, c, add);
+// A rectangle of cells a formula names; a cell reference is one cell.
+struct TRefBox {
+    int row1, col1, row2, col2;
+};
+// A reference token takes at least five code bytes.
+constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
+
+// A formula being registered stands in no list but those this registration
+// has reached, and there at the head: the head is the only place to look.
+bool AddDependentNode(PoolRef target, PoolRef formula) {
+    const PoolRef head = Cell(target)->dependents;
+    if (head && PoolAs<TDependent>(head)->formula == formula) return true;
+    PoolRef node = 0;
+    PoolGetMem(node, sizeof(TDependent));
+    TDependent* n = PoolAs<TDependent>(node);
+    if (!n) return false;
+    n->formula = formula;
+    n->next = head;
+    Cell(target)->dependents = node;
+    return true;
+}
+
+// Takes the formula's node out of the cell's list. Undoing a registration
+// looks at the head only, where the registration put it.
+void RemoveDependentNode(PoolRef target, PoolRef formula, bool headOnly) {
+    PoolRef prev = 0;
+    for (PoolRef d = Cell(target)->dependents; d;) {
+        TDependent* n = PoolAs<TDependent>(d);
+        if (n->formula == formula) {
+            if (prev)
+                PoolAs<TDependent>(prev)->next = n->next;
+            else
+                Cell(target)->dependents = n->next;
+            PoolFreeMem(d, sizeof(TDependent));
+            return;
+        }
+        if (headOnly) return;
+        prev = d;
+        d = n->next;
+    }
+}
+
+void UnlinkBox(PoolRef formula, const TRefBox& b, bool headOnly) {
+    TRangeRec range;
+    MakeRange(range, b.col1, b.row1, b.col2, b.row2);
+    ForEachCellInRange([&](int) { RemoveDependentNode(VisitCell, formula, headOnly); }, range);
+}
+
+// The cells the boxes name, each counted once, and how many of them do not
+// exist yet: one walk along each row the boxes cover.
+void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missing) {
+    cells = missing = 0;
+    int top = MaxRows, bottom = -1;
+    for (int i = 0; i < n; ++i) {
+        top = std::min(top, boxes[i].row1);
+        bottom = std::max(bottom, boxes[i].row2);
+    }
+    std::array<std::pair<int, int>, MaxRefBoxes> spans;
+    for (int r = top; r <= bottom; ++r) {
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+            if (boxes[i].row1 <= r && r <= boxes[i].row2) spans[size_t(k++)] = {boxes[i].col1, boxes[i].col2};
+        if (k == 0) continue;
+        std::sort(spans.begin(), spans.begin() + k);
+        PoolRef p = FindCellPos(r, spans[0].first);
+        for (int i = 0; i < k;) {
+            const int from = spans[size_t(i)].first;
+            int to = spans[size_t(i)].second;
+            for (++i; i < k && spans[size_t(i)].first <= to + 1; ++i) to = std::max(to, spans[size_t(i)].second);
+            uint64_t present = 0;
+            for (; p && Cell(p)->column <= to; p = Cell(p)->next)
+                if (Cell(p)->column >= from) ++present;
+            cells += uint64_t(to - from + 1);
+            missing += uint64_t(to - from + 1) - present;
+        }
+    }
+}
+
+// Whether the pool can hold the cells and dependents nodes the boxes need.
+bool BoxesFit(const TRefBox* boxes, int n) {
+    constexpr uint64_t cellBytes = ChunkBytes(sizeof(TCellRec));
+    constexpr uint64_t nodeBytes = ChunkBytes(sizeof(TDependent));
+    const uint64_t room = PoolRoomBytes();
+    uint64_t most = 0;
+    for (int i = 0; i < n; ++i)
+        most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1);
+    if (most * (cellBytes + nodeBytes) <= room) return true;
+    uint64_t cells, missing;
+    CountBoxCells(boxes, n, cells, missing);
+    return cells * nodeBytes + missing * cellBytes <= room;
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -215,55 +305,60 @@ bool FormulaHasUserFunc(const uint8_t* code) {
 
 void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
     if (add) {
-        const PoolRef target = GetCell(row, col);
-        if (!target) return;
-        for (PoolRef d = Cell(target)->dependents; d; d = PoolAs<TDependent>(d)->next)
-            if (PoolAs<TDependent>(d)->formula == formulaCell) return;
-        PoolRef node = 0;
-        PoolGetMem(node, sizeof(TDependent));
-        TDependent* n = PoolAs<TDependent>(node);
-        if (!n) return;
-        n->formula = formulaCell;
-        n->next = Cell(target)->dependents;
-        Cell(target)->dependents = node;
-        return;
-    }
-    const PoolRef target = FindCell(row, col);
-    if (!target) return;
-    PoolRef prev = 0;
-    for (PoolRef d = Cell(target)->dependents; d;) {
-        TDependent* n = PoolAs<TDependent>(d);
-        if (n->formula == formulaCell) {
-            if (prev)
-                PoolAs<TDependent>(prev)->next = n->next;
-            else
-                Cell(target)->dependents = n->next;
-            PoolFreeMem(d, sizeof(TDependent));
-            return;
-        }
-        prev = d;
-        d = n->next;
+        if (const PoolRef target = GetCell(row, col)) AddDependentNode(target, formulaCell);
+    } else if (const PoolRef target = FindCell(row, col)) {
+        RemoveDependentNode(target, formulaCell, false);
     }
 }
 
-void RegisterFormulaRefs(PoolRef cell, bool add) {
+bool RegisterFormulaRefs(PoolRef cell, bool add) {
     const uint8_t* code = FormulaCodeBytes(cell);
-    if (!IsCompleteCode(code)) return;
+    if (!IsCompleteCode(code)) return true;
+    TRefBox boxes[MaxRefBoxes];
+    int n = 0;
     WalkTokens(code, [&](uint8_t op, int at) {
         CalcError = 0;
         if (op == OpLink) LinkUsed = 1;
+        if (n == MaxRefBoxes) return;
         if (OpClass[op] == ClassCellRef) {
             int row, col;
             RefRowCol(CodeRef(code, at), row, col);
-            if (!CalcError) LinkDependent(cell, row, col, add);
+            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col};
         } else if (OpClass[op] == ClassRange) {
-            int row1, col1, row2, col2;
-            if (RangeCells(code, at, row1, col1, row2, col2))
-                LinkRange(cell, row1, col1, row2, col2, add);
+            TRefBox& b = boxes[n];
+            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
+                ++n;
             else
                 CalcError = 1;
         }
     });
+    if (!add) {
+        for (int i = 0; i < n; ++i) UnlinkBox(cell, boxes[i], false);
+        return true;
+    }
+    // A range the pool cannot hold is refused before it takes anything.
+    if (!BoxesFit(boxes, n)) return false;
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    std::vector<PoolRef> made;
+    bool ok = true;
+    int reached = 0;
+    for (; reached < n && ok; ++reached) {
+        const TRefBox& b = boxes[reached];
+        for (int r = b.row1; r <= b.row2 && ok; ++r) {
+            ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
+                if (isNew) made.push_back(target);
+                return AddDependentNode(target, cell);
+            });
+        }
+    }
+    if (ok) return true;
+    // The pool ran out on the way (scattered free bytes): nothing of the
+    // formula stays registered, and the cells made for it go again.
+    for (int i = 0; i < reached; ++i) UnlinkBox(cell, boxes[i], true);
+    for (const PoolRef p : made) UnlinkAndFreeCell(p);
+    LastRow = lastRow;
+    LastCol = lastCol;
+    return false;
 }
 
 void UnregisterRangeRefs(const TRangeRec& range) {
@@ -281,8 +376,8 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
         } else if (OpClass[op] == ClassRange) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
-            int row1, col1, row2, col2;
-            if (RangeCells(code, at, row1, col1, row2, col2)) LinkRange(formulaCell, row1, col1, row2, col2, false);
+            TRefBox b;
+            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) UnlinkBox(formulaCell, b, false);
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
         }

@@ -255,6 +255,13 @@ void FormulaText(const uint8_t* code, std::string& text) {
     }
     text = stack.Top();
     if (text.empty() || (text[0] != '(' && text[0] != '-' && text[0] != '@')) text.insert(0, "+");
+    // Typed back, -4 would be the number: the "+" keeps it a formula.
+    if (text[0] == '-') {
+        double x = 0;
+        int errpos = 0;
+        StrToNumber(text, x, errpos);
+        if (errpos == 0) text.insert(0, "+");
+    }
     // Cut to the entry limit, the text would compile to another formula.
     if (text.size() > size_t(MaxTextLen)) {
         CalcError = 1;

@@ -93,13 +93,15 @@ void Loan() {
 }
 
 // The existing cells of the range, each discounted one period more than the
-// one before; cells that are not numbers still take up their period.
+// one before; labels and text results still take up their period. Blank
+// cells take none: registering the range as a formula's creates them.
 double DiscountedSum(double r, const TRangeRec& range) {
     const double f = SafeDiv(1, 1 + r);
     double d = f, sum = 0;
     ForEachCellInRange(
         [&](int) {
             const uint8_t kind = Cell(VisitCell)->kind;
+            if (kind == KindBlank) return;
             if (KindHasError(kind)) {
                 CalcError = 1;
             } else {

@@ -309,7 +309,12 @@ void SelectValues(const TFormulaCode& code, const TRangeRec& range, TCellTable* 
     std::vector<TQueryRow> rows;
     {
         TRangeTableScope scope(table);
-        ForEachCellInRange([&](int col) { rows.push_back({VisitCell, VisitRow, col}); }, range);
+        // Blank cells are no rows: registering the range creates them.
+        ForEachCellInRange(
+            [&](int col) {
+                if (Cell(VisitCell)->kind != KindBlank) rows.push_back({VisitCell, VisitRow, col});
+            },
+            range);
     }
     if (!SaveEvalState()) {
         RestoreEvalState();

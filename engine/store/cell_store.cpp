@@ -60,6 +60,23 @@ void FreeCellRecord(PoolRef p) {
     PoolFreeMem(p, sizeof(TCellRec));
 }
 
+// Per row, the cell the last walk of that row stopped after, so that walks
+// along a row (as copying a block does) go on from there instead of from the
+// row's head. A change of a row list forgets that row's hint; a change of
+// the current table or a release of cells forgets them all (a new generation).
+struct RowWalkHint {
+    uint32_t generation = 0;
+    PoolRef cell = 0;
+};
+std::array<RowWalkHint, MaxRows> Hints;
+const TCellTable* HintTable = nullptr;
+uint32_t HintGeneration = 1;
+
+void ForgetHints() { ++HintGeneration; }
+void ForgetRowHint(int row) {
+    if (row >= 0 && row < MaxRows) Hints[size_t(row)].cell = 0;
+}
+
 } // namespace
 
 PoolRef RowHead(int i) {
@@ -68,6 +85,7 @@ PoolRef RowHead(int i) {
 }
 
 void SetRowHead(int i, PoolRef p) {
+    ForgetRowHint(i);
     if (CellTable && i >= 0 && i < CellTableSize) (*CellTable)[i] = p;
 }
 
@@ -78,6 +96,15 @@ PoolRef FindCellPos(int row, int col) {
     if (row < 0 || row >= MaxRows) return 0;
     PoolRef p = RowHead(row);
     PoolRef prev = 0;
+    if (HintTable != CellTable) {
+        HintTable = CellTable;
+        ForgetHints();
+    }
+    RowWalkHint& hint = Hints[size_t(row)];
+    if (hint.generation == HintGeneration && hint.cell && Cell(hint.cell)->column < col) {
+        prev = hint.cell;
+        p = Cell(prev)->next;
+    }
     // Cells of a row mostly share a block: keep its base off the load chain.
     uint32_t slot = ~0u;
     const uint8_t* base = nullptr;
@@ -92,6 +119,7 @@ PoolRef FindCellPos(int row, int col) {
         p = c->next;
     }
     CellPrev = prev;
+    if (prev) hint = {HintGeneration, prev};
     return p;
 }
 
@@ -111,6 +139,7 @@ void LinkCell(PoolRef cell, int row, int col) {
 
 void UnlinkCell(PoolRef prev, PoolRef cell, int row) {
     if (!cell) return;
+    ForgetRowHint(row);
     if (prev)
         Cell(prev)->next = Cell(cell)->next;
     else
@@ -124,14 +153,11 @@ void ExtendUsedArea(int row, int col) {
 
 void MarkModified() { ActiveSettings.modified = 1; }
 
-PoolRef GetCell(int row, int col) {
-    if (!IsCellAddrValid(row, col)) {
-        CalcError = 1;
-        ErrorText = "Out of Range";
-        return 0;
-    }
-    MarkModified();
-    if (PoolRef p = FindCell(row, col)) return p;
+namespace {
+
+// A new cell from the template, linked in after prev (nil: at the head)
+// before next; nil when the pool refuses.
+PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     ExtendUsedArea(row, col);
     PoolRef p;
     PoolGetMem(p, sizeof(TCellRec));
@@ -140,8 +166,61 @@ PoolRef GetCell(int row, int col) {
     *c = CellTemplate;
     c->column = uint8_t(col);
     c->row = int16_t(row);
-    LinkCell(p, row, col);
+    c->next = next;
+    if (prev)
+        Cell(prev)->next = p;
+    else
+        SetRowHead(row, p);
     return p;
+}
+
+} // namespace
+
+PoolRef GetCell(int row, int col) {
+    if (!IsCellAddrValid(row, col)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return 0;
+    }
+    MarkModified();
+    const PoolRef at = FindCellPos(row, col);
+    if (at && Cell(at)->column == col) return at;
+    return NewCellBetween(CellPrev, at, row, col);
+}
+
+bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit) {
+    if (!IsCellAddrValid(row, col1) || !IsCellAddrValid(row, col2)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return false;
+    }
+    MarkModified();
+    // One walk along the row: each cell is found or made beside the last.
+    PoolRef next = FindCellPos(row, col1);
+    PoolRef prev = CellPrev;
+    for (int col = col1; col <= col2; ++col) {
+        PoolRef cell = next;
+        const bool made = !next || Cell(next)->column != col;
+        if (made) {
+            cell = NewCellBetween(prev, next, row, col);
+            if (!cell) return false;
+        } else {
+            next = Cell(next)->next;
+        }
+        prev = cell;
+        if (!visit(cell, made)) return false;
+    }
+    return true;
+}
+
+void UnlinkAndFreeCell(PoolRef cell) {
+    const TCellRec* c = Cell(cell);
+    if (!c) return;
+    const int row = c->row;
+    PoolRef at = FindCellPos(row, c->column);
+    if (at != cell) return; // not linked where its position says
+    UnlinkCell(CellPrev, cell, row);
+    FreeCellRecord(cell);
 }
 
 void EmptyCell(PoolRef cell) {
@@ -158,6 +237,7 @@ void EmptyCell(PoolRef cell) {
 }
 
 void FreeAllCells() {
+    ForgetHints();
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
         PoolRef p = RowHead(r);
         while (p) {
@@ -275,6 +355,7 @@ void ReleaseSheetDoc(uint16_t key) {
             return;
         }
         if (CellTable == d.cellTable.get()) CellTable = nullptr;
+        ForgetHints();
         d.fileName.clear();
         d.cellTable.reset();
         ReleasePoolKey(key);

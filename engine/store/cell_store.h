@@ -3,6 +3,7 @@
 // table of open documents whose per-document state is swapped in and out.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,15 @@ inline void FreeCellStrResult(TCellRec* c) {
 PoolRef FindCellPos(int row, int col);
 PoolRef FindCell(int row, int col);
 PoolRef GetCell(int row, int col);
+// Finds or makes, as GetCell does, each cell of columns col1..col2 of a row
+// in column order and hands it to visit with whether it was made now; a
+// visit that returns false ends the run. False when the run did not reach
+// col2 (the pool refused a cell, or a visit said stop).
+using TCellRunVisitor = std::function<bool(PoolRef cell, bool made)>;
+bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit);
+// Unlinks a cell from its row and frees it with its dependents nodes, text
+// and string result; references to it are the caller's concern.
+void UnlinkAndFreeCell(PoolRef cell);
 void LinkCell(PoolRef cell, int row, int col);
 void UnlinkCell(PoolRef prev, PoolRef cell, int row);
 PoolRef RowHead(int i);

@@ -1,6 +1,7 @@
 #include "engine/store/memory_pool.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ struct PoolSlot {
     uint16_t rover = 0;
     uint16_t owner = 0;
     uint16_t used = 0;
+    // At least the largest free chunk: a block that cannot hold a request
+    // is passed over without walking its free list.
+    uint16_t largest = 0;
 };
 
 PoolSlot Slots[PoolSlotCount];
@@ -28,11 +32,40 @@ uint16_t CachedKey = 0; // 0: no key cached
 int KeyBlock = 0;
 uint16_t KeyCounter = 0;
 int HighestBlock = -1;
+// Slots are claimed lowest first, so none above this one has an owner:
+// walks over owners stop here.
+int HighestOwned = -1;
 uint32_t TotalBytes = 0;
 uint32_t FreeCounter = 0;
+uint32_t Refusals = 0;
+// Keys handed out and not yet released: a wrapped counter must skip them.
+std::bitset<65536> LiveKeys;
+// The smallest chunk refused to FullKey since the last free: a search that
+// failed once fails again until something is given back.
+uint16_t FullKey = 0;
+uint16_t FullChunk = 0;
 
 constexpr uint16_t FirstChunk = 4;
 constexpr uint16_t FreshChunkSize = 7928;
+
+void Refuse() {
+    PoolOutOfMemory = 1;
+    ++Refusals;
+}
+
+void ForgetFull() { FullKey = 0; }
+
+void Claim(int i) {
+    Slots[i].owner = CurrentKey;
+    HighestOwned = std::max(HighestOwned, i);
+}
+
+// Every block the current key may use was searched in vain.
+void RefuseFull(uint16_t c) {
+    if (FullKey != CurrentKey || c < FullChunk) FullChunk = c;
+    FullKey = CurrentKey;
+    Refuse();
+}
 
 inline uint16_t Rd(const uint8_t* b, uint16_t off) {
     uint16_t v;
@@ -56,12 +89,15 @@ void FormatBlock(uint8_t* b) {
 // Next-fit carve of c bytes from slot i; returns the offset or 0.
 uint16_t Carve(int i, uint16_t c) {
     PoolSlot& s = Slots[i];
+    if (s.largest < c) return 0;
     uint8_t* b = s.block;
     const uint16_t start = s.rover;
     uint16_t prev = start;
     uint16_t cur = ChunkNext(b, prev);
+    uint16_t largest = 0;
     for (;;) {
         const uint16_t size = ChunkSize(b, cur);
+        largest = std::max(largest, size);
         if (size >= c) {
             uint16_t out;
             if (size == c) {
@@ -76,7 +112,10 @@ uint16_t Carve(int i, uint16_t c) {
             FreeCounter -= c;
             return out;
         }
-        if (cur == start) return 0;
+        if (cur == start) {
+            s.largest = largest; // the whole list was seen
+            return 0;
+        }
         prev = cur;
         cur = ChunkNext(b, cur);
     }
@@ -90,8 +129,9 @@ bool EnsureBlock(int i) {
     if (!s.block) return false;
     pool_detail::BlockStart[i] = s.block;
     FormatBlock(s.block);
+    s.largest = FreshChunkSize;
     s.rover = 0;
-    s.owner = CurrentKey;
+    Claim(i);
     s.used = 0;
     if (i > HighestBlock) {
         HighestBlock = i;
@@ -128,10 +168,13 @@ void InitPool(uint64_t physicalMemory) {
     if (physicalMemory == 0) physicalMemory = SystemPhysicalMemory();
     Capacity = static_cast<uint16_t>(std::min<uint64_t>(physicalMemory / PoolBlockSize, PoolMaxCapacity));
     HighestBlock = -1;
+    HighestOwned = -1;
     KeyBlock = 0;
     CachedKey = 0;
     CurrentKey = 1;
     KeyCounter = 0;
+    LiveKeys.reset();
+    ForgetFull();
     PoolOutOfMemory = 0;
     TotalBytes = uint32_t(Capacity) * PoolBlockSize;
     FreeCounter = TotalBytes;
@@ -145,28 +188,44 @@ void ClosePool() {
     }
     std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
     HighestBlock = -1;
+    HighestOwned = -1;
     CachedKey = 0;
     KeyBlock = 0;
+    ForgetFull();
     FreeCounter = TotalBytes;
 }
 
-void NewPoolKey(uint16_t& key) { key = ++KeyCounter; }
+void NewPoolKey(uint16_t& key) {
+    // The 16-bit counter wraps in a long run: 0 means "no owner", and a key
+    // that still owns blocks would let one document free another's cells.
+    auto taken = [](uint16_t k) {
+        if (k == 0 || LiveKeys.test(k)) return true;
+        return std::any_of(Slots, Slots + (HighestOwned + 1), [k](const PoolSlot& s) { return s.owner == k; });
+    };
+    do ++KeyCounter;
+    while (taken(KeyCounter));
+    LiveKeys.set(KeyCounter);
+    key = KeyCounter;
+}
 void GetPoolKey(uint16_t& key) { key = CurrentKey; }
 void SetPoolKey(uint16_t key) { CurrentKey = key; }
 
 void PoolGetMem(PoolRef& p, uint32_t size) {
     p = 0;
-    if (size > PoolLargestRequest) return;
-    if (FreeCounter < PoolRefuseBelow) {
-        PoolOutOfMemory = 1;
+    if (size > PoolLargestRequest) {
+        ++Refusals;
         return;
     }
     const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
+    if (FreeCounter < PoolRefuseBelow || (FullKey == CurrentKey && c >= FullChunk)) {
+        Refuse();
+        return;
+    }
     // The cached block must still be ours: a block whose last chunk was freed
     // lost its owner and may have been claimed by another key since.
     if (CachedKey == CurrentKey && Slots[KeyBlock].owner != CurrentKey) {
         if (Slots[KeyBlock].owner == 0)
-            Slots[KeyBlock].owner = CurrentKey;
+            Claim(KeyBlock);
         else
             CachedKey = 0;
     }
@@ -179,23 +238,30 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             }
         }
         if (found < 0) {
-            PoolOutOfMemory = 1;
+            RefuseFull(c);
             return;
         }
-        Slots[found].owner = CurrentKey;
+        Claim(found);
         CachedKey = CurrentKey;
         KeyBlock = found;
     }
     for (;;) {
-        if (!EnsureBlock(KeyBlock)) return;
-        Slots[KeyBlock].owner = CurrentKey;
+        if (!EnsureBlock(KeyBlock)) {
+            ++Refusals; // the heap's refusal leaves the flag alone
+            return;
+        }
+        Claim(KeyBlock);
         if (uint16_t off = Carve(KeyBlock, c)) {
             p = MakeRef(KeyBlock, off);
             return;
         }
         for (int i = 0; i <= HighestBlock; ++i) {
             if (i == KeyBlock || Slots[i].owner != CurrentKey || !Slots[i].block) continue;
+            // A block without that many free bytes cannot hold the chunk: skip its free list.
+            if (FreshChunkSize - Slots[i].used < c) continue;
             if (uint16_t off = Carve(i, c)) {
+                // Go on from here next time rather than rescanning the full blocks.
+                KeyBlock = i;
                 p = MakeRef(i, off);
                 return;
             }
@@ -210,11 +276,11 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             }
         }
         if (next < 0) {
-            PoolOutOfMemory = 1;
+            RefuseFull(c);
             return;
         }
         KeyBlock = next;
-        Slots[KeyBlock].owner = CurrentKey;
+        Claim(KeyBlock);
     }
 }
 
@@ -247,20 +313,24 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
     } else {
         SetChunkNext(b, o, g);
     }
+    uint16_t merged = ChunkSize(b, o);
     if (h != 0 && h + ChunkSize(b, h) == o) {
-        SetChunkSize(b, h, ChunkSize(b, h) + ChunkSize(b, o));
+        merged = ChunkSize(b, h) + ChunkSize(b, o);
+        SetChunkSize(b, h, merged);
         SetChunkNext(b, h, ChunkNext(b, o));
     } else {
         SetChunkNext(b, h, o);
     }
+    s.largest = std::max(s.largest, merged);
     s.rover = h;
     s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
     if (s.used == 0) s.owner = 0;
     FreeCounter += c;
+    ForgetFull();
 }
 
 void ReleasePoolKey(uint16_t key) {
-    for (int i = 0; i < PoolSlotCount; ++i) {
+    for (int i = 0; i <= HighestOwned; ++i) {
         PoolSlot& s = Slots[i];
         if (s.owner != key) continue;
         FreeCounter += s.used;
@@ -268,8 +338,10 @@ void ReleasePoolKey(uint16_t key) {
         s = PoolSlot{};
         pool_detail::BlockStart[i] = nullptr;
     }
+    LiveKeys.reset(key);
     KeyBlock = 0;
     CachedKey = 0;
+    ForgetFull();
 }
 
 uint32_t PoolCapacity() { return PoolFixedTotal; }
@@ -277,22 +349,33 @@ uint32_t PoolTotal() { return PoolFixedTotal; }
 
 uint32_t PoolKeyBytes(uint16_t key) {
     uint32_t n = 0;
-    for (const auto& s : Slots)
-        if (s.owner == key) n += s.used;
+    for (int i = 0; i <= HighestOwned; ++i)
+        if (Slots[i].owner == key) n += Slots[i].used;
     return n;
 }
 
 uint32_t PoolUsedBytes() {
     uint32_t n = 0;
-    for (const auto& s : Slots)
-        if (s.owner != 0) n += s.used;
+    for (int i = 0; i <= HighestOwned; ++i)
+        if (Slots[i].owner != 0) n += Slots[i].used;
     return n;
 }
 
 uint32_t PoolFreeBytes() { return PoolTotal() - PoolUsedBytes(); }
 bool HasFreeMemory() { return PoolFreeBytes() > 16000; }
 
+uint32_t PoolRoomBytes() {
+    // Each slot up to the capacity offers one fresh chunk's bytes, and the
+    // counter refuses below its mark.
+    const uint64_t handedOut = TotalBytes - FreeCounter;
+    const uint64_t slots = uint64_t(Capacity + 1) * FreshChunkSize;
+    const uint64_t bySlots = slots > handedOut ? slots - handedOut : 0;
+    const uint64_t byCounter = FreeCounter > PoolRefuseBelow ? FreeCounter - PoolRefuseBelow : 0;
+    return uint32_t(std::min(bySlots, byCounter));
+}
+
 uint32_t PoolFreeCounter() { return FreeCounter; }
+uint32_t PoolRefusalCount() { return Refusals; }
 int PoolHighestBlock() { return HighestBlock; }
 uint16_t PoolSlotOwner(int slot) { return Slots[slot].owner; }
 uint16_t PoolSlotUsed(int slot) { return Slots[slot].used; }

@@ -44,6 +44,13 @@ uint32_t PoolKeyBytes(uint16_t key);
 uint32_t PoolUsedBytes();
 uint32_t PoolFreeBytes();
 bool HasFreeMemory();
+// Bytes the current key could still be given at best (blocks of other keys
+// and scattered free bytes may make it less): what large requests are
+// weighed against before they start.
+uint32_t PoolRoomBytes();
+// Requests refused since the pool was set up: a caller that compares it
+// before and after knows whether anything it asked for is missing.
+uint32_t PoolRefusalCount();
 
 // Diagnostics the memory dialog and the tests read.
 uint32_t PoolFreeCounter();

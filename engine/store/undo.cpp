@@ -78,12 +78,9 @@ bool SizeBlock(int slot, int mode, uint16_t* sizes, int count) {
 PoolRef CopyCellForUndo(PoolRef cell) {
     const TCellRec* c = Cell(cell);
     const uint8_t kind = CellKind(c->kind);
-    std::string text;
-    uint32_t size = UndoCellFixed + 8;
-    if (HasText(kind)) {
-        text = HeapString(c->text);
-        size = UndoCellFixed + uint32_t(text.size()) + 1;
-    }
+    // The text is copied straight from its pool string (length byte first).
+    const uint8_t textLen = HasText(kind) && c->text ? PoolPtr(c->text)[0] : 0;
+    const uint32_t size = HasText(kind) ? UndoCellFixed + textLen + 1u : UndoCellFixed + 8u;
     PoolRef u;
     PoolGetMem(u, size);
     if (!u) return 0;
@@ -93,8 +90,8 @@ PoolRef CopyCellForUndo(PoolRef cell) {
     std::memcpy(d + UndoAttrs, reinterpret_cast<const uint8_t*>(c) + CellAttrOffset, CellAttrBytes);
     d[UndoKind] = kind;
     if (HasText(kind)) {
-        d[UndoPayload] = uint8_t(text.size());
-        std::memcpy(d + UndoPayload + 1, text.data(), text.size());
+        d[UndoPayload] = textLen;
+        if (textLen) std::memcpy(d + UndoPayload + 1, PoolPtr(c->text) + 1, textLen);
         // Formulas keep their references in file form relative to their cell.
         if (kind != KindLabel) RelocateFormula(d + UndoPayload, c->row, c->column, false);
     } else {

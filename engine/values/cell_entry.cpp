@@ -38,13 +38,28 @@ void Refuse(const std::string& msg) {
     ShowError(ErrorText);
 }
 
+// After its sign, a signed time is digits, separators and an am or pm; any
+// other signed text is a formula (the edit text of every formula begins
+// with a sign, "(" or "@", and a page address holds ":").
+bool IsSignedTime(const std::string& text) {
+    size_t i = 1;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ':' || text[i] == '.' || text[i] == ' ')) ++i;
+    for (; i < text.size(); ++i) {
+        const char c = char(text[i] & ~0x20);
+        if (c != 'A' && c != 'P' && c != 'M' && text[i] != ' ') return false;
+    }
+    return true;
+}
+
 // Typed into a date or time format, a text with "/" or ":" is a date or a
-// time rather than a division or a label.
+// time rather than a division or a label; never a formula or a label that
+// carries its prefix.
 bool IsDateTimeEntry(TFormatCode f, const std::string& text) {
-    if (text.empty() || text[0] == '(' || text[0] == '*' || text[0] == '@') return false;
-    if (f == FmtDateMonthFirst || f == FmtDateDayFirst)
-        return text.find('/') != std::string::npos && text[0] != '+' && text[0] != '-';
-    if (f == FmtTimeLong || f == FmtTimeShort) return text.find(':') != std::string::npos;
+    if (text.empty() || text[0] == '(' || text[0] == '*' || text[0] == '@' || IsLabelPrefix(text[0])) return false;
+    const bool signed_ = text[0] == '+' || text[0] == '-';
+    if (f == FmtDateMonthFirst || f == FmtDateDayFirst) return text.find('/') != std::string::npos && !signed_;
+    if (f == FmtTimeLong || f == FmtTimeShort)
+        return text.find(':') != std::string::npos && (!signed_ || IsSignedTime(text));
     return false;
 }
 
@@ -73,7 +88,14 @@ bool StoreFormula(PoolRef cell, const std::string& text, bool hadDependents) {
     c->text = p;
     c->kind = KindFormulaNumber;
     c->value.raw = 0;
-    RegisterFormulaRefs(cell, true);
+    if (!RegisterFormulaRefs(cell, true)) {
+        // A formula that would not recalculate from every cell it reads.
+        c = Cell(cell);
+        FreeHeapString(c->text);
+        c->kind = KindBlank;
+        Refuse("Out of Memory");
+        return false;
+    }
     if (ActiveSettings.manualRecalc || !hadDependents) {
         EvaluateCell(cell);
         // An ERR result is the formula's value, not a failed entry.

@@ -7,6 +7,7 @@
 
 #include "app/commands/command_table.h"
 #include "app/frame_controls.h"
+#include "controls/two_way_button.h"
 #include "tests/app/app_fixture.h"
 
 namespace krv {
@@ -43,6 +44,11 @@ TEST_F(CommandFrame, EveryRowBecomesAnItemMenuOrButtonInTableOrder) {
         case TCommandKind::Submenu:
         case TCommandKind::Popup: EXPECT_EQ(form->Menu(c.id)->objectName().toStdString(), c.id); break;
         case TCommandKind::Button:
+            // Two-way buttons are controls of their own; the rest are speed buttons.
+            if (auto* two = dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id)))) {
+                EXPECT_EQ(two->objectName().toStdString(), c.id);
+                break;
+            }
             EXPECT_EQ(form->Button(c.id)->objectName().toStdString(), c.id);
             EXPECT_EQ(form->Button(c.id)->Tag, c.tag) << c.id;
             break;
@@ -62,7 +68,7 @@ TEST_F(CommandFrame, ItemsWithoutAHandlerStayOffEvenWhenTheirRuleAllows) {
     for (const TCommand& c : CommandTable()) {
         if (c.kind == TCommandKind::Item)
             EXPECT_EQ(form->Item(c.id)->isEnabled(), c.handler != nullptr) << c.id;
-        if (c.kind == TCommandKind::Button)
+        if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id))))
             EXPECT_EQ(form->Button(c.id)->isEnabled(), c.handler != nullptr) << c.id;
     }
 }

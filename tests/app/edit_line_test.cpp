@@ -4,6 +4,7 @@
 // panel's colours while typing, and the status line's format bar.
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "app/edit_line.h"
@@ -13,42 +14,12 @@
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/entry_fixture.h"
 
 namespace krv {
 namespace {
 
-class Entry : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
-        Start();
-        ASSERT_NE(ActiveSheet(), nullptr);
-        ASSERT_NE(FocusPane(), nullptr);
-    }
-
-    TGrid* FocusPane() { return dynamic_cast<TGrid*>(QApplication::focusWidget()); }
-
-    // Each character to whatever has the focus, as the keyboard delivers it.
-    void Type(const std::string& text) {
-        for (char c : text) {
-            QTest::keyClick(QApplication::focusWidget(), c);
-            QCoreApplication::processEvents();
-        }
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(QApplication::focusWidget(), key, mods);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    std::string EditLine() { return form->Edit1->text().toStdString(); }
-    std::string Mode() { return form->PnMode->Caption().toStdString(); }
-    TColor EditTextColor() { return FromQColor(form->Edit1->palette().color(QPalette::Text)); }
-    double Value(int row, int col) { return CellNumber(FindCell(row, col)); }
-    void Cursor(int& row, int& col) { GetGridCursor(row, col); }
-};
+using Entry = EntryFixture;
 
 TEST_F(Entry, CursorKeysPointAtCellsWhileAFormulaEndsInAnOperator) {
     Type("+A1*");
@@ -281,8 +252,9 @@ TEST_F(Entry, SlashIsTextInTheEditLineAndTheMenuKeyInAPane) {
     Key(Qt::Key_Escape);
     Key(Qt::Key_Escape);
     Type("/");
-    EXPECT_TRUE(form->File1->isVisible());
-    form->File1->hide();
+    EXPECT_EQ(QApplication::focusWidget(), form->menuBar());
+    EXPECT_EQ(EditLine(), "");
+    Key(Qt::Key_Escape);
 }
 
 TEST_F(Entry, StatusLineShowsTheCellsLookOnTheFormatBar) {

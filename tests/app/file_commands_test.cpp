@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QFileInfo>
+#include <QTest>
 #include <QTextBrowser>
 #include <cstdio>
 
@@ -341,21 +342,80 @@ TEST_F(Files, UplinkRecalculatesEveryWindow) {
     EXPECT_EQ(form->PnMode->Caption(), QStringLiteral("READY"));
 }
 
-TEST_F(Files, HelpShowsTheHelpFileInTheViewer) {
-    StartWith(NoSheet);
-    form->Contents1Click();
+TEST_F(Files, HelpIsFoundWhereverTheSettingsDirectoryIs) {
+    // KRV_HOME names a directory without any help file: F1 still finds the program's own.
+    StartWith(OneSheet);
+    ASSERT_FALSE(Exists("KRV.HLP"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCoreApplication::processEvents();
     ASSERT_NE(HelpViewer(), nullptr);
     EXPECT_TRUE(HelpViewer()->isVisible());
-    EXPECT_TRUE(HelpViewer()->Browser()->toPlainText().contains(QStringLiteral("cannot be found")));
-#ifdef KRV_KORVEL_EXE
-    // The help file installed beside the program explains keys, menus and files.
-    const QString installed = QFileInfo(QStringLiteral(KRV_KORVEL_EXE)).absolutePath() + QStringLiteral("/KRV.HLP");
-    ASSERT_TRUE(QFile::copy(installed, QString::fromStdString(dir + "KRV.HLP")));
-    form->Contents1Click();
     const QString text = HelpViewer()->Browser()->toPlainText();
+    EXPECT_FALSE(text.contains(QStringLiteral("cannot be found")));
+    // The help file explains keys, menus and files.
     for (const char* topic : {"POINT", "F2", "Save As", "KRV.INI", "Edit line"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
-#endif
+    HelpViewer()->close();
+    form->Contents1Click();
+    EXPECT_TRUE(HelpViewer()->isVisible());
+    EXPECT_EQ(HelpViewer()->Browser()->toPlainText(), text);
+}
+
+TEST_F(Files, CascadedWindowsStepDownAndKeepAUsableSize) {
+    StartWith(OneSheet);
+    form->NewClick();
+    form->NewClick();
+    form->NewView1Click();
+    form->Cascade1Click();
+    QCoreApplication::processEvents();
+    const QSize area = form->MdiArea->viewport()->size();
+    const QList<QMdiSubWindow*> windows = form->MdiArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 4);
+    int lastY = -1;
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_GE(w->height(), area.height() * 2 / 3) << w->windowTitle().toStdString();
+        EXPECT_GE(w->width(), area.width() * 2 / 3) << w->windowTitle().toStdString();
+        EXPECT_LE(w->geometry().bottom(), area.height());
+        // Each title bar stays visible below the one before.
+        EXPECT_GT(w->y(), lastY);
+        lastY = w->y() + 10;
+    }
+    // The active window stays the one on top.
+    EXPECT_EQ(form->MdiArea->activeSubWindow(), windows.last());
+}
+
+TEST_F(Files, AWorksheetReopensWithTheRowHeightsItWasSavedWith) {
+    StartWith(OneSheet);
+    ASSERT_EQ(GetDefRowHeight(*ActiveSheet()), 15);
+    PutCellText("1", 0, 0);
+    ActiveSheet()->Grid1->SetRowHeight(3, 30);
+    chosen = dir + "rows";
+    form->SaveAs1Click();
+    const std::string name = ActiveSheet()->Caption();
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(SheetWindows().empty());
+    ASSERT_TRUE(OpenWorksheet(name));
+    TForm2* f = ActiveSheet();
+    EXPECT_EQ(GetDefRowHeight(*f), 15);
+    EXPECT_EQ(f->Grid1->RowHeight(0), 15);
+    EXPECT_EQ(f->Grid1->RowHeight(3), 30);
+    EXPECT_EQ(f->Painter.DefaultFontSize, 12);
+}
+
+TEST_F(Files, ClosingOneOfTwoViewsLeavesTheOtherActive) {
+    StartWith(OneSheet);
+    form->NewView1Click();
+    TForm2* second = ActiveSheet();
+    ASSERT_EQ(SheetWindows().size(), 2u);
+    TForm2* first = SheetWindows()[0] == second ? SheetWindows()[1] : SheetWindows()[0];
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(form->MdiArea->activeSubWindow(), first->SubWindow());
+    EXPECT_EQ(ActiveSheet(), first);
+    EXPECT_NE(ActiveGrid(), nullptr);
 }
 
 } // namespace

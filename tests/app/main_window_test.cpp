@@ -201,10 +201,12 @@ TEST_F(Frame, SlashOpensTheMenuBarUnlessTheEditLineHasTheFocus) {
     char ch = '/';
     form->PreviewKeyPress(ch);
     EXPECT_EQ(ch, 0);
-    EXPECT_TRUE(form->File1->isVisible());
-    EXPECT_EQ(form->menuBar()->activeAction(), form->File1->menuAction());
-    form->File1->hide();
-    form->menuBar()->setActiveAction(nullptr);
+    QCoreApplication::processEvents();
+    // As Alt pressed and released: the bar has the keys, no menu is open yet.
+    EXPECT_EQ(QApplication::focusWidget(), form->menuBar());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(form->File1->isVisible());
+    QTest::keyClick(form->menuBar(), Qt::Key_Escape);
 }
 
 } // namespace

@@ -86,4 +86,53 @@ void BM_OpenAndRecalc500kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndRecalc500kCells)->Unit(benchmark::kMillisecond);
 
+// Opening a file whose formulas fan in: the time goes into registering the
+// dependents. The sheet is built and saved once, then opened anew each time.
+void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, void (*build)()) {
+    InitDefaults();
+    InitPool();
+    InitEngine();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    const std::string path = (std::filesystem::temp_directory_path() / file).string();
+    const int built = NewDoc(path);
+    ActiveSettings.manualRecalc = 1;
+    build();
+    WriteWorksheetFile(path, false, TRangeRec{});
+    ReleaseDoc(built);
+    int opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (opened) ReleaseDoc(opened);
+        opened = NewDoc(path);
+        state.ResumeTiming();
+        ReadWorksheetFile(path, 0, TRangeRec{0, 0, 0, 0}, "");
+    }
+    if (CalcError) state.SkipWithError("the file did not open cleanly");
+    state.counters["formulas"] = formulas;
+    FreeAllSheetDocs();
+    ClosePool();
+    std::filesystem::remove(path);
+}
+
+// 100,000 formulas that all read A1.
+void BM_Open100kFormulasOnOneCell(benchmark::State& state) {
+    OpenFanIn(state, "krv_bench_fan.wks", 100000, [] {
+        PutCellText("1", 0, 0);
+        for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
+    });
+}
+BENCHMARK(BM_Open100kFormulasOnOneCell)->Unit(benchmark::kMillisecond);
+
+// A column of running totals: row n sums A1..An.
+void BM_Open2048RunningTotals(benchmark::State& state) {
+    OpenFanIn(state, "krv_bench_totals.wks", 2048, [] {
+        for (int r = 0; r < 2048; ++r) {
+            PutCellText(std::to_string(r), r, 0);
+            PutCellText("@SUM($A$1..A" + std::to_string(r + 1) + ")", r, 1);
+        }
+    });
+}
+BENCHMARK(BM_Open2048RunningTotals)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -156,5 +156,29 @@ void BM_RecalcChain16000(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChain16000)->Unit(benchmark::kMillisecond);
 
+// A formula over 100,000 cells that do not exist yet: each is made and
+// given a node. Over the whole sheet (two million cells, more than the pool
+// holds) the same entry is refused.
+void EnterOverEmptyRange(benchmark::State& state, const std::string& formula, bool refused) {
+    StartEngine();
+    bool wrong = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreeAllSheetDocs();
+        OpenBenchDoc();
+        state.ResumeTiming();
+        PutCellText(formula, 0, 30);
+        wrong = wrong || CalcError != (refused ? 1 : 0);
+    }
+    if (wrong) state.SkipWithError(refused ? "the entry was not refused" : "the entry failed");
+    StopEngine();
+}
+
+void BM_EnterSumOver100kEmptyCells(benchmark::State& state) { EnterOverEmptyRange(state, "@SUM(A1..Y4000)", false); }
+BENCHMARK(BM_EnterSumOver100kEmptyCells)->Unit(benchmark::kMillisecond);
+
+void BM_EnterSumOverTheWholeSheet(benchmark::State& state) { EnterOverEmptyRange(state, "@SUM(A1..IV8192)", true); }
+BENCHMARK(BM_EnterSumOverTheWholeSheet)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace krv

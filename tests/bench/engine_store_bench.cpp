@@ -24,6 +24,23 @@ void BM_AllocFree500kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocFree500kCells)->Unit(benchmark::kMillisecond);
 
+// Every request once the pool is full, as a load that runs out of memory
+// keeps asking.
+void BM_RefusedRequestOnAFullPool(benchmark::State& state) {
+    InitPool();
+    uint16_t key;
+    NewPoolKey(key);
+    SetPoolKey(key);
+    for (PoolRef p = 1; p;) PoolGetMem(p, sizeof(TCellRec));
+    for (auto _ : state) {
+        PoolRef p;
+        PoolGetMem(p, sizeof(TCellRec));
+        benchmark::DoNotOptimize(p);
+    }
+    ClosePool();
+}
+BENCHMARK(BM_RefusedRequestOnAFullPool);
+
 void BM_FindCellInFullRow(benchmark::State& state) {
     InitPool();
     int doc;

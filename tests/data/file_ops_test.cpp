@@ -1,6 +1,9 @@
+#include <bit>
 #include <cstring>
 
 #include "engine/files/disk_path.h"
+#include <sys/stat.h>
+
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_printer.h"
@@ -219,6 +222,24 @@ TEST_F(FileOpsTest, SaveAndOpenKeepEverythingTheFormatCarries) {
     EXPECT_EQ(Comparable(FileBytes(Path("AGAIN.WKS"))), Comparable(first));
     }
 
+TEST_F(FileOpsTest, EveryFiniteNumberSurvivesSaveAndOpen) {
+    const double numbers[] = {-1.7976931348623157e308, 8e305, 2e-39, 3e-308, 1e-320, 4.9e-324, 2.2250738585072014e-308, 0.1};
+    int row = 0;
+    for (double x : numbers) {
+        PutCellNumber(row, 0, x);
+        Put("+A" + std::to_string(row + 1), row, 1); // a formula's stored value
+        ++row;
+    }
+    ASSERT_TRUE(Save("NUMBERS.WKS"));
+    Open("NUMBERS.WKS");
+    row = 0;
+    for (double x : numbers) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 0)), std::bit_cast<uint64_t>(x)) << x;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 1)), std::bit_cast<uint64_t>(x)) << x;
+        ++row;
+    }
+}
+
 TEST_F(FileOpsTest, TabTextsBeyondEightyCharactersComeBackCut) {
     WindowRecords().ClearTabNames();
     WindowRecords().AddTabName(std::string(81, 'x'));
@@ -265,6 +286,76 @@ TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     host.boxes.clear();
     EXPECT_FALSE(WriteWorksheetFile(Path("NO/SUCH/DIR/A.WKS"), false, TRangeRec{}));
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+}
+
+TEST_F(FileOpsTest, ASaveThatCannotKeepThePreviousVersionFails) {
+    MakeBackups = 1;
+    struct Obstacle {
+        const char* file;
+        int kind; // 0 an empty directory as the backup, 1 a full one, 2 the file read-only
+    };
+    const Obstacle obstacles[] = {{"EMPTY.WKS", 0}, {"FULL.WKS", 1}, {"LOCKED.WKS", 2}};
+    for (const Obstacle& o : obstacles) {
+        SCOPED_TRACE(o.file);
+        Put("1", 0, 0);
+        ASSERT_TRUE(Save(o.file));
+        const std::string path = Path(o.file), backup = BackupFileName(path);
+        fs::remove(backup);
+        if (o.kind == 0 || o.kind == 1) fs::create_directory(backup);
+        if (o.kind == 1) WriteBytes(backup + "/inside", {1});
+        if (o.kind == 2) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const Bytes before = FileBytes(path);
+        Put("2", 0, 0);
+        host.boxes.clear();
+        EXPECT_FALSE(Save(o.file));
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(fs::is_directory(backup), o.kind != 2);
+        EXPECT_EQ(fs::exists(backup + "/inside"), o.kind == 1);
+        EXPECT_EQ(ActiveSettings.modified, 1);
+    }
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".~"), std::string::npos);
+}
+
+TEST_F(FileOpsTest, SavingThroughALinkWritesTheFileItNames) {
+    MakeBackups = 1;
+    fs::create_directory(dir / "real");
+    Put("1", 0, 0);
+    ASSERT_TRUE(WriteWorksheetFile((dir / "real" / "T.WKS").string(), false, TRangeRec{}));
+    const Bytes first = FileBytes((dir / "real" / "T.WKS").string());
+    fs::create_symlink("real/T.WKS", dir / "L.WKS");
+    fs::create_symlink("real/NEW.WKS", dir / "D.WKS"); // names a file still to come
+    Put("2", 0, 0);
+    ASSERT_TRUE(Save("L.WKS"));
+    ASSERT_TRUE(Save("D.WKS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "L.WKS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "D.WKS"));
+    EXPECT_EQ(FileBytes((dir / "real" / "T.WKB").string()), first);
+    EXPECT_FALSE(fs::exists(dir / "L.WKB"));
+    for (const char* file : {"real/T.WKS", "real/NEW.WKS", "L.WKS"}) {
+        Open(file);
+        EXPECT_EQ(Number(0, 0), 2) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 3);
+}
+
+TEST_F(FileOpsTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(::mkfifo(Path("FIFO.WKS").c_str(), 0600), 0);
+    fs::create_directory(Path("DIR.WKS"));
+    for (const char* file : {"FIFO.WKS", "DIR.WKS"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(IsWorksheetFile(Path(file)));
+        host.boxes.clear();
+        Open(file);
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid WKS File!"});
+        host.boxes.clear();
+        ReadWorksheetFile(Path(file), ReadMerge, TRangeRec{0, 0, 0, 0}, "");
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid WKS File!"});
+        std::vector<std::string> names;
+        ListFileNames(Path(file), names);
+        EXPECT_TRUE(names.empty());
+    }
 }
 
 TEST_F(FileOpsTest, NamesReachTheDiskCaseInsensitively) {
@@ -385,6 +476,89 @@ TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
     Merge(0, 7, 7, "NOSUCH");
     EXPECT_EQ(LastRow, 5);
     EXPECT_EQ(host.boxes.size(), 0u);
+}
+
+TEST_F(MergeTest, AnySourceKeepsTheFileNamesAndHiddenFlagsOut) {
+    const char* sources[] = {"A2..A3", "A1", "far", "NOSUCH"};
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        Merge(0, 20, 0, source);
+        EXPECT_EQ(RangeNameCount, 0);
+        EXPECT_EQ(ActiveSettings.hideZeros, 0);
+    }
+    EXPECT_EQ(Number(20, 0), 10); // far
+    Merge(0, 30, 0);
+    EXPECT_EQ(RangeNameCount, 2);
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+}
+
+// Functions of the user-function file: TAX and DOUBLE.
+class UserFunctionMergeTest : public FileOpsTest {
+protected:
+    void SetUp() override {
+        FileOpsTest::SetUp();
+        UserFuncs[1] = Definition("TAX", "@A(1)*0.2", 1);
+        UserFuncs[2] = Definition("DOUBLE", "@A(1)*2", 1);
+        UserFuncCount = 2;
+        Put("@TAX(100)", 0, 0); // TAX is the source's function 1
+        ASSERT_TRUE(Save("TAXES.WKS"));
+        NewDoc(Path("TARGET.WKS"));
+        host.boxes.clear();
+    }
+    void TearDown() override {
+        UserFuncCount = 0;
+        FileOpsTest::TearDown();
+    }
+    static TUserFunc Definition(const std::string& name, const std::string& formula, int args) {
+        TUserFunc f{};
+        f.name.set(name);
+        f.formula.set(formula);
+        const int32_t n = args;
+        std::memcpy(reinterpret_cast<uint8_t*>(&f) + offsetof(TUserFunc, argCount), &n, 4);
+        return f;
+    }
+    void Merge() { ReadWorksheetFile(Path("TAXES.WKS"), ReadMerge, TRangeRec{0, 4, 0, 4}, ""); }
+    static std::string Formula(int row, int col) {
+        std::string text;
+        FormulaText(FormulaCodeBytes(FindCell(row, col)), text);
+        return text;
+    }
+};
+
+TEST_F(UserFunctionMergeTest, CallsAreBoundByNameAndMissingFunctionsTakenIn) {
+    Put("@DOUBLE(1)", 0, 0); // the target's function 1
+    Merge();
+    EXPECT_EQ(Formula(4, 0), "@TAX(100)");
+    EXPECT_EQ(Number(4, 0), 20);
+    ASSERT_EQ(SheetFuncCount, 2);
+    EXPECT_EQ(FindSheetFunction("TAX"), 2);
+    // Merged once more, the call finds the copy the first merge took in.
+    Merge();
+    EXPECT_EQ(Number(4, 0), 20);
+    EXPECT_EQ(SheetFuncCount, 2);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(UserFunctionMergeTest, ACallTheTargetCannotTakeDropsItsFormula) {
+    struct Setup {
+        const char* what;
+        int fill;           // functions of other names in the target's table
+        int taxArgs;        // the target's own TAX with this many arguments; -1: none
+    };
+    const Setup setups[] = {{"table full", MaxSheetFuncs, -1}, {"TAX with two arguments", 0, 2}};
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.what);
+        NewDoc(Path(std::string(setup.what) + ".WKS"));
+        for (int i = 0; i < setup.fill; ++i) ASSERT_NE(AppendSheetFunction(Definition("F" + std::to_string(i), "1", 0)), 0);
+        if (setup.taxArgs >= 0) AppendSheetFunction(Definition("TAX", "@A(1)+@A(2)", setup.taxArgs));
+        const int count = SheetFuncCount;
+        Put("7", 4, 0);
+        host.boxes.clear();
+        Merge();
+        EXPECT_EQ(Kind(4, 0), KindBlank);
+        EXPECT_EQ(SheetFuncCount, count);
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
+    }
 }
 
 TEST_F(MergeTest, MergePastTheLastRowStopsAtTheFirstSuchCell) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
@@ -64,7 +65,7 @@ TEST_F(ReaderTest, OpcodeHighByteColoursTheCell) {
     EXPECT_EQ(Label(1, 1), "'red");
 }
 
-TEST_F(ReaderTest, FixDoubleZeroesOnlyTheUnusableExponents) {
+TEST_F(ReaderTest, FixDoubleZeroesOnlyWhatIsNoFiniteNumber) {
     auto withExponent = [](uint64_t e) { return std::bit_cast<double>((e << 52) | 0x12345); };
     const struct {
         double in;
@@ -73,17 +74,21 @@ TEST_F(ReaderTest, FixDoubleZeroesOnlyTheUnusableExponents) {
         {0.0, 0.0},
         {1.5, 1.5},
         {-2e300, -2e300},
-        {withExponent(1), 0},
+        {withExponent(1), withExponent(1)},
         {withExponent(2), withExponent(2)},
-        {withExponent(0x37E), 0},
+        {withExponent(0x37E), withExponent(0x37E)},
         {withExponent(0x37F), withExponent(0x37F)},
         {withExponent(0x7F6), withExponent(0x7F6)},
-        {withExponent(0x7F7), 0},
+        {withExponent(0x7F7), withExponent(0x7F7)},
+        {withExponent(0x7FE), withExponent(0x7FE)},
+        {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()},
+        {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
         {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::denorm_min(), 0},
+        {withExponent(0x7FF), 0}, // a signalling NaN
     };
-    for (const auto& c : cases) EXPECT_EQ(FixDouble(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(std::bit_cast<uint64_t>(FixDouble(c.in)), std::bit_cast<uint64_t>(c.out)) << c.in;
 }
 
 TEST_F(ReaderTest, CellKindsAsLoaded) {
@@ -237,7 +242,7 @@ TEST_F(ReaderTest, FullPoolEndsTheReadAndSaysTheFileMayBeTruncated) {
     EXPECT_EQ(FindCell(7999, 0), 0u);
 }
 
-TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregistered) {
+TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregisteredAndSaysSo) {
     // @SUM(A1..IV8192): two million cells, more than the pool holds.
     const uint8_t sum = uint8_t(LookupFunction("SUM"));
     StreamBuilder s;
@@ -245,12 +250,73 @@ TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregistered) {
         .Record(0x10, FormulaCell(0, 100, 0, Cat({{OpRange}, U16(255), U16(8191), U16(0), U16(0), {sum, 1, OpEnd}})))
         .Record(0x0D, IntegerCell(1, 100, 2))
         .Eof();
-    ASSERT_TRUE(Load(s.bytes).empty());
+    EXPECT_EQ(Load(s.bytes), std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
     const uint8_t* code = FormulaCodeBytes(FindCell(100, 0));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(RefPointer(CodeRef(code, 3)), FindCell(8191, 255)); // the corners are cells
     EXPECT_EQ(FindCell(4000, 7), 0u);                              // the rest is not
     EXPECT_EQ(Number(100, 1), 2);
+}
+
+// A file of $A$1 and many formulas that read it; each formula cell takes 48
+// bytes while reading and a dependents node of 12 when it is registered.
+Bytes FormulasOnA1(int formulas) {
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 4));
+    const Bytes code = Cat({{OpCellRef}, U16(0), U16(0), {OpEnd}});
+    for (int i = 0; i < formulas; ++i) s.Record(0x10, FormulaCell(1 + i / 8000, i % 8000, 4, code));
+    s.Eof();
+    return s.bytes;
+}
+
+// Loaded formulas join a list as entered ones do, at its head, in the order
+// the reader meets them: row by row, columns ascending.
+TEST_F(ReaderTest, LoadedFormulasStandInTheListsInReadingOrder) {
+    const Bytes code = Cat({{OpCellRef}, U16(0), U16(0), {OpEnd}});
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 4));
+    for (auto [col, row] : {std::pair{1, 0}, {2, 1}, {0, 1}, {1, 2}}) s.Record(0x10, FormulaCell(col, row, 4, code));
+    s.Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    std::vector<PoolRef> list;
+    for (PoolRef d = Cell(FindCell(0, 0))->dependents; d; d = PoolAs<TDependent>(d)->next)
+        list.push_back(PoolAs<TDependent>(d)->formula);
+    EXPECT_EQ(list, (std::vector<PoolRef>{FindCell(2, 1), FindCell(1, 2), FindCell(1, 0), FindCell(0, 1)}));
+}
+
+TEST_F(ReaderTest, FormulasThePoolCannotRegisterSayTheFileMayBeTruncated) {
+    const Bytes fits = FormulasOnA1(12000), tooMany = FormulasOnA1(15000);
+    FreeAllSheetDocs();
+    InitPool(100 * PoolBlockSize);
+    int d = OpenBytes(fits);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_FALSE(SheetDocs[size_t(d)].fileName.empty());
+    SheetDocs[size_t(d)].windows = 0;
+    ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
+
+    // Every cell is read, but not every formula finds room for its node.
+    d = OpenBytes(tooMany);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
+    EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty()); // Save cannot overwrite the file
+    EXPECT_NE(FindCell(6999, 2), 0u);
+}
+
+// A range over cells the file holds already costs a node per cell, not a
+// new cell: registering it fits where a new cell for each would not.
+TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {
+    const uint8_t sum = uint8_t(LookupFunction("SUM"));
+    StreamBuilder s;
+    s.Bof();
+    for (int r = 0; r < 6000; ++r)
+        for (int c = 0; c < 4; ++c) s.Record(0x0D, IntegerCell(c, r, 1));
+    // @SUM($A$1..$D$6000) in F1.
+    s.Record(0x10, FormulaCell(5, 0, 24000, Cat({{OpRange}, U16(3), U16(5999), U16(0), U16(0), {sum, 1, OpEnd}})));
+    s.Eof();
+    FreeAllSheetDocs();
+    InitPool(200 * PoolBlockSize);
+    EXPECT_TRUE(Load(s.bytes).empty());
+    PutCellText("10", 5999, 3);
+    EXPECT_EQ(Number(0, 5), 24009);
 }
 
 TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {

@@ -180,6 +180,7 @@ TEST_F(WriterTest, NamesGraphsAndSizesAreWrittenInTableOrder) {
     ASSERT_EQ(SaveGraphAs("SECOND"), 2);
     CurColSizes()->at(3) = 20;
     CurRowSizes()->at(8191) = 30;
+    Put("'d", 0, 3); // the width's column is used
     Split();
     EXPECT_EQ(Find(part1, 0x0B, 1)->data, Cat({Text0("ALPHA"), Bytes(10, 0), U16(0), U16(0), U16(1), U16(1)}));
     EXPECT_EQ(Find(part1, 0x0B, 2)->data, Cat({Bytes{'T', 'W', 'E', 'L', 'V', 'E', 'C', 'H', 'A', 'R', 'S', 'X'},
@@ -191,6 +192,25 @@ TEST_F(WriterTest, NamesGraphsAndSizesAreWrittenInTableOrder) {
     EXPECT_EQ(Find(part1, 0x08)->data, (Bytes{3, 0, 20}));
     EXPECT_EQ(Find(tail, 11)->data, (Bytes{3, 0, 20}));
     EXPECT_EQ(Find(tail, 10)->data, (Bytes{0xFF, 0x1F, 30}));
+}
+
+TEST_F(WriterTest, PartOneWidthsStayWithinTheUsedColumns) {
+    Put("1", 1, 2); // used area A1..C2
+    const int widths[][2] = {{0, 20}, {2, 5}, {3, 7}, {12, 9}, {255, 30}};
+    for (const auto& w : widths) CurColSizes()->at(size_t(w[0])) = uint8_t(w[1]);
+    Split();
+    std::vector<uint16_t> part1Cols, tailCols;
+    for (const Rec& r : part1)
+        if (r.op == 0x08) part1Cols.push_back(uint16_t(r.data[0] | r.data[1] << 8));
+    for (const Rec& r : tail)
+        if (r.op == 11) tailCols.push_back(uint16_t(r.data[0] | r.data[1] << 8));
+    EXPECT_EQ(Find(part1, 0x06)->data, Cat({U16(0), U16(0), U16(2), U16(1)}));
+    EXPECT_EQ(part1Cols, (std::vector<uint16_t>{0, 2}));
+    EXPECT_EQ(tailCols, (std::vector<uint16_t>{0, 2, 3, 12, 255}));
+    // Read back, every width is there.
+    NewDoc("BACK.WKS");
+    ReadWorksheetBytes(bytes.data(), bytes.size(), 0, TRangeRec{0, 0, 0, 0}, "");
+    for (const auto& w : widths) EXPECT_EQ(CurColSizes()->at(size_t(w[0])), w[1]) << w[0];
 }
 
 } // namespace

@@ -197,6 +197,8 @@ TEST_F(AddressesTest, RowsPastTheSheetOrPageAreRejectedNotWrapped) {
     EXPECT_EQ(r.row1, 8191);
     EXPECT_FALSE(Parse("A8193", r));
     EXPECT_FALSE(Parse("A9000", r));
+    EXPECT_FALSE(Parse("A10000", r)); // not row 1000 read from four digits
+    EXPECT_FALSE(Parse("A81920", r));
     EXPECT_FALSE(Parse("A999999", r));
     EXPECT_FALSE(Parse("B:A1", r)); // no page B on a sheet without pages
     EXPECT_TRUE(Parse("A:A1", r));

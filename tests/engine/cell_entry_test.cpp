@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/values/cell_entry.h"
@@ -12,6 +13,8 @@
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/value_format.h"
+#include "engine/formula/char_sets.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 namespace {
@@ -67,7 +70,10 @@ struct Typed {
 };
 
 TEST_F(CellEntryTest, TypedTextsBecomeTheirKind) {
+    // Cut to 240 characters before it is read: 1, not 12.
+    static const std::string longNumber = std::string(239, '0') + "12";
     const Typed cases[] = {
+        {longNumber.c_str(), KindInteger, 1, nullptr},
         {"12", KindInteger, 12, nullptr},
         {"-7", KindInteger, -7, nullptr},
         {"32766", KindInteger, 32766, nullptr},
@@ -126,6 +132,7 @@ struct DatedEntry {
 };
 
 TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
+    ActiveSettings.rowsPerPage = 2048; // A:Z1 is a page address
     const DatedEntry cases[] = {
         {0x79, "3/4/97", KindReal, 35493},         // D4: month first
         {0x79, " 3 / 4 / 97 ", KindReal, 35493},   // blanks do not count
@@ -139,6 +146,12 @@ TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
         {0x7B, "1/2", KindFormulaNumber, 0.5},     // a time needs ":"
         {0x7B, "(\"a:b\")", KindFormulaText, 0},
         {0x7B, "*1:2", KindLabel, 0},
+        {0x7B, "-1:00", KindReal, -1.0 / 24},      // a negative time
+        {0x7C, "+1:30 pm", KindReal, 13.5 / 24},
+        {0x7C, "+A:Z1*4", KindFormulaNumber, 0},   // a formula, whatever it holds
+        {0x7B, "-1+A:Z1", KindFormulaNumber, -1},
+        {0x79, "'3/4/97", KindLabel, 0},           // a label prefix makes it a label
+        {0x7B, "^12:30", KindLabel, 0},
         {0x71, "3/4/97", KindFormulaNumber, 3.0 / 4.0 / 97.0},
         {0x7E, "12", KindLabel, 0},                // label-only format
         {0x7E, "+A1", KindLabel, 0},
@@ -151,7 +164,7 @@ TEST_F(CellEntryTest, DateAndTimeFormatsReadDatesAndTimes) {
         EXPECT_EQ(CalcError, 0);
         EXPECT_EQ(Kind(row, 0), d.kind);
         if (d.kind == KindLabel)
-            EXPECT_EQ(Text(row, 0), std::string("'") + d.text);
+            EXPECT_EQ(Text(row, 0), IsLabelPrefix(d.text[0]) ? std::string(d.text) : std::string("'") + d.text);
         else
             EXPECT_NEAR(Number(row, 0), d.value, 1e-9);
         ++row;
@@ -406,6 +419,97 @@ TEST_F(CellEntryPoolTest, ALabelOrCodeWithoutRoomLeavesTheCellBlank) {
     EXPECT_EQ(Number(2, 0), 3);
 }
 
+class CellEntryRangeTest : public CellEntryTest {
+protected:
+    // 200 blocks: room for some 30,000 cells with a dependents node each.
+    void SetUp() override {
+        Close();
+        Open(200 * PoolBlockSize);
+    }
+    static std::vector<PoolRef> DependentsOf(int row, int col) {
+        std::vector<PoolRef> out;
+        const PoolRef c = FindCell(row, col);
+        for (PoolRef d = c ? Cell(c)->dependents : 0; d; d = PoolAs<TDependent>(d)->next)
+            out.push_back(PoolAs<TDependent>(d)->formula);
+        return out;
+    }
+};
+
+// A range the pool cannot hold is weighed before anything is made: the
+// entry fails and every other document's entries still find room.
+TEST_F(CellEntryRangeTest, RangeThePoolCannotHoldIsRefusedBeforeItTakesAnything) {
+    PutCellText("5", 0, 0);
+    PutCellText("+A1", 2, 2);
+    PutCellText("'old", 3, 3);
+    // The corners are cells before the formula is registered.
+    for (auto [row, col] : {std::pair{8191, 25}, {8191, 255}, {8191, 1}, {0, 2}}) GetCell(row, col);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    for (const char* text : {"@SUM(A1..Z8192)", "@SUM(A1..IV8192)", "+A1+@AVG(A1..B8192,C1..IV8192)"}) {
+        host.boxes.clear();
+        PutCellText(text, 3, 3);
+        EXPECT_EQ(CalcError, 1) << text;
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory"}) << text;
+        EXPECT_EQ(Kind(3, 3), KindBlank) << text;
+        EXPECT_EQ(FindCell(4000, 7), 0u) << text;
+        EXPECT_EQ(DependentsOf(0, 0), std::vector<PoolRef>{FindCell(2, 2)}) << text;
+        EXPECT_EQ(LastRow, lastRow) << text;
+        EXPECT_EQ(LastCol, lastCol) << text;
+        EXPECT_EQ(PoolFreeCounter(), counter + ChunkBytes(5)) << text; // the old label is gone
+    }
+    PutCellText("7", 0, 0);
+    EXPECT_EQ(CalcError, 0);
+    EXPECT_EQ(Number(2, 2), 7);
+}
+
+// Cells that exist cost only a node: the same range fits once its cells
+// are there.
+TEST_F(CellEntryRangeTest, ExistingCellsOfARangeCostOnlyTheirNodes) {
+    // 200 blocks hold 26,000 cells with a node each, but not 26,000 new cells
+    // with a node each twice over.
+    for (int r = 0; r < 6500; ++r)
+        for (int c = 0; c < 4; ++c) PutCellNumber(r, c, 1);
+    PutCellText("@SUM(A1..D6500)+@SUM(A1..D6500)", 0, 10);
+    EXPECT_EQ(CalcError, 0);
+    EXPECT_EQ(Number(0, 10), 52000);
+    EXPECT_EQ(DependentsOf(3000, 2), std::vector<PoolRef>{FindCell(0, 10)});
+    PutCellText("3", 6499, 3);
+    EXPECT_EQ(Number(0, 10), 52004);
+}
+
+// The estimate counts free bytes that may lie scattered in holes too small
+// for a cell: when the pool refuses on the way, nothing of the formula
+// stays behind.
+TEST_F(CellEntryRangeTest, RangeRefusedOnTheWayLeavesNothingBehind) {
+    PutCellText("1", 0, 0);
+    PutCellText("2", 999, 0);
+    PutCellText("3", 5, 5);
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    // Holes of four bytes everywhere, and one run that holds the code and a
+    // few cells.
+    for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 1; i < 80; i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    ASSERT_GT(PoolRoomBytes(), 1000u * (36 + 12));
+    host.boxes.clear();
+    PutCellText("@SUM(A1..A1000)", 5, 5);
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory"});
+    EXPECT_EQ(Kind(5, 5), KindBlank);
+    for (int r = 1; r < 999; ++r) ASSERT_EQ(FindCell(r, 0), 0u) << r;
+    EXPECT_TRUE(DependentsOf(0, 0).empty());
+    EXPECT_TRUE(DependentsOf(999, 0).empty());
+    EXPECT_EQ(PoolFreeCounter(), counter);
+    EXPECT_EQ(LastRow, lastRow);
+    EXPECT_EQ(LastCol, lastCol);
+}
+
 struct StatusCase {
     const char* name;
     bool protection;
@@ -462,6 +566,40 @@ TEST_F(CellEntryTest, ReenteringTheEditTextKeepsTheValue) {
         CellStatusText(0, 0, status, edit);
         PutCellText(edit, 0, 1);
         EXPECT_EQ(Number(0, 1), x) << edit;
+    }
+}
+
+TEST_F(CellEntryTest, TheEditTextEntersBackAsTheSameCell) {
+    ActiveSettings.rowsPerPage = 2048; // addresses carry pages: A:A1
+    PutCellText("3", 0, 0);
+    const TFormatCode formats[] = {0x71, 0x79, 0x7A, 0x7B, 0x7C};
+    const char* typed[] = {
+        "+A:A1*4", "-A:A1", "-1+A:A1", "+A:A1/2", "1+A:A1/4", "3/4/97", "@SUM(A:A1..A:A2)/2", "(A:A1)/2",
+        "'3/4/97", "^12:30", "+-4", "+-1.5E+30", "\\1:2", "1/2", "-1:2", "12:30", "abc", "\"x:y",
+    };
+    int row = 10;
+    for (const TFormatCode f : formats) {
+        for (const char* t : typed) {
+            SCOPED_TRACE(std::string(t) + " in format " + std::to_string(f));
+            // Typed while the cell was General, then formatted.
+            PutCellText(t, row, 1);
+            if (CalcError) { // no cell: the edit line keeps the text
+                CalcError = 0;
+                continue;
+            }
+            SetFormat(row, 1, f);
+            std::string status, edit;
+            CellStatusText(row, 1, status, edit);
+            const uint8_t kind = Kind(row, 1);
+            const double x = Number(row, 1);
+            PutCellText(edit, row, 1);
+            std::string again;
+            CellStatusText(row, 1, status, again);
+            EXPECT_EQ(again, edit);
+            EXPECT_EQ(Kind(row, 1), kind);
+            EXPECT_EQ(Number(row, 1), x);
+            ++row;
+        }
     }
 }
 

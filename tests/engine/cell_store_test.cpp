@@ -85,6 +85,75 @@ TEST_F(CellStoreTest, RowListsStaySortedByColumn) {
     EXPECT_EQ(RowColumns(3), (std::vector<int>{0, 2, 7, 9, 255}));
 }
 
+TEST_F(CellStoreTest, CellRunFindsOrMakesEachCellInColumnOrder) {
+    const PoolRef two = GetCell(4, 2), six = GetCell(4, 6);
+    GetCell(4, 9);
+    ActiveSettings.modified = 0;
+    std::vector<int> cols, madeCols;
+    std::vector<PoolRef> cells;
+    ASSERT_TRUE(GetCellRun(4, 1, 7, [&](PoolRef c, bool made) {
+        cols.push_back(Cell(c)->column);
+        if (made) madeCols.push_back(Cell(c)->column);
+        cells.push_back(c);
+        return true;
+    }));
+    EXPECT_EQ(cols, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(madeCols, (std::vector<int>{1, 3, 4, 5, 7}));
+    EXPECT_EQ(cells[1], two);
+    EXPECT_EQ(cells[5], six);
+    EXPECT_EQ(RowColumns(4), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(ActiveSettings.modified, 1);
+    for (PoolRef c : cells) EXPECT_EQ(int(Cell(c)->row), 4);
+
+    // A visit that says stop ends the run there.
+    int visits = 0;
+    EXPECT_FALSE(GetCellRun(5, 0, 255, [&](PoolRef, bool) { return ++visits < 3; }));
+    EXPECT_EQ(RowColumns(5), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(LastRow, 5);
+
+    CalcError = 0;
+    EXPECT_FALSE(GetCellRun(8192, 0, 0, [](PoolRef, bool) { return true; }));
+    EXPECT_EQ(ErrorText, "Out of Range");
+}
+
+TEST_F(CellStoreTest, UnlinkAndFreeCellGivesTheRecordBack) {
+    for (int col : {0, 1, 2}) GetCell(6, col);
+    const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);
+    UnlinkAndFreeCell(FindCell(6, 1));
+    UnlinkAndFreeCell(FindCell(6, 0));
+    EXPECT_EQ(RowColumns(6), (std::vector<int>{2}));
+    EXPECT_EQ(before - PoolKeyBytes(SheetDocs[doc].poolKey), 72u);
+}
+
+// Opening and closing documents all day wraps the pool's 16-bit key
+// counter: the documents still open keep their keys to themselves.
+TEST_F(CellStoreTest, DocumentKeysStayTheirOwnPastTheCounterWrap) {
+    PoolRef mineCell = GetCell(0, 0);
+    Cell(mineCell)->kind = KindInteger;
+    Cell(mineCell)->value.integer = 42;
+    const uint16_t mine = SheetDocs[doc].poolKey;
+    const uint32_t myBytes = PoolKeyBytes(mine);
+    // The keys of a long day's documents, given out and released.
+    for (int i = 0; i < 65500; ++i) {
+        uint16_t k;
+        NewPoolKey(k);
+        ReleasePoolKey(k);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const int d = NewDoc("PASSING.WKS");
+        const uint16_t key = SheetDocs[d].poolKey;
+        ASSERT_NE(key, 0) << i;
+        ASSERT_NE(key, mine) << i;
+        GetCell(5, 5);
+        SheetDocs[d].windows = 0;
+        ReleaseSheetDoc(key);
+    }
+    MakeDocCurrent(doc);
+    EXPECT_EQ(PoolKeyBytes(mine), myBytes);
+    const int16_t value = Cell(FindCell(0, 0))->value.integer;
+    EXPECT_EQ(value, 42);
+}
+
 TEST_F(CellStoreTest, KindPredicatesAndValues) {
     PoolRef r = GetCell(0, 0), i = GetCell(0, 1), l = GetCell(0, 2), f = GetCell(0, 3);
     Cell(r)->kind = KindReal;

@@ -216,6 +216,8 @@ TEST_F(EvaluatorTest, TextsCompareByteByByteAndConcatenate) {
         {"\"abc\"=\"ABC\"", Num, 0, ""},
         {"\"ab\"<\"abc\"", Num, 1, ""},
         {"\"abc\"<=\"ab\"", Num, 0, ""},
+        {"\"abc\"<=\"abc\"", Num, 1, ""},
+        {"\"abc\">=\"abc\"", Num, 1, ""},
         {"\"b\">\"abc\"", Num, 1, ""},
         {"\"abc\"<>\"abd\"", Num, 1, ""},
         {"\"\xE9\">\"z\"", Num, 1, ""}, // bytes compare unsigned

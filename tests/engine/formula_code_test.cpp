@@ -233,6 +233,31 @@ TEST_F(FormulaCodeTest, NewDependentsGoToTheHeadAndStandOncePerFormula) {
     EXPECT_EQ(Dependents(0, 0), (Cells{d1, b1}));
 }
 
+// Registration looks only at a list's head for the formula's own node: a
+// formula naming a cell through several ranges and references, with other
+// formulas registered in between, still stands once in every list.
+TEST_F(FormulaCodeTest, OverlappingReferencesOfOneFormulaGiveOneNodePerCell) {
+    for (int r = 0; r < 6; ++r) Number(r, 0, r);
+    const PoolRef before = PutFormula(0, 3, CodeBuilder().Range(GetCell(1, 0), GetCell(4, 0)).List(80, 1).End());
+    const TCellRef a2 = GetCell(1, 0), a3 = GetCell(2, 0), a4 = GetCell(3, 0), a5 = GetCell(4, 0);
+    // @SUM(A2..A4,A3..A5)+A3+A4..A2 in D2.
+    const PoolRef f = PutFormula(1, 3, CodeBuilder()
+                                           .Range(a2, a4)
+                                           .Range(a3, a5)
+                                           .List(80, 2)
+                                           .Ref(a3)
+                                           .Op(OpAdd)
+                                           .Range(a4, a2)
+                                           .List(80, 1)
+                                           .Op(OpAdd)
+                                           .End());
+    const PoolRef after = PutFormula(2, 3, CodeBuilder().Ref(a3).End());
+    EXPECT_TRUE(Dependents(0, 0).empty());
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(Dependents(r, 0), r == 2 ? (Cells{after, f, before}) : (Cells{f, before})) << r;
+    RegisterFormulaRefs(f, false);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(Dependents(r, 0), r == 2 ? (Cells{after, before}) : (Cells{before})) << r;
+}
+
 TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
     const PoolRef a2 = Number(1, 0, 3);
     const PoolRef f = PutFormula(0, 5, CodeBuilder().Ref(0).Ref(a2).Op(OpAdd).End());

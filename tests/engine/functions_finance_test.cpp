@@ -175,5 +175,19 @@ TEST_F(FinanceFunctionsTest, DiscountedCashFlows) {
     });
 }
 
+TEST_F(FinanceFunctionsTest, BlankCellsTakeNoPeriodHoweverTheFormulaCameIn) {
+    Number("A1", 110);
+    Number("C1", 121);
+    Number("B2", 50);
+    Number("F1", -100);
+    Number("F3", 60);
+    Number("F5", 60);
+    ExpectSameWhenEntered({
+        "@NPV(0.1,A1..C1)", "@NPV(0.1,A1..C2)", "@NPV(0.1,A1..E3)", "@IRR(0.1,F1..F5)", "@IRR(0.1,F1..G6)",
+    }, 25);
+    // Typed in, the first still gives 200: B1 is now a blank cell, not a period.
+    EXPECT_EQ(CellNumber(FindCell(0, 25)), 200);
+}
+
 } // namespace
 } // namespace krv

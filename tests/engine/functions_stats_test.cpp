@@ -208,6 +208,22 @@ TEST_F(StatFunctionsTest, QueriesSumTheValueColumnWhereTheCriteriaHolds) {
     });
 }
 
+TEST_F(StatFunctionsTest, BlankCellsCountNowhereHoweverTheFormulaCameIn) {
+    Number("A1", 4);
+    Number("A3", -2);
+    Number("A6", 7);
+    Number("B2", 10);
+    Number("B3", 20);
+    Number("B7", 30);
+    ExpectSameWhenEntered({
+        "@SUM(A1..A8)", "@AVG(A1..A8)", "@COUNT(A1..A8)", "@MIN(A1..A8)", "@MAX(A1..A8)",
+        "@MIN(A7..A8)", "@MAX(A7..A8)", "@VAR(A1..A8)", "@STD(A1..A8)", "@VARU(A1..B8)",
+        "@STDU(A1..B8)", "@COUNTA(A1..B8)", "@MEDIAN(A1..A8)", "@AVEDEV(A1..A8)", "@PSUM(A1..A8,B1..B8)",
+        "@QCOUNT(@X<5,A1..A8,1)", "@QSUM(@X<5,A1..A8,1)", "@QAVG(@X<5,A1..A8,1)", "@QMIN(@X<5,A1..A8,1)",
+        "@QMAX(@X<5,A1..A8,1)", "@QVAR(@X<5,A1..A8,1)", "@QSTD(@X<5,A1..A8,1)",
+    }, 25);
+}
+
 TEST_F(StatFunctionsTest, QueriesFollowTheConfiguredSeparator) {
     Numbers("F1", {1, 2, 3, 4, 5});
     Numbers("G1", {10, 20, 30, 40, 50});

@@ -167,6 +167,69 @@ TEST_F(PoolTest, RefusesBelowEightThousandFreeBytes) {
     EXPECT_EQ(PoolOutOfMemory, 1);
 }
 
+// A long run wraps the 16-bit key counter: 0 stands for "no owner", and a
+// key handed out again while its holder lives would let one release free
+// the other's memory.
+TEST_F(PoolTest, WrappedKeyCounterSkipsZeroAndKeysInUse) {
+    PoolRef mine, kept = 0;
+    PoolGetMem(mine, 33);
+    uint16_t keptKey = 0;
+    for (int i = 0; i < 70000; ++i) {
+        uint16_t k;
+        NewPoolKey(k);
+        ASSERT_NE(k, 0) << i;
+        ASSERT_NE(k, key) << i;
+        ASSERT_NE(k, keptKey) << i;
+        SetPoolKey(k);
+        PoolRef p;
+        PoolGetMem(p, 33);
+        ASSERT_NE(p, 0u) << i;
+        if (i == 10) {
+            keptKey = k;
+            kept = p;
+        } else {
+            ReleasePoolKey(k);
+        }
+    }
+    EXPECT_EQ(PoolSlotOwner(Slot(mine)), key);
+    EXPECT_EQ(PoolSlotOwner(Slot(kept)), keptKey);
+    EXPECT_EQ(PoolKeyBytes(key), 36u);
+    EXPECT_EQ(PoolKeyBytes(keptKey), 36u);
+}
+
+// Once every block was searched in vain, requests as large are refused at
+// once until something is given back; smaller ones and other keys still
+// get a search of their own.
+TEST_F(PoolTest, FullPoolIsRememberedUntilSomethingIsFreed) {
+    InitPool(100 * PoolBlockSize); // the blocks run out before the counter does
+    SetPoolKey(key);
+    std::vector<PoolRef> cells;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 33);
+        if (!p) break;
+        cells.push_back(p);
+    }
+    ASSERT_GT(PoolFreeCounter(), PoolRefuseBelow);
+    const uint32_t refusals = PoolRefusalCount();
+    PoolRef p;
+    PoolGetMem(p, 33);
+    EXPECT_EQ(p, 0u);
+    PoolGetMem(p, 200);
+    EXPECT_EQ(p, 0u);
+    EXPECT_EQ(PoolRefusalCount(), refusals + 2);
+    PoolGetMem(p, 1); // the 8 bytes left in each block
+    EXPECT_NE(p, 0u);
+
+    PoolFreeMem(cells[5], 33);
+    PoolGetMem(p, 33);
+    EXPECT_EQ(p, cells[5]);
+    PoolGetMem(p, 33);
+    EXPECT_EQ(p, 0u);
+    ReleasePoolKey(key);
+    PoolGetMem(p, 33);
+    EXPECT_NE(p, 0u);
+}
+
 TEST_F(PoolTest, FiguresUseTheFixedTotal) {
     PoolRef p;
     PoolGetMem(p, 33);

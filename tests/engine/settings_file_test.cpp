@@ -430,5 +430,49 @@ TEST_F(SettingsFileTest, RecentFilesKeepTheNewestHistSize) {
     EXPECT_EQ(RecentFiles, (std::vector<std::string>{"/three", "/two"}));
 }
 
+TEST_F(SettingsFileTest, WrittenAndReadBackTheSettingsStayTheSame) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> recent; // after the first read
+        const char* saveDir;             // nullptr: the default
+    };
+    const Case cases[] = {
+        // Read order does not matter: HSIZE= counts for every HIST= line.
+        {"HIST=/a\nHIST=/b\nHIST=/c\nHSIZE=2\n", {"/b", "/c"}, nullptr},
+        {"HIST=/a\nHSIZE=8\nHIST=/b\n", {"/a", "/b"}, nullptr},
+        {"HSIZE=0\nHIST=/a\n", {}, nullptr},
+        {"HIST=/a\nHIST=/b\nHSIZE=12\nHSIZE=1\n", {"/b"}, nullptr},
+        // Values are taken without trailing CRs.
+        {"SAVE=/data\r\r\nHIST=/x\r\n", {"/x"}, "/data"},
+        {"SAVE=/a\rb\r\n", {}, "/a\rb"},
+        // A NUL or a field's length may leave a CR at the end: it goes too.
+        {std::string("SAVE=/c\r\0x\nPREFIX=\r\nGFONT=", 26) + std::string(39, 'f') + "\rg\n", {}, "/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadSettings(c.text);
+        EXPECT_EQ(RecentFiles, c.recent);
+        if (c.saveDir) {
+            EXPECT_EQ(SaveDir, c.saveDir);
+        }
+        WriteIniFile();
+        const std::string first = ReadText("KRV.INI");
+        ReadSettings(first);
+        EXPECT_EQ(RecentFiles, c.recent);
+        WriteIniFile();
+        EXPECT_EQ(ReadText("KRV.INI"), first);
+    }
+}
+
+TEST_F(SettingsFileTest, NoMoreRecentFilesAreWrittenThanHsizeAllows) {
+    HistSize = 5;
+    for (const char* f : {"/a", "/b", "/c", "/d"}) AddRecentFile(f);
+    HistSize = 2;
+    WriteIniFile();
+    const std::string text = ReadText("KRV.INI");
+    EXPECT_NE(text.find("\nHSIZE=2\nHIST=/c\nHIST=/d\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HIST=/b"), std::string::npos);
+}
+
 } // namespace
 } // namespace krv

@@ -441,7 +441,8 @@ TEST_F(GridCursor, TheCaretFollowsTheCursorAndStaysShown) {
     g.VScroll()->SetPosition(g.Toprow() - 1);
     EXPECT_TRUE(p->CaretVisible());
     const TRect r = g.CellRect(g.CursorRow(), g.CursorCol());
-    EXPECT_EQ(p->CaretPos(), (TPoint{(r.left + r.right) / 2 - 4, r.bottom - 4}));
+    // Centred, in the cell's bottom margin.
+    EXPECT_EQ(p->CaretPos(), (TPoint{(r.left + r.right) / 2 - 4, r.bottom - 2}));
     g.clearFocus();
     QApplication::processEvents();
     EXPECT_FALSE(p->HasCaret());

@@ -41,14 +41,16 @@ TEST(HeaderSizes, FollowTheZoomRule) {
     rows.SetDefwidth(16);
     cols.StoreSize(1, 9);
     rows.StoreSize(1, 20);
+    rows.StoreSize(2, 18);
+    rows.StoreSize(3, 14);
     struct Case {
-        int zoom, defCol, col9, defRow, row20;
+        int zoom, defCol, col9, defRow, row20, row18, row14;
     } cases[] = {
-        {100, 64, 72, 16, 20},
-        {75, 48, 54, 12, 15},
-        {50, 32, 36, 8, 10},
-        {200, 128, 144, 32, 40},
-        {33, 21, 24, 5, 7}, // (p x 33 + 50) div 100
+        {100, 64, 72, 16, 20, 18, 14},
+        {75, 48, 54, 12, 15, 14, 11}, // exact halves round up: 13.5 and 10.5
+        {50, 32, 36, 8, 10, 9, 7},
+        {200, 128, 144, 32, 40, 36, 28},
+        {33, 21, 24, 5, 7, 6, 5}, // (p x 33 + 50) div 100
     };
     for (const auto& c : cases) {
         cols.SetScale(c.zoom);
@@ -58,11 +60,34 @@ TEST(HeaderSizes, FollowTheZoomRule) {
         EXPECT_EQ(cols.GetSize(1), c.col9) << c.zoom;
         EXPECT_EQ(rows.GetSize(0), c.defRow) << c.zoom;
         EXPECT_EQ(rows.GetSize(1), c.row20) << c.zoom;
+        EXPECT_EQ(rows.GetSize(2), c.row18) << c.zoom;
+        EXPECT_EQ(rows.GetSize(3), c.row14) << c.zoom;
         // Past the last entry the size is fixed at any zoom.
         EXPECT_EQ(cols.GetSize(257), 2032);
         EXPECT_EQ(rows.GetSize(8193), 254);
         EXPECT_EQ(cols.SizePos(2), c.defCol + c.col9);
         EXPECT_EQ(cols.SizePos(10000), cols.SizePos(257));
+    }
+}
+
+TEST(HeaderSizes, TheLastRowCountsWhenThePaneFitsItExactly) {
+    TCheader rows;
+    rows.SetDir(1);
+    rows.SetMaxCols(8192);
+    rows.SetDefwidth(16);
+    rows.SetFixsize(0);
+    struct Case {
+        int height, nrows, rightRow;
+    } cases[] = {
+        {160, 10, 9},  // exactly ten rows: the tenth is whole and shown
+        {161, 10, 10}, // one pixel more: an eleventh begins
+        {159, 9, 9},   // one pixel less: the tenth is cut
+        {16, 1, 0},
+    };
+    for (const Case& c : cases) {
+        rows.resize(40, c.height);
+        EXPECT_EQ(rows.NCols(), c.nrows) << c.height;
+        EXPECT_EQ(rows.RightCol(), c.rightRow) << c.height;
     }
 }
 
@@ -238,6 +263,22 @@ TEST_F(GridGeometry, ZoomRescalesTheHeadersAtTheNextPaint) {
         EXPECT_EQ(g.Fwidth(), c.rowHeader) << c.zoom;
         EXPECT_EQ(g.GetCellPanel()->geometry(), QRect(c.rowHeader, c.colHeader, 700 - 16 - c.rowHeader, 400 - c.colHeader));
         EXPECT_EQ(g.CellRect(1, 1), (TRect{c.col, c.row, 2 * c.col, 2 * c.row})) << c.zoom;
+    }
+}
+
+TEST_F(GridGeometry, APaneThatFitsItsRowsExactlyShowsTheLastOneWhole) {
+    struct Case {
+        int rows, extra, nrows;
+    } cases[] = {{20, 0, 20}, {20, 7, 20}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        g.resize(700, 18 + c.rows * 16 + c.extra);
+        TCustomControl::UpdateAll(&g);
+        EXPECT_EQ(g.Nrows(), c.nrows) << c.rows << "+" << c.extra;
+        // The sheet's last row ends the view, whole.
+        GotoCell(8191, 0);
+        EXPECT_EQ(g.Toprow(), 8192 - c.nrows) << c.rows << "+" << c.extra;
+        EXPECT_LE(g.CellRect(8191, 0).bottom, g.GetCellPanel()->height()) << c.rows << "+" << c.extra;
+        GotoCell(0, 0);
     }
 }
 

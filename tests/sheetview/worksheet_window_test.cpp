@@ -592,7 +592,51 @@ TEST_F(WorksheetWindowTest, WindowStateRoundTripsThroughTheFile) {
     EXPECT_EQ(r->DefaultFont.face, "Courier New");
     EXPECT_EQ(r->Painter.DefaultFontName, "Courier New");
     EXPECT_EQ(r->Painter.DefaultFontSize, 14);
-    EXPECT_EQ(GetDefRowHeight(*r), 14);
+    // The rows come back as high as they were, not as the font.
+    EXPECT_EQ(GetDefRowHeight(*r), GetDefRowHeight(*a));
+}
+
+TEST_F(WorksheetWindowTest, DefaultRowHeightAndFontSurviveASaveAndAReload) {
+    struct Case {
+        int setHeight; // 0: as a new sheet has it
+        int rows, font;
+    } cases[] = {{0, 15, 12}, {24, 24, 24}, {15, 15, 15}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string saved = Path("H" + std::to_string(n) + ".WKS");
+        const std::string read = Path("R" + std::to_string(n++) + ".WKS");
+        TForm2* a = Open(saved);
+        if (c.setHeight) SetDefRowHeight(*a, c.setHeight);
+        ASSERT_TRUE(a->SaveDocument());
+        TForm2* r = Open(read);
+        ReadWorksheetFile(saved, 0, TRangeRec{0, 0, 0, 0}, "");
+        EXPECT_EQ(GetDefRowHeight(*r), c.rows) << c.setHeight;
+        EXPECT_EQ(r->Grid2->DefHeight(), c.rows) << c.setHeight;
+        EXPECT_EQ(r->Painter.DefaultFontSize, c.font) << c.setHeight;
+    }
+}
+
+TEST_F(WorksheetWindowTest, TheCaretSitsUnderTheDigitsOfTheCursorCell) {
+    TForm2* a = Open("A.WKS");
+    TGrid* g = a->Grid1;
+    for (const char* text : {"141.5", "11111", "-8.88", "777"}) {
+        Put(text, 0, 1);
+        g->MoveTo(0, 1);
+        g->FocusGrid();
+        QApplication::processEvents();
+        Paint(a);
+        tgpanel* panel = g->GetCellPanel();
+        ASSERT_TRUE(panel->HasCaret()) << text;
+        const TRect cell = g->CellRect(0, 1);
+        const TPoint at = panel->CaretPos();
+        EXPECT_TRUE(cell.Contains(at.x, at.y)) << text;
+        // The cells as painted, without the caret: under it lies only the cell's own colour.
+        const QImage& img = panel->Backing();
+        const QRgb back = img.pixel(cell.left + 2, cell.bottom - 1);
+        for (int y = at.y; y < at.y + 2; ++y)
+            for (int x = at.x; x < at.x + 7; ++x)
+                EXPECT_EQ(img.pixel(x, y), back) << text << " at " << x << "," << y;
+    }
 }
 
 TEST_F(WorksheetWindowTest, TheHostAnswersForTheActivePane) {

@@ -1,0 +1,117 @@
+#include "data/clipboard_block.h"
+
+#include <algorithm>
+
+#include "data/range_commands.h"
+#include "engine/store/addresses.h"
+#include "engine/values/cell_entry.h"
+#include "engine/store/cell_store.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/values/row_text.h"
+#include "engine/values/text_routines.h"
+
+namespace krv {
+
+namespace {
+
+constexpr size_t MaxFieldLen = 255;
+
+void AppendNumber(std::string& s, char letter, int64_t v) {
+    std::string digits;
+    IntText(v, digits);
+    s += letter;
+    s += digits;
+}
+
+void PrivateField(PoolRef cell, std::string& s) {
+    CellContentsText(cell, s);
+    const TCellRec* c = Cell(cell);
+    s += ';';
+    AppendNumber(s, 'F', c->format);
+    s += ',';
+    AppendNumber(s, 'C', int32_t(c->colour));
+    s += ',';
+    AppendNumber(s, 'T', c->typeface);
+    s += ',';
+    AppendNumber(s, 'H', c->fontSize);
+    s += ',';
+    AppendNumber(s, 'S', c->style);
+    if (s.size() > MaxFieldLen) s.resize(MaxFieldLen);
+}
+
+void TextField(int row, int col, std::string& s) {
+    RowAsText(s, row, col, col);
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        s.clear();
+        return;
+    }
+    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out) {
+    out.clear();
+    if (!IsValidRange(range)) return false;
+    const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
+    const int row1 = std::min(range.row1, range.row2), row2 = std::max(range.row1, range.row2);
+    std::string field;
+    for (int r = row1; r <= row2; ++r) {
+        PoolRef p = FindCellPos(r, col1);
+        for (int c = col1; c <= col2; ++c) {
+            if (c > col1) out += '\t';
+            while (p && Cell(p)->column < c) p = Cell(p)->next;
+            if (!p || Cell(p)->column != c) continue;
+            if (text)
+                TextField(r, c, field);
+            else
+                PrivateField(p, field);
+            out += field;
+            // The NUL still has to fit.
+            if (out.size() >= ClipboardBlockMax) break;
+        }
+        out += "\r\n";
+        if (out.size() >= ClipboardBlockMax) {
+            out.clear();
+            return false;
+        }
+    }
+    out += '\0';
+    return true;
+}
+
+void PasteClipboardBlock(std::string_view block, int row, int col, bool attributes) {
+    block = block.substr(0, block.find('\0'));
+    size_t pos = 0;
+    CalcError = 0;
+    while (pos < block.size()) {
+        const size_t end = std::min(block.find_first_of("\r\n", pos), block.size());
+        const std::string_view line = block.substr(pos, end - pos);
+        pos = block.find_first_not_of("\r\n", end);
+        if (pos == std::string_view::npos) pos = block.size();
+        int c = col;
+        size_t start = 0;
+        while (start < line.size()) {
+            size_t tab = line.find('\t', start);
+            if (tab == std::string_view::npos) tab = line.size();
+            std::string_view field = line.substr(start, tab - start);
+            std::string_view group;
+            if (attributes) {
+                if (const size_t semi = field.rfind(';'); semi != std::string_view::npos) {
+                    group = field.substr(semi + 1);
+                    field = field.substr(0, semi);
+                }
+            }
+            PutCellText(std::string(field.substr(0, MaxFieldLen)), row, c);
+            if (!CalcError && !group.empty() && (!ActiveSettings.protection || CellUnlocked(FindCell(row, c))))
+                ApplyAttrString(row, c, std::string(group));
+            if (CalcError) return;
+            ++c;
+            start = tab + 1;
+        }
+        ++row;
+    }
+}
+
+} // namespace krv

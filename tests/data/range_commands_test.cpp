@@ -1,0 +1,326 @@
+// The range commands, the special copy and the clipboard exchange through a
+// clipboard that keeps what it was given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/clipboard_block.h"
+#include "data/range_commands.h"
+#include "data/sheet_state_fixture.h"
+#include "engine/values/value_format.h"
+
+namespace krv {
+namespace {
+
+using namespace std::string_literals;
+
+struct MemoryClipboard : TClipboardPort {
+    bool hasPrivate = false, hasText = false;
+    std::string privateBlock, text;
+    int puts = 0, refreshes = 0;
+    uint16_t RegisterFormat(const std::string& name) override { return name == "KRV32D" ? 0xC000 : 0; }
+    bool Put(uint16_t format, const std::string& p, const std::string& t) override {
+        EXPECT_EQ(format, 0xC000);
+        ++puts;
+        hasPrivate = hasText = true;
+        privateBlock = p;
+        text = t;
+        return true;
+    }
+    bool Get(uint16_t format, std::string& bytes) override {
+        if (format != 0xC000 || !hasPrivate) return false;
+        bytes = privateBlock;
+        return true;
+    }
+    bool GetText(std::string& bytes) override {
+        if (!hasText) return false;
+        bytes = text;
+        return true;
+    }
+    void RefreshView() override { ++refreshes; }
+    void Text(const std::string& t) {
+        hasPrivate = false;
+        hasText = true;
+        text = t;
+    }
+};
+
+class RangeCommands : public test::SheetStateFixture {
+protected:
+    void SetUp() override {
+        SheetStateFixture::SetUp();
+        clip = MemoryClipboard{};
+        SetClipboardPort(&clip);
+        RegisterSheetClipboardFormat();
+    }
+    void TearDown() override {
+        SetClipboardPort(nullptr);
+        SheetStateFixture::TearDown();
+    }
+    void PasteText(const std::string& text, const std::string& at) {
+        clip.Text(text);
+        ClipboardPaste(R(at));
+    }
+    static void Unlock(const std::string& addr) { Cell(At(addr))->format &= 0x7F; }
+
+    MemoryClipboard clip;
+};
+
+constexpr const char* Fresh = ";F255,C-1073741824,T255,H0,S0";
+
+TEST_F(RangeCommands, CopyPutsBothBlocksLaidOutFieldByField) {
+    Put("A1", "'lbl");
+    Put("A2", "12");
+    GetCell(1, 1); // B2: a blank cell with attributes
+    Cell(At("B2"))->colour = 0x00FF00;
+    Cell(At("B2"))->style = 0x11;
+    ClipboardCopy(R("A1..B2"), false);
+    ASSERT_EQ(clip.puts, 1);
+    EXPECT_EQ(clip.privateBlock,
+              "'lbl"s + Fresh + "\t\r\n12" + Fresh + "\t;F255,C65280,T255,H0,S17\r\n" + '\0');
+    EXPECT_EQ(clip.text, "lbl\t\r\n12\t\r\n"s + '\0');
+    EXPECT_EQ(clip.refreshes, 0);
+}
+
+TEST_F(RangeCommands, CutErasesUnlockedCellsAndRefreshes) {
+    Put("A1", "1");
+    Put("A2", "2");
+    ActiveSettings.protection = 1;
+    Unlock("A1");
+    ClipboardCopy(R("A1..A2"), true);
+    EXPECT_EQ(Text("A1"), "");
+    EXPECT_EQ(Text("A2"), "2");
+    EXPECT_EQ(clip.refreshes, 1);
+}
+
+TEST_F(RangeCommands, PrivateBlockPastesBackExactlyElsewhere) {
+    Put("A1", "'semi;colon;");
+    Put("B1", "+A2*2");
+    Put("A2", "7");
+    Cell(At("A2"))->format = 0x02;
+    Cell(At("A2"))->colour = 0x00FF0000;
+    Cell(At("B1"))->style = 0x01;
+    Put("C5", "'x");
+    for (int c = 0; c < 20; ++c) PutCellText(std::to_string(c), 10, c);
+    ClipboardCopy(R("A1..T11"), false);
+    ClipboardPaste(R("A20"));
+    EXPECT_EQ(Text("A20"), "'semi;colon;");
+    // Formulas travel as their text, as typed.
+    EXPECT_EQ(Text("B20"), "+A2*2");
+    EXPECT_EQ(Cell(At("B20"))->style, 0x01);
+    EXPECT_EQ(Cell(At("A21"))->format, 0x02);
+    EXPECT_EQ(Cell(At("A21"))->colour, 0x00FF0000u);
+    EXPECT_EQ(Number("B20"), 14);
+    EXPECT_EQ(Text("T30"), "19");
+    EXPECT_EQ(Text("C24"), "'x");
+    EXPECT_EQ(clip.refreshes, 1);
+}
+
+TEST_F(RangeCommands, PlainTextPastesAsTypedLineByLine) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<const char*, const char*>> cells; // address, contents ("-" none)
+    };
+    const Case cases[] = {
+        {"a\tb\r\n1\t2\r\n", {{"C3", "'a"}, {"D3", "'b"}, {"C4", "1"}, {"D4", "2"}, {"C5", "-"}}},
+        // Blank lines are dropped and do not advance the row.
+        {"a\r\n\r\n\nb\n", {{"C3", "'a"}, {"C4", "'b"}, {"C5", "-"}}},
+        // A lone CR ends a line; a NUL ends the text.
+        {"a\rb\0c\r\nd"s, {{"C3", "'a"}, {"C4", "'b"}, {"C5", "-"}}},
+        // An empty field between TABs is entered, one after the last TAB is not.
+        {"\tx\t\t", {{"C3", "-"}, {"D3", "'x"}, {"E3", "-"}}},
+        // A ";" in plain text is part of the text, not an attribute group.
+        {"a;F2,C5\tb;S1", {{"C3", "'a;F2,C5"}, {"D3", "'b;S1"}}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        PasteText(c.text, "C3");
+        for (const auto& [addr, contents] : c.cells) EXPECT_EQ(Text(addr), contents) << addr << " of " << c.text;
+        if (At("C3")) EXPECT_EQ(Cell(At("C3"))->format, 0xFF);
+    }
+}
+
+TEST_F(RangeCommands, PasteEndsAtTheFirstEntryThatFailsAndUndoRestores) {
+    Put("A1", "old");
+    Put("B2", "5");
+    const std::string before = State();
+    PasteText("1\t2\r\n3\t+@@(\t4\r\n5", "A1");
+    EXPECT_EQ(Text("A1"), "1");
+    EXPECT_EQ(Text("A2"), "3");
+    EXPECT_EQ(Text("C2"), "-");
+    EXPECT_EQ(Text("A3"), "-");
+    RestoreUndo(true);
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(RangeCommands, PasteStopsAtTheSheetsEdge) {
+    PasteText("1\t2\t3", "IU1");
+    EXPECT_EQ(Text("IV1"), "2");
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Range"});
+    host.boxes.clear();
+    PasteText("1\r\n2\r\n3", "A8191");
+    EXPECT_EQ(Text("A8192"), "2");
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Range"});
+}
+
+TEST_F(RangeCommands, OverlongClipboardTextPastesOnlyItsWholeFirstLines) {
+    std::string text;
+    while (text.size() < ClipboardBlockMax + 500) text += "abcdefghij\r\n";
+    PasteText(text, "A1");
+    const int whole = int(ClipboardBlockMax / 12);
+    EXPECT_EQ(Text("A" + std::to_string(whole)), "'abcdefghij");
+    EXPECT_EQ(Text("A" + std::to_string(whole + 1)), "-");
+    ASSERT_EQ(host.boxes.size(), 1u);
+}
+
+TEST_F(RangeCommands, BlockOverTheLimitIsRefusedAndNothingIsPut) {
+    const std::string wide(200, 'w');
+    for (int r = 0; r < 400; ++r) PutCellText("'" + wide, r, 0);
+    std::string block;
+    EXPECT_FALSE(BuildClipboardBlock(R("A1..A400"), false, block));
+    EXPECT_TRUE(block.empty());
+    ClipboardCopy(R("A1..A400"), true);
+    EXPECT_EQ(clip.puts, 0);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(Text("A1"), "'" + wide); // the cut did not erase
+    EXPECT_TRUE(BuildClipboardBlock(R("A1..A250"), false, block));
+    EXPECT_LE(block.size(), ClipboardBlockMax);
+}
+
+TEST_F(RangeCommands, EraseFormatAndColoursRespectLocks) {
+    Put("A1", "1");
+    Put("A2", "2");
+    Put("B1", "+A1+A2");
+    ActiveSettings.protection = 1;
+    Unlock("A1");
+    RangeErase(R("A1..A2"));
+    EXPECT_EQ(Text("A1"), "");
+    EXPECT_EQ(Text("A2"), "2");
+    EXPECT_EQ(Number("B1"), 2);
+    RangeSetFormat(R("A1..A3"), 0x82);
+    EXPECT_EQ(Cell(At("A1"))->format, 0x02); // its own lock bit kept
+    EXPECT_EQ(Cell(At("A2"))->format, 0xFF); // locked: unchanged
+    EXPECT_EQ(Cell(At("A3"))->format, 0xFF); // created, locked from the template
+    ActiveSettings.protection = 0;
+    RangeSetColors(R("A1..A2"), 0x0000FF);
+    EXPECT_EQ(Cell(At("A2"))->colour, 0x0000FFu);
+    RangeUnprotect(R("A2"));
+    EXPECT_EQ(Cell(At("A2"))->format, 0x7F);
+    RangeProtect(R("A1..A2"));
+    EXPECT_EQ(Cell(At("A1"))->format, 0x82);
+}
+
+TEST_F(RangeCommands, LabelPrefixAndChangeCase) {
+    Put("A1", "'hello world");
+    Put("A2", "'");
+    Put("A3", "5");
+    Put("A4", "'  tidy   me ");
+    RangeChangeCase(R("A1..A3"), CaseProper);
+    EXPECT_EQ(Text("A1"), "'Hello World");
+    EXPECT_EQ(Text("A2"), "'");
+    EXPECT_EQ(Text("A3"), "5");
+    RangeChangeCase(R("A4"), CaseTidySpaces);
+    EXPECT_EQ(Text("A4"), "'tidy me");
+    RangeChangeCase(R("A1"), 9);
+    EXPECT_EQ(Text("A1"), "'Hello World");
+    RangeLabelPrefix(R("A1..A4"), '^');
+    EXPECT_EQ(Text("A1"), "^Hello World");
+    EXPECT_EQ(Text("A3"), "5");
+}
+
+TEST_F(RangeCommands, JustifySetsAlignmentAndPrefixesAndRefusesOtherCodes) {
+    Put("B1", "'left");
+    Put("B3", "7");
+    Put("B4", "'/cmd");
+    { // a label whose prefix is "/"
+        const PoolRef p = GetCell(1, 1);
+        Cell(p)->text = NewHeapString("/cmd");
+        Cell(p)->kind = KindLabel;
+    }
+    RangeJustify(R("A1..B3"), 3);
+    EXPECT_EQ(Text("A1"), "^");
+    EXPECT_EQ(Cell(At("A1"))->style & 0x70, 0x30);
+    EXPECT_EQ(Text("B1"), "^left");
+    EXPECT_EQ(Text("B2"), "/cmd");
+    EXPECT_EQ(Text("B4"), "'/cmd"); // outside the range
+    EXPECT_EQ(Cell(At("B3"))->style & 0x70, 0x30);
+    RangeJustify(R("B1"), 6); // only the low two bits count
+    EXPECT_EQ(Text("B1"), "\"left");
+    const std::string before = State();
+    for (int code : {0, 4, 8}) RangeJustify(R("B1"), code);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(host.boxes.size(), 3u);
+}
+
+TEST_F(RangeCommands, SpecialCopyModes) {
+    Put("A1", "4");
+    Put("B1", "0");
+    Put("C1", "'lbl");
+    Put("D1", "+A1*2");
+    GetCell(0, 4); // E1: attributes only
+    RangeCopySpecial(CopyValue, R("D1"), R("G1..H2"), 1);
+    for (const char* a : {"G1", "H1", "G2", "H2"}) EXPECT_EQ(Text(a), "8") << a;
+    RangeCopySpecial(CopyInvert, R("A1..E1"), R("A3"), 1);
+    EXPECT_EQ(Text("A3"), "0.25");
+    EXPECT_EQ(Text("B3"), "@ERR");
+    EXPECT_EQ(Text("C3"), "'lbl");
+    EXPECT_EQ(Text("D3"), "0.125");
+    RangeCopySpecial(CopyValue, R("E1"), R("E5"), 1);
+    EXPECT_EQ(Text("E5"), "0");
+    RangeCopySpecial(CopyScale, R("A1..B1"), R("A6"), 2.5);
+    EXPECT_EQ(Text("A6"), "10");
+    RangeCopySpecial(CopyTranspose, R("A1..C1"), R("J1"), 1);
+    EXPECT_EQ(Text("J1"), "4");
+    EXPECT_EQ(Text("J2"), "0");
+    EXPECT_EQ(Text("J3"), "'lbl");
+    RangeCopySpecial(CopyFormula, R("D1"), R("K5"), 1);
+    EXPECT_EQ(Text("K5"), "+A1*2"); // entered as it reads, not relocated
+}
+
+TEST_F(RangeCommands, TransposeOntoItsOwnSourceReadsItAllFirst) {
+    const char* cells[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) PutCellText(cells[r][c], r, c);
+    RangeCopySpecial(CopyTranspose, R("A1..C3"), R("A1"), 1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(CellNumber(FindCell(r, c)), (c * 3 + r) + 1) << r << "," << c;
+}
+
+TEST_F(RangeCommands, SpecialCopyPastTheEdgeIsRefusedWhole) {
+    Put("A1", "1");
+    Put("A2", "2");
+    const std::string before = State();
+    RangeCopySpecial(CopyTranspose, R("A1..A2"), R("IV1"), 1);
+    RangeCopySpecial(CopyValue, R("A1..A2"), R("B8192"), 1);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(host.boxes.size(), 2u);
+}
+
+TEST_F(RangeCommands, RowHeightsAndColumnWidthsGoToTheStoredSizes) {
+    RangeRowHeights(R("A2..B4"), 30);
+    RangeColWidths(R("B1..C1"), 12);
+    EXPECT_EQ((*CurRowSizes())[0], DefaultSizeMark);
+    EXPECT_EQ((*CurRowSizes())[3], 30);
+    EXPECT_EQ((*CurColSizes())[2], 12);
+    EXPECT_EQ((*CurColSizes())[3], DefaultSizeMark);
+}
+
+TEST_F(RangeCommands, RangesOutsideTheSheetAreRefusedWithAMessage) {
+    Put("A1", "1");
+    const std::string before = State();
+    const TRangeRec bad{0, 0, 3, 9000};
+    RangeErase(bad);
+    RangeSetFormat(bad, 2);
+    ClipboardCopy(bad, true);
+    ClipboardPaste(TRangeRec{-2, 0, 0, 0});
+    RangeCopySpecial(CopyValue, R("A1"), bad, 1);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(host.boxes.size(), 5u);
+    // The empty range does nothing, silently.
+    RangeErase(TRangeRec{});
+    EXPECT_EQ(host.boxes.size(), 5u);
+}
+
+} // namespace
+} // namespace krv
