@@ -51,3 +51,8 @@ void SetLinkValue(int row, int col, double number, const std::string& text);
 void InstallLinkFunctions();
 
 } // namespace krv
+
+// The rows of this family, row(opcode, name, argument class, handler): the
+// catalogue and the installer above both read them.
+#define KRV_LINK_FUNCTIONS(row) \
+    row(123, "LINK", ClassFunc1, LinkHandler)

@@ -15,3 +15,10 @@ extern double XValue;
 void InstallEvaluatingFunctions();
 
 } // namespace krv
+
+// The rows of this family, row(opcode, name, argument class, handler): the
+// catalogue and the installer above both read them.
+#define KRV_EVALUATING_FUNCTIONS(row) \
+    row(138, "X", ClassFunc0, XHandler) \
+    row(182, "INTG", ClassFunc3, IntgHandler) \
+    row(184, "RECUR", ClassFunc3, RecurHandler)
