@@ -79,6 +79,6 @@ void InstallUserFunctions();
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_USER_FUNCTIONS(row) \
     row(179, "A", ClassFunc1, UserArgHandler)

@@ -53,6 +53,6 @@ void InstallLinkFunctions();
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_LINK_FUNCTIONS(row) \
     row(123, "LINK", ClassFunc1, LinkHandler)

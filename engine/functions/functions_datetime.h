@@ -10,7 +10,7 @@ void InstallDateTimeFunctions();
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_DATETIME_FUNCTIONS(row) \
     row(54, "DATE", ClassFunc3, Date) \
     row(55, "TODAY", ClassFunc0, Today) \

@@ -10,7 +10,7 @@ void InstallFinanceFunctions();
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_FINANCE_FUNCTIONS(row) \
     row(56, "PMT", ClassFunc3, Annuity) \
     row(57, "PV", ClassFunc3, Annuity) \

@@ -11,16 +11,13 @@ namespace krv {
 // resets it.
 extern int32_t LastIOResult;
 
-// Puts the handlers of @VTABLE, @HTABLE, @VTERP, @HTERP, @INDEX, @COLS,
-// @ROWS, @S, @N, @@, @CELL, @CELLPT, @ISNUM, @ISSTR, @MEMAVAIL, @DOSVER,
-// @OSVER, @VERSION, @AUTO, @PROTECT, @QVIEW, @PATH, @FILENAME, @FILEINFO and
-// @IORESULT into OpHandlers.
+// Puts the handlers of this family into OpHandlers.
 void InstallLookupFunctions();
 
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_LOOKUP_FUNCTIONS(row) \
     row(68, "ISNUM", ClassFunc1, IsNumStrHandler) \
     row(69, "ISSTR", ClassFunc1, IsNumStrHandler) \

@@ -37,7 +37,7 @@ void SetResult(int n, double x);
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_MATH_FUNCTIONS(row) \
     row(31, "NA", ClassFunc0, Constant) \
     row(32, "ERR", ClassFunc0, Constant) \

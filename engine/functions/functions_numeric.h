@@ -1,6 +1,5 @@
 #pragma once
-// The @functions over the numeric library: @GAMMALN, @BETA, @BETAI, @GAMMAP,
-// @GAMMAQ, @ERF, @BESSELJ, @BESSELY, @BESSELI, @BESSELK, @GAUSS, @POISSON.
+// The @functions over the numeric library (special functions).
 
 namespace krv {
 
@@ -10,7 +9,7 @@ void InstallNumericFunctions();
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_NUMERIC_FUNCTIONS(row) \
     row(137, "GAMMALN", ClassFunc1, OneArgument) \
     row(157, "ERF", ClassFunc1, OneArgument) \

@@ -67,7 +67,7 @@ private:
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_STAT_FUNCTIONS(row) \
     row(80, "SUM", ClassFuncList, ListStatistic) \
     row(81, "AVG", ClassFuncList, ListStatistic) \

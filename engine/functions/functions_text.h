@@ -5,15 +5,13 @@
 
 namespace krv {
 
-// Puts the handlers of @LENGTH, @VAL, @STR, @MID, @CHR, @ORD, @FIND,
-// @REPEAT, @UPPER, @LOWER, @LEFT, @RIGHT, @PROPER, @TRIM, @CLEAN, @EXACT,
-// @HEX, @DEC and @DMS into OpHandlers.
+// Puts the handlers of this family into OpHandlers.
 void InstallTextFunctions();
 
 } // namespace krv
 
 // The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue and the installer above both read them.
+// catalogue takes the first three, the installer above the handlers.
 #define KRV_TEXT_FUNCTIONS(row) \
     row(70, "LENGTH", ClassFunc1, LengthHandler) \
     row(71, "VAL", ClassFunc1, ValHandler) \
