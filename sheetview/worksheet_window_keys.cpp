@@ -33,10 +33,11 @@ TSheetCommandPort SilentCommands;
 TSheetEntryPort* Entry = &SilentEntry;
 TSheetCommandPort* Commands = &SilentCommands;
 
-// The character as the keyboard would type it into whatever has the focus.
-void SendCharToFocus(char ch) {
+// The character as the keyboard would type it into whatever has the focus;
+// never back into the pane it came from, should the focus not have moved.
+void SendCharToFocus(char ch, const TGrid* from) {
     QWidget* target = QApplication::focusWidget();
-    if (!target) return;
+    if (!target || target == from || from->isAncestorOf(target)) return;
     const Qt::Key key = ch == '\r' ? Qt::Key_Return : Qt::Key_unknown;
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, ToQString(std::string(1, ch)));
     QCoreApplication::sendEvent(target, &e);
@@ -251,7 +252,6 @@ void TForm2::Grid1keydown(TGrid* sender, int& key, TShiftState shift) {
 }
 
 void TForm2::Grid1keypress(TGrid* sender, char& ch) {
-    (void)sender;
     TGrid* pane = ActivePane();
     TSheetEntryPort& entry = SheetEntry();
     const char c = ch;
@@ -280,7 +280,7 @@ void TForm2::Grid1keypress(TGrid* sender, char& ch) {
     }
     if (RangePromptActive && c != 0 && c != '\r') {
         entry.FocusPromptAnswer();
-        SendCharToFocus(c);
+        SendCharToFocus(c, sender);
         return;
     }
     if (uint8_t(c) < 32 && !pointing) return;
@@ -289,7 +289,7 @@ void TForm2::Grid1keypress(TGrid* sender, char& ch) {
     pane->SetAnchored(false);
     entry.EditEnter(false);
     entry.FocusEditLine(false);
-    SendCharToFocus(c);
+    SendCharToFocus(c, sender);
 }
 
 void TForm2::EditCurrentCell() {

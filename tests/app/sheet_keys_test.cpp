@@ -1,10 +1,13 @@
 // Keys of a worksheet pane as typed: End mode with its panel, End+arrow and
-// End+Home, and "/" putting the menu bar in wait for a menu's letter.
+// End+Home, "/" putting the menu bar in wait for a menu's letter, F2, the
+// Ctrl+letter macro through the main window's timer, and the popup menu.
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
+#include "engine/store/range_names.h"
 #include "engine/values/cell_entry.h"
+#include "platform/clock.h"
 #include "tests/app/entry_fixture.h"
 
 namespace krv {
@@ -114,6 +117,57 @@ TEST_F(SheetKeys, SlashWaitsForTheLetterOfAMenu) {
         EXPECT_FALSE(m->isVisible()) << c.letter;
         Key(Qt::Key_Escape);
     }
+}
+
+TEST_F(SheetKeys, F2OpensTheCellsContentsWithTheCaretAtTheEnd) {
+    PutCellText("+B1*2", 0, 0);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(form->Editing);
+    EXPECT_EQ(Mode(), "EDIT");
+    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
+    EXPECT_EQ(EditLine(), "+B1*2");
+    EXPECT_EQ(form->Edit1->cursorPosition(), 5);
+    Type("+1");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 0), 1);
+}
+
+TEST_F(SheetKeys, CtrlLetterStartsItsMacroOnceCtrlIsUpAndTheTimerHasWaited) {
+    TFakeClock clock(1000);
+    InsertRangeName("\\K", TRangeRec{2, 7, 2, 7}, -SearchRangeName("\\K", 1, RangeNameCount), RangeNameCount);
+    std::vector<std::pair<int, int>> started;
+    form->OnCtrlMacro = [&](int row, int col) { started.emplace_back(row, col); };
+    QWidget* pane = QApplication::focusWidget();
+    QTest::keyPress(pane, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_K, Qt::ControlModifier);
+    clock.Advance(100);
+    EXPECT_TRUE(started.empty()); // Ctrl is still down
+    QTest::keyRelease(pane, Qt::Key_Control);
+    clock.Advance(25);
+    EXPECT_TRUE(started.empty()); // not yet 26 ms
+    clock.Advance(25);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::make_pair(7, 2));
+    EXPECT_FALSE(form->MacroTimer.Enabled());
+    // A letter without a macro of its name starts nothing.
+    QTest::keyPress(pane, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyRelease(pane, Qt::Key_Control);
+    clock.Advance(100);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(SheetKeys, ARightClickOnThePaneOpensThePopupMenu) {
+    TGrid* pane = FocusPane();
+    const TRect r = pane->CellRect(3, 3);
+    QTest::mouseClick(pane->GetCellPanel(), Qt::RightButton, Qt::NoModifier,
+                      QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->close();
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(row, 0); // the right button does not move the cursor
 }
 
 } // namespace
