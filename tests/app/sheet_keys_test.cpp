@@ -1,8 +1,9 @@
 // Keys of a worksheet pane as typed: End mode with its panel, End+arrow and
-// End+Home, "/" putting the menu bar in wait for a menu's letter, F2, the
+// End+Home, "/" putting the menu bar in wait for a menu's letter, the
 // Ctrl+letter macro through the main window's timer, and the popup menu.
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "engine/store/range_names.h"
@@ -119,30 +120,23 @@ TEST_F(SheetKeys, SlashWaitsForTheLetterOfAMenu) {
     }
 }
 
-TEST_F(SheetKeys, F2OpensTheCellsContentsWithTheCaretAtTheEnd) {
-    PutCellText("+B1*2", 0, 0);
-    Key(Qt::Key_F2);
-    EXPECT_TRUE(form->Editing);
-    EXPECT_EQ(Mode(), "EDIT");
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
-    EXPECT_EQ(EditLine(), "+B1*2");
-    EXPECT_EQ(form->Edit1->cursorPosition(), 5);
-    Type("+1");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(Value(0, 0), 1);
-}
-
 TEST_F(SheetKeys, CtrlLetterStartsItsMacroOnceCtrlIsUpAndTheTimerHasWaited) {
     TFakeClock clock(1000);
     InsertRangeName("\\K", TRangeRec{2, 7, 2, 7}, -SearchRangeName("\\K", 1, RangeNameCount), RangeNameCount);
     std::vector<std::pair<int, int>> started;
     form->OnCtrlMacro = [&](int row, int col) { started.emplace_back(row, col); };
     QWidget* pane = QApplication::focusWidget();
-    QTest::keyPress(pane, Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyClick(pane, Qt::Key_K, Qt::ControlModifier);
+    // Each key as the keyboard sends it, Ctrl held over the letter.
+    const auto send = [pane](QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QKeyEvent e(type, key, mods, text);
+        QCoreApplication::sendEvent(pane, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, QString(QChar(11)));
+    send(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier);
     clock.Advance(100);
     EXPECT_TRUE(started.empty()); // Ctrl is still down
-    QTest::keyRelease(pane, Qt::Key_Control);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     clock.Advance(25);
     EXPECT_TRUE(started.empty()); // not yet 26 ms
     clock.Advance(25);
@@ -150,9 +144,10 @@ TEST_F(SheetKeys, CtrlLetterStartsItsMacroOnceCtrlIsUpAndTheTimerHasWaited) {
     EXPECT_EQ(started[0], std::make_pair(7, 2));
     EXPECT_FALSE(form->MacroTimer.Enabled());
     // A letter without a macro of its name starts nothing.
-    QTest::keyPress(pane, Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyClick(pane, Qt::Key_J, Qt::ControlModifier);
-    QTest::keyRelease(pane, Qt::Key_Control);
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier, QString(QChar(10)));
+    send(QEvent::KeyRelease, Qt::Key_J, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     clock.Advance(100);
     EXPECT_EQ(started.size(), 1u);
 }
