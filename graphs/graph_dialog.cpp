@@ -34,6 +34,17 @@
 
 namespace krv {
 
+TPEdit* CaptionedField(QWidget* parent, const std::string& caption, int width) {
+    auto* e = new TPEdit(parent);
+    e->SetCaption(caption);
+    e->SetMaxlength(TPEdit::MaxText);
+    QString shown = ToQString(caption);
+    shown.remove(QLatin1Char('&'));
+    e->SetMargin(caption.empty() ? 0 : e->fontMetrics().horizontalAdvance(shown) + 6);
+    e->setFixedSize(width, 24);
+    return e;
+}
+
 TRangeRec ParseFieldRange(const std::string& text) {
     TRangeRec r;
     if (text.empty()) return r;
@@ -106,17 +117,15 @@ TBmpBut* Options(QWidget* parent, const std::string& caption, const std::vector<
 }
 
 TPEdit* Edit(QWidget* parent, const std::string& caption, int tag, int width = 300) {
-    auto* e = new TPEdit(parent);
-    e->SetCaption(caption);
-    e->SetMaxlength(TPEdit::MaxText);
+    TPEdit* e = CaptionedField(parent, caption, width);
     e->setProperty("Tag", tag);
-    e->setFixedSize(width, 24);
     return e;
 }
 
 tabbar* Tabs(QWidget* parent, const std::vector<std::string>& items) {
     auto* t = new tabbar(parent);
     t->SetItems(items);
+    t->SetMax(int(items.size()));
     t->SetItemIndex(0);
     t->setFixedHeight(24);
     return t;
@@ -174,12 +183,10 @@ void EvaluateField(TPEdit& e) {
 
 } // namespace
 
-TGrange& GraphDialog() {
-    if (!Instance) Instance = new TGrange(QApplication::activeWindow());
+TGrange& GraphDialog(QWidget* owner) {
+    if (!Instance) Instance = new TGrange(owner);
     return *Instance;
 }
-
-bool GraphDialogExists() { return Instance != nullptr; }
 
 TGrange::TGrange(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Grange"));

@@ -28,6 +28,10 @@ class tabbar;
 class ttabmenu;
 class TCustomControl;
 
+// An entry field of the graph and print dialogs: its caption at the left,
+// given the room it needs.
+TPEdit* CaptionedField(QWidget* parent, const std::string& caption, int width);
+
 // A range field's text as a range: empty for an empty text, and empty (with
 // CalcError set) for a text that names no range.
 TRangeRec ParseFieldRange(const std::string& text);
@@ -125,7 +129,6 @@ private:
 };
 
 // The dialog kept for the run, made on first use.
-TGrange& GraphDialog();
-bool GraphDialogExists();
+TGrange& GraphDialog(QWidget* owner = nullptr);
 
 } // namespace krv

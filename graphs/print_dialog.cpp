@@ -36,13 +36,7 @@ namespace {
 
 constexpr const char* ScaleItems[] = {"125", "100", "87", "75", "50", "25"};
 
-TPEdit* Field(QWidget* parent, const char* caption, int w = 220) {
-    auto* e = new TPEdit(parent);
-    e->SetCaption(caption);
-    e->SetMaxlength(TPEdit::MaxText);
-    e->setFixedSize(w, 24);
-    return e;
-}
+TPEdit* Field(QWidget* parent, const char* caption, int w = 220) { return CaptionedField(parent, caption, w); }
 
 TPEdit* MarginField(QWidget* parent, const char* caption) {
     TPEdit* e = Field(parent, caption, 110);

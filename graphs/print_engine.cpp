@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -205,15 +206,11 @@ void FinishPage(TLayout& L) {
     }
 }
 
-// Columns c1..c2 of row r at (x, y), clipped to the body.
+// Columns c1..c2 of row r at (x, y); a row taller than what is left of the
+// body is cut at its bottom.
 void PaintRow(TLayout& L, int r, int c1, int c2, int width) {
-    const TRect rect{L.x, L.y, L.x + width, L.y + L.RowH(r)};
-    TCanvas& dc = *L.canvas;
-    const TPrintMetrics& m = PrintMetrics;
-    dc.SaveDC();
-    dc.IntersectClipRect({m.bodyLeft, m.bodyTop, m.bodyLeft + m.bodyW, m.bodyBottom});
-    L.sheet->DrawRowCells(*L.grid, dc, r, c1, c2, rect, true, PrintPercent);
-    dc.RestoreDC();
+    const TRect rect{L.x, L.y, L.x + width, std::min(L.y + L.RowH(r), PrintMetrics.bodyBottom)};
+    L.sheet->DrawRowCells(*L.grid, *L.canvas, r, c1, c2, rect, true, PrintPercent);
 }
 
 // True when the row was placed (drawn or not); false for a hidden row.
@@ -359,7 +356,7 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
     L.toPrinter = toPrinter;
     L.page = page;
     L.range = range;
-    L.canvas = toPrinter ? nullptr : canvas;
+    L.canvas = toPrinter || page == 0 ? nullptr : canvas;
     L.x0 = x0;
     L.y0 = y0;
     L.vw = width;
@@ -383,9 +380,18 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
         L.abortForm->show();
         QCoreApplication::processEvents();
     }
-    QPainter* painter = L.canvas ? &L.canvas->Painter() : nullptr;
-    const QRect oldWindow = painter ? painter->window() : QRect();
-    const QRect oldViewport = painter ? painter->viewport() : QRect();
+    // A canvas is drawn through an image at least as large as the page's
+    // layout units, so that nothing is cut at the canvas's own edges.
+    QImage pageImage;
+    std::unique_ptr<TCanvas> pageCanvas;
+    if (L.canvas && page != 0 && L.vw > 0 && L.vh > 0) {
+        pageImage = QImage(std::max(L.vw, L.ScreenX(m.areaW) + 1), std::max(L.vh, L.ScreenY(m.areaH) + 1),
+                           QImage::Format_RGB32);
+        pageImage.fill(Qt::white);
+        pageCanvas = std::make_unique<TCanvas>(&pageImage);
+        L.canvas = pageCanvas.get();
+        L.x0 = L.y0 = 0;
+    }
     sheet->Painter.PrintFrame = (flags & 2) != 0;
 
     const TRangeRec& borderCols = ActiveSettings.ranges[RngBorderCols];
@@ -413,9 +419,9 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
     }
     MonoOutput = false;
     sheet->Painter.PrintFrame = false;
-    if (painter) {
-        painter->setWindow(oldWindow);
-        painter->setViewport(oldViewport);
+    if (pageCanvas) {
+        pageCanvas.reset();
+        canvas->BitBlt({x0, y0, x0 + width, y0 + height}, pageImage, 0, 0);
     }
     if (L.abortForm) {
         MessageBeep(0);

@@ -13,6 +13,7 @@
 
 #include "controls/labelled_entry.h"
 #include "engine/store/cell_store.h"
+#include "graphs/graph_dialog.h"
 #include "graphs/print_engine.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"
@@ -78,13 +79,11 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     box->setContentsMargins(0, 0, 0, 0);
     auto* tools = new QWidget(this);
     auto* row = new QHBoxLayout(tools);
-    PEdit1 = new TPEdit(tools);
-    PEdit1->SetCaption("Page: ");
+    PEdit1 = CaptionedField(tools, "Page: ", 110);
     PEdit1->Int = true;
     PEdit1->SetUpdn(true);
     PEdit1->Inc = 1;
     PEdit1->MinVal = 1;
-    PEdit1->setFixedSize(110, 24);
     auto* of = new QLabel(QStringLiteral("of"), tools);
     L2 = new QLabel(tools);
     L2->setMinimumWidth(30);
@@ -102,14 +101,12 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     spMpg = button("spMpg", "Pages", "Print All");
     SpClose = button("SpClose", "Close", "Exit Preview Mode");
     Label3 = new QLabel(tools);
-    PEdit2 = new TPEdit(tools);
-    PEdit2->SetCaption("&Text (%) ");
+    PEdit2 = CaptionedField(tools, "&Text (%) ", 130);
     PEdit2->Int = true;
     PEdit2->SetUpdn(true);
     PEdit2->Inc = 10;
     PEdit2->MinVal = 50;
     PEdit2->MaxVal = 300;
-    PEdit2->setFixedSize(130, 24);
     Button1 = new QPushButton(QStringLiteral("Fit"), tools);
     Button1->setToolTip(QStringLiteral("Resize to 1 Pg"));
     for (QWidget* w : std::initializer_list<QWidget*>{PEdit1, of, L2, spout, spin, spall, SpPg, spMpg, SpClose, Label3,
