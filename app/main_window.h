@@ -235,6 +235,13 @@ public:
     void Uplink1Click();
     void RecalcAllWindows() override;
 
+    // ---- printing (file_menu.cpp) and the graph settings dialog (graph_menu.cpp)
+    void PrintClick();
+    void spPrtClick() { PrintClick(); }
+    // The graph menu's dialog items: the page is the item's tag.
+    void Graph1Click();
+    void ShowGraphDialog(int page);
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp)
     void Contents1Click();
     void About1Click();

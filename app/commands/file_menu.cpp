@@ -1,5 +1,7 @@
 #include "app/commands/command_table.h"
+#include "app/help_viewer.h"
 #include "app/main_window.h"
+#include "graphs/print_dialog.h"
 
 namespace krv {
 
@@ -15,7 +17,7 @@ std::span<const TCommand> FileMenuCommands() {
                 RuleSheet),
         ItemRow("File1", "Uplink1", "&Uplink", "Update &LINK references", &TForm1::Uplink1Click, RuleSheet),
         ItemRow("File1", "Close1", "&Close", "Close worksheet", &TForm1::Close1Click, RuleSheet),
-        ItemRow("File1", "Print", "&Print...", "Print Worksheet/Graphs", nullptr, RuleSheet),
+        ItemRow("File1", "Print", "&Print...", "Print Worksheet/Graphs", &TForm1::PrintClick, RuleSheet),
         SeparatorRow("File1"),
         ItemRow("File1", "Merge1", "&Merge...", "Merge Formula/Value Range", nullptr, RuleSheet),
         ItemRow("File1", "Import1", "&Import...", "Import Comma or Quoted Ascii Files", nullptr, RuleSheet),
@@ -28,6 +30,19 @@ std::span<const TCommand> FileMenuCommands() {
         SeparatorRow("File1"),
     };
     return rows;
+}
+
+// The print dialog is made on first use and kept; each command reloads it.
+void TForm1::PrintClick() {
+    static Tmyprint* dialog = nullptr;
+    if (!dialog) {
+        dialog = new Tmyprint(this);
+        dialog->OnHelp = [](int) { ShowHelpFile(); };
+    }
+    dialog->FirstActivation = true;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace krv

@@ -14,7 +14,7 @@ std::span<const TCommand> QuickButtonCommands() {
         ButtonRow("pnbar1", "SpERASE", "Er", "Erase Range", nullptr),
         ButtonRow("pnbar1", "SpFill", "Fl", "Speed Fill", nullptr),
         ButtonRow("pnbar1", "SpSum", "+S", "Speed @SUM", nullptr),
-        ButtonRow("pnbar1", "spPrt", "Pr", "Print Worksheet", nullptr),
+        ButtonRow("pnbar1", "spPrt", "Pr", "Print Worksheet", &TForm1::spPrtClick),
         ButtonRow("pnbar1", "spdbtn2", "R+-", "Ins/Del Rows", nullptr),
         ButtonRow("pnbar1", "spdbtn3", "C+-", "INS/DEL COL", nullptr),
         ButtonRow("pnbar1", "spdbtn4", "AZ", "Ascend/Descend Sort", nullptr),

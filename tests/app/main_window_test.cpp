@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "app/edit_line.h"
 #include "app/frame_controls.h"
+#include "graphs/graph_dialog.h"
+#include "graphs/print_dialog.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"
@@ -71,11 +75,32 @@ TEST_F(Frame, WithoutAWorksheetOnlyFileAndHelpWork) {
 TEST_F(Frame, ItemsOfCommandsStillToComeStayDisabledWhenTheirMenuIsOn) {
     form->EnableSheetMenus(true);
     EXPECT_TRUE(form->Data1->menuAction()->isEnabled());
-    for (const char* name : {"Fill1", "Sort1", "Add1", "Type1", "Cut1", "FindReplace1", "Horizontal1", "Properties1"})
+    for (const char* name : {"Fill1", "Sort1", "Add1", "Cut1", "FindReplace1", "Horizontal1", "Properties1"})
         EXPECT_FALSE(Enabled(name)) << name;
     form->EnableAllMenus(true);
     EXPECT_FALSE(form->Copy2->isEnabled());
     EXPECT_FALSE(form->Move2->isEnabled());
+}
+
+TEST_F(Frame, GraphItemsOpenTheSettingsDialogAtTheirPageAndPrintOpensThePrintDialog) {
+    const std::pair<const char*, int> items[] = {{"Type1", 0}, {"Ranges1", 1}, {"Legends1", 8}, {"Scale1", 3},
+                                                 {"Options1", 2}, {"Names1", 4}, {"Headings1", 5}, {"Fonts1", 7}};
+    for (const auto& [name, page] : items) {
+        form->Item(name)->trigger();
+        QApplication::processEvents();
+        TGrange& dialog = GraphDialog();
+        EXPECT_TRUE(dialog.isVisible()) << name;
+        EXPECT_EQ(dialog.Notebook1->currentIndex(), page) << name;
+        dialog.Button2->click();
+    }
+    form->spPrtClick(); // the Print item waits for a worksheet
+    QApplication::processEvents();
+    Tmyprint* print = nullptr;
+    for (QDialog* d : form->findChildren<QDialog*>())
+        if (auto* p = dynamic_cast<Tmyprint*>(d)) print = p;
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->isVisible());
+    print->hide();
 }
 
 TEST_F(Frame, EditingSwitchesOffTheFirstEightMenusOnly) {
