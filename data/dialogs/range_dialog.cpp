@@ -1,0 +1,112 @@
+#include "data/dialogs/range_dialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "controls/labelled_entry.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "sheetview/range_prompt.h"
+#include "sheetview/worksheet_window.h"
+
+namespace krv {
+
+void PumpMessages() { QApplication::processEvents(); }
+
+void MarkActiveSheetModified() {
+    if (TForm2* sheet = ActiveSheet()) sheet->SetModified();
+}
+
+TRangeDialog::TRangeDialog(QWidget* mainForm) : QDialog(nullptr), mainForm_(mainForm) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setModal(false);
+}
+
+void TRangeDialog::Open() {
+    activating_ = true;
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect a = s->availableGeometry();
+        move(a.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TRangeDialog::FormActivate() {
+    if (activating_) {
+        activating_ = false;
+        FirstActivation();
+    }
+    DisableMainForm();
+}
+
+TRangeRec TRangeDialog::FieldRange(const TPEdit& field) {
+    TRangeRec r;
+    const std::string text = field.Text();
+    if (text.empty()) return r;
+    const uint8_t saved = CalcError;
+    CalcError = 0;
+    ParseRange(text, r);
+    if (CalcError) r = TRangeRec{};
+    CalcError = saved;
+    return r;
+}
+
+void TRangeDialog::SetFieldRange(TPEdit& field, const TRangeRec& r) {
+    std::string s;
+    RangeTextPlain(r, s);
+    field.SetText(s);
+}
+
+void TRangeDialog::PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback,
+                           std::function<void()> picked) {
+    TRangeRec start = FieldRange(field);
+    if (start.col1 < 0) start = fallback;
+    HideAndPump();
+    TPEdit* target = &field;
+    PointPrompt(prompt, [this, target, picked](const std::string& answer) {
+        target->SetText(answer);
+        if (picked) picked();
+        DisableMainForm();
+        show();
+        raise();
+        activateWindow();
+    }, start);
+}
+
+void TRangeDialog::DisableMainForm() {
+    if (mainForm_) mainForm_->setEnabled(false);
+}
+
+void TRangeDialog::EnableMainForm() {
+    if (mainForm_) mainForm_->setEnabled(true);
+}
+
+void TRangeDialog::HideAndPump() {
+    hide();
+    PumpMessages();
+}
+
+bool TRangeDialog::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void TRangeDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TRangeDialog::hideEvent(QHideEvent* e) {
+    EnableMainForm();
+    QDialog::hideEvent(e);
+}
+
+} // namespace krv
