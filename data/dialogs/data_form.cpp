@@ -1,5 +1,6 @@
 #include "data/dialogs/data_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,7 +264,7 @@ void TFdlg::btupClick() {
 
 void TFdlg::Button1Click() {
     hide();
-    PumpMessages();
+    QApplication::processEvents();
     ToolHost().RefreshActiveView();
     reject();
 }

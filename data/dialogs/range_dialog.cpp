@@ -14,8 +14,6 @@
 
 namespace krv {
 
-void PumpMessages() { QApplication::processEvents(); }
-
 void MarkActiveSheetModified() {
     if (TForm2* sheet = ActiveSheet()) sheet->SetModified();
 }
@@ -88,11 +86,12 @@ void TRangeDialog::EnableMainForm() {
 
 void TRangeDialog::HideAndPump() {
     hide();
-    PumpMessages();
+    QApplication::processEvents();
 }
 
 bool TRangeDialog::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    // An activation still queued when the dialog hid must not take the main window away.
+    if (e->type() == QEvent::WindowActivate && isVisible()) FormActivate();
     return QDialog::event(e);
 }
 

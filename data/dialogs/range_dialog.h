@@ -63,8 +63,6 @@ Dialog& KeptDialog(QPointer<Dialog>& slot, QWidget* mainForm) {
     return *slot;
 }
 
-// Window-side services the dialogs use.
-void PumpMessages();
 // The active worksheet window shows its document modified.
 void MarkActiveSheetModified();
 
