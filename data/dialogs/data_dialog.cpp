@@ -34,6 +34,8 @@ namespace {
 
 constexpr int WaitModeAttr = 0x4F;
 constexpr int ButtonRow = 34;
+constexpr const char* TermNames[RegressionTermCount] = {"X^0", "X^1", "X^2", "X^3", "X^4",
+                                                        "X^5", "Sqrt(x)", "Ln(x)", "Exp(x)"};
 
 void StoreActiveSettings() {
     if (TForm2* sheet = ActiveSheet()) sheet->StoreSettings();
@@ -75,7 +77,7 @@ void TTermGrid::paintEvent(QPaintEvent*) {
                 g.drawText(cell, Qt::AlignCenter, QString::number(c));
             else if (c == 0 && r > 0)
                 g.drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           QLatin1Char(' ') + QString::fromStdString(RegTermNames[size_t(r - 1)]));
+                           QLatin1Char(' ') + QString::fromLatin1(TermNames[r - 1]));
             if (Marked(c, r)) {
                 const QRect box(cell.center().x() - 6, cell.center().y() - 6, 12, 12);
                 g.fillRect(box, Qt::white);

@@ -24,7 +24,9 @@ namespace krv {
 
 namespace {
 
-constexpr int FieldMargin = 72, FieldStep = 24, ButtonPanel = 96;
+constexpr int FieldMargin = 72, FieldStep = 24, ButtonPanel = 128;
+// The button column: four browse buttons, the record label, the clone box, three more buttons.
+constexpr int ButtonColumnHeight = 8 + 4 * 28 + 36 + 40 + 3 * 28 + 8;
 
 bool IsPrefix(char c) { return c == '\'' || c == '"' || c == '^'; }
 
@@ -107,7 +109,7 @@ void TFdlg::SetupFields(const TRangeRec& range) {
         }
     FieldPanel->resize(widest + 8, y + 8);
     const int w = ButtonPanel + widest + 40;
-    const int h = std::clamp(y + 40, 260, 480);
+    const int h = std::max(ButtonColumnHeight, std::min(y + 40, 480));
     resize(w, h);
     ScrollBox->setGeometry(0, 0, w - ButtonPanel, h);
     int by = 8;
