@@ -1,6 +1,7 @@
 #include "data/dialogs/data_dialog.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,30 +67,31 @@ void TTermGrid::paintEvent(QPaintEvent*) {
         return QRect(x, r * (RowHeight + 1), c == 0 ? nameWidth : VarWidth, RowHeight);
     };
     for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Cols; ++c) {
-            const QRect cell = cellRect(c, r);
-            if (r == 0 || c == 0) g.fillRect(cell, QColor(192, 192, 192));
-            g.setPen(QColor(128, 128, 128));
-            g.drawLine(cell.bottomLeft() + QPoint(0, 1), cell.bottomRight() + QPoint(1, 1));
-            g.drawLine(cell.topRight() + QPoint(1, 0), cell.bottomRight() + QPoint(1, 1));
-            g.setPen(Qt::black);
-            if (r == 0 && c > 0)
-                g.drawText(cell, Qt::AlignCenter, QString::number(c));
-            else if (c == 0 && r > 0)
-                g.drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           QLatin1Char(' ') + QString::fromLatin1(TermNames[r - 1]));
-            if (Marked(c, r)) {
-                const QRect box(cell.center().x() - 6, cell.center().y() - 6, 12, 12);
-                g.fillRect(box, Qt::white);
-                g.drawRect(box);
-                for (int d = 0; d < 2; ++d) {
-                    const QPoint a = box.topLeft() + QPoint(2 + d, 2);
-                    g.drawLine(a, a + QPoint(8, 8));
-                    const QPoint b = box.topRight() + QPoint(-2 - d, 2);
-                    g.drawLine(b, b + QPoint(-8, 8));
-                }
-            }
+        for (int c = 0; c < Cols; ++c) DrawGrid1DrawCell(g, c, r, cellRect(c, r));
+}
+
+void TTermGrid::DrawGrid1DrawCell(QPainter& g, int c, int r, const QRect& cell) {
+    if (r == 0 || c == 0) g.fillRect(cell, QColor(192, 192, 192));
+    g.setPen(QColor(128, 128, 128));
+    g.drawLine(cell.bottomLeft() + QPoint(0, 1), cell.bottomRight() + QPoint(1, 1));
+    g.drawLine(cell.topRight() + QPoint(1, 0), cell.bottomRight() + QPoint(1, 1));
+    g.setPen(Qt::black);
+    if (r == 0 && c > 0)
+        g.drawText(cell, Qt::AlignCenter, QString::number(c));
+    else if (c == 0 && r > 0)
+        g.drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QLatin1Char(' ') + QString::fromLatin1(TermNames[r - 1]));
+    if (Marked(c, r)) {
+        const QRect box(cell.center().x() - 6, cell.center().y() - 6, 12, 12);
+        g.fillRect(box, Qt::white);
+        g.drawRect(box);
+        for (int d = 0; d < 2; ++d) {
+            const QPoint a = box.topLeft() + QPoint(2 + d, 2);
+            g.drawLine(a, a + QPoint(8, 8));
+            const QPoint b = box.topRight() + QPoint(-2 - d, 2);
+            g.drawLine(b, b + QPoint(-8, 8));
         }
+    }
 }
 
 void TTermGrid::mousePressEvent(QMouseEvent* e) {
@@ -124,9 +126,7 @@ TSortDlg::TSortDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     Bt2 = new QPushButton(QStringLiteral("&Cancel"), this);
     connect(Bt8, &QPushButton::clicked, this, [this] { Bt8Click(); });
     connect(Bt2, &QPushButton::clicked, this, [this] { Bt2Click(); });
-    connect(Notebook1, &QStackedWidget::currentChanged, this, [this](int page) {
-        setWindowTitle(QStringLiteral("Data: ") + QString::fromLatin1(Pages[size_t(page)].name));
-    });
+    connect(Notebook1, &QStackedWidget::currentChanged, this, [this] { Notebook1PageChanged(); });
     // FormCreate: every field empty but the numbers that have a start value.
     activating_ = true;
     P[5]->SetText("0");
@@ -177,7 +177,7 @@ void TSortDlg::BuildPages() {
     for (QRadioButton* b : {rbf1, rbf2, rbf3}) {
         auto* l = new QLabel(QString::fromLatin1(formulas[tag - 1]), type);
         l->setGeometry(104, 16 * tag, 116, 16);
-        connect(b, &QRadioButton::clicked, this, [this, t = tag++] { FillType = t; });
+        connect(b, &QRadioButton::clicked, this, [this, t = tag++] { rbf1Click(t); });
     }
     rbf1->setChecked(true);
     auto* order = new QWidget(page[PageFill]);
@@ -198,9 +198,7 @@ void TSortDlg::BuildPages() {
     for (TPEdit* e : {P[2], P[3], P[26], P[27]}) e->SetMargin(40);
     Bt3 = new QPushButton(QStringLiteral("&Reset"), page[PageSort]);
     Bt3->setGeometry(8, 160, 76, 26);
-    connect(Bt3, &QPushButton::clicked, this, [this] {
-        for (int i : {1, 2, 3, 26, 27}) P[size_t(i)]->SetText("");
-    });
+    connect(Bt3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
     // QUESTION
     field(7, PageQuestion, "&Input:  ", "Input", 8, 8, 226);
@@ -208,16 +206,14 @@ void TSortDlg::BuildPages() {
     field(9, PageQuestion, "O&utput: ", "Output", 8, 64, 226);
     Bt7 = new QPushButton(QStringLiteral("&Reset"), page[PageQuestion]);
     Bt7->setGeometry(8, 100, 76, 26);
-    connect(Bt7, &QPushButton::clicked, this, [this] {
-        for (int i : {7, 8, 9}) P[size_t(i)]->SetText("");
-    });
+    connect(Bt7, &QPushButton::clicked, this, [this] { Bt7Click(); });
 
     // BIN
     field(10, PageBin, "&Input Data: ", "Input", 8, 8, 182);
     field(11, PageBin, "O&utput Table: ", "Output", 8, 36, 182);
     rbt1 = radio(page[PageBin], "a<= x <b", 16, 72, 160);
     rbt2 = radio(page[PageBin], "a< x <= b", 16, 96, 160);
-    connect(rbt1, &QRadioButton::toggled, this, [this] { ActiveSettings.binOption = rbt1->isChecked(); });
+    connect(rbt1, &QRadioButton::toggled, this, [this] { rbt1Click(); });
 
     // PARSE
     field(12, PageParse, "&Input Range: ", "Input", 8, 8, 192);
@@ -255,9 +251,35 @@ void TSortDlg::BuildPages() {
     field(28, PageForm, "&Form: ", "Form", 8, 8, 196);
 }
 
+void TSortDlg::Notebook1PageChanged() {
+    setWindowTitle(QStringLiteral("Data: ") + QString::fromLatin1(Pages[size_t(Notebook1->currentIndex())].name));
+}
+
+void TSortDlg::rbf1Click(int tag) { FillType = tag; }
+
+void TSortDlg::rbt1Click() { ActiveSettings.binOption = rbt1->isChecked(); }
+
+void TSortDlg::BitBtn3Click() {
+    for (int i : {1, 2, 3, 26, 27}) P[size_t(i)]->SetText("");
+}
+
+void TSortDlg::Bt7Click() {
+    for (int i : {7, 8, 9}) P[size_t(i)]->SetText("");
+}
+
+void TSortDlg::FormClose() {
+    EnableMainForm();
+    SetGridSelection(Saved);
+}
+
+void TSortDlg::closeEvent(QCloseEvent* e) {
+    FormClose();
+    TRangeDialog::closeEvent(e);
+}
+
 void TSortDlg::ShowPage(int page) {
     Notebook1->setCurrentIndex(page);
-    setWindowTitle(QStringLiteral("Data: ") + QString::fromLatin1(Pages[size_t(page)].name));
+    Notebook1PageChanged();
     const double scale = logicalDpiX() / 96.0;
     const int w = int(Pages[size_t(page)].width * scale), h = int(Pages[size_t(page)].height * scale);
     setFixedSize(w, h);
@@ -269,7 +291,7 @@ void TSortDlg::ShowPage(int page) {
 
 void TSortDlg::FirstActivation() {
     Saved = Host().GetSelection();
-    setWindowTitle(QStringLiteral("Data: ") + QString::fromLatin1(Pages[size_t(Notebook1->currentIndex())].name));
+    Notebook1PageChanged();
     DrawGrid1->Terms = RegressionTerms;
     DrawGrid1->update();
     (FillOrder == 1 ? rbf4 : rbf5)->setChecked(true);
@@ -293,8 +315,10 @@ void TSortDlg::EdDblClick(TPEdit& field, const char* role) {
     const size_t colon = caption.find(':');
     const std::string prompt =
         caption.substr(colon == std::string::npos ? caption.size() : colon + 1) + ":" + role + " Range";
-    PointAt(field, prompt, start);
+    PointAt(field, prompt, start, [this](const std::string& a) { DataRangePicked(a); });
 }
+
+void TSortDlg::DataRangePicked(const std::string& answer) { TakeAnswer(answer, nullptr); }
 
 void TSortDlg::P5Exit(TPEdit& field) {
     const std::string text = field.Text();

@@ -10,6 +10,7 @@
 #include "data/tool_state.h"
 
 class QCheckBox;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -36,6 +37,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void DrawGrid1DrawCell(QPainter& g, int col, int row, const QRect& cell);
     void mousePressEvent(QMouseEvent* e) override;
 };
 
@@ -71,10 +73,18 @@ protected:
     void FirstActivation() override;
     bool event(QEvent* e) override;
     void reject() override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildPages();
     void EdDblClick(TPEdit& field, const char* role);
+    void DataRangePicked(const std::string& answer);
+    void Notebook1PageChanged();
+    void rbf1Click(int tag);
+    void rbt1Click();
+    void BitBtn3Click();
+    void Bt7Click();
+    void FormClose();
     void P5Exit(TPEdit& field);
     void RunPage();
     void Dofill();

@@ -18,6 +18,7 @@
 #include "engine/values/cell_entry.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
+#include "platform/vkeys.h"
 #include "sheetview/grid.h"
 
 namespace krv {
@@ -103,9 +104,7 @@ void TFdlg::SetupFields(const TRangeRec& range) {
     for (size_t i = 0; i < Fields.size(); ++i)
         if (TPEdit* e = Fields[i].edit) {
             e->OnMod = [this, i](TPEdit&) { FieldChange(Fields[i]); };
-            e->OnKeyDown = [](TPEdit&, int& key, TShiftState) {
-                if (key == 13) Host().Beep(0);
-            };
+            e->OnKeyDown = [this](TPEdit&, int& key, TShiftState) { FieldKeyPress(key); };
         }
     FieldPanel->resize(widest + 8, y + 8);
     const int w = ButtonPanel + widest + 40;
@@ -197,6 +196,10 @@ void TFdlg::FieldChange(FormField& f) {
     f.changed = true;
     Modified = true;
     Update->setEnabled(true);
+}
+
+void TFdlg::FieldKeyPress(int& key) {
+    if (key == VK_RETURN) Host().Beep(0);
 }
 
 bool TFdlg::AnyFieldText() const {

@@ -60,6 +60,8 @@ public:
 
 private:
     void FieldChange(FormField& f);
+    // Enter in a field only beeps.
+    void FieldKeyPress(int& key);
     bool AnyFieldText() const;
     void SaveIfModified();
     bool loading_ = false;

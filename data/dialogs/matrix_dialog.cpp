@@ -99,8 +99,10 @@ void TMatrixDlg::PickRange(TPEdit& field, const char* role) {
     const size_t colon = caption.find(':');
     const std::string prompt = caption.substr(colon == std::string::npos ? caption.size() : colon + 1) + ": " +
                                role + " Range";
-    PointAt(field, prompt, Stored, [this] { SetGridSelection(Stored); });
+    PointAt(field, prompt, Stored, [this](const std::string& a) { ArrayRangePicked(a); });
 }
+
+void TMatrixDlg::ArrayRangePicked(const std::string& answer) { TakeAnswer(answer, &Stored); }
 
 void TMatrixDlg::OKBtnClick() {
     SaveUndo();

@@ -40,6 +40,7 @@ private:
     void SelectPage(int page);
     void ShowCaption();
     void PickRange(TPEdit& field, const char* role);
+    void ArrayRangePicked(const std::string& answer);
 };
 
 } // namespace krv

@@ -9,6 +9,7 @@
 #include "controls/labelled_entry.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
+#include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 
@@ -61,19 +62,21 @@ void TRangeDialog::SetFieldRange(TPEdit& field, const TRangeRec& r) {
 }
 
 void TRangeDialog::PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback,
-                           std::function<void()> picked) {
+                           std::function<void(const std::string&)> picked) {
     TRangeRec start = FieldRange(field);
     if (start.col1 < 0) start = fallback;
+    Pointed = &field;
     HideAndPump();
-    TPEdit* target = &field;
-    PointPrompt(prompt, [this, target, picked](const std::string& answer) {
-        target->SetText(answer);
-        if (picked) picked();
-        DisableMainForm();
-        show();
-        raise();
-        activateWindow();
-    }, start);
+    PointPrompt(prompt, std::move(picked), start);
+}
+
+void TRangeDialog::TakeAnswer(const std::string& answer, const TRangeRec* reselect) {
+    if (Pointed) Pointed->SetText(answer);
+    if (reselect) SetGridSelection(*reselect);
+    DisableMainForm();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TRangeDialog::DisableMainForm() {

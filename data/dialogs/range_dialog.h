@@ -32,12 +32,14 @@ public:
 
 protected:
     virtual void FirstActivation() = 0;
-    // Hides the dialog and opens the range prompt at the field's range (the
-    // fallback when the field is empty). The answer goes into the field, then
-    // picked runs and the dialog comes back. A cancelled prompt answers with
-    // the starting range.
+    // Remembers the field, hides the dialog and opens the range prompt at the
+    // field's range (the fallback when the field is empty); picked gets the
+    // answer, or the starting range when the prompt is cancelled.
     void PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback,
-                 std::function<void()> picked = {});
+                 std::function<void(const std::string&)> picked);
+    // The end of every callback: the answer in the remembered field, the
+    // selection back at reselect (unless null), the dialog shown again.
+    void TakeAnswer(const std::string& answer, const TRangeRec* reselect);
     void DisableMainForm();
     void EnableMainForm();
     // Hides the dialog and lets the windows catch up.
@@ -51,6 +53,7 @@ protected:
 
     QPointer<QWidget> mainForm_;
     bool activating_ = false;
+    TPEdit* Pointed = nullptr;
 };
 
 // The dialog of a slot, made on first use and kept until the main window goes.

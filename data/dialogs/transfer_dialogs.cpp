@@ -98,7 +98,7 @@ TMergeDlg::TMergeDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     for (QRadioButton* b : {ra1, ra2, ra3})
         connect(b, &QRadioButton::clicked, this, [this, t = tag++] { Action = t; });
     Pe1->OnDblClick = [this](TPEdit& e) {
-        PointAt(e, "Specify Insert Cell", Target, [this] { SetGridSelection(Target); });
+        PointAt(e, "Specify Insert Cell", Target, [this](const std::string& a) { TakeAnswer(a, &Target); });
     };
     connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
     connect(BtCan, &QPushButton::clicked, this, [this] { hide(); });
@@ -198,7 +198,7 @@ TTransdlg::TTransdlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     int tag = 0;
     for (TPEdit* e : {PE1, PE2, pe3})
         e->OnDblClick = [this, prompt = prompts[tag++]](TPEdit& f) {
-            PointAt(f, prompt, Stored, [this] { SetGridSelection(Stored); });
+            PointAt(f, prompt, Stored, [this](const std::string& a) { TakeAnswer(a, &Stored); });
         };
     connect(rb2, &QRadioButton::clicked, this, [this] { Edit1->setFocus(); });
     Edit1->installEventFilter(this);

@@ -82,6 +82,9 @@ TEST_F(DataFormTest, OnlyTheChangedFieldsAreWrittenBack) {
     TFdlg f;
     f.SetupFields(R("A1..C10"));
     EXPECT_FALSE(f.Update->isEnabled());
+    int enter = 13;
+    f.Fields[2].edit->OnKeyDown(*f.Fields[2].edit, enter, TShiftState{});
+    EXPECT_EQ(host.beeps, 1);
     f.Fields[2].edit->SetText("5");
     f.Fields[2].edit->OnMod(*f.Fields[2].edit);
     EXPECT_TRUE(f.Update->isEnabled());

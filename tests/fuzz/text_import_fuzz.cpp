@@ -19,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FreshDocument();
     for (int mode : {ImportLabels, ImportValues}) {
         TRecordInput in(data, size);
-        ImportTextStream(in, mode, mode == ImportLabels ? 0 : 8100, mode == ImportLabels ? 0 : 250);
+        // Labels from the top; values near the sheet's end, to wrap and run out of columns.
+        ImportTextStream(in, mode, mode == ImportLabels ? 0 : 8150, mode == ImportLabels ? 0 : 253);
     }
     std::vector<uint8_t> out;
     TRecordOutput o(out);
-    ExportDelimitedStream(o, ExportQuoted, TRangeRec{0, 0, int16_t(LastCol), int16_t(LastRow)});
+    ExportDelimitedStream(o, ExportQuoted, TRangeRec{0, 0, 1, int16_t(LastRow)});
+    ExportDelimitedStream(o, ExportQuoted, TRangeRec{250, 8100, 255, 8191});
     return 0;
 }
