@@ -241,6 +241,18 @@ public:
     // The graph menu's dialog items: the page is the item's tag.
     void Graph1Click();
     void ShowGraphDialog(int page);
+    // ---- merge, import and export, the Data and Array menus
+    // (app/commands/file_menu.cpp, data_menu.cpp, array_menu.cpp)
+    void Merge1Click();
+    void Import1Click();
+    void Transfer1Click();
+    // mode 0 import, 1 export, 2 dBase import.
+    void TransferFile(int mode, const std::string& name, int type);
+    // The Data and Array items open their dialog on the page of their Tag.
+    void DataItemClick();
+    void ArrayItemClick();
+    int32_t ImportFilterIndex = 1;
+    int32_t ExportFilterIndex = 1;
 
     // ---- help commands (help_viewer.cpp, startup_panel.cpp)
     void Contents1Click();

@@ -1,0 +1,153 @@
+#include "data/dbase/dbf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "data/exchange_file.h"
+#include "data/tool_state.h"
+#include "engine/host/error_box.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/date_time.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
+
+namespace krv {
+
+namespace {
+
+bool IsDateFormat(TFormatCode f) {
+    f &= 0x7F;
+    return (f >= 0x72 && f <= 0x74) || f == 0x79 || f == 0x7A;
+}
+
+bool IsNumberCell(PoolRef p) {
+    return p && IsValueKind(CellKind(Cell(p)->kind)) && !KindHasError(Cell(p)->kind);
+}
+
+std::string ZeroPadded(int v, size_t width) {
+    const std::string s = std::to_string(v);
+    return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
+}
+
+// YYYYMMDD of a day serial; empty outside the calendar.
+std::string DateField(double serial) {
+    int y = 0, m = 0, d = 0;
+    SerialToDate(y, m, d, serial);
+    if (y <= 0 || y > 9999) return {};
+    return ZeroPadded(y, 4) + ZeroPadded(m, 2) + ZeroPadded(d, 2);
+}
+
+// The text of one cell for its field.
+std::string FieldText(PoolRef p, const DbfFieldDescriptor& f) {
+    std::string s;
+    if (IsNumberCell(p)) {
+        const double x = CellNumber(p);
+        if (f.type == 'D' || (f.type == 'C' && IsDateFormat(Cell(p)->format)))
+            s = DateField(x);
+        else if (f.type == 'N')
+            s = DbfNumberText(x, f.width, f.decimals);
+        else
+            GeneralNumberText(s, x);
+    } else if (p && f.type == 'C') {
+        // Numeric and date fields hold numbers only: readers refuse text there.
+        CellStringValue(p, s);
+    }
+    return s;
+}
+
+} // namespace
+
+std::string DbfNumberText(double x, int width, int decimals) {
+    char buf[400];
+    if (x == 0) x = 0; // no "-0"
+    const auto res = std::isfinite(x) ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals)
+                                      : std::to_chars_result{buf, std::errc::value_too_large};
+    const size_t n = res.ec == std::errc() ? size_t(res.ptr - buf) : sizeof buf;
+    if (n > size_t(width)) return std::string(size_t(width), '*');
+    return std::string(size_t(width) - n, ' ') + std::string(buf, n);
+}
+
+std::vector<DbfFieldDescriptor> DbfExportFields(const TRangeRec& range) {
+    std::vector<DbfFieldDescriptor> fields;
+    if (!IsValidRange(range)) return fields;
+    const TRangeRec r = Normalised(range);
+    for (int c = r.col1; c <= r.col2; ++c) {
+        DbfFieldDescriptor f;
+        f.width = uint8_t(std::clamp(ColumnWidthChars(c), 1, DbfWidestField));
+        if (const PoolRef p = FindCell(r.row1, c)) {
+            const TFormatCode fmt = Cell(p)->format & 0x7F;
+            if (fmt < 0x10) {
+                f.type = 'N';
+                f.decimals = fmt & 7;
+            } else if (IsDateFormat(fmt)) {
+                f.type = 'D';
+                f.width = DbfDateWidth;
+            }
+            std::string name;
+            CellDisplayText(p, name);
+            f.name = name.size() > 1 ? name.substr(1, DbfNameSize) : std::string();
+        }
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+bool DbfExportStream(TRecordOutput& out, const TRangeRec& range) {
+    const std::vector<DbfFieldDescriptor> fields = DbfExportFields(range);
+    const TRangeRec r = Normalised(range);
+    DbfHeader h;
+    int y = 0, m = 0, d = 0;
+    TodayParts(y, m, d);
+    h.year = uint8_t(y - 1900);
+    h.month = uint8_t(m);
+    h.day = uint8_t(d);
+    h.records = fields.empty() ? 0 : uint32_t(r.row2 - r.row1);
+    h.headerLength = uint16_t(DbfDescriptorSize * fields.size() + DbfHeaderSize + 1);
+    uint32_t length = 1;
+    for (const DbfFieldDescriptor& f : fields) length += f.width;
+    h.recordLength = uint16_t(length);
+    const DbfHeaderBytes hb = PutDbfHeader(h);
+    out.Bytes(hb.data(), hb.size());
+    for (const DbfFieldDescriptor& f : fields) {
+        const DbfDescriptorBytes db = PutDbfDescriptor(f);
+        out.Bytes(db.data(), db.size());
+    }
+    out.Bytes(&DbfDescriptorEnd, 1);
+    std::string record;
+    for (int row = r.row1 + 1; row <= r.row2 && !fields.empty() && !out.Failed(); ++row) {
+        record.assign(1, ' ');
+        PoolRef p = FindCellPos(row, r.col1);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int col = r.col1 + int(i);
+            while (p && Cell(p)->column < col) p = Cell(p)->next;
+            std::string s = FieldText(p && Cell(p)->column == col ? p : 0, fields[i]);
+            s.resize(fields[i].width, ' ');
+            record += s;
+        }
+        out.Bytes(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    }
+    return out.Flush();
+}
+
+bool DbfExport(const TRangeRec& range, const std::string& name) {
+    TReplacingFile file(name);
+    if (!file.File()) {
+        CalcError = 1;
+        ShowError("Unable to WRITE");
+        return false;
+    }
+    bool written;
+    {
+        TRecordOutput out(file.File());
+        written = DbfExportStream(out, range);
+    }
+    if (written && file.Commit()) return true;
+    CalcError = 1;
+    ShowError("Write Error");
+    return false;
+}
+
+} // namespace krv

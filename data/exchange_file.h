@@ -1,0 +1,36 @@
+#pragma once
+// The disk side of the text and dBase exchange: only regular files are read
+// (a FIFO or a device would keep the reader waiting), and an export is
+// written beside its target, which it replaces only once complete.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace krv {
+
+// Opens a regular file for reading and gives its size; nullptr for a missing
+// or unreadable name, a directory, a FIFO or a device.
+std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);
+
+// A file written under a temporary name beside the target (a symbolic link
+// is followed to the file it names). Commit puts it in the target's place;
+// without a commit the temporary file is removed.
+class TReplacingFile {
+public:
+    explicit TReplacingFile(const std::string& path);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+    // nullptr when the file cannot be created.
+    std::FILE* File() const { return file_; }
+    // Closes and renames; false when a write, the close or the rename failed,
+    // the target then staying as it was.
+    bool Commit();
+
+private:
+    void Discard();
+    std::string target_, temp_;
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace krv

@@ -1,0 +1,67 @@
+#include "data/text_exchange/text_export.h"
+
+#include "data/exchange_file.h"
+#include "data/tool_state.h"
+#include "engine/host/error_box.h"
+#include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
+
+namespace krv {
+
+void ExportCellText(PoolRef cell, std::string& s) {
+    s.clear();
+    if (!cell) return;
+    const uint8_t kind = Cell(cell)->kind;
+    if (CellKind(kind) == KindBlank) return;
+    if (IsValueKind(CellKind(kind)) && !KindHasError(kind)) {
+        GeneralNumberText(s, CellNumber(cell));
+    } else {
+        CellDisplayText(cell, s);
+        if (!s.empty()) s.erase(0, 1);
+        if (s.size() > ExportTextMax) s.resize(ExportTextMax);
+    }
+    TrimSpaces(s);
+    if (s.size() > ExportTextMax) s.resize(ExportTextMax);
+}
+
+void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range) {
+    if (!IsValidRange(range)) return;
+    const TRangeRec r = Normalised(range);
+    std::string line, field;
+    for (int row = r.row1; row <= r.row2; ++row) {
+        line.clear();
+        // One walk along the row's list instead of a search per field.
+        PoolRef p = FindCellPos(row, r.col1);
+        for (int col = r.col1; col <= r.col2; ++col) {
+            while (p && Cell(p)->column < col) p = Cell(p)->next;
+            ExportCellText(p && Cell(p)->column == col ? p : 0, field);
+            if (mode == ExportQuoted) line += '"';
+            line += field;
+            if (mode == ExportQuoted) line += '"';
+            if (col < r.col2) line += ',';
+        }
+        line += "\r\n";
+        out.Bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    }
+}
+
+bool ExportDelimited(const std::string& name, int mode, const TRangeRec& range) {
+    TReplacingFile file(name);
+    bool done = false;
+    if (file.File()) {
+        {
+            TRecordOutput out(file.File());
+            ExportDelimitedStream(out, mode, range);
+            done = out.Flush();
+        }
+        done = done && file.Commit();
+    }
+    if (done) return true;
+    CalcError = 1;
+    ShowError("Unable to WRITE");
+    return false;
+}
+
+} // namespace krv

@@ -1,0 +1,138 @@
+#include "data/text_exchange/text_import.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "data/exchange_file.h"
+#include "engine/files/disk_path.h"
+#include "engine/host/error_box.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/cell_entry.h"
+#include "engine/values/text_routines.h"
+
+namespace krv {
+
+namespace {
+
+// The cell the next line goes to.
+struct ImportPosition {
+    int row, col, firstRow;
+    void Advance() {
+        if (++row > MaxRows - 1) {
+            row = firstRow;
+            if (++col > MaxCols - 1) CalcError = 1;
+        }
+    }
+};
+
+// Lines of a stream; a line ends at LF, CR LF or a lone CR.
+class LineReader {
+public:
+    explicit LineReader(TRecordInput& in) : in_(in) {}
+    // The next line, at most ImportLineMax characters of it; false at the
+    // end of the input with nothing read.
+    bool Next(std::string& line) {
+        line.clear();
+        uint8_t b = 0;
+        bool any = false;
+        while (Get(b)) {
+            any = true;
+            if (b == '\n') return true;
+            if (b == '\r') {
+                uint8_t next = 0;
+                if (Get(next) && next != '\n') {
+                    pending_ = next;
+                    hasPending_ = true;
+                }
+                return true;
+            }
+            // A NUL cannot stand in a cell's text.
+            if (line.size() < ImportLineMax) line.push_back(b == 0 ? ' ' : char(b));
+        }
+        return any;
+    }
+
+private:
+    bool Get(uint8_t& b) {
+        if (hasPending_) {
+            hasPending_ = false;
+            b = pending_;
+            return true;
+        }
+        return in_.Read(&b, 1);
+    }
+    TRecordInput& in_;
+    uint8_t pending_ = 0;
+    bool hasPending_ = false;
+};
+
+void EnterLine(int mode, const std::string& line, const ImportPosition& at) {
+    if (mode == ImportLabels) {
+        std::string text(1, ActiveSettings.labelPrefix);
+        text += line;
+        if (text.size() > ImportLineMax) text.resize(ImportLineMax);
+        PutCellText(text, at.row, at.col);
+    } else {
+        PutDelimitedLine(line, at.row, at.col);
+    }
+}
+
+} // namespace
+
+void ImportTextStream(TRecordInput& in, int mode, int row, int col) {
+    if (mode != ImportLabels && mode != ImportValues) return;
+    ImportPosition at{row, col, row};
+    LineReader lines(in);
+    std::string line;
+    CalcError = 0;
+    while (!CalcError && lines.Next(line)) {
+        EnterLine(mode, line, at);
+        if (CalcError) break;
+        at.Advance();
+    }
+}
+
+bool ListingMatches(const std::string& entry, const std::string& ext) {
+    if (ext == "*") return true;
+    const size_t dot = entry.find_last_of('.');
+    const std::string own = dot == std::string::npos || dot == 0 ? std::string() : entry.substr(dot + 1);
+    return Upper(own) == Upper(ext);
+}
+
+void ImportText(int mode, int row, int col, const std::string& name) {
+    if (mode == ImportListing) {
+        // Only the extension comes from the name: the search runs here.
+        const size_t sep = name.find_last_of("\\/");
+        const std::string file = sep == std::string::npos ? name : name.substr(sep + 1);
+        const size_t dot = file.find('.');
+        const std::string ext = dot == std::string::npos ? "*" : file.substr(dot + 1, 3);
+        ImportPosition at{row, col, row};
+        CalcError = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end && !CalcError;
+             it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            if (!ListingMatches(entry, ext)) continue;
+            if (entry.size() > ListingNameMax) entry.resize(ListingNameMax);
+            PutCellText(std::string(1, ActiveSettings.labelPrefix) + entry, at.row, at.col);
+            if (CalcError) break;
+            at.Advance();
+        }
+        return;
+    }
+    if (mode != ImportLabels && mode != ImportValues) return;
+    uint64_t size = 0;
+    std::FILE* f = OpenRegularFile(DiskPath(name), size);
+    if (!f) {
+        ShowError("File Not Found");
+        return;
+    }
+    {
+        TRecordInput in(f);
+        ImportTextStream(in, mode, row, col);
+    }
+    std::fclose(f);
+}
+
+} // namespace krv

@@ -1,0 +1,230 @@
+// Text files in and out: lines as labels or values, directory listings, and
+// ranges exported as quoted or bare comma-separated lines.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/text_exchange/text_export.h"
+#include "data/text_exchange/text_import.h"
+#include "data/range_commands.h"
+#include "data_tools_fixture.h"
+#include "exchange_fixture.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/values/value_format.h"
+
+namespace krv::test {
+
+namespace {
+
+class TextExchangeTest : public DataToolFixture {
+protected:
+    std::string WriteText(const std::string& file, const std::string& text) {
+        WriteBytes(Path(file), Bytes(text.begin(), text.end()));
+        return Path(file);
+    }
+    std::string ReadText(const std::string& file) {
+        const Bytes b = FileBytes(Path(file));
+        return std::string(b.begin(), b.end());
+    }
+    void ImportBytes(int mode, const std::string& text, int row = 0, int col = 0) {
+        TRecordInput in(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ImportTextStream(in, mode, row, col);
+    }
+    std::string Export(int mode, const std::string& range) {
+        Bytes out;
+        {
+            TRecordOutput o(out);
+            ExportDelimitedStream(o, mode, R(range));
+        }
+        return std::string(out.begin(), out.end());
+    }
+};
+
+TEST_F(TextExchangeTest, LabelModeEntersEveryLineAsALabelWithTheDefaultPrefix) {
+    ActiveSettings.labelPrefix = '^';
+    ImportText(ImportLabels, 0, 0, WriteText("a.prn", "123\r\n+A1*2\nplain text\n\n"));
+    EXPECT_EQ(Contents("A1"), "^123");
+    EXPECT_EQ(Contents("A2"), "^+A1*2");
+    EXPECT_EQ(Contents("A3"), "^plain text");
+    EXPECT_EQ(Contents("A4"), "^"); // an empty line is an empty label
+    EXPECT_FALSE(Exists("A5"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(TextExchangeTest, LineEndingsLfCrLfAndLoneCr) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"LF", "one\ntwo\nthree"},
+        {"CR LF", "one\r\ntwo\r\nthree\r\n"},
+        {"lone CR", "one\rtwo\rthree\r"},
+        {"mixed", "one\r\ntwo\rthree\n"},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        ImportBytes(ImportLabels, c.text);
+        EXPECT_EQ(Contents("A1"), "'one") << c.name;
+        EXPECT_EQ(Contents("A2"), "'two") << c.name;
+        EXPECT_EQ(Contents("A3"), "'three") << c.name;
+        EXPECT_FALSE(Exists("A4")) << c.name;
+    }
+}
+
+TEST_F(TextExchangeTest, LinesAreCutTo240CharactersAndTheRestSkipped) {
+    const std::string longLine = std::string(239, 'a') + "bcdef";
+    ImportBytes(ImportLabels, longLine + "\nnext\n");
+    // The prefix and the first 239 characters: 240 in all.
+    EXPECT_EQ(Contents("A1"), "'" + std::string(239, 'a'));
+    EXPECT_EQ(Contents("A2"), "'next");
+    FreeAllCells();
+    ImportBytes(ImportValues, std::string(300, '7') + "\n5\n");
+    EXPECT_EQ(Kind(0, 0), KindReal);
+    EXPECT_DOUBLE_EQ(Num("A2"), 5);
+}
+
+TEST_F(TextExchangeTest, ValueModeSplitsLinesIntoNumbersAndLabels) {
+    ImportText(ImportValues, 2, 1, WriteText("v.prn", "1.5 2;3 \"two words\" x\n-4 abc\n"));
+    EXPECT_DOUBLE_EQ(Num("B3"), 1.5);
+    EXPECT_DOUBLE_EQ(Num("C3"), 2);
+    EXPECT_DOUBLE_EQ(Num("D3"), 3);
+    std::string s;
+    CellTextValue(CellAt("E3"), s);
+    EXPECT_EQ(s, "two words");
+    CellTextValue(CellAt("F3"), s);
+    EXPECT_EQ(s, "x");
+    EXPECT_DOUBLE_EQ(Num("B4"), -4);
+    CellTextValue(CellAt("C4"), s);
+    EXPECT_EQ(s, "abc");
+}
+
+TEST_F(TextExchangeTest, PastTheLastRowTheImportGoesOnInTheNextColumnAndStopsAfterIV) {
+    std::string text;
+    for (int i = 1; i <= 9000; ++i) text += std::to_string(i) + "\n";
+    ImportBytes(ImportValues, text);
+    EXPECT_DOUBLE_EQ(Number(8191, 0), 8192);
+    EXPECT_DOUBLE_EQ(Number(0, 1), 8193);
+    EXPECT_DOUBLE_EQ(Number(807, 1), 9000);
+    FreeAllCells();
+    ImportBytes(ImportLabels, text, 8190, 255);
+    EXPECT_EQ(Label(8190, 255), "'1");
+    EXPECT_EQ(Label(8191, 255), "'2");
+    EXPECT_NE(CalcError, 0);
+    EXPECT_EQ(FindCell(8190, 0), 0u); // never wraps round to column A
+}
+
+TEST_F(TextExchangeTest, MissingFileDirectoryAndFifoShowFileNotFound) {
+    std::filesystem::create_directories(dir / "folder.prn");
+    const std::string fifo = Path("pipe.prn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {Path("none.prn"), Path("folder.prn"), fifo}) {
+        tools.boxes.clear();
+        ImportText(ImportLabels, 0, 0, name);
+        ASSERT_EQ(Boxes().size(), 1u) << name;
+        EXPECT_NE(Boxes()[0].find("File Not Found"), std::string::npos) << name;
+    }
+    EXPECT_FALSE(Exists("A1"));
+}
+
+TEST_F(TextExchangeTest, BinaryBytesStayInTheirLabelsAndNulsBecomeBlanks) {
+    ImportBytes(ImportLabels, std::string("a\0b\x01\xff\n", 6) + "z");
+    EXPECT_EQ(Contents("A1"), std::string("'a b\x01\xff"));
+    EXPECT_EQ(Contents("A2"), "'z");
+}
+
+TEST_F(TextExchangeTest, AProtectedCellEndsALabelImportButNotAValueImport) {
+    Set("A2", "'keep");
+    ActiveSettings.protection = 1;
+    Cell(CellAt("A2"))->format |= FmtProtectedBit;
+    for (const PoolRef p : {GetCell(0, 0), GetCell(2, 0)}) Cell(p)->format &= uint8_t(~FmtProtectedBit);
+    ImportBytes(ImportLabels, "one\ntwo\nthree\n");
+    EXPECT_EQ(Contents("A1"), "'one");
+    EXPECT_EQ(Contents("A2"), "'keep");
+    EXPECT_EQ(Contents("A3"), ""); // not reached
+    tools.boxes.clear();
+    ImportBytes(ImportValues, "1\n2\n3\n");
+    EXPECT_DOUBLE_EQ(Num("A3"), 3);
+}
+
+TEST_F(TextExchangeTest, ListingEntersTheNamesWithTheExtensionOfTheGivenName) {
+    struct Case {
+        const char* entry;
+        const char* ext;
+        bool matches;
+    } cases[] = {
+        {"REPORT.TXT", "TXT", true}, {"notes.txt", "TXT", true}, {"a.b.TXT", "TXT", true},
+        {"REPORT.PRN", "TXT", false}, {"TXT", "TXT", false},     {"anything", "*", true},
+        {"plain", "", true},          {"x.y", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ListingMatches(c.entry, c.ext), c.matches) << c.entry << " " << c.ext;
+
+    const auto here = std::filesystem::current_path();
+    std::filesystem::create_directories(dir / "list" / "sub.TXT");
+    for (const char* f : {"one.txt", "two.TXT", "three.prn"}) WriteText(std::string("list/") + f, "x");
+    std::filesystem::current_path(dir / "list");
+    // Only the extension counts: the directory named is not searched.
+    ImportText(ImportListing, 0, 0, "/elsewhere/REPORT.TXT");
+    std::filesystem::current_path(here);
+    std::vector<std::string> names;
+    for (int r = 0; r < 4; ++r) names.push_back(Label(r, 0));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"", "'one.txt", "'sub.TXT", "'two.TXT"}));
+}
+
+TEST_F(TextExchangeTest, ExportFieldsByCellKind) {
+    Block("A1", {{"1.5", "", "'x"}});
+    Set("D1", "+\"a\"&\"  b  \"");
+    Set("E1", "'");
+    Set("F1", "'" + std::string(100, 'w'));
+    Set("G1", "123456");
+    Cell(GetCell(0, 7))->kind = KindBlank;
+    Set("I1", "^  spaced   out  ");
+    const std::string wide(80, 'w');
+    EXPECT_EQ(Export(ExportQuoted, "A1..I1"),
+              "\"1.5\",\"\",\"x\",\"a b\",\"\",\"" + wide + "\",\"123456\",\"\",\"spaced out\"\r\n");
+    EXPECT_EQ(Export(3, "A1..I1"), "1.5,,x,a b,," + wide + ",123456,,spaced out\r\n");
+}
+
+TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoesNotEscapeQuotes) {
+    Set("A1", "1234.5678");
+    RangeSetFormat(R("A1"), 0x02);
+    Set("A2", "'say \"hi\"");
+    EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"hi\"\"\r\n");
+}
+
+TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
+    Block("A1", {{"1", "2"}, {"3", "4"}});
+    const std::string path = WriteText("out.prn", "old contents");
+    EXPECT_TRUE(ExportDelimited(path, 3, R("A1..B2")));
+    EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
+    EXPECT_TRUE(Boxes().empty());
+    // A directory in its place, a folder that does not exist, a full disk.
+    std::filesystem::create_directories(dir / "taken.prn");
+    for (const std::string& name : {Path("taken.prn"), Path("no/such/dir.prn"), std::string("/dev/full")}) {
+        tools.boxes.clear();
+        CalcError = 0;
+        EXPECT_FALSE(ExportDelimited(name, 3, R("A1..B2"))) << name;
+        EXPECT_NE(CalcError, 0);
+        ASSERT_EQ(Boxes().size(), 1u) << name;
+        EXPECT_NE(Boxes()[0].find("Unable to WRITE"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.prn"));
+    // A write that fails half-way leaves the old file whole.
+    for (int r = 0; r < 2000; ++r) Put("'" + std::string(60, 'q'), r, 0);
+    {
+        FileSizeLimit limit(4096);
+        tools.boxes.clear();
+        EXPECT_FALSE(ExportDelimited(path, 3, R("A1..A2000")));
+    }
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("Unable to WRITE"), std::string::npos);
+    EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+} // namespace
+} // namespace krv::test
