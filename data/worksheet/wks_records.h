@@ -158,7 +158,7 @@ public:
         return *this;
     }
     // The characters (at most max) and a NUL.
-    TRecBuf& Text(const std::string& s, size_t max = MaxRecordText) {
+    TRecBuf& Text(std::string_view s, size_t max = MaxRecordText) {
         Raw(reinterpret_cast<const uint8_t*>(s.data()), std::min(s.size(), max));
         return U8(0);
     }
