@@ -45,6 +45,23 @@ bool TRecordInput::Fill() {
     return have_ > 0;
 }
 
+const uint8_t* TRecordInput::Take(size_t n) {
+    if (n > TakeMax) return nullptr;
+    if (data_) {
+        if (size_ - pos_ < n) {
+            pos_ = size_;
+            return nullptr;
+        }
+        pos_ += n;
+        return data_ + pos_ - n;
+    }
+    if (have_ - pos_ >= n) {
+        pos_ += n;
+        return block_ + pos_ - n;
+    }
+    return Read(gathered_, n) ? gathered_ : nullptr;
+}
+
 bool TRecordInput::Read(uint8_t* dst, size_t n) {
     while (n > 0) {
         if (data_) {

@@ -34,6 +34,12 @@ class TRecordInput {
 public:
     explicit TRecordInput(std::FILE* file) : file_(file) {}
     TRecordInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    // The most bytes Take hands out at once.
+    static constexpr size_t TakeMax = 512;
+    // The next n (at most TakeMax) bytes where they stand: in the block, or
+    // gathered when they cross its end; valid until the next call. nullptr
+    // when the input ends first (what could be read is consumed).
+    const uint8_t* Take(size_t n);
     // False when the input ends first (what could be read is consumed).
     bool Read(uint8_t* dst, size_t n);
     bool Skip(size_t n);
@@ -47,6 +53,7 @@ private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     uint8_t block_[BlockSize + 1];
+    uint8_t gathered_[TakeMax];
     size_t pos_ = 0, have_ = 0;
 };
 

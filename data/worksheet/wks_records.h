@@ -6,10 +6,12 @@
 // through the same fields by TRecView.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "data/worksheet/record_stream.h"
 #include "engine/files/graph_record.h"
@@ -121,6 +123,8 @@ constexpr int DocCreatedRecordSize = 2 * 8;
 constexpr int CellAttrRecordSize = 12;
 constexpr int TypefaceHeadSize = 2;  // then the face and a NUL
 constexpr int SheetFontHeadSize = 4; // then the face and a NUL
+// The top word of a formula's stored value when its last result was an error.
+constexpr uint16_t ErrorValueHigh = 0x7FF0;
 
 // Process-wide values that only the file code uses: set by reading SPLIT,
 // SYNC, the "G!" entry and TABLE, written back by every later save.
@@ -129,12 +133,8 @@ extern bool WksSyncFlag;
 extern uint16_t WksDefaultWidth;
 extern uint8_t WksTableType;
 
-// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
-// (huge values, infinities, NaNs) give 0.
-double FixDouble(double x);
-
-// A stored number from a file: exponent fields 0, 1, 0x37E and 0x7F7 and up
-// (huge values, infinities, NaNs) give 0.
+// A stored number from a file: what is no finite number (infinities, NaNs)
+// gives 0; every finite number comes back as it was saved.
 double FixDouble(double x);
 
 // One record's data as it is built.
@@ -146,11 +146,8 @@ public:
     }
     TRecBuf& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
     TRecBuf& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
-    TRecBuf& F64(double v) {
-        uint8_t b[8];
-        PutLEDouble(b, v);
-        return Raw(b, 8);
-    }
+    TRecBuf& U64(uint64_t v) { return U32(uint32_t(v)).U32(uint32_t(v >> 32)); }
+    TRecBuf& F64(double v) { return U64(std::bit_cast<uint64_t>(v)); }
     TRecBuf& Range(const TRangeRec& r) {
         return U16(uint16_t(r.col1)).U16(uint16_t(r.row1)).U16(uint16_t(r.col2)).U16(uint16_t(r.row2));
     }
@@ -161,7 +158,7 @@ public:
         return *this;
     }
     // The characters (at most max) and a NUL.
-    TRecBuf& Text(const std::string& s, size_t max = MaxRecordText) {
+    TRecBuf& Text(std::string_view s, size_t max = MaxRecordText) {
         Raw(reinterpret_cast<const uint8_t*>(s.data()), std::min(s.size(), max));
         return U8(0);
     }
@@ -183,21 +180,30 @@ private:
 // wrote them. Fields past the end read as zeros.
 class TRecView {
 public:
+    TRecView() = default;
     TRecView(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-    uint8_t U8() { return pos_ < n_ ? p_[pos_++] : (++pos_, uint8_t(0)); }
+    uint8_t U8() {
+        const size_t at = pos_++;
+        return at < n_ ? p_[at] : 0;
+    }
     uint16_t U16() {
-        const uint16_t lo = U8();
-        return uint16_t(lo | (U8() << 8));
+        if (pos_ + 2 > n_) return uint16_t(U8() | (U8() << 8));
+        pos_ += 2;
+        return GetLE16(p_ + pos_ - 2);
     }
     uint32_t U32() {
-        const uint32_t lo = U16();
-        return lo | (uint32_t(U16()) << 16);
+        if (pos_ + 4 > n_) {
+            const uint32_t lo = U16();
+            return lo | (uint32_t(U16()) << 16);
+        }
+        pos_ += 4;
+        return GetLE32(p_ + pos_ - 4);
     }
-    double F64() {
-        uint8_t b[8];
-        Raw(b, 8);
-        return GetLEDouble(b);
+    uint64_t U64() {
+        const uint64_t lo = U32();
+        return lo | (uint64_t(U32()) << 32);
     }
+    double F64() { return std::bit_cast<double>(U64()); }
     // The four words of a range field as they stand.
     TRangeRec Range() {
         TRangeRec r;
@@ -208,22 +214,27 @@ public:
         return r;
     }
     void Raw(uint8_t* dst, size_t k) {
-        for (size_t i = 0; i < k; ++i) dst[i] = U8();
+        const size_t have = std::min(k, Left());
+        if (have) std::memcpy(dst, Here(), have);
+        std::memset(dst + have, 0, k - have);
+        pos_ += k;
     }
-    // The characters up to the first NUL or the end, at most max of them.
-    std::string Text(size_t max = MaxRecordText) {
+    // The characters up to the first NUL or the end, at most max of them;
+    // the field ends after the NUL.
+    std::string_view TextView(size_t max = MaxRecordText) {
         const size_t left = Left();
-        const uint8_t* at = p_ + std::min(pos_, n_);
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(at, 0, left));
+        const uint8_t* at = Here();
+        const uint8_t* nul = left ? static_cast<const uint8_t*>(std::memchr(at, 0, left)) : nullptr;
         const size_t k = nul ? size_t(nul - at) : left;
         pos_ += nul ? k + 1 : k;
-        return std::string(reinterpret_cast<const char*>(at), std::min(k, max));
+        return std::string_view(reinterpret_cast<const char*>(at), std::min(k, max));
     }
+    std::string Text(size_t max = MaxRecordText) { return std::string(TextView(max)); }
     // A name field of `size` bytes: the name up to its NUL, at most 12 characters.
     std::string NameField(size_t size = NameFieldSize) {
         const size_t k = std::min(size, Left());
-        const uint8_t* at = p_ + std::min(pos_, n_);
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(at, 0, k));
+        const uint8_t* at = Here();
+        const uint8_t* nul = k ? static_cast<const uint8_t*>(std::memchr(at, 0, k)) : nullptr;
         pos_ += size;
         return std::string(reinterpret_cast<const char*>(at), std::min<size_t>(nul ? size_t(nul - at) : k, NameFieldChars));
     }
@@ -233,8 +244,8 @@ public:
     size_t Left() const { return pos_ < n_ ? n_ - pos_ : 0; }
 
 private:
-    const uint8_t* p_;
-    size_t n_;
+    const uint8_t* p_ = nullptr;
+    size_t n_ = 0;
     size_t pos_ = 0;
 };
 

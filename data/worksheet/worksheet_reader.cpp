@@ -104,6 +104,9 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
 
 namespace {
 
+// The most of a text record that is read: 255 characters and a NUL.
+constexpr size_t TextRecordTake = 256;
+
 class TStreamReader {
 public:
     TStreamReader(TRecordInput& in, TReadContext& ctx) : in_(in), ctx_(ctx) {}
@@ -114,8 +117,8 @@ private:
 
     // The next header; false at the end of the input.
     bool Header(uint16_t& opcode, uint16_t& length) {
-        uint8_t h[4];
-        if (!in_.Read(h, 4)) return Truncated();
+        const uint8_t* h = in_.Take(4);
+        if (!h) return Truncated();
         opcode = GetLE16(h);
         length = GetLE16(h + 2);
         lastOpcode_ = opcode;
@@ -130,27 +133,37 @@ private:
     void Skip(size_t n) {
         if (!in_.Skip(n)) Truncated();
     }
-    // Exactly need bytes of a record of length len into dst, the rest of it
-    // skipped; a shorter record is skipped whole and gives false.
-    bool Fixed(size_t len, size_t need, uint8_t* dst) {
+    // The first `take` bytes of a record of length len (all of a shorter
+    // one) as the fields to read, the rest of it skipped; a record shorter
+    // than need is skipped whole and gives false.
+    bool Body(size_t len, size_t need, size_t take, TRecView& v) {
         if (len < need) {
             Skip(len);
             return false;
         }
-        if (!in_.Read(dst, need)) return Truncated();
-        Skip(len - need);
+        const size_t n = std::min(len, take);
+        const uint8_t* p = in_.Take(n);
+        if (!p) return Truncated();
+        if (len > n) {
+            // Skipping may refill the block under the bytes taken.
+            std::memcpy(kept_, p, n);
+            p = kept_;
+            Skip(len - n);
+        }
+        v = TRecView(p, n);
         return !CalcError;
     }
+    // Exactly need bytes of a record of length len.
+    bool Fixed(size_t len, size_t need, TRecView& v) { return Body(len, need, need, v); }
     // A text record: at most max characters, cut at the first NUL.
     bool Text(size_t len, size_t max, std::string& s) {
-        uint8_t b[256];
-        const size_t n = std::min(len, sizeof b);
-        if (!Fixed(len, n, b)) return false;
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, n));
-        s.assign(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : n, max));
+        TRecView v;
+        if (!Body(len, 0, TextRecordTake, v)) return false;
+        s = v.Text(max);
         return true;
     }
-    TRangeRec Range(const uint8_t* p) const;
+    // A range field of the file placed by the merge offsets.
+    TRangeRec Range(const TRangeRec& r) const;
     static uint16_t Clamp(uint16_t v, int max) { return uint16_t(std::min<int>(v, max)); }
 
     void WksStream();
@@ -161,8 +174,9 @@ private:
     void Window(uint8_t op, uint16_t len);
     void Name(uint16_t len, int extra);
     void NamedGraph(uint16_t len);
+    void GraphBody(TRecView& v);
     void CellRecord(uint8_t op, uint8_t colour, uint16_t len);
-    void LinkValue(uint8_t op, int row, int col, const uint8_t* b, size_t n);
+    void LinkValue(uint8_t op, int row, int col, TRecView& v);
     void FlushLink();
     PoolRef PlaceCell(int row, int col);
     void FinishOpen();
@@ -171,6 +185,7 @@ private:
 
     TRecordInput& in_;
     TReadContext& ctx_;
+    uint8_t kept_[TRecordInput::TakeMax];
     int records_ = 0;
     uint16_t lastOpcode_ = 0, lastLength_ = 0;
     std::array<uint8_t, MaxCols> colw1_{};
@@ -188,8 +203,7 @@ private:
     double linkNumber_ = 0;
 };
 
-TRangeRec TStreamReader::Range(const uint8_t* p) const {
-    TRangeRec r{int16_t(GetLE16(p)), int16_t(GetLE16(p + 2)), int16_t(GetLE16(p + 4)), int16_t(GetLE16(p + 6))};
+TRangeRec TStreamReader::Range(const TRangeRec& r) const {
     if (r.col1 == -1) return TRangeRec{};
     const int c1 = r.col1 + ctx_.colOffset, c2 = r.col2 + ctx_.colOffset;
     const int r1 = r.row1 + ctx_.rowOffset, r2 = r.row2 + ctx_.rowOffset;
@@ -201,8 +215,7 @@ TRangeRec TStreamReader::Range(const uint8_t* p) const {
 void TStreamReader::Run() {
     std::iota(faceMap_.begin(), faceMap_.end(), 0);
     colw1_.fill(uint8_t(DefaultSizeMark));
-    uint8_t bof[6];
-    if (!in_.Read(bof, 6)) {
+    if (!in_.Take(6)) {
         Truncated();
         return;
     }
@@ -253,9 +266,9 @@ void TStreamReader::WksStream() {
 }
 
 void TStreamReader::WksRecord(uint8_t op, uint8_t colour, uint16_t len) {
-    uint8_t b[8];
+    TRecView v;
     switch (op) {
-    case WksBof: Fixed(len, 2, b); return;
+    case WksBof: Fixed(len, BofRecordSize, v); return;
     case WksName: Name(len, 0); return;
     case WksNName: Name(len, 1); return;
     case WksBlank:
@@ -278,53 +291,60 @@ void TStreamReader::WksRecord(uint8_t op, uint8_t colour, uint16_t len) {
 
 void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
     TSheetSettings& s = ActiveSettings;
-    uint8_t b[GraphBodySize + 16];
+    TRecView v;
     std::string text;
     switch (op) {
     case WksCalcMode:
-        if (Fixed(len, 1, b)) s.manualRecalc = b[0] == 0;
+        if (Fixed(len, 1, v)) s.manualRecalc = v.U8() == 0;
         return;
     case WksSplit:
-        if (Fixed(len, 1, b)) WksSplitMode = b[0] == 0 ? 0 : b[0] == 1 ? 1 : 0xFF;
+        if (Fixed(len, 1, v)) {
+            const uint8_t mode = v.U8();
+            WksSplitMode = mode == 0 ? 0 : mode == 1 ? 1 : 0xFF;
+        }
         return;
     case WksSync:
-        if (Fixed(len, 1, b)) WksSyncFlag = b[0] == 0xFF;
+        if (Fixed(len, 1, v)) WksSyncFlag = v.U8() == 0xFF;
         return;
     case WksWindow1:
     case WksWindow2: Window(op, len); return;
     case WksColW1:
-        if (Fixed(len, 3, b) && GetLE16(b) < MaxCols) {
-            colw1_[GetLE16(b)] = b[2];
-            colw1Seen_ = true;
+        if (Fixed(len, ColWidthRecordSize, v)) {
+            const uint16_t col = v.U16();
+            const uint8_t width = v.U8();
+            if (col < MaxCols) {
+                colw1_[col] = width;
+                colw1Seen_ = true;
+            }
         }
         return;
     case WksTable:
-        if (!Fixed(len, 25, b)) return;
-        WksTableType = b[0];
-        s.ranges[RngTableOutput] = Range(b + 1);
-        s.ranges[RngTableInput1] = Range(b + 9);
-        s.ranges[RngTableInput2] = Range(b + 17);
+        if (!Fixed(len, TableRecordSize, v)) return;
+        WksTableType = v.U8();
+        s.ranges[RngTableOutput] = Range(v.Range());
+        s.ranges[RngTableInput1] = Range(v.Range());
+        s.ranges[RngTableInput2] = Range(v.Range());
         return;
     case WksQueryRange:
-        if (!Fixed(len, 24, b)) return;
-        s.ranges[RngQueryInput] = Range(b);
-        s.ranges[RngQueryOutput] = Range(b + 8);
-        s.ranges[RngQueryCriteria] = Range(b + 16);
+        if (!Fixed(len, QueryRangesSize, v)) return;
+        s.ranges[RngQueryInput] = Range(v.Range());
+        s.ranges[RngQueryOutput] = Range(v.Range());
+        s.ranges[RngQueryCriteria] = Range(v.Range());
         return;
     case WksPrintRange:
     case WksSortRange:
     case WksSortKey1:
     case WksSortKey2: {
-        if (!Fixed(len, 8, b)) return;
+        if (!Fixed(len, RangeFieldSize, v)) return;
         const int index = op == WksPrintRange ? RngPrint
                           : op == WksSortRange ? RngSort
                           : op == WksSortKey1  ? RngSortKey1
                                                : RngSortKey2;
-        s.ranges[index] = Range(b);
+        s.ranges[index] = Range(v.Range());
         return;
     }
     case WksProtect:
-        if (Fixed(len, 1, b)) s.protection = b[0] != 0;
+        if (Fixed(len, 1, v)) s.protection = v.U8() != 0;
         return;
     case WksFooter:
         if (Text(len, MaxRecordText, text)) s.footer.set(text);
@@ -333,10 +353,10 @@ void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
         if (Text(len, MaxRecordText, text)) s.header.set(text);
         return;
     case WksMarginsRec: {
-        if (!Fixed(len, 10, b)) return;
+        if (!Fixed(len, MarginsRecordSize, v)) return;
         uint16_t w[5];
         for (int i = 0; i < 5; ++i) {
-            w[i] = GetLE16(b + 2 * i);
+            w[i] = v.U16();
             PrintState.WksMargins[i] = int16_t(w[i]);
         }
         auto cents = [](double x) { return std::round(x * 100) / 100; };
@@ -347,51 +367,69 @@ void TStreamReader::SettingsRecord(uint8_t op, uint16_t len) {
         return;
     }
     case WksLabelFormat:
-        // Only a prefix character can start every typed label.
-        if (Fixed(len, 1, b) && IsLabelPrefix(char(b[0]))) s.labelPrefix = char(b[0]);
-        return;
-    case WksTitles:
-        if (!Fixed(len, 16, b)) return;
-        s.ranges[RngBorderRows] = Range(b);
-        s.ranges[RngBorderCols] = Range(b + 8);
-        return;
-    case WksGraph: {
-        if (!Fixed(len, GraphBodySize, b)) return;
-        std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
-        std::memcpy(g.data() + GraphBodyFirst, b, GraphBodySize);
-        GraphRecFromBytes(g.data(), CurGraph);
-        if (CurGraph.XStep <= 1) CurGraph.XStep = 5;
-        if (CurGraph.YStep <= 1) CurGraph.YStep = 5;
-        CurGraph.XRange = Range(g.data() + 13);
-        for (int i = 0; i < 6; ++i) {
-            CurGraph.SeriesRange[i] = Range(g.data() + 21 + 8 * i);
-            CurGraph.LabelRange[i] = Range(g.data() + 69 + 8 * i);
+        if (Fixed(len, 1, v)) {
+            // Only a prefix character can start every typed label.
+            const char prefix = char(v.U8());
+            if (IsLabelPrefix(prefix)) s.labelPrefix = prefix;
         }
         return;
-    }
+    case WksTitles:
+        if (!Fixed(len, TitlesRecordSize, v)) return;
+        s.ranges[RngBorderRows] = Range(v.Range());
+        s.ranges[RngBorderCols] = Range(v.Range());
+        return;
+    case WksGraph:
+        if (Fixed(len, GraphBodySize, v)) GraphBody(v);
+        return;
     case WksNamedGraph: NamedGraph(len); return;
     case WksCursorW12:
-        if (Fixed(len, 1, b) && b[0] == 2) ctx_.focusActivePane = true;
+        if (Fixed(len, 1, v) && v.U8() == 2) ctx_.focusActivePane = true;
         return;
     default: Skip(len); return;
     }
 }
 
+// A graph body read into the current graph: the series and label ranges
+// placed, steps of 0 and 1 taken as 5.
+void TStreamReader::GraphBody(TRecView& v) {
+    std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
+    v.Raw(g.data() + GraphBodyFirst, GraphBodySize);
+    GraphRecFromBytes(g.data(), CurGraph);
+    if (CurGraph.XStep <= 1) CurGraph.XStep = 5;
+    if (CurGraph.YStep <= 1) CurGraph.YStep = 5;
+    // The body opens with the X range, the six series ranges and the six label ranges.
+    TRecView ranges(g.data() + GraphBodyFirst, GraphBodySize);
+    CurGraph.XRange = Range(ranges.Range());
+    for (int i = 0; i < 6; ++i) CurGraph.SeriesRange[i] = Range(ranges.Range());
+    for (int i = 0; i < 6; ++i) CurGraph.LabelRange[i] = Range(ranges.Range());
+}
+
 void TStreamReader::Window(uint8_t op, uint16_t len) {
+    TRecView v;
+    if (!Fixed(len, WindowBodySize, v)) return;
+    // The whole body goes into the layout defaults, with the positions and
+    // the default width checked before anyone lays out a pane.
     uint8_t b[WindowBodySize];
-    if (!Fixed(len, WindowBodySize, b)) return;
-    // Positions and the default width are checked before anyone lays out a pane.
-    PutLE16(b, Clamp(GetLE16(b), MaxCols - 1));
-    PutLE16(b + 2, Clamp(GetLE16(b + 2), MaxRows - 1));
-    PutLE16(b + 6, uint16_t(std::clamp<int>(GetLE16(b + 6), 1, 255)));
-    PutLE16(b + 12, Clamp(GetLE16(b + 12), MaxCols - 1));
-    PutLE16(b + 14, Clamp(GetLE16(b + 14), MaxRows - 1));
+    std::memcpy(b, v.Here(), WindowBodySize);
+    TPaneView view;
+    view.cursorCol = Clamp(v.U16(), MaxCols - 1);
+    view.cursorRow = Clamp(v.U16(), MaxRows - 1);
+    const uint8_t format = v.U8();
+    v.Skip(1);
+    const uint16_t width = uint16_t(std::clamp<int>(v.U16(), 1, 255));
+    v.Skip(4); // columns and rows on screen
+    view.leftCol = Clamp(v.U16(), MaxCols - 1);
+    view.topRow = Clamp(v.U16(), MaxRows - 1);
+    PutLE16(b, view.cursorCol);
+    PutLE16(b + 2, view.cursorRow);
+    PutLE16(b + 6, width);
+    PutLE16(b + 12, view.leftCol);
+    PutLE16(b + 14, view.topRow);
     const int pane = op == WksWindow1 ? 0 : 1;
     std::memcpy(LayoutDefaults[pane].body, b, WindowBodySize);
-    const TPaneView view{GetLE16(b), GetLE16(b + 2), GetLE16(b + 12), GetLE16(b + 14)};
     TWorksheetWindowRecords& w = WindowRecords();
     if (pane == 0) {
-        ActiveSettings.defaultFormat = b[4];
+        ActiveSettings.defaultFormat = format;
         CursorCol = int16_t(view.cursorCol);
         CursorRow = int16_t(view.cursorRow);
         const TLayoutDefaults first = LayoutDefaults[0];
@@ -406,20 +444,17 @@ void TStreamReader::Window(uint8_t op, uint16_t len) {
 }
 
 void TStreamReader::Name(uint16_t len, int extra) {
-    uint8_t b[NameRecordLimit];
-    const int nameLen = int(len) - 8 - extra;
+    const int nameLen = int(len) - RangeFieldSize - extra;
     if (RangeNameCount >= MaxLoadedNames || ctx_.link || len >= NameRecordLimit || nameLen < 0) {
         Skip(len);
         if (!ctx_.truncated) CalcError = 0;
         return;
     }
-    if (!in_.Read(b, len)) {
-        Truncated();
-        return;
-    }
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, size_t(nameLen)));
-    std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : size_t(nameLen), 12));
-    const uint8_t* rangeBytes = b + nameLen;
+    TRecView v;
+    if (!Fixed(len, len, v)) return;
+    // The name field takes what the range leaves of the record.
+    std::string name = v.NameField(size_t(nameLen));
+    const TRangeRec fileRange = v.Range();
     if (name.size() >= 6 && name.compare(0, 2, "G!") == 0) {
         // The hidden sheet defaults; an external sheet keeps its own to itself.
         if (!ctx_.external && (Opening() || !ctx_.sourceGiven)) {
@@ -431,8 +466,7 @@ void TStreamReader::Name(uint16_t len, int extra) {
         std::string key = name;
         SqueezeUpper(key);
         if (!ctx_.sourceName.empty() && key == ctx_.sourceName) {
-            const TRangeRec r{int16_t(GetLE16(rangeBytes)), int16_t(GetLE16(rangeBytes + 2)), int16_t(GetLE16(rangeBytes + 4)),
-                              int16_t(GetLE16(rangeBytes + 6))};
+            const TRangeRec& r = fileRange;
             if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {
                 ctx_.window = NormalRange(r);
                 ctx_.rowOffset = ctx_.targetRow - ctx_.window.row1;
@@ -441,7 +475,7 @@ void TStreamReader::Name(uint16_t len, int extra) {
         }
     } else if (!ctx_.external && !name.empty()) {
         UpperStr(name);
-        const TRangeRec r = Range(rangeBytes);
+        const TRangeRec r = Range(fileRange);
         const int at = SearchRangeName(name, 1, RangeNameCount);
         if (at <= 0) InsertRangeName(name, r, -at, RangeNameCount);
     }
@@ -449,12 +483,12 @@ void TStreamReader::Name(uint16_t len, int extra) {
 }
 
 void TStreamReader::NamedGraph(uint16_t len) {
-    uint8_t b[16 + GraphBodySize];
     if (GraphCount >= MaxNamedGraphs) {
         Skip(len);
         return;
     }
-    if (!Fixed(len, sizeof b, b)) return;
+    TRecView v;
+    if (!Fixed(len, NamedGraphRecordSize, v)) return;
     PoolRef block = 0;
     PoolGetMem(block, GraphRecSize);
     if (!block) {
@@ -463,19 +497,9 @@ void TStreamReader::NamedGraph(uint16_t len) {
         return;
     }
     const TGraphRec saved = CurGraph;
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, 16));
-    const std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : 16, 12));
+    const std::string name = v.NameField();
     // The body goes through the current graph, as a GRAPH record would.
-    std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
-    std::memcpy(g.data() + GraphBodyFirst, b + 16, GraphBodySize);
-    GraphRecFromBytes(g.data(), CurGraph);
-    if (CurGraph.XStep <= 1) CurGraph.XStep = 5;
-    if (CurGraph.YStep <= 1) CurGraph.YStep = 5;
-    CurGraph.XRange = Range(g.data() + 13);
-    for (int i = 0; i < 6; ++i) {
-        CurGraph.SeriesRange[i] = Range(g.data() + 21 + 8 * i);
-        CurGraph.LabelRange[i] = Range(g.data() + 69 + 8 * i);
-    }
+    GraphBody(v);
     CurGraph.Name.set(name);
     StoreGraphRec(block, CurGraph);
     CurGraph = saved;
@@ -539,13 +563,11 @@ void TStreamReader::FlushLink() {
     SetLinkValue(linkRow_, linkCol_, linkNumber_, std::string());
 }
 
-void TStreamReader::LinkValue(uint8_t op, int row, int col, const uint8_t* b, size_t n) {
+// The cell record's fields after its header go to the @LINK cache.
+void TStreamReader::LinkValue(uint8_t op, int row, int col, TRecView& v) {
     auto text = [&](size_t skip) {
-        const uint8_t* t = b + 5;
-        const size_t k = n > 5 ? n - 5 : 0;
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t, 0, k));
-        std::string s(reinterpret_cast<const char*>(t), nul ? size_t(nul - t) : k);
-        return s.substr(std::min(skip, s.size()));
+        const std::string_view s = v.TextView(TRecordInput::TakeMax);
+        return std::string(s.substr(std::min(skip, s.size())));
     };
     if (op == WksString) {
         // A text result stands in for its formula's stored value.
@@ -559,62 +581,63 @@ void TStreamReader::LinkValue(uint8_t op, int row, int col, const uint8_t* b, si
         linkPending_ = true;
         linkRow_ = row;
         linkCol_ = col;
-        linkNumber_ = FixDouble(GetLEDouble(b + 5));
+        linkNumber_ = FixDouble(v.F64());
         return;
     }
     LinkIsText = op == WksLabel;
-    const double x = op == WksInteger ? double(int16_t(GetLE16(b + 5))) : op == WksNumber ? FixDouble(GetLEDouble(b + 5)) : 0;
+    const double x = op == WksInteger ? double(int16_t(v.U16())) : op == WksNumber ? FixDouble(v.F64()) : 0;
     SetLinkValue(row, col, x, LinkIsText ? text(1) : std::string());
 }
 
 void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
-    const size_t need = op == WksBlank ? 5 : op == WksInteger ? 7 : op == WksNumber ? 13 : op == WksFormula ? 15 : 6;
-    const size_t max = op == WksFormula ? MaxFormulaRecord : op == WksLabel || op == WksString ? MaxLabelRecord : need;
-    if (len < need || (len > max && (op == WksFormula || op == WksLabel || op == WksString))) {
+    const size_t need = op == WksBlank     ? BlankRecordSize
+                        : op == WksInteger ? IntegerRecordSize
+                        : op == WksNumber  ? NumberRecordSize
+                        : op == WksFormula ? FormulaHeadSize
+                                           : LabelHeadSize + 1;
+    const bool sized = op == WksFormula || op == WksLabel || op == WksString;
+    const size_t max = op == WksFormula ? MaxFormulaRecord : sized ? MaxLabelRecord : need;
+    if (len > max && sized) {
         Skip(len);
         return;
     }
-    uint8_t b[MaxFormulaRecord + 1];
-    const size_t n = std::min<size_t>(len, max);
-    if (!in_.Read(b, n)) {
-        Truncated();
-        return;
-    }
-    Skip(len - n);
-    if (CalcError) return;
-    const int col = GetLE16(b + 1), row = GetLE16(b + 3);
+    TRecView v;
+    if (!Body(len, need, max, v)) return;
+    // The header: format, column, row.
+    const uint8_t format = v.U8();
+    const int col = v.U16(), row = v.U16();
     if (ctx_.link) {
-        LinkValue(op, row, col, b, n);
+        LinkValue(op, row, col, v);
         return;
     }
     if (ctx_.merge && !InRange(ctx_.window, row, col)) return;
     if (ctx_.merge && op == WksString && !ctx_.valuesOnly) return;
     const int tr = row + (ctx_.merge ? ctx_.rowOffset : 0);
     const int tc = col + (ctx_.merge ? ctx_.colOffset : 0);
-    auto textAt = [&](size_t from) {
-        const size_t k = n > from ? n - from : 0;
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b + from, 0, k));
-        return std::string(reinterpret_cast<const char*>(b + from), std::min<size_t>(nul ? size_t(nul - (b + from)) : k, MaxTextLen));
-    };
 
-    // The formula's code is checked before any cell is touched.
-    TFormulaCode code;
+    // The formula's value and code are checked before any cell is touched.
+    uint64_t stored = 0;
+    uint8_t code[FormulaCodeMax + 1];
     const bool asFormula = op == WksFormula && !ctx_.valuesOnly;
-    if (asFormula) {
-        const size_t size = GetLE16(b + 13);
-        if (size + 15 > n) {
-            ctx_.invalidFormula = true;
-            return;
-        }
-        code.assign(size + 2, '\0');
-        std::memcpy(code.data() + 2, b + 15, size);
-        size_t end = size + 1;
-        if (size >= 2 && code[end] == 0 && code[end - 1] == char(OpEnd)) end -= 1;
-        code.resize(end + 1);
-        code[0] = char(uint8_t(std::min<size_t>(end, 255)));
-        if (end > 255 || !IsLoadableFormula(CodeBytes(code), int(code.size()))) {
-            ctx_.invalidFormula = true;
-            return;
+    if (op == WksFormula) {
+        stored = v.U64();
+        const size_t size = v.U16();
+        if (asFormula) {
+            if (size > v.Left()) {
+                ctx_.invalidFormula = true;
+                return;
+            }
+            // The code's first two bytes (END index, 0) are not in the file.
+            static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= sizeof code);
+            size_t end = size + 1;
+            code[1] = 0;
+            v.Raw(code + 2, size);
+            if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
+            code[0] = uint8_t(end);
+            if (!IsLoadableFormula(code, int(end + 1))) {
+                ctx_.invalidFormula = true;
+                return;
+            }
         }
     }
 
@@ -623,7 +646,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         if (!cell) return;
         TCellRec* c = Cell(cell);
         if (CellKind(c->kind) <= KindFormulaNumber && (c->kind & KindFileRefsBit)) {
-            const std::string s = textAt(5);
+            const std::string_view s = v.TextView(MaxTextLen);
             PoolRef str = s.empty() ? 0 : NewHeapString(s);
             if (!s.empty() && !str) {
                 ctx_.outOfMemory = true;
@@ -644,7 +667,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         c = Cell(cell);
         c->text = t;
         c->kind = t ? KindLabel : KindBlank;
-        c->format = b[0];
+        c->format = format;
         c->colour = OpcodeColour(colour);
         return;
     }
@@ -661,7 +684,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     switch (op) {
     case WksBlank: break;
     case WksInteger:
-        integer = int16_t(GetLE16(b + 5));
+        integer = int16_t(v.U16());
         if (ctx_.merge) {
             kind = KindReal;
             number = before + sign * integer;
@@ -671,15 +694,20 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     case WksNumber:
         kind = KindReal;
-        number = before + sign * FixDouble(GetLEDouble(b + 5));
+        number = before + sign * FixDouble(v.F64());
         break;
     case WksLabel:
     case WksString: {
-        std::string s = textAt(5);
-        if (op == WksString) s = std::string(1, ActiveSettings.labelPrefix) + s;
-        // A label always starts with its prefix.
-        if (s.empty()) s.assign(1, ActiveSettings.labelPrefix);
-        text = NewHeapString(s);
+        // A label always starts with its prefix; a text result becomes a
+        // label with the sheet's own.
+        char label[1 + MaxTextLen];
+        size_t n = 0;
+        if (op == WksString) label[n++] = ActiveSettings.labelPrefix;
+        const std::string_view t = v.TextView(MaxTextLen);
+        t.copy(label + n, t.size());
+        n += t.size();
+        if (n == 0) label[n++] = ActiveSettings.labelPrefix;
+        text = NewHeapString(std::string_view(label, n));
         if (!text) {
             ctx_.outOfMemory = true;
             CalcError = 1;
@@ -689,19 +717,20 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     }
     case WksFormula:
-        number = before + sign * FixDouble(GetLEDouble(b + 5));
+        number = before + sign * FixDouble(std::bit_cast<double>(stored));
         if (!asFormula) {
             kind = KindReal;
             break;
         }
-        text = NewFormulaCode(code);
+        // The code string: its length byte is the END index.
+        text = NewHeapString(std::string_view(reinterpret_cast<const char*>(code + 1), code[0]));
         if (!text) {
             ctx_.outOfMemory = true;
             CalcError = 1;
             return;
         }
-        if (ctx_.merge && FormulaHasUserFunc(CodeBytes(code))) userCalls_.emplace_back(tr, tc);
-        if (b[11] == 0xF0 && b[12] == 0x7F) {
+        if (ctx_.merge && FormulaHasUserFunc(code)) userCalls_.emplace_back(tr, tc);
+        if ((stored >> 48) == ErrorValueHigh) {
             kind = KindFormulaNumber | KindFileRefsBit | KindErrorBit;
             number = -1.0;
         } else {
@@ -718,7 +747,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         c->value.integer = integer;
     else if (kind == KindReal || kind & KindFileRefsBit)
         c->value.number = number;
-    c->format = b[0];
+    c->format = format;
     c->colour = OpcodeColour(colour);
 }
 
@@ -726,11 +755,11 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
 void TStreamReader::MergedFileFunctions() {
     uint8_t mark[2];
     if (in_.Read(mark, 2) && mark[1] != 0x1A && !in_.AtEnd()) {
-        uint8_t b[UserFuncRecSize];
+        TRecView v;
         uint16_t id, len;
         while (!CalcError && Header(id, len) && id != TailEof && id != 0) {
             if (id == TailExtFunc && fileFuncs_.size() < size_t(MaxSheetFuncs)) {
-                if (Fixed(len, UserFuncRecSize, b)) fileFuncs_.push_back(UserFuncFromRecord(b));
+                if (Fixed(len, UserFuncRecSize, v)) fileFuncs_.push_back(UserFuncFromRecord(v.Here()));
             } else {
                 Skip(len);
             }
@@ -802,53 +831,51 @@ void TStreamReader::Tail() {
 void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
     TSheetSettings& s = ActiveSettings;
     TWorksheetWindowRecords& w = WindowRecords();
-    // The largest fixed part: the graph's tail bytes.
-    uint8_t b[GraphTailSize];
-    static_assert(GraphTailSize >= SheetButtonRecSize && GraphTailSize >= UserFuncRecSize);
+    TRecView v;
     std::string text;
     switch (id) {
     case TailGraphX: {
         if (len != GraphTailSize) break;
-        if (!Fixed(len, GraphTailSize, b)) return;
+        if (!Fixed(len, GraphTailSize, v)) return;
         std::array<uint8_t, GraphRecSize> g = GraphBytes(CurGraph);
-        std::memcpy(g.data() + GraphTailFirst, b, GraphTailSize);
+        v.Raw(g.data() + GraphTailFirst, GraphTailSize);
         GraphRecFromBytes(g.data(), CurGraph);
         return;
     }
     case TailNamedGraphX: {
         const int i = ++namedGraphX_;
         if (len != GraphTailSize || i > GraphCount) break;
-        if (!Fixed(len, GraphTailSize, b)) return;
-        if (uint8_t* g = PoolPtr(GraphTable[i])) std::memcpy(g + GraphTailFirst, b, GraphTailSize);
+        if (!Fixed(len, GraphTailSize, v)) return;
+        if (uint8_t* g = PoolPtr(GraphTable[i])) v.Raw(g + GraphTailFirst, GraphTailSize);
         return;
     }
     case TailSheetButton: {
-        if (!Fixed(len, SheetButtonRecSize, b)) return;
+        if (!Fixed(len, SheetButtonRecSize, v)) return;
         TSheetButtonRec button;
-        SheetButtonFromBytes(b, button);
+        SheetButtonFromBytes(v.Here(), button);
         w.AddSheetButton(button);
         return;
     }
     case TailSortKeys34:
-        if (!Fixed(len, 18, b)) return;
-        s.ranges[RngSortKey3] = Range(b);
-        SortAscending[3] = b[8] != 0;
-        s.ranges[RngSortKey4] = Range(b + 9);
-        SortAscending[4] = b[17] != 0;
+        if (!Fixed(len, SortKeys34RecordSize, v)) return;
+        s.ranges[RngSortKey3] = Range(v.Range());
+        SortAscending[3] = v.U8() != 0;
+        s.ranges[RngSortKey4] = Range(v.Range());
+        SortAscending[4] = v.U8() != 0;
         return;
     case TailRegressX:
-        if (!Fixed(len, 16 + RegressionTermCount, b)) return;
-        s.ranges[RngRegression2] = Range(b);
-        s.ranges[RngRegression1] = Range(b + 8);
-        for (int i = 0; i < RegressionTermCount; ++i) RegressionTerms[size_t(i)] = b[16 + i] & 7;
+        if (!Fixed(len, RegressXHeadSize + RegressionTermCount, v)) return;
+        s.ranges[RngRegression2] = Range(v.Range());
+        s.ranges[RngRegression1] = Range(v.Range());
+        for (int i = 0; i < RegressionTermCount; ++i) RegressionTerms[size_t(i)] = v.U8() & 7;
         return;
     case TailSheetColors:
-        if (!Fixed(len, 28, b)) return;
-        for (size_t i = 0; i < 7; ++i) SetPackedAt<TCellColor>(s, ColoursField, i, TCellColor(GetLE32(b + 4 * i)));
+        if (!Fixed(len, SheetColorsRecordSize, v)) return;
+        for (size_t i = 0; i < 7; ++i) SetPackedAt<TCellColor>(s, ColoursField, i, TCellColor(v.U32()));
         return;
     case TailPageMargins:
-        if (!Fixed(len, 24, b)) return;
-        for (size_t i = 0; i < 6; ++i) SetPackedAt<double>(s, MarginsField, i, int32_t(GetLE32(b + 4 * i)) / 100.0);
+        if (!Fixed(len, PageMarginsRecordSize, v)) return;
+        for (size_t i = 0; i < 6; ++i) SetPackedAt<double>(s, MarginsField, i, int32_t(v.U32()) / 100.0);
         return;
     case TailTabName:
         if (!Text(len, MaxTabText, text)) return;
@@ -858,7 +885,7 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         return;
     case TailExtFunc: {
         if (SheetFuncCount >= MaxSheetFuncs) break;
-        if (!Fixed(len, UserFuncRecSize, b)) return;
+        if (!Fixed(len, UserFuncRecSize, v)) return;
         PoolRef f = 0;
         PoolGetMem(f, UserFuncRecSize);
         TUserFunc* u = PoolAs<TUserFunc>(f);
@@ -867,55 +894,48 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
             CalcError = 1;
             return;
         }
-        *u = UserFuncFromRecord(b);
+        *u = UserFuncFromRecord(v.Here());
         SheetFuncs[SheetFuncCount++] = f;
         return;
     }
     case TailTypeface: {
-        if (len < 3) break;
-        uint8_t t[2 + 256];
-        const size_t n = std::min<size_t>(len, sizeof t);
-        if (!Fixed(len, n, t)) return;
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t + 2, 0, n - 2));
-        const std::string face(reinterpret_cast<const char*>(t + 2), std::min<size_t>(nul ? size_t(nul - (t + 2)) : n - 2, MaxFaceText));
-        const uint8_t index = t[0];
+        if (!Body(len, TypefaceHeadSize + 1, TypefaceHeadSize + TextRecordTake, v)) return;
+        const uint8_t index = uint8_t(v.U16());
+        const std::string_view face = v.TextView(MaxFaceText);
         faceMap_[index] = 255;
         const std::vector<std::string>& faces = w.Typefaces();
         for (size_t i = 0; i < faces.size() && i < 255; ++i)
-            if (faces[i].substr(0, MaxFaceText) == face) faceMap_[index] = uint8_t(i);
+            if (std::string_view(faces[i]).substr(0, MaxFaceText) == face) faceMap_[index] = uint8_t(i);
         return;
     }
     case TailSheetFont: {
-        if (len < 5) break;
-        uint8_t t[4 + 256];
-        const size_t n = std::min<size_t>(len, sizeof t);
-        if (!Fixed(len, n, t)) return;
-        const uint16_t height = GetLE16(t);
+        if (!Body(len, SheetFontHeadSize + 1, SheetFontHeadSize + TextRecordTake, v)) return;
+        const uint16_t height = v.U16();
+        const uint16_t style = v.U16();
         if (height == 0 || height > 255) return;
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(t + 4, 0, n - 4));
         TSheetFontRec font;
         font.height = height;
-        font.style = GetLE16(t + 2) & 0xFF;
-        font.face.assign(reinterpret_cast<const char*>(t + 4), std::min<size_t>(nul ? size_t(nul - (t + 4)) : n - 4, MaxFaceText));
+        font.style = style & 0xFF;
+        font.face = v.Text(MaxFaceText);
         w.SetSheetFont(font);
         return;
     }
     case TailWinState: {
         if (len < WindowStateShortSize) break;
         const bool full = len >= WindowStateRecSize;
-        if (!Fixed(len, full ? WindowStateRecSize : WindowStateShortSize, b)) return;
+        if (!Fixed(len, full ? WindowStateRecSize : WindowStateShortSize, v)) return;
         TWindowStateRec st;
-        WindowStateFromBytes(b, st, full);
+        WindowStateFromBytes(v.Here(), st, full);
         if (st.pageCount == 0 || st.pageCount > 64 || (st.pageCount & (st.pageCount - 1))) st.pageCount = 1;
         st.splitStacked = st.splitStacked ? 1 : 0;
         st.splitSideBySide = st.splitSideBySide ? 1 : 0;
         st.synced = st.synced ? 1 : 0;
         st.activePane = st.activePane == 1 ? 1 : 0;
-        for (TPaneView* v : {&st.pane1, &st.pane2}) {
-            v->cursorCol = Clamp(v->cursorCol, MaxCols - 1);
-            v->leftCol = Clamp(v->leftCol, MaxCols - 1);
-            v->cursorRow = Clamp(v->cursorRow, MaxRows - 1);
-            v->topRow = Clamp(v->topRow, MaxRows - 1);
+        for (TPaneView* p : {&st.pane1, &st.pane2}) {
+            p->cursorCol = Clamp(p->cursorCol, MaxCols - 1);
+            p->leftCol = Clamp(p->leftCol, MaxCols - 1);
+            p->cursorRow = Clamp(p->cursorRow, MaxRows - 1);
+            p->topRow = Clamp(p->topRow, MaxRows - 1);
         }
         if (st.fixColFirst > st.fixColLast || st.fixColLast > MaxCols) st.fixColFirst = st.fixColLast = 0;
         if (st.fixRowFirst > st.fixRowLast || st.fixRowLast > MaxRows) st.fixRowFirst = st.fixRowLast = 0;
@@ -935,33 +955,42 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         if (Text(len, 80, text)) s.revisedBy.set(text);
         return;
     case TailDocCreated: {
-        if (!Fixed(len, 16, b)) return;
-        const double t = GetLEDouble(b), d = GetLEDouble(b + 8);
+        if (!Fixed(len, DocCreatedRecordSize, v)) return;
+        const double t = v.F64(), d = v.F64();
         const bool ok = std::isfinite(t) && std::isfinite(d);
         s.createdTime = ok ? t : -1;
         s.createdDate = ok ? d : 0;
         return;
     }
     case TailCellAttr: {
-        if (!Fixed(len, 12, b)) return;
-        const PoolRef cell = FindCell(GetLE16(b), GetLE16(b + 2));
+        if (!Fixed(len, CellAttrRecordSize, v)) return;
+        const uint16_t row = v.U16(), col = v.U16();
+        const PoolRef cell = FindCell(row, col);
         if (!cell) return;
         TCellRec* c = Cell(cell);
-        c->typeface = faceMap_[b[4]];
-        c->fontSize = b[5];
-        c->style = b[6];
-        c->border = b[7];
-        c->colour = GetLE32(b + 8);
+        c->typeface = faceMap_[v.U8()];
+        c->fontSize = v.U8();
+        c->style = v.U8();
+        c->border = v.U8();
+        c->colour = v.U32();
         return;
     }
     case TailColWidth:
-        if (Fixed(len, 3, b) && GetLE16(b) < MaxCols) {
-            colWidthSeen_ = true;
-            w.SetColWidth(GetLE16(b), b[2]);
+        if (Fixed(len, ColWidthRecordSize, v)) {
+            const uint16_t col = v.U16();
+            const uint8_t width = v.U8();
+            if (col < MaxCols) {
+                colWidthSeen_ = true;
+                w.SetColWidth(col, width);
+            }
         }
         return;
     case TailRowHeight:
-        if (Fixed(len, 3, b) && GetLE16(b) < MaxRows) w.SetRowHeight(GetLE16(b), b[2]);
+        if (Fixed(len, ColWidthRecordSize, v)) {
+            const uint16_t row = v.U16();
+            const uint8_t height = v.U8();
+            if (row < MaxRows) w.SetRowHeight(row, height);
+        }
         return;
     default: break;
     }
@@ -984,30 +1013,27 @@ void ReadWorksheetStream(TRecordInput& in, TReadContext& ctx) {
 }
 
 void ReadStreamNames(TRecordInput& in, std::vector<std::string>& list) {
-    uint8_t bof[6];
-    if (!in.Read(bof, 6)) return;
+    if (!in.Take(6)) return;
     bool first = true;
     for (;;) {
-        uint8_t h[4];
-        if (!in.Read(h, 4)) return;
+        const uint8_t* h = in.Take(4);
+        if (!h) return;
         const uint8_t op = h[0];
         const uint16_t len = GetLE16(h + 2);
         if (op == WksEof && len == 0) return;
         const int extra = op == WksNName ? 1 : 0;
-        if ((op != WksName && op != WksNName) || len >= NameRecordLimit || len < 8 + extra) {
+        if ((op != WksName && op != WksNName) || len >= NameRecordLimit || len < RangeFieldSize + extra) {
             if (!in.Skip(len)) return;
             continue;
         }
-        uint8_t b[NameRecordLimit];
-        if (!in.Read(b, len)) return;
-        const size_t nameLen = size_t(len - 8 - extra);
-        const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(b, 0, nameLen));
-        const std::string name(reinterpret_cast<const char*>(b), std::min<size_t>(nul ? size_t(nul - b) : nameLen, 12));
+        const uint8_t* b = in.Take(len);
+        if (!b) return;
+        TRecView v(b, len);
+        const std::string name = v.NameField(size_t(len - RangeFieldSize - extra));
         const bool hidden = first && op == WksName && name.compare(0, 2, "G!") == 0;
         if (op == WksName) first = false;
         if (hidden) continue;
-        const uint8_t* p = b + nameLen;
-        const TRangeRec r{int16_t(GetLE16(p)), int16_t(GetLE16(p + 2)), int16_t(GetLE16(p + 4)), int16_t(GetLE16(p + 6))};
+        const TRangeRec r = v.Range();
         std::string range;
         if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) RangeTextPlain(r, range);
         list.push_back((name + ": " + range).substr(0, 16));

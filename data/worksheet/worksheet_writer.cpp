@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "data/tool_state.h"
 #include "data/worksheet/wks_records.h"
@@ -118,33 +119,32 @@ void WriteSettings(TRecordOutput& out) {
 // The used typefaces, marked while the cells are written.
 using TUsedFaces = std::array<bool, 256>;
 
+// A written cell with attributes of its own, for its CELLATTR record.
+struct TAttrCell {
+    PoolRef cell;
+    int row, col;
+};
+
+// A pool string's characters, at most 240 of them.
+std::string_view PoolText(PoolRef p) {
+    const uint8_t* t = PoolPtr(p);
+    return t ? std::string_view(reinterpret_cast<const char*>(t + 1), std::min<size_t>(t[0], MaxTextLen)) : std::string_view();
+}
+
 void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int baseCol, TUsedFaces& used) {
     const TCellRec* c = Cell(p);
     const uint8_t kind = CellKind(c->kind);
     if (kind > KindBlank) return;
     if (c->typeface < 255) used[c->typeface] = true;
-    uint8_t rec[MaxFormulaRecord + 2];
-    rec[0] = c->format;
-    PutLE16(rec + 1, uint16_t(col - baseCol));
-    PutLE16(rec + 3, uint16_t(row - baseRow));
+    // Every cell record opens with its format, column and row.
+    auto header = [&](TRecBuf& b) -> TRecBuf& { return b.U8(c->format).U16(uint16_t(col - baseCol)).U16(uint16_t(row - baseRow)); };
+    TRecBuf rec;
+    header(rec);
     switch (kind) {
-    case KindBlank: out.Record(WksBlank, rec, 5); return;
-    case KindInteger:
-        PutLE16(rec + 5, uint16_t(c->value.integer));
-        out.Record(WksInteger, rec, 7);
-        return;
-    case KindReal:
-        PutLEDouble(rec + 5, c->value.number);
-        out.Record(WksNumber, rec, 13);
-        return;
-    case KindLabel: {
-        const uint8_t* t = PoolPtr(c->text);
-        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
-        if (n) std::memcpy(rec + 5, t + 1, n);
-        rec[5 + n] = 0;
-        out.Record(WksLabel, rec, n + 6);
-        return;
-    }
+    case KindBlank: rec.Put(out, WksBlank); return;
+    case KindInteger: rec.U16(uint16_t(c->value.integer)).Put(out, WksInteger); return;
+    case KindReal: rec.F64(c->value.number).Put(out, WksNumber); return;
+    case KindLabel: rec.Text(PoolText(c->text)).Put(out, WksLabel); return;
     default: break;
     }
     // A formula: its value (a text result has none: 0), then the code in
@@ -157,21 +157,14 @@ void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int
     std::memcpy(fileCode, code, size_t(end) + 1);
     RelocateFormula(fileCode, row, col, false);
     const double value = kind == KindFormulaNumber ? c->value.number : 0.0;
-    if (error) {
-        const uint8_t errorBits[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
-        std::memcpy(rec + 5, errorBits, 8);
-    } else {
-        PutLEDouble(rec + 5, value);
-    }
-    PutLE16(rec + 13, uint16_t(end - 1));
-    std::memcpy(rec + 15, fileCode + 2, size_t(end - 1));
-    out.Record(WksFormula, rec, size_t(end) + 14);
+    if (error)
+        rec.U64(uint64_t(ErrorValueHigh) << 48);
+    else
+        rec.F64(value);
+    rec.U16(uint16_t(end - 1)).Raw(fileCode + 2, size_t(end - 1)).Put(out, WksFormula);
     if (kind == KindFormulaText && !error) {
-        const uint8_t* t = PoolPtr(c->value.strResult);
-        const size_t n = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
-        if (n) std::memcpy(rec + 5, t + 1, n);
-        rec[5 + n] = 0;
-        out.Record(WksString, rec, n + 6);
+        TRecBuf str;
+        header(str).Text(PoolText(c->value.strResult)).Put(out, WksString);
     }
 }
 
@@ -202,7 +195,7 @@ double CurrentDateSerial() {
     return DateSerial(d, m, y);
 }
 
-void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
+void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used, const std::vector<TAttrCell>& attrCells) {
     TSheetSettings& s = ActiveSettings;
     TWorksheetWindowRecords& w = WindowRecords();
     TRecBuf().Raw(GraphBytes(CurGraph).data() + GraphTailFirst, GraphTailSize).Put(out, TailGraphX);
@@ -260,9 +253,8 @@ void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
     TRecBuf().Text(s.comments.str()).Put(out, TailDocComment);
     TRecBuf().Text(s.revisedBy.str()).Put(out, TailDocRevised);
     TRecBuf().F64(s.createdTime).F64(s.createdDate).Put(out, TailDocCreated);
-    ForCells(r, [&](PoolRef p, int row, int col) {
+    for (const auto& [p, row, col] : attrCells) {
         const TCellRec* c = Cell(p);
-        if (CellKind(c->kind) > KindBlank || !HasOwnAttributes(c)) return;
         TRecBuf()
             .U16(uint16_t(row - r.row1))
             .U16(uint16_t(col - r.col1))
@@ -272,7 +264,7 @@ void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used) {
             .U8(c->border)
             .U32(c->colour)
             .Put(out, TailCellAttr);
-    });
+    }
     for (int col = 0; col < MaxCols; ++col) {
         const int width = w.ColWidth(col);
         if (width != DefaultSizeMark) TRecBuf().U16(uint16_t(col)).U8(uint8_t(width)).Put(out, TailColWidth);
@@ -295,12 +287,17 @@ void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& ran
     TRecBuf().U16(0).U16(0).U16(uint16_t(LastCol)).U16(uint16_t(LastRow)).Put(out, WksRange);
     if (!extract) WriteSettings(out);
     TUsedFaces used{};
+    // The cells with attributes of their own are met here, in the order
+    // their CELLATTR records follow in the tail.
+    std::vector<TAttrCell> attrCells;
     ForCells(r, [&](PoolRef p, int row, int col) {
+        const TCellRec* c = Cell(p);
+        if (CellKind(c->kind) <= KindBlank && HasOwnAttributes(c)) attrCells.push_back({p, row, col});
         if (!out.Failed()) WriteCell(out, p, row, col, extract ? r.row1 : 0, extract ? r.col1 : 0, used);
     });
     const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
     out.Bytes(part1End, sizeof part1End);
-    WriteTail(out, r, used);
+    WriteTail(out, r, used, attrCells);
     const uint8_t part2End[] = {1, 0, 0, 0, 0x1A, 0x1A};
     out.Bytes(part2End, sizeof part2End);
 }

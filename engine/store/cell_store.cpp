@@ -29,7 +29,7 @@ uint16_t SheetFuncCount = 0;
 TPrintState PrintState;
 TRangeRec CurRange, WorkRange, TargetRange;
 
-std::array<TSheetDoc, MaxSheetDocs + 1> SheetDocs;
+constinit TSheetDocTable SheetDocs;
 int SheetDocCount = 0;
 
 namespace {

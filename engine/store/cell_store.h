@@ -93,8 +93,22 @@ extern TPrintState PrintState; // PrintSetup, WksMargins, PrintLine, PrintPage
 // Shared working ranges that callers set before the routines that read them.
 extern TRangeRec CurRange, WorkRange, TargetRange;
 
-// Document table: slot 0 is the context save slot, documents use 1..SheetDocCount.
-extern std::array<TSheetDoc, MaxSheetDocs + 1> SheetDocs;
+// Document table: slot 0 is the context save slot, documents use
+// 1..SheetDocCount. Its slots come into being when the table is first used,
+// so that starting the program does no work for them.
+class TSheetDocTable {
+public:
+    constexpr TSheetDocTable() = default;
+    TSheetDoc& operator[](size_t i) {
+        if (!slots_) [[unlikely]]
+            slots_ = std::make_unique<std::array<TSheetDoc, MaxSheetDocs + 1>>();
+        return (*slots_)[i];
+    }
+
+private:
+    std::unique_ptr<std::array<TSheetDoc, MaxSheetDocs + 1>> slots_;
+};
+extern TSheetDocTable SheetDocs;
 extern int SheetDocCount;
 
 inline TCellRec* Cell(PoolRef p) { return PoolAs<TCellRec>(p); }

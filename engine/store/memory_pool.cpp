@@ -37,7 +37,20 @@ int HighestBlock = -1;
 int HighestOwned = -1;
 uint32_t TotalBytes = 0;
 uint32_t FreeCounter = 0;
+// The sum of the slots' used bytes, kept as they change: the memory
+// figures and the readers' free-memory test ask for it often.
+uint32_t UsedTotal = 0;
 uint32_t Refusals = 0;
+// Every slot below it has an owner: the search for an ownerless slot
+// starts here.
+int OwnerlessFloor = 0;
+// For the key whose blocks were last searched, per group of 64 slots, at
+// least the largest free chunk among the group's blocks of that key: a
+// search for a chunk passes over the groups that cannot hold it.
+constexpr int RoomGroupSlots = 64;
+constexpr int RoomGroups = (PoolSlotCount + RoomGroupSlots - 1) / RoomGroupSlots;
+uint16_t RoomKey = 0; // 0: the figures are not kept for any key
+uint16_t GroupRoom[RoomGroups];
 // Keys handed out and not yet released: a wrapped counter must skip them.
 std::bitset<65536> LiveKeys;
 // The smallest chunk refused to FullKey since the last free: a search that
@@ -55,10 +68,25 @@ void Refuse() {
 
 void ForgetFull() { FullKey = 0; }
 
+// A slot of RoomKey that may have gained room.
+void NoteRoom(int i) {
+    if (Slots[i].owner != RoomKey || !Slots[i].block) return;
+    uint16_t& g = GroupRoom[i / RoomGroupSlots];
+    g = std::max(g, Slots[i].largest);
+}
+
 void Claim(int i) {
     Slots[i].owner = CurrentKey;
     HighestOwned = std::max(HighestOwned, i);
+    NoteRoom(i);
 }
+
+void LoseOwner(int i) {
+    Slots[i].owner = 0;
+    OwnerlessFloor = std::min(OwnerlessFloor, i);
+}
+
+void ForgetRoom() { RoomKey = 0; }
 
 // Every block the current key may use was searched in vain.
 void RefuseFull(uint16_t c) {
@@ -109,6 +137,7 @@ uint16_t Carve(int i, uint16_t c) {
             }
             s.rover = prev;
             s.used += c;
+            UsedTotal += c;
             FreeCounter -= c;
             return out;
         }
@@ -131,13 +160,46 @@ bool EnsureBlock(int i) {
     FormatBlock(s.block);
     s.largest = FreshChunkSize;
     s.rover = 0;
-    Claim(i);
     s.used = 0;
+    Claim(i);
     if (i > HighestBlock) {
         HighestBlock = i;
         if (HighestBlock >= Capacity) PoolOutOfMemory = 1;
     }
     return true;
+}
+
+// The offset of the last chunk CarveFromOtherBlock handed out.
+uint16_t CarvedAt = 0;
+
+// Step 4 of a request: the lowest block of the current key other than the
+// key block that can give c bytes carves them; its slot, or -1.
+int CarveFromOtherBlock(uint16_t c) {
+    if (RoomKey != CurrentKey) {
+        RoomKey = CurrentKey;
+        std::fill(std::begin(GroupRoom), std::end(GroupRoom), 0);
+        for (int i = 0; i <= HighestBlock; ++i) NoteRoom(i);
+    }
+    for (int g = 0; g * RoomGroupSlots <= HighestBlock; ++g) {
+        if (GroupRoom[g] < c) continue;
+        const int last = std::min(HighestBlock, (g + 1) * RoomGroupSlots - 1);
+        uint16_t room = 0;
+        for (int i = g * RoomGroupSlots; i <= last; ++i) {
+            const PoolSlot& s = Slots[i];
+            if (s.owner != CurrentKey || !s.block) continue;
+            // A block without that many free bytes cannot hold the chunk: skip its free list.
+            if (i != KeyBlock && FreshChunkSize - s.used >= c) {
+                if (uint16_t off = Carve(i, c)) {
+                    CarvedAt = off;
+                    return i;
+                }
+            }
+            room = std::max(room, s.largest);
+        }
+        // The group was searched whole: its figure is now the blocks' own.
+        GroupRoom[g] = room;
+    }
+    return -1;
 }
 
 PoolRef MakeRef(int slot, uint16_t off) { return static_cast<PoolRef>(slot) * PoolBlockSize + off; }
@@ -175,6 +237,9 @@ void InitPool(uint64_t physicalMemory) {
     KeyCounter = 0;
     LiveKeys.reset();
     ForgetFull();
+    ForgetRoom();
+    OwnerlessFloor = 0;
+    UsedTotal = 0;
     PoolOutOfMemory = 0;
     TotalBytes = uint32_t(Capacity) * PoolBlockSize;
     FreeCounter = TotalBytes;
@@ -192,6 +257,9 @@ void ClosePool() {
     CachedKey = 0;
     KeyBlock = 0;
     ForgetFull();
+    ForgetRoom();
+    OwnerlessFloor = 0;
+    UsedTotal = 0;
     FreeCounter = TotalBytes;
 }
 
@@ -255,26 +323,23 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
             p = MakeRef(KeyBlock, off);
             return;
         }
-        for (int i = 0; i <= HighestBlock; ++i) {
-            if (i == KeyBlock || Slots[i].owner != CurrentKey || !Slots[i].block) continue;
-            // A block without that many free bytes cannot hold the chunk: skip its free list.
-            if (FreshChunkSize - Slots[i].used < c) continue;
-            if (uint16_t off = Carve(i, c)) {
-                // Go on from here next time rather than rescanning the full blocks.
-                KeyBlock = i;
-                p = MakeRef(i, off);
-                return;
-            }
+        const int found = CarveFromOtherBlock(c);
+        if (found >= 0) {
+            // Go on from here next time rather than rescanning the full blocks.
+            KeyBlock = found;
+            p = MakeRef(found, CarvedAt);
+            return;
         }
         // Every block of ours is full: take the lowest ownerless slot, so that
         // blocks emptied or released earlier are reused before the pool grows.
         int next = -1;
-        for (int i = 0; i <= Capacity; ++i) {
+        for (int i = OwnerlessFloor; i <= Capacity; ++i) {
             if (Slots[i].owner == 0) {
                 next = i;
                 break;
             }
         }
+        OwnerlessFloor = next < 0 ? Capacity + 1 : next;
         if (next < 0) {
             RefuseFull(c);
             return;
@@ -323,8 +388,11 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
     }
     s.largest = std::max(s.largest, merged);
     s.rover = h;
-    s.used = static_cast<uint16_t>(s.used >= c ? s.used - c : 0);
-    if (s.used == 0) s.owner = 0;
+    const uint16_t given = std::min(s.used, c);
+    s.used = uint16_t(s.used - given);
+    UsedTotal -= given;
+    NoteRoom(slot);
+    if (s.used == 0) LoseOwner(slot);
     FreeCounter += c;
     ForgetFull();
 }
@@ -334,9 +402,11 @@ void ReleasePoolKey(uint16_t key) {
         PoolSlot& s = Slots[i];
         if (s.owner != key) continue;
         FreeCounter += s.used;
+        UsedTotal -= s.used;
         delete[] s.block;
         s = PoolSlot{};
         pool_detail::BlockStart[i] = nullptr;
+        OwnerlessFloor = std::min(OwnerlessFloor, i);
     }
     LiveKeys.reset(key);
     KeyBlock = 0;
@@ -354,12 +424,8 @@ uint32_t PoolKeyBytes(uint16_t key) {
     return n;
 }
 
-uint32_t PoolUsedBytes() {
-    uint32_t n = 0;
-    for (int i = 0; i <= HighestOwned; ++i)
-        if (Slots[i].owner != 0) n += Slots[i].used;
-    return n;
-}
+// Ownerless slots hold no used bytes, so the running sum is the owned slots' sum.
+uint32_t PoolUsedBytes() { return UsedTotal; }
 
 uint32_t PoolFreeBytes() { return PoolTotal() - PoolUsedBytes(); }
 bool HasFreeMemory() { return PoolFreeBytes() > 16000; }

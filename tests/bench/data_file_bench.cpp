@@ -33,8 +33,11 @@ void ReleaseDoc(int d) {
     ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
 }
 
-// Numbers, labels and formulas that use the number beside them, a third each.
-int BuildSheet() {
+enum class Mix { Mixed, Numbers };
+
+// Mixed: numbers, labels and formulas that use the number beside them, a
+// third each. Numbers: nothing but numbers.
+int BuildSheet(Mix mix = Mix::Mixed) {
     InitDefaults();
     InitPool();
     InitEngine();
@@ -45,7 +48,7 @@ int BuildSheet() {
     ActiveSettings.manualRecalc = 1;
     for (int r = 0; r < BenchRows; ++r) {
         for (int c = 0; c < BenchCols; ++c) {
-            switch (c % 3) {
+            switch (mix == Mix::Numbers ? 0 : c % 3) {
             case 0: PutCellText(std::to_string(r * 0.25 + c), r, c); break;
             case 1: PutCellText("'item " + std::to_string(r), r, c); break;
             default: PutCellText("+" + std::string(1, char('A' + (c - 2) % 26)) + std::to_string(r + 1) + "*2", r, c); break;
@@ -66,8 +69,8 @@ void BM_Save500kCells(benchmark::State& state) {
 BENCHMARK(BM_Save500kCells)->Unit(benchmark::kMillisecond);
 
 // Opening includes the recalculation a freshly read sheet needs.
-void BM_OpenAndRecalc500kCells(benchmark::State& state) {
-    const int built = BuildSheet();
+void OpenAndRecalc(benchmark::State& state, Mix mix) {
+    const int built = BuildSheet(mix);
     WriteWorksheetFile(BenchFile(), false, TRangeRec{});
     ReleaseDoc(built); // only the opened sheet stays in the pool
     int opened = 0;
@@ -84,7 +87,12 @@ void BM_OpenAndRecalc500kCells(benchmark::State& state) {
     ClosePool();
     std::filesystem::remove(BenchFile());
 }
+
+void BM_OpenAndRecalc500kCells(benchmark::State& state) { OpenAndRecalc(state, Mix::Mixed); }
 BENCHMARK(BM_OpenAndRecalc500kCells)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndRecalc500kNumbers(benchmark::State& state) { OpenAndRecalc(state, Mix::Numbers); }
+BENCHMARK(BM_OpenAndRecalc500kNumbers)->Unit(benchmark::kMillisecond);
 
 // Opening a file whose formulas fan in: the time goes into registering the
 // dependents. The sheet is built and saved once, then opened anew each time.

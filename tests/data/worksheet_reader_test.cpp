@@ -518,6 +518,63 @@ TEST_F(ReaderTest, TenthRegressionByteIsNotATerm) {
     EXPECT_EQ(ActiveSettings.ranges[RngRegression1], (TRangeRec{1, 1, 1, 1}));
 }
 
+// A file is read in blocks: records that cross a block's end, and records
+// longer than what is taken of them, read as the same bytes from memory do.
+TEST_F(ReaderTest, RecordsAcrossTheFileBlocksReadAsFromMemory) {
+    StreamBuilder s;
+    s.Bof();
+    for (int r = 0; r < 700; ++r) {
+        s.Record(0x0F, Cat({CellHead(0xFF, 0, r), Text0("'" + std::string(size_t(r * 37 % 239), char('a' + r % 26)))}));
+        // An integer with trailing bytes the reader passes over.
+        s.Record(0x0D, Cat({IntegerCell(1, r, int16_t(r)), Bytes(size_t(r % 61), 0xAB)}));
+        if (r % 50 == 0) s.Record(0x0B, NameRec("N" + std::to_string(r), Range(0, r, 1, r)));
+        if (r % 7 == 0) s.Record(0x10, FormulaCell(2, r, 1.5, {OpCellRef, 0xFF, 0xBF, 0x00, 0x80, OpEnd}));
+    }
+    s.Eof();
+    ASSERT_GT(s.bytes.size(), 4u * 8192);
+    WriteBytes(Path("BLOCKS.WKS"), s.bytes);
+    auto contents = [] {
+        std::vector<std::string> cells;
+        for (int r = 0; r <= LastRow; ++r)
+            for (int c = 0; c <= LastCol; ++c) {
+                std::string t;
+                CellDisplayText(FindCell(r, c), t);
+                cells.push_back(std::to_string(CellKindOf(FindCell(r, c))) + ":" + t);
+            }
+        for (int i = 1; i <= RangeNameCount; ++i) cells.push_back(PoolAs<TRangeName>(RangeNames[i])->name.str());
+        return cells;
+    };
+    host.boxes.clear();
+    Open("BLOCKS.WKS");
+    EXPECT_TRUE(host.boxes.empty());
+    const std::vector<std::string> fromFile = contents();
+    OpenBytes(s.bytes);
+    EXPECT_EQ(contents(), fromFile);
+    EXPECT_EQ(Label(699, 0), "'" + std::string(699 * 37 % 239, char('a' + 699 % 26)));
+    EXPECT_EQ(Number(699, 1), 699);
+    EXPECT_EQ(RangeNameCount, 14);
+}
+
+// A record whose data the file cuts short is not taken, also when only the
+// part the reader passes over is missing.
+TEST_F(ReaderTest, RecordCutInItsIgnoredTailIsNotTaken) {
+    StreamBuilder s;
+    s.Bof().Record(0x0D, IntegerCell(0, 0, 1)).Record(0x0D, Cat({IntegerCell(0, 1, 2), Bytes(100, 0)}));
+    const Bytes cut(s.bytes.begin(), s.bytes.end() - 50);
+    for (bool file : {false, true}) {
+        host.boxes.clear();
+        if (file) {
+            WriteBytes(Path("CUTTAIL.WKS"), cut);
+            Open("CUTTAIL.WKS");
+        } else {
+            OpenBytes(cut);
+        }
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:File may be truncated"}) << file;
+        EXPECT_EQ(Number(0, 0), 1) << file;
+        EXPECT_EQ(FindCell(1, 0), 0u) << file;
+    }
+}
+
 TEST_F(ReaderTest, HugeAndEmptyRecordsNeverDerailTheStream) {
     StreamBuilder s;
     s.Bof();

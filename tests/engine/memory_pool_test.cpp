@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "engine/store/memory_pool.h"
@@ -228,6 +233,191 @@ TEST_F(PoolTest, FullPoolIsRememberedUntilSomethingIsFreed) {
     ReleasePoolKey(key);
     PoolGetMem(p, 33);
     EXPECT_NE(p, 0u);
+}
+
+// The pool's search written plainly: every slot in turn, every free list
+// from its rover, the sums counted afresh. The pool keeps figures and
+// remembered places to search less; it must still hand out exactly the
+// chunks this plain search finds.
+class PlainPool {
+public:
+    explicit PlainPool(int capacity) : capacity_(capacity), free_(uint32_t(capacity) * PoolBlockSize) {}
+
+    PoolRef Get(uint16_t key, uint32_t size) {
+        const uint16_t c = uint16_t(ChunkBytes(size));
+        if (size > PoolLargestRequest || free_ < PoolRefuseBelow) return 0;
+        if (cachedKey_ == key && slots_[keyBlock_].owner != key) {
+            if (slots_[keyBlock_].owner == 0)
+                slots_[keyBlock_].owner = key;
+            else
+                cachedKey_ = 0;
+        }
+        if (cachedKey_ != key) {
+            int found = -1;
+            for (int i = 0; i <= capacity_ && found < 0; ++i)
+                if (slots_[i].owner == key || slots_[i].owner == 0) found = i;
+            if (found < 0) return 0;
+            slots_[found].owner = key;
+            cachedKey_ = key;
+            keyBlock_ = found;
+        }
+        for (;;) {
+            Open(keyBlock_, key);
+            if (int off = Carve(keyBlock_, c)) return PoolRef(keyBlock_) * PoolBlockSize + PoolRef(off);
+            for (int i = 0; i <= highest_; ++i) {
+                if (i == keyBlock_ || slots_[i].owner != key || !slots_[i].open) continue;
+                if (int off = Carve(i, c)) {
+                    keyBlock_ = i;
+                    return PoolRef(i) * PoolBlockSize + PoolRef(off);
+                }
+            }
+            int next = -1;
+            for (int i = 0; i <= capacity_ && next < 0; ++i)
+                if (slots_[i].owner == 0) next = i;
+            if (next < 0) return 0;
+            keyBlock_ = next;
+            slots_[next].owner = key;
+        }
+    }
+
+    void Free(PoolRef p, uint32_t size) {
+        Slot& s = slots_[p / PoolBlockSize];
+        const int o = int(p % PoolBlockSize), c = int(ChunkBytes(size));
+        auto h = std::prev(s.chunks.lower_bound(o)); // the sentinel at 0 is below every chunk
+        auto g = std::next(h);
+        int size0 = c;
+        if (g != s.chunks.end() && o + c == g->first) {
+            size0 += g->second;
+            s.chunks.erase(g);
+        }
+        if (h->first != 0 && h->first + h->second == o) {
+            h->second += size0;
+        } else {
+            s.chunks[o] = size0;
+        }
+        s.rover = h->first;
+        s.used -= c;
+        if (s.used == 0) s.owner = 0;
+        free_ += uint32_t(c);
+    }
+
+    void Release(uint16_t key) {
+        for (Slot& s : slots_) {
+            if (s.owner != key) continue;
+            free_ += uint32_t(s.used);
+            s = Slot{};
+        }
+        cachedKey_ = 0;
+        keyBlock_ = 0;
+    }
+
+    uint32_t Used() const {
+        uint32_t n = 0;
+        for (const Slot& s : slots_) n += s.owner ? uint32_t(s.used) : 0;
+        return n;
+    }
+    uint32_t FreeCounter() const { return free_; }
+    int Highest() const { return highest_; }
+    uint16_t Owner(int i) const { return slots_[i].owner; }
+
+private:
+    struct Slot {
+        bool open = false;
+        uint16_t owner = 0;
+        int used = 0;
+        int rover = 0;
+        std::map<int, int> chunks; // free chunks by offset; 0 is the sentinel
+    };
+
+    void Open(int i, uint16_t key) {
+        Slot& s = slots_[i];
+        s.owner = key;
+        if (s.open) return;
+        s.open = true;
+        s.chunks = {{0, 0}, {4, 7928}};
+        s.rover = 0;
+        s.used = 0;
+        highest_ = std::max(highest_, i);
+    }
+
+    // Next fit from the rover round the circular list.
+    int Carve(int i, int c) {
+        Slot& s = slots_[i];
+        auto next = [&](std::map<int, int>::iterator it) {
+            return ++it == s.chunks.end() ? s.chunks.begin() : it;
+        };
+        auto prev = s.chunks.find(s.rover);
+        const auto start = prev;
+        auto cur = next(prev);
+        for (;;) {
+            if (cur->second >= c) {
+                int out = cur->first;
+                if (cur->second == c)
+                    s.chunks.erase(cur);
+                else
+                    out = cur->first + (cur->second -= c);
+                s.rover = prev->first;
+                s.used += c;
+                free_ -= uint32_t(c);
+                return out;
+            }
+            if (cur == start) return 0;
+            prev = cur;
+            cur = next(cur);
+        }
+    }
+
+    int capacity_;
+    uint32_t free_;
+    std::array<Slot, PoolSlotCount> slots_{};
+    uint16_t cachedKey_ = 0;
+    int keyBlock_ = 0;
+    int highest_ = -1;
+};
+
+// Three documents take and give back chunks of every size in a pool small
+// enough to run full (in runs of requests alone, then mixed), and one is released and replaced now and then: every
+// request gets the chunk the plain search gives, and the figures agree.
+TEST_F(PoolTest, HandsOutWhatThePlainSearchFinds) {
+    constexpr int capacity = 300; // more than four groups of searched slots
+    InitPool(uint64_t(capacity) * PoolBlockSize);
+    PlainPool plain(capacity);
+    std::mt19937 random(27);
+    struct Live { PoolRef p; uint32_t size; uint16_t key; };
+    std::vector<Live> live;
+    uint16_t keys[3];
+    for (uint16_t& k : keys) NewPoolKey(k);
+    const uint32_t sizes[] = {0, 1, 7, 8, 11, 33, 33, 33, 100, 250, 1000, 4096, 7927};
+    for (int step = 0; step < 40000; ++step) {
+        // Runs of requests alone fill blocks to their last bytes.
+        const int what = step % 10000 < 2000 ? 0 : int(random() % 100);
+        if (what < 55 || live.empty()) {
+            const uint16_t k = keys[random() % 3];
+            const uint32_t size = sizes[random() % std::size(sizes)];
+            SetPoolKey(k);
+            PoolRef p;
+            PoolGetMem(p, size);
+            ASSERT_EQ(p, plain.Get(k, size)) << "step " << step << ", " << size << " bytes";
+            if (p) live.push_back({p, size, k});
+        } else if (what < 99) {
+            const size_t i = random() % live.size();
+            PoolFreeMem(live[i].p, live[i].size);
+            plain.Free(live[i].p, live[i].size);
+            live[i] = live.back();
+            live.pop_back();
+        } else {
+            uint16_t& k = keys[random() % 3];
+            ReleasePoolKey(k);
+            plain.Release(k);
+            std::erase_if(live, [&](const Live& l) { return l.key == k; });
+            NewPoolKey(k);
+        }
+        ASSERT_EQ(PoolUsedBytes(), plain.Used()) << "step " << step;
+        ASSERT_EQ(PoolFreeCounter(), plain.FreeCounter()) << "step " << step;
+    }
+    EXPECT_EQ(PoolHighestBlock(), plain.Highest());
+    for (int i = 0; i <= capacity; ++i) EXPECT_EQ(PoolSlotOwner(i), plain.Owner(i)) << "slot " << i;
+    EXPECT_GT(PoolRefusalCount(), 0u); // the pool did run full
 }
 
 TEST_F(PoolTest, FiguresUseTheFixedTotal) {
