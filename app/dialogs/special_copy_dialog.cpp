@@ -32,6 +32,7 @@ Tcopydlg::Tcopydlg(QWidget* owner) : QDialog(owner) {
         f->setObjectName(QString::fromLatin1(name));
         f->SetCaption(caption);
         f->SetMaxlength(40);
+        f->SetMargin(56);
         f->SetButton(true);
         f->setFixedHeight(24);
         f->OnDblClick = [this](TPEdit& sender) {

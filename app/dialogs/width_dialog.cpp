@@ -30,6 +30,7 @@ TPEdit* Field(QWidget* parent, const char* name, const char* caption, int maxLen
     f->setObjectName(QString::fromLatin1(name));
     f->SetCaption(caption);
     f->SetMaxlength(maxLength);
+    f->SetMargin(104);
     f->setFixedHeight(24);
     return f;
 }
@@ -196,6 +197,9 @@ void TWideform::Load() {
 void TWideform::Button1Click() {
     hide();
     QCoreApplication::processEvents();
+    // Ok pressed from inside a field takes its value as leaving it would.
+    for (TPEdit* f : {PEdit2, PEdit3, PEdit4, PEdit5})
+        f->OnExit(*f);
     const TRangeRec range = FieldRange(*PEdit1, TRangeRec{});
     const TSizeChoice width{PEdit4->Vali(), PEdit5->Vali(), cb1->isChecked(), cbcolreset->isChecked()};
     const TSizeChoice height{PEdit2->Vali(), PEdit3->Vali(), cb2->isChecked(), cbrowht->isChecked()};
