@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -170,7 +171,8 @@ void TWideform::ShowTab(int tab) {
     show();
     raise();
     activateWindow();
-    Notebook1->setFocus();
+    // The page's first field, ready for the number.
+    (tab ? PEdit2 : PEdit4)->Edit()->setFocus();
 }
 
 void TWideform::showEvent(QShowEvent* e) {
@@ -205,6 +207,11 @@ void TWideform::Button1Click() {
     const TSizeChoice height{PEdit2->Vali(), PEdit3->Vali(), cb2->isChecked(), cbrowht->isChecked()};
     if (ApplyWidthHeight(range, ChangeMask, width, height) && Form1)
         Form1->RefreshActiveView();
+    // The keys go to the worksheet again.
+    if (Form1) {
+        Form1->activateWindow();
+        Form1->FocusGrid();
+    }
 }
 
 } // namespace krv
