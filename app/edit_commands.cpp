@@ -19,44 +19,63 @@ void MarkActiveModified() {
 
 } // namespace
 
-void TForm1::Erase1Click() {
-    if (!ActiveSheet())
-        return;
-    CommandPrompt("ERASE: Specify Range", [this](const std::string& answer) {
-        ParseRange(answer, PromptSource);
-        RangeErase(PromptSource);
-        MarkActiveModified();
-        RefreshActiveView();
-    }, GetSelection());
-}
-
 namespace {
 
-void CopyOrMove(TForm1& form, bool move) {
-    if (!ActiveSheet())
+void EraseDone(const std::string& answer) {
+    ParseRange(answer, Form1->PromptSource);
+    RangeErase(Form1->PromptSource);
+    MarkActiveModified();
+    Form1->RefreshActiveView();
+}
+
+// The second step of Copy and Move: the block goes to the answer's first
+// corner; the selection of the start comes back.
+void CopyMoveToDone(bool move, const std::string& to) {
+    if (!to.empty()) {
+        TRangeRec target;
+        ParseRange(to, target);
+        CopyMove(move, Form1->PromptSource, target);
+        SetGridSelection(Form1->CommandRange);
+    }
+    Form1->RefreshActiveView();
+}
+
+void CopyToDone(const std::string& to) { CopyMoveToDone(false, to); }
+void MoveToDone(const std::string& to) { CopyMoveToDone(true, to); }
+
+void CopyFromDone(const std::string& from) {
+    if (from.empty())
         return;
-    form.CommandRange = form.GetSelection();
-    const std::string verb = move ? "MOVE" : "COPY";
-    CommandPrompt(verb + ": From Range", [&form, move, verb](const std::string& from) {
-        if (from.empty())
-            return;
-        ParseRange(from, form.PromptSource);
-        CommandPrompt(verb + ": TO Range", [&form, move](const std::string& to) {
-            if (!to.empty()) {
-                TRangeRec target;
-                ParseRange(to, target);
-                CopyMove(move, form.PromptSource, target);
-                SetGridSelection(form.CommandRange);
-            }
-            form.RefreshActiveView();
-        }, form.CommandRange);
-    }, form.CommandRange);
+    ParseRange(from, Form1->PromptSource);
+    CommandPrompt("COPY: TO Range", CopyToDone, Form1->CommandRange);
+}
+
+void MoveFromDone(const std::string& from) {
+    if (from.empty())
+        return;
+    ParseRange(from, Form1->PromptSource);
+    CommandPrompt("MOVE: TO Range", MoveToDone, Form1->CommandRange);
 }
 
 } // namespace
 
-void TForm1::Copy2Click() { CopyOrMove(*this, false); }
+void TForm1::Erase1Click() {
+    if (ActiveSheet())
+        CommandPrompt("ERASE: Specify Range", EraseDone, GetSelection());
+}
 
-void TForm1::Move2Click() { CopyOrMove(*this, true); }
+void TForm1::Copy2Click() {
+    if (!ActiveSheet())
+        return;
+    CommandRange = GetSelection();
+    CommandPrompt("COPY: From Range", CopyFromDone, CommandRange);
+}
+
+void TForm1::Move2Click() {
+    if (!ActiveSheet())
+        return;
+    CommandRange = GetSelection();
+    CommandPrompt("MOVE: From Range", MoveFromDone, CommandRange);
+}
 
 } // namespace krv

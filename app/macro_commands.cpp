@@ -27,11 +27,21 @@ bool AnswerCell(const std::string& answer, int& row, int& col) {
     return true;
 }
 
-void GotoAnswer(TForm1& form, const std::string& answer) {
+void GotoPromptDone(const std::string& answer) {
     int row = 0, col = 0;
     if (AnswerCell(answer, row, col))
         GotoCell(row, col);
-    form.FocusGrid();
+    Form1->FocusGrid();
+}
+
+// The LINKS answer goes to its cell as GOTO's does.
+void LinkPromptDone(const std::string& answer) { GotoPromptDone(answer); }
+
+void MacroPromptDone(const std::string& answer) {
+    Form1->FocusGrid();
+    int row = 0, col = 0;
+    if (AnswerCell(answer, row, col) && Form1->OnCtrlMacro)
+        Form1->OnCtrlMacro(row, col);
 }
 
 } // namespace
@@ -44,15 +54,9 @@ void TForm1::RangeNamePrompt(bool gotoCell) {
         if (const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]))
             names.push_back(n->name.str());
     if (gotoCell)
-        CommandPrompt("GOTO: Specify Cell", [this](const std::string& a) { GotoAnswer(*this, a); }, GetSelection(),
-                      &names);
+        CommandPrompt("GOTO: Specify Cell", GotoPromptDone, GetSelection(), &names);
     else
-        CommandPrompt("MACRO: Specify Cell", [this](const std::string& answer) {
-            FocusGrid();
-            int row = 0, col = 0;
-            if (AnswerCell(answer, row, col) && OnCtrlMacro)
-                OnCtrlMacro(row, col);
-        }, GetSelection(), &names);
+        CommandPrompt("MACRO: Specify Cell", MacroPromptDone, GetSelection(), &names);
 }
 
 void TForm1::LinksPrompt() {
@@ -69,7 +73,7 @@ void TForm1::LinksPrompt() {
                 links.push_back(addr);
             }
     CommandPrompt(std::to_string(links.size()) + " LINKS: Specify Cell",
-                  [this](const std::string& a) { GotoAnswer(*this, a); }, GetSelection(), &links);
+                  LinkPromptDone, GetSelection(), &links);
 }
 
 void TForm1::SpMacroDoClick() {

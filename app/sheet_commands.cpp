@@ -61,6 +61,14 @@ void RowColPromptDone(const std::string& answer) {
         Form1->RefreshActiveView();
 }
 
+void TableCellDone(const std::string& answer) {
+    if (answer.empty())
+        return;
+    ParseRange(answer, Form1->PromptSource);
+    ExternalFunctionTable(Form1->PromptSource);
+    Form1->RefreshActiveView();
+}
+
 void RowColPrompt(TForm1& form, int op, const std::string& text) {
     if (!ActiveSheet())
         return;
@@ -114,20 +122,14 @@ void TForm1::Rowheight1Click() {
         return;
     if (!Wideform)
         Wideform = new TWideform(this);
-    Wideform->ShowTab(CommandTag == 2 ? 1 : 0);
+    WideformShowTab(*Wideform, CommandTag == 2 ? 1 : 0);
 }
 
 void TForm1::Table2Click() {
     if (!ActiveSheet())
         return;
     CommandRange = GetSelection();
-    CommandPrompt("Indicate @table Position", [this](const std::string& answer) {
-        if (answer.empty())
-            return;
-        ParseRange(answer, PromptSource);
-        ExternalFunctionTable(PromptSource);
-        RefreshActiveView();
-    }, CommandRange);
+    CommandPrompt("Indicate @table Position", TableCellDone, CommandRange);
 }
 
 void TForm1::Reset1Click() {

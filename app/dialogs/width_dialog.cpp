@@ -127,8 +127,7 @@ TWideform::TWideform(QWidget* owner) : QDialog(owner) {
     PEdit1 = Field(this, "PEdit1", "R&ange: ", 40);
     PEdit1->SetButton(true);
     PEdit1->OnDblClick = [this](TPEdit&) {
-        const TRangeRec at = FieldRange(*PEdit1, SavedRange);
-        PointField(*this, *PEdit1, "PROPERTY : Specify Range", at, SavedRange);
+        PointField(*this, *PEdit1, "PROPERTY : Specify Range", FieldRange(*PEdit1, SavedRange), SavedRange);
     };
     column->addWidget(PEdit1);
     auto* buttons = new QHBoxLayout;
@@ -164,15 +163,15 @@ bool TWideform::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-void TWideform::ShowTab(int tab) {
-    tabbar1->SetItemIndex(tab);
-    Notebook1->setCurrentIndex(tab);
-    Reload = true;
-    show();
-    raise();
-    activateWindow();
+void WideformShowTab(TWideform& d, int tab) {
+    d.tabbar1->SetItemIndex(tab);
+    d.Notebook1->setCurrentIndex(tab);
+    d.Reload = true;
+    d.show();
+    d.raise();
+    d.activateWindow();
     // The page's first field, ready for the number.
-    (tab ? PEdit2 : PEdit4)->Edit()->setFocus();
+    (tab ? d.PEdit2 : d.PEdit4)->Edit()->setFocus();
 }
 
 void TWideform::showEvent(QShowEvent* e) {

@@ -29,6 +29,10 @@ constexpr int MinSizeValue = 1, MaxSizeValue = 254;
 // refused with "Out of Range" before anything changes.
 bool ApplyWidthHeight(const TRangeRec& range, int mask, const TSizeChoice& width, const TSizeChoice& height);
 
+class TWideform;
+// Shows the dialog on tab 0 (columns) or 1 (rows), to be reloaded.
+void WideformShowTab(TWideform& dialog, int tab);
+
 class TWideform : public QDialog {
 public:
     explicit TWideform(QWidget* owner = nullptr);
@@ -42,8 +46,6 @@ public:
     int ChangeMask = 0;
     TRangeRec SavedRange;
 
-    // Tab 0 the columns, 1 the rows.
-    void ShowTab(int tab);
     void MarkChanged(int bits) { ChangeMask |= bits; }
     void Button1Click();
 
