@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/main_window.h"
 #include "controls/number_text.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
@@ -26,6 +27,13 @@ TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback) {
     TRangeRec r;
     ParseRange(field.Text(), r);
     return r;
+}
+
+void ReturnFocusToSheet() {
+    if (!Form1)
+        return;
+    Form1->activateWindow();
+    Form1->FocusGrid();
 }
 
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,

@@ -18,6 +18,8 @@ TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
 // Hides the dialog and opens the range prompt at the range; the answer (on
 // cancel the starting range) goes into the field, the saved range is
 // selected again and the dialog shows itself again.
+// A kept dialog that hides hands the keys back to the worksheet.
+void ReturnFocusToSheet();
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,
                 const TRangeRec& saved);
 

@@ -206,11 +206,11 @@ void TWideform::Button1Click() {
     const TSizeChoice height{PEdit2->Vali(), PEdit3->Vali(), cb2->isChecked(), cbrowht->isChecked()};
     if (ApplyWidthHeight(range, ChangeMask, width, height) && Form1)
         Form1->RefreshActiveView();
-    // The keys go to the worksheet again.
-    if (Form1) {
-        Form1->activateWindow();
-        Form1->FocusGrid();
-    }
+}
+
+void TWideform::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    ReturnFocusToSheet();
 }
 
 } // namespace krv
