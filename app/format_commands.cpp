@@ -2,6 +2,7 @@
 // typefaces, sizes, number formats and colours over the selection.
 #include "app/format_commands.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <functional>
 
@@ -167,7 +168,8 @@ void TForm1::clrcombo1change() { SetRangeColour(clrcombo1->Clr(), false); }
 void TForm1::clrcombo2change() {
     // The screen shows 24-bit colour: the nearest device colour is the colour itself.
     const TColor chosen = clrcombo2->Clr();
-    if (ShiftDown)
+    // Shift may be held over the palette, where the frame does not see the key.
+    if (ShiftDown || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
         GridLineColor = chosen;
     SetRangeColour(uint32_t(NearestPaletteIndex(chosen)), true);
 }

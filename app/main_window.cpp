@@ -205,6 +205,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    SetSheetEntry(this);
+    SetSheetCommands(this);
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     RecentFiles.clear();
     InitPool();
@@ -281,6 +283,8 @@ TForm1::~TForm1() {
     WriteIniFile();
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
+    SetSheetEntry(nullptr);
+    SetSheetCommands(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -932,12 +936,9 @@ void TForm1::SetEndMode(bool on) {
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    if (key == VK_CONTROL)
-        CtrlHeld = true;
+    (void)shift;
     if (key == VK_SHIFT)
         ShiftDown = true;
-    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
-        return;
     switch (key) {
     case VK_INSERT:
         UpdateLockPanels(VK_INSERT);
@@ -962,10 +963,6 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
 }
 
 void TForm1::PreviewKeyPress(char& ch) {
-    if (FocusedPane()) {
-        SheetKeyPress(ch);
-        return;
-    }
     if (ch == '/')
         SlashMenu(ch);
 }
@@ -974,10 +971,6 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
     (void)shift;
     if (key == VK_SHIFT)
         ShiftDown = false;
-    // Enter with Scroll Lock on moves on the way the cursor last went.
-    if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
-        LastArrowKey = key;
-    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file
