@@ -31,7 +31,6 @@
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
-#include "app/two_way_glyphs.h"
 #include "app/message_boxes.h"
 #include "controls/prompt_line.h"
 #include "engine/store/addresses.h"
@@ -109,6 +108,12 @@ QIcon MainIcon() {
     p.setPen(QColor(192, 0, 0));
     p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("K"));
     return QIcon(pm);
+}
+
+// Text or the private block of cells: what Paste can take.
+bool ClipboardHoldsCells() {
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    return clip && (clip->hasText() || clip->hasFormat(QStringLiteral("KRV32D")));
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -310,78 +315,12 @@ void TForm1::BuildBars() {
         bar->addWidget(g);
         return g;
     };
-    auto button = [&](QWidget* g, const char* name, const char* caption, const char* hint) {
-        auto* b = new TSpeedButton(g, QString::fromLatin1(caption), QString::fromLatin1(hint));
-        b->setObjectName(QString::fromLatin1(name));
-        g->layout()->addWidget(b);
-        // Buttons whose commands are not part of the program yet stay off.
-        b->setEnabled(false);
-        return b;
-    };
-    // Two-way buttons report their halves through OnUpclick / OnDnclick.
-    auto twoWay = [&](QWidget* g, const char* name, const char* hint, Tspmode mode, const char* first,
-                      const char* second) {
-        auto* b = new Tspdbtn(g);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(QString::fromLatin1(hint));
-        b->setStatusTip(QString::fromLatin1(hint));
-        b->setFixedSize(24, 24);
-        b->SetMode(mode);
-        b->SetGlyph(TwoWayGlyph(mode, QString::fromLatin1(first), QString::fromLatin1(second)));
-        g->layout()->addWidget(b);
-        return b;
-    };
-    // Two-way buttons: mode and the glyph's two halves, by command id.
-    struct TTwoWayFace {
-        const char* id;
-        Tspmode mode;
-        const char* first;
-        const char* second;
-    };
-    static constexpr TTwoWayFace twoWayFaces[] = {{"spdbtn2", Tspmode::Vert, "R+", "R-"},
-                                                 {"spdbtn3", Tspmode::Horiz, "C+", "C-"},
-                                                 {"spdbtn4", Tspmode::Vert, "AZ", "ZA"},
-                                                 {"spProper", Tspmode::Vert, "AB", "Ab"}};
-    std::map<std::string, Tspdbtn*> twoWays;
-    for (const TCommand& c : CommandTable()) {
-        if (c.kind == TCommandKind::ButtonGroup) {
-            groups_[c.id] = group(c.id);
-        } else if (c.kind == TCommandKind::Button) {
-            const auto face = std::find_if(std::begin(twoWayFaces), std::end(twoWayFaces),
-                                           [&](const TTwoWayFace& f) { return std::string_view(f.id) == c.id; });
-            if (face != std::end(twoWayFaces)) {
-                twoWays[c.id] = twoWay(groups_.at(c.parent), c.id, c.hint, face->mode, face->first, face->second);
-                continue;
-            }
-            TSpeedButton* btn = button(groups_.at(c.parent), c.id, c.caption, c.hint);
-            btn->Tag = c.tag;
-            btn->GroupIndex = c.group;
-            if (c.style & StyleHidden)
-                btn->hide();
-            if (c.handler) {
-                btn->setEnabled(true);
-                btn->OnClick = [this, handler = c.handler](TSpeedButton&) { (this->*handler)(); };
-            }
-            buttons_[c.id] = btn;
-        }
-    }
+    // The bars' controls, row by row from the command table.
+    BuildBarControls(false, group);
     pnbar1 = groups_.at("pnbar1");
     pnbar2 = groups_.at("pnbar2");
     pnbar3 = groups_.at("pnbar3");
     pnbar8 = groups_.at("pnbar8");
-    for (auto [field, id] : {std::pair{&TForm1::spsave, "spsave"}, {&TForm1::spcut, "spcut"}, {&TForm1::sppaste, "sppaste"},
-                             {&TForm1::spcopyo, "spcopyo"}, {&TForm1::SpERASE, "SpERASE"}, {&TForm1::SpFill, "SpFill"},
-                             {&TForm1::SpSum, "SpSum"}, {&TForm1::spPrt, "spPrt"}, {&TForm1::spAT, "spAT"},
-                             {&TForm1::SpMc, "SpMc"}, {&TForm1::SpLeft, "SpLeft"}, {&TForm1::SpCenter, "SpCenter"},
-                             {&TForm1::SpRight, "SpRight"}, {&TForm1::Spword, "Spword"}, {&TForm1::spbtok, "spbtok"},
-                             {&TForm1::sPsTEP, "sPsTEP"}, {&TForm1::spFind, "spFind"}, {&TForm1::SpLock, "SpLock"},
-                             {&TForm1::SpMacroDo, "SpMacroDo"}, {&TForm1::SpQgr, "SpQgr"},
-                             {&TForm1::spopen, "spopen"}})
-        this->*field = Button(id);
-    spdbtn2 = twoWays.at("spdbtn2");
-    spdbtn3 = twoWays.at("spdbtn3");
-    spdbtn4 = twoWays.at("spdbtn4");
-    spProper = twoWays.at("spProper");
     bar->addStretch(1);
     column->addWidget(Panel4);
 
@@ -461,58 +400,13 @@ void TForm1::BuildBars() {
     status->setContentsMargins(2, 1, 2, 1);
     status->setSpacing(4);
     Panel9 = new QWidget(Panel1);
+    Panel9->setObjectName(QStringLiteral("Panel9"));
     auto* fmt = new QHBoxLayout(Panel9);
     fmt->setContentsMargins(0, 0, 0, 0);
     fmt->setSpacing(2);
-    auto toggle = [&](const char* name, const char* caption, const char* hint, int tag) {
-        auto* b = new TSpeedButton(Panel9, QString::fromLatin1(caption), QString::fromLatin1(hint));
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFixedSize(22, 22);
-        b->Tag = tag;
-        b->GroupIndex = tag;
-        b->setEnabled(false);
-        fmt->addWidget(b);
-        return b;
-    };
-    Bold = toggle("Bold", "B", "Bold", 1);
-    Italic = toggle("Italic", "I", "Italic", 2);
-    Under = toggle("Under", "U", "Underline", 4);
-    // The boxes report a choice through their Onchange.
-    auto box = [&](const char* name, const char* caption, const char* hint, int w) {
-        auto* b = new TCbox(Panel9);
-        b->setObjectName(QString::fromLatin1(name));
-        b->SetCaption(QString::fromLatin1(caption));
-        b->setToolTip(QString::fromLatin1(hint));
-        b->setStatusTip(QString::fromLatin1(hint));
-        b->setFixedSize(w, 22);
-        fmt->addWidget(b);
-        return b;
-    };
-    fontbox = box("fontbox", "Font", "Font Type", 160);
-    Sizebox = box("Sizebox", "Sz", "Font Size", 48);
-    Formatbox = box("Formatbox", "Format", "Speed Format", 110);
-    auto colorBox = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = new Tclrcombo(Panel9);
-        b->setObjectName(QString::fromLatin1(name));
-        b->SetCaption(QString::fromLatin1(caption));
-        b->setToolTip(QString::fromLatin1(hint));
-        b->setStatusTip(QString::fromLatin1(hint));
-        b->setFixedSize(44, 22);
-        fmt->addWidget(b);
-        return b;
-    };
-    clrcombo1 = colorBox("clrcombo1", "B", "Background");
+    groups_["Panel9"] = Panel9;
+    BuildBarControls(true, [this](const char*) { return Panel9; });
     clrcombo1->SetClr(clWhite);
-    clrcombo2 = colorBox("clrcombo2", "F", "Foreground");
-    spdbtn1 = new Tspdbtn(Panel9);
-    spdbtn1->setObjectName(QStringLiteral("spdbtn1"));
-    spdbtn1->setToolTip(QStringLiteral("Font Size"));
-    spdbtn1->setStatusTip(QStringLiteral("Font Size"));
-    spdbtn1->setFixedSize(22, 22);
-    spdbtn1->SetMode(Tspmode::Vert);
-    spdbtn1->SetRep(true);
-    spdbtn1->SetGlyph(TwoWayGlyph(Tspmode::Vert, QStringLiteral("A+"), QStringLiteral("A-")));
-    fmt->addWidget(spdbtn1);
     status->addWidget(Panel9);
     status->addStretch(1);
     Panel6 = new QWidget(Panel1);
@@ -599,7 +493,9 @@ void TForm1::BuildMenus() {
     mb->setNativeMenuBar(false);
     std::map<std::string_view, QActionGroup*> radioGroups;
     for (const TCommand& c : CommandTable()) {
-        if (c.kind == TCommandKind::ButtonGroup || c.kind == TCommandKind::Button)
+        // The bars' rows are BuildBarControls' part.
+        if (c.kind == TCommandKind::ButtonGroup || c.kind == TCommandKind::Button || c.kind == TCommandKind::TwoWay ||
+            c.kind == TCommandKind::Box || c.kind == TCommandKind::ColourBox)
             continue;
         const QString caption = QString::fromLatin1(c.caption);
         const QString hint = QString::fromLatin1(c.hint);
@@ -650,7 +546,10 @@ void TForm1::BuildMenus() {
             items_[c.id] = a;
             wired_[a] = c.handler != nullptr;
             if (c.handler)
-                connect(a, &QAction::triggered, this, [this, handler = c.handler] { (this->*handler)(); });
+                connect(a, &QAction::triggered, this, [this, handler = c.handler, tag = c.tag] {
+                    CommandTag = tag;
+                    (this->*handler)();
+                });
             else
                 a->setEnabled(false);
             break;
@@ -934,8 +833,7 @@ void TForm1::EnableSheetMenus(bool on) {
         Edit1->clear();
         Panel3->SetCaption(QStringLiteral("Empty"));
     }
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    EnableByRule(RuleClipText, clip && clip->hasText());
+    EnableByRule(RuleClipText, ClipboardHoldsCells());
 }
 
 void TForm1::EnableAllMenus(bool on) {
@@ -946,7 +844,8 @@ void TForm1::EnableAllMenus(bool on) {
 void TForm1::WMInitMenu() {
     UpdateRecentMenu();
     const bool w = !SheetWindows().empty();
-    const bool pages = w && 8191 / std::max<int>(1, ActiveSettings.rowsPerPage) > 1;
+    // Two pages are enough: the Across items then act on both.
+    const bool pages = w && ActiveSettings.rowsPerPage < MaxRows;
     EnableByRule(RulePages, pages);
     Item("Buttonbar1")->setChecked(ShowQuickBar);
     Item("MacroBar1")->setChecked(ShowMacroBar);
@@ -961,10 +860,7 @@ void TForm1::WMInitMenu() {
         EnableSheetMenus(w);
 }
 
-void TForm1::PopupMenu1Popup() {
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    EnableByRule(RuleClipText, clip && clip->hasText());
-}
+void TForm1::PopupMenu1Popup() { EnableByRule(RuleClipText, ClipboardHoldsCells()); }
 
 // ---------------------------------------------------------------- recent files
 
@@ -1041,6 +937,8 @@ void TForm1::SetEndMode(bool on) {
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
     (void)shift;
+    if (key == VK_SHIFT)
+        ShiftDown = true;
     switch (key) {
     case VK_INSERT:
         UpdateLockPanels(VK_INSERT);
@@ -1070,8 +968,9 @@ void TForm1::PreviewKeyPress(char& ch) {
 }
 
 void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
-    (void)key;
     (void)shift;
+    if (key == VK_SHIFT)
+        ShiftDown = false;
 }
 
 // ---------------------------------------------------------------- commands of this file

@@ -36,6 +36,9 @@ class Tprompt;
 class TForm1;
 class TForm2;
 class TGrid;
+class TWideform;
+class Tcopydlg;
+class TDocinfo;
 
 // The main window (nullptr before it is created and after it is gone).
 extern TForm1* Form1;
@@ -137,6 +140,8 @@ public:
     std::string SavedEditText;
     int16_t PointOriginRow = 0, PointOriginCol = 0;
     uint8_t StyleBits = 0;
+    // Shift is held (the frame's key preview keeps it).
+    bool ShiftDown = false;
     uint8_t Pointing = 0;
     // End mode of the worksheet keys, shown by the END panel.
     uint8_t EndMode = 0;
@@ -254,9 +259,94 @@ public:
     int32_t ImportFilterIndex = 1;
     int32_t ExportFilterIndex = 1;
 
-    // ---- help commands (help_viewer.cpp, startup_panel.cpp)
+    // ---- help commands (help_viewer.cpp, startup_panel.cpp, dialogs/tips_window.cpp)
     void Contents1Click();
     void About1Click();
+    void Tips1Click();
+
+    // ---- menu, button and format-bar commands (app/*_commands.cpp)
+    // The Tag of the item or button whose handler runs.
+    int CommandTag = 0;
+    // The first range of the two-step prompts and the selection when Copy,
+    // Move or External @ Table began.
+    TRangeRec PromptSource;
+    TRangeRec CommandRange;
+    // edit_commands.cpp
+    void Cut1Click() { ClipCutCopy(true); }
+    void Clip1Click() { ClipCutCopy(false); }
+    void Paste1Click() { ClipPaste(); }
+    void Delete1Click() { EraseSelection(); }
+    void SpERASEClick() { EraseSelection(); }
+    void spcutClick() { ClipCutCopy(CommandTag == 1); }
+    void spcopyoClick() { ClipPaste(); }
+    void Erase1Click();
+    void Copy2Click();
+    void Move2Click();
+    // format_commands.cpp
+    void BoldClick();
+    void FontBoxChange();
+    void SizeboxChange();
+    void SizeUpClick();
+    void SizeDownClick();
+    void FormatBoxChange();
+    void clrcombo1change();
+    void clrcombo2change();
+    void SetRangeColour(uint32_t value, bool foreground);
+    void SpJustify();
+    void spProperUpclick();
+    void spProperDnclick();
+    void SpLockClick();
+    // speed_commands.cpp
+    void SpSumClick();
+    void SpFillClick();
+    void spdbtn2Upclick();
+    void spdbtn2Dnclick();
+    void spdbtn3Upclick();
+    void spdbtn3Dnclick();
+    void spdbtn4Upclick();
+    void spdbtn4Dnclick();
+    // sheet_commands.cpp
+    void InsRowClick();
+    void DelRowClick();
+    void InsColClick();
+    void DelColClick();
+    void InsPageClick();
+    void Across1Click();
+    void Across2Click();
+    void InsertRowPrompt();
+    void DeleteRowPrompt();
+    void Rowheight1Click();
+    void Table2Click();
+    void Reset1Click();
+    void Copy1Click();
+    void Comments1Click();
+    void Status1Click();
+    // view_commands.cpp
+    void Statusbar1Click();
+    void Horizontal1Click();
+    void Vertical1Click();
+    void Synch2Click();
+    void Unsynch1Click();
+    void Clear3Click();
+    void Horizontal4Click();
+    void N251Click();
+    // macro_commands.cpp: the GOTO and MACRO prompts over the range names,
+    // and the LINKS prompt over the cursor cell's dependents.
+    void RangeNamePrompt(bool gotoCell) override;
+    void LinksPrompt() override;
+    void SpMacroDoClick();
+    // graph_commands.cpp
+    void Clear1Click();
+    void View1Click();
+    void SpQgrClick();
+    // flags bit 0: a normal window, else maximized; interval: hide after that many ms.
+    void ShowGraphWindow(int flags, int interval) override;
+    // The name of the graph the quick graph made last.
+    std::string QuickGraphName;
+    // The small windows kept for the run, made on first use.
+    TWideform* Wideform = nullptr;
+    Tcopydlg* copydlg = nullptr;
+    TDocinfo* Docinfo = nullptr;
 
     // TKeyPreview: the frame's own keys (FormKeyDown, FormKeyPress, FormKeyUp).
     void PreviewKeyDown(int& key, TShiftState shift) override;
@@ -306,6 +396,9 @@ protected:
 
 private:
     void BuildBars();
+    // The controls of the quick-button bar's groups or of the status bar's
+    // format bar, from the command table; makeGroup gives a group's widget.
+    void BuildBarControls(bool statusBar, const std::function<QWidget*(const char* id)>& makeGroup);
     void BuildMenus();
     void BuildRecentItems();
     void BuildWindowList();
@@ -328,6 +421,9 @@ private:
     std::map<std::string_view, QMenu*> menus_;
     std::map<std::string_view, QWidget*> groups_;
     std::map<std::string_view, TSpeedButton*> buttons_;
+    std::map<std::string_view, Tspdbtn*> twoWays_;
+    std::map<std::string_view, TCbox*> boxes_;
+    std::map<std::string_view, Tclrcombo*> colourBoxes_;
     std::map<QAction*, bool> wired_;
     QAction* recentSeparator_ = nullptr;
     QAction* mhistAction_ = nullptr;

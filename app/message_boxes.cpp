@@ -26,4 +26,11 @@ TSaveAnswer ConfirmYesNoCancel(const std::string& text) {
     return b == QMessageBox::Yes ? TSaveAnswer::Yes : b == QMessageBox::No ? TSaveAnswer::No : TSaveAnswer::Cancel;
 }
 
+bool ConfirmOkCancel(const std::string& text) {
+    if (ConfirmHook)
+        return ConfirmHook(text) == TSaveAnswer::Yes;
+    return QMessageBox::question(Form1, QStringLiteral("Confirm"), ToQString(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+}
+
 } // namespace krv

@@ -14,5 +14,7 @@ extern std::function<TSaveAnswer(const std::string& text)> ConfirmHook;
 
 void ErrorMessageBox(const std::string& text);
 TSaveAnswer ConfirmYesNoCancel(const std::string& text);
+// An OK/Cancel question; true for OK (the hook answers Yes for OK).
+bool ConfirmOkCancel(const std::string& text);
 
 } // namespace krv

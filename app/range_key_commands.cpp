@@ -42,21 +42,6 @@ void TForm1::EraseSelection() {
     RefreshActiveView();
 }
 
-void TForm1::SetStyleAtCursor(int bit) {
-    TGrid* pane = ActiveGrid();
-    if (!pane) return;
-    const TRangeRec sel = GetSelection();
-    const PoolRef at = GetCell(pane->CursorRow(), pane->CursorCol());
-    if (!at || !IsValidRange(sel)) return;
-    const uint8_t style = uint8_t(Cell(at)->style ^ bit);
-    for (int r = std::min(sel.row1, sel.row2); r <= std::max(sel.row1, sel.row2); ++r)
-        for (int c = std::min(sel.col1, sel.col2); c <= std::max(sel.col1, sel.col2); ++c)
-            if (PoolRef p = GetCell(r, c)) Cell(p)->style = style;
-    CalcError = 0;
-    MarkActiveModified();
-    RefreshActiveView();
-}
-
 void TForm1::UndoRedo1Click() {
     if (!ActiveSheet()) return;
     RestoreUndo(true);

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/main_window.h"
+#include "engine/values/text_routines.h"
 
 namespace krv {
 
@@ -48,7 +49,10 @@ void TOpenupPaint::Paint(TCanvas& c) {
     c.TextOut(8, 33, QStringLiteral("for Win95/NT"));
     c.SetFont(PointFont("Ms Sans Serif", 7, false));
     c.SetTextColor(clBlack);
-    const QString notice = QStringLiteral("A keyboard spreadsheet. Press / for the menus, F1 for help.");
+    std::string version;
+    VersionText(version);
+    const QString notice = QStringLiteral("Version %1. A keyboard spreadsheet: / for the menus, F1 for help.")
+                               .arg(QString::fromLatin1(version.c_str()));
     const int w = c.TextWidth(notice);
     c.TextOut((r.Width() - w) / 2, r.bottom - 18 - c.TextHeight(), notice);
 }

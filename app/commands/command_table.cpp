@@ -12,7 +12,7 @@ std::span<const TCommand> CommandTable() {
         for (std::span<const TCommand> family :
              {FileMenuCommands(), EditMenuCommands(), ViewMenuCommands(), SheetMenuCommands(), RangeMenuCommands(),
               DataMenuCommands(), ArrayMenuCommands(), GraphMenuCommands(), WindowMenuCommands(), HelpMenuCommands(),
-              PopupMenuCommands(), QuickButtonCommands()})
+              PopupMenuCommands(), QuickButtonCommands(), FormatBarCommands()})
             rows.insert(rows.end(), family.begin(), family.end());
         return rows;
     }();
@@ -42,7 +42,8 @@ std::string_view CommandTableFault() {
                 return std::string(topLevel ? "a bar entry inside a menu: " : "no parent: ") + c.id;
             if (!parent.empty()) {
                 auto p = seen.find(parent);
-                const bool buttonRow = c.kind == TCommandKind::Button;
+                const bool buttonRow = c.kind == TCommandKind::Button || c.kind == TCommandKind::TwoWay ||
+                                       c.kind == TCommandKind::Box || c.kind == TCommandKind::ColourBox;
                 if (p == seen.end() || (buttonRow != (p->second == TCommandKind::ButtonGroup)) ||
                     (!buttonRow && p->second != TCommandKind::Menu && p->second != TCommandKind::Popup &&
                      p->second != TCommandKind::Submenu))

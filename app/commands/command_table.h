@@ -20,7 +20,10 @@ enum class TCommandKind : uint8_t {
     Item,        // a command inside a menu, or on the bar itself (parent "")
     Separator,   // a rule inside a menu
     ButtonGroup, // a group of the quick-button bar
-    Button,      // a quick button inside its group
+    Button,      // a speed button inside its group
+    TwoWay,      // a two-way button: handler the first half, handler2 the second
+    Box,         // a drop-down list box
+    ColourBox,   // a colour drop-down
 };
 
 // When a command is enabled; a command without a handler stays off for good.
@@ -39,6 +42,9 @@ enum TCommandStyle : uint8_t {
     StyleRadio = 2,   // one of its menu's radio items
     StyleChecked = 4, // the radio item ticked at start
     StyleHidden = 8,  // a button that starts hidden
+    StyleStatus = 16, // a group that sits in the status bar
+    StyleVertical = 32, // a two-way button split into upper and lower halves
+    StyleRepeat = 64,   // a two-way button that repeats while held
 };
 
 struct TCommand {
@@ -53,6 +59,7 @@ struct TCommand {
     int tag;
     uint8_t style;
     int group; // a button's group index
+    TCommandHandler handler2 = nullptr;
 };
 
 constexpr TCommand MenuRow(const char* id, const char* caption, const char* hint, uint8_t rule) {
@@ -72,16 +79,24 @@ constexpr TCommand ItemRow(const char* parent, const char* id, const char* capti
 constexpr TCommand SeparatorRow(const char* parent) {
     return {TCommandKind::Separator, parent, "", "", "", "", nullptr, RuleAlways, 0, StylePlain, 0};
 }
-constexpr TCommand ButtonGroupRow(const char* id) {
-    return {TCommandKind::ButtonGroup, "", id, "", "", "", nullptr, RuleAlways, 0, StylePlain, 0};
+constexpr TCommand ButtonGroupRow(const char* id, uint8_t style = StylePlain) {
+    return {TCommandKind::ButtonGroup, "", id, "", "", "", nullptr, RuleAlways, 0, style, 0};
 }
 constexpr TCommand ButtonRow(const char* parent, const char* id, const char* caption, const char* hint,
                              TCommandHandler handler, int tag = 0, int group = 0, uint8_t style = StylePlain) {
     return {TCommandKind::Button, parent, id, caption, "", hint, handler, RuleAlways, tag, style, group};
 }
+constexpr TCommand TwoWayRow(const char* parent, const char* id, const char* hint, TCommandHandler first,
+                             TCommandHandler second, uint8_t style = StyleVertical) {
+    return {TCommandKind::TwoWay, parent, id, "", "", hint, first, RuleAlways, 0, style, 0, second};
+}
+constexpr TCommand BoxRow(const char* parent, const char* id, const char* caption, const char* hint,
+                          TCommandHandler handler, TCommandKind kind = TCommandKind::Box) {
+    return {kind, parent, id, caption, "", hint, handler, RuleAlways, 0, StylePlain, 0};
+}
 
-// The families, in the order of the menu bar; then the popup menu and the
-// quick-button bar.
+// The families, in the order of the menu bar; then the popup menu, the
+// quick-button bar and the format bar.
 std::span<const TCommand> FileMenuCommands();
 std::span<const TCommand> EditMenuCommands();
 std::span<const TCommand> ViewMenuCommands();
@@ -94,6 +109,7 @@ std::span<const TCommand> WindowMenuCommands();
 std::span<const TCommand> HelpMenuCommands();
 std::span<const TCommand> PopupMenuCommands();
 std::span<const TCommand> QuickButtonCommands();
+std::span<const TCommand> FormatBarCommands();
 
 // Every row of every family, in building order.
 std::span<const TCommand> CommandTable();

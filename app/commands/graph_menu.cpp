@@ -20,9 +20,9 @@ std::span<const TCommand> GraphMenuCommands() {
         ItemRow("Graph1", "Headings1", "&Headings...", "Specify Main, Second, X-axis and Y-axis headings", &TForm1::Graph1Click,
                 RuleAlways, 5),
         ItemRow("Graph1", "Fonts1", "&Fonts...", "Specify Font Type and Size", &TForm1::Graph1Click, RuleAlways, 7),
-        ItemRow("Graph1", "Clear1", "&Clear...", "Reset all settings.", nullptr),
+        ItemRow("Graph1", "Clear1", "&Clear...", "Reset all settings.", &TForm1::Clear1Click),
         SeparatorRow("Graph1"),
-        ItemRow("Graph1", "View1", "&View...", "Display Graph with Current Settings", nullptr, RuleAlways, 0,
+        ItemRow("Graph1", "View1", "&View...", "Display Graph with Current Settings", &TForm1::View1Click, RuleAlways, 0,
                 StylePlain, "Shift+F10"),
     };
     return rows;

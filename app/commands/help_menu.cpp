@@ -8,7 +8,7 @@ std::span<const TCommand> HelpMenuCommands() {
         MenuRow("Help1", "&Help", "Contents,About", RuleAlways),
         ItemRow("Help1", "Contents1", "&Contents", "", &TForm1::Contents1Click),
         ItemRow("Help1", "About1", "&About ...", "", &TForm1::About1Click),
-        ItemRow("Help1", "Tips1", "&Tips...", "", nullptr),
+        ItemRow("Help1", "Tips1", "&Tips...", "", &TForm1::Tips1Click),
     };
     return rows;
 }

@@ -8,8 +8,8 @@ std::span<const TCommand> RangeMenuCommands() {
     static constexpr TCommand rows[] = {
         MenuRow("Range2", "&Range", "Property,Copy,Erase,Name,Justify,Shade,Typeface,Prefix,Lock,Border",
                 RuleSheet | RuleNotBusy),
-        ItemRow("Range2", "Copy1", "&Copy...", "", nullptr),
-        ItemRow("Range2", "Erase1", "&Erase", "", nullptr),
+        ItemRow("Range2", "Copy1", "&Copy...", "", &TForm1::Copy1Click),
+        ItemRow("Range2", "Erase1", "&Erase", "", &TForm1::Erase1Click),
         ItemRow("Range2", "Name1", "&Name ...", "", nullptr),
         ItemRow("Range2", "Justify2", "&Justify ...", "", nullptr),
         SeparatorRow("Range2"),
@@ -19,8 +19,8 @@ std::span<const TCommand> RangeMenuCommands() {
         ItemRow("Range2", "Prefix1", "&Prefix", "", nullptr, RuleAlways, 3),
         ItemRow("Range2", "Lock1", "&Lock", "", nullptr, RuleAlways, 4),
         ItemRow("Range2", "Border1", "&Border", "", nullptr, RuleAlways, 5),
-        ItemRow("", "Copy2", "&Copy", "Copy Cells to Destination", nullptr, RuleSheet | RuleNotBusy),
-        ItemRow("", "Move2", "&Move", "Move Cells to Destination", nullptr, RuleSheet | RuleNotBusy),
+        ItemRow("", "Copy2", "&Copy", "Copy Cells to Destination", &TForm1::Copy2Click, RuleSheet | RuleNotBusy),
+        ItemRow("", "Move2", "&Move", "Move Cells to Destination", &TForm1::Move2Click, RuleSheet | RuleNotBusy),
     };
     return rows;
 }

@@ -1,5 +1,7 @@
 // The command table: sound as a table, and the frame built from it.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <set>
@@ -64,12 +66,15 @@ TEST_F(CommandFrame, EveryRowBecomesAnItemMenuOrButtonInTableOrder) {
 }
 
 TEST_F(CommandFrame, ItemsWithoutAHandlerStayOffEvenWhenTheirRuleAllows) {
+    // Text on the clipboard lets the Paste items' rule allow them.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     form->EnableSheetMenus(true);
     for (const TCommand& c : CommandTable()) {
         if (c.kind == TCommandKind::Item)
             EXPECT_EQ(form->Item(c.id)->isEnabled(), c.handler != nullptr) << c.id;
         if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id))))
-            EXPECT_EQ(form->Button(c.id)->isEnabled(), c.handler != nullptr) << c.id;
+            EXPECT_EQ(form->Button(c.id)->isEnabledTo(form->Button(c.id)->parentWidget()), c.handler != nullptr)
+                << c.id;
     }
 }
 

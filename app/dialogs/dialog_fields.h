@@ -1,0 +1,26 @@
+#pragma once
+// What the small dialogs share: number fields that evaluate what was typed,
+// and range fields pointed at through the range prompt.
+#include <functional>
+#include <string>
+
+#include "controls/labelled_entry.h"
+#include "engine/store/records.h"
+
+class QWidget;
+
+namespace krv {
+
+// Leaving the field replaces an expression by its value's text.
+void EvaluateOnExit(TPEdit& field);
+// The field's text parsed as a range, or fallback when the field is empty.
+TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
+// Hides the dialog and opens the range prompt at the range; the answer (on
+// cancel the starting range) goes into the field, the saved range is
+// selected again and the dialog shows itself again.
+// A kept dialog that hides hands the keys back to the worksheet.
+void ReturnFocusToSheet();
+void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,
+                const TRangeRec& saved);
+
+} // namespace krv
