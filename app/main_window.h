@@ -233,6 +233,15 @@ public:
     void Uplink1Click();
     void RecalcAllWindows();
 
+    // ---- the settings and cell dialogs (app/dialogs/)
+    // The Tag of the menu item or button whose command is running.
+    int ItemTag();
+    void General1Click();  // Sheet > General: the page by Tag
+    void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
+    void Properties1Click();
+    void Name1Click();
+    void FindReplace1Click();
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp)
     void Contents1Click();
     void About1Click();
