@@ -159,7 +159,9 @@ bool ReplaceInCell(const std::string& find, const std::string& replacement, bool
         Skip("Protected Cell", row, col);
     } else if (text.size() > size_t(MaxTextLen)) {
         Skip("Text Too Long", row, col);
-    } else if (EntersAsFormula(text, c->format) && !Compiles(text)) {
+    } else if ((IsFormulaCell(cell) || EntersAsFormula(text, c->format)) &&
+               !(EntersAsFormula(text, c->format) && Compiles(text))) {
+        // A formula stays a formula: what would not compile is not entered.
         Skip("Formula Error", row, col);
     } else {
         PutCellText(text, row, col);

@@ -95,6 +95,7 @@ TEST_F(CellProperties, UnderProtectionOnlyUnlockedCellsChange) {
     Put("A1", "1");
     Put("A2", "2");
     Cell(At("A1"))->format |= 0x80;
+    Cell(At("A2"))->format &= 0x7F;
     ActiveSettings.protection = 1;
     TCellProperties p;
     p.lockBit = 0;
@@ -112,8 +113,8 @@ TEST_F(CellProperties, MissingCellsAreMadeAndOkIsUndoable) {
     TCellProperties p;
     p.format = 0x02;
     ASSERT_TRUE(ApplyCellProperties(R("A1..C3"), p, PropFormat));
-    EXPECT_EQ(C("C3")->format, 0x02);
-    EXPECT_EQ(C("B2")->format, 0x02);
+    EXPECT_EQ(C("C3")->format & 0x7F, 0x02); // a new cell keeps its lock
+    EXPECT_EQ(C("B2")->format & 0x7F, 0x02);
     ASSERT_TRUE(UndoAvailable());
     RestoreUndo(true);
     EXPECT_EQ(State(), before);
@@ -125,7 +126,7 @@ TEST_F(CellProperties, ASelectionThePoolCannotHoldIsRefusedWholeWithOutOfMemory)
     TCellProperties p;
     p.format = 0x02;
     EXPECT_FALSE(ApplyCellProperties(R("A1..IV8192"), p, PropFormat));
-    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Out of Memory"}));
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error:Out of Memory"}));
     EXPECT_EQ(State(), before); // nothing half-applied
 }
 

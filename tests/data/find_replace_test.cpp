@@ -114,7 +114,7 @@ TEST_F(FindReplace, CircularReplaceIsRefusedWhateverTheCase) {
         beeper.boxes.clear();
         NewSearch = true;
         EXPECT_EQ(ReplaceAll(Q(f, r)), 0);
-        EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Circular Replace Detected"})) << f << " " << r;
+        EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Error:Circular Replace Detected"})) << f << " " << r;
     }
     EXPECT_EQ(Text("A1"), "'x");
 }
@@ -163,14 +163,14 @@ TEST_F(FindReplace, WhatTheEntryCouldNotTakeIsSkippedWithOneMessageAndTheSearchM
     EXPECT_EQ(ReplaceAll(Q("+", "*(")), 0);
     EXPECT_EQ(Text("A1"), "+B1+C1");
     EXPECT_EQ(Text("A3"), "+B1+C1");
-    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Formula Error: Not Replaced in A1 and 1 More"}));
+    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Error:Formula Error: Not Replaced in A1 and 1 More"}));
 
     beeper.boxes.clear();
     NewSearch = true;
     EXPECT_EQ(ReplaceAll(Q("short", "a much longer text")), 1); // 249 characters would not fit
     EXPECT_EQ(Text("A2"), "'" + std::string(230, 'x') + "short");
     EXPECT_EQ(Text("A4"), "'a much longer text");
-    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Text Too Long: Not Replaced in A2"}));
+    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Error:Text Too Long: Not Replaced in A2"}));
 }
 
 TEST_F(FindReplace, ASingleReplaceThatCannotBeEnteredStillMovesPastTheCell) {
@@ -181,18 +181,19 @@ TEST_F(FindReplace, ASingleReplaceThatCannotBeEnteredStillMovesPastTheCell) {
     EXPECT_EQ(visits.back(), "A1");
     EXPECT_EQ(ReplaceAndFindNext(q), 1);
     EXPECT_EQ(visits.back(), "A3"); // not A1 again
-    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Formula Error: Not Replaced in A1"}));
+    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Error:Formula Error: Not Replaced in A1"}));
 }
 
 TEST_F(FindReplace, LockedCellsAreLeftAloneUnderProtection) {
     Put("A1", "'old");
     Put("A2", "'old");
     Cell(At("A1"))->format |= 0x80;
+    Cell(At("A2"))->format &= 0x7F;
     ActiveSettings.protection = 1;
     EXPECT_EQ(ReplaceAll(Q("old", "new")), 1);
     EXPECT_EQ(Text("A1"), "'old");
     EXPECT_EQ(Text("A2"), "'new");
-    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Protected Cell: Not Replaced in A1"}));
+    EXPECT_EQ(beeper.boxes, (std::vector<std::string>{"Error:Protected Cell: Not Replaced in A1"}));
 }
 
 TEST_F(FindReplace, AFindTextOfTheLongestCellTextMatchesOnlyThatText) {

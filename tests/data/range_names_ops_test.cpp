@@ -100,7 +100,7 @@ TEST_F(RangeNameOps, BuildStopsAtAnUnparsableAddress) {
     Put("B3", "'B4");
     BuildRangeNames(R("A1..B3"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"FIRST"}));
-    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error Creating Names"}));
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error:Error Creating Names"}));
 }
 
 TEST_F(RangeNameOps, BuildStopsAtTheLimitOfTwoHundredForty) {
@@ -112,7 +112,7 @@ TEST_F(RangeNameOps, BuildStopsAtTheLimitOfTwoHundredForty) {
     BuildRangeNames(R("A1..B2"));
     EXPECT_EQ(RangeNameCount, 240);
     EXPECT_EQ(FindRangeName("TWO"), 0);
-    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Max names (240) Exceeded"}));
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error:Max names (240) Exceeded"}));
 }
 
 TEST_F(RangeNameOps, TableWritesNamesAndAddressesWithTheirPage) {
@@ -144,7 +144,7 @@ TEST_F(RangeNameOps, TableStopsAtARefusedEntry) {
     Put("G2", "'locked");
     ActiveSettings.protection = 1; // G1 does not exist: a new cell is refused
     WriteRangeNameTable(R("G1"));
-    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Protected Cell"}));
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error:Protected Cell"}));
     EXPECT_EQ(Text("G2"), "'locked");
     EXPECT_EQ(Text("H1"), "-");
 }
