@@ -59,6 +59,7 @@ TFind::TFind(QWidget* parent) : QDialog(parent) {
     RbSel = new QRadioButton(QStringLiteral("Ran&ge:"), scope);
     RbSel->setGeometry(8, 40, 70, 18);
     PEdit1 = new TPEdit(scope);
+    PEdit1->SetMargin(0);
     PEdit1->SetButton(true);
     PEdit1->SetMaxlength(40);
     PEdit1->SetBounds(80, 38, 156, 22);

@@ -110,8 +110,9 @@ QLabel* Caption(QWidget* page, const char* text, int x, int y, QWidget* buddy = 
     return l;
 }
 
-TPEdit* Field(QWidget* page, const char* caption, int x, int y, int w) {
+TPEdit* Field(QWidget* page, const char* caption, int x, int y, int w, int labelWidth) {
     auto* e = new TPEdit(page);
+    e->SetMargin(labelWidth);
     e->SetCaption(caption);
     e->SetBounds(x, y, w, 22);
     return e;
@@ -156,8 +157,8 @@ void TGendlg::BuildFormatPage() {
 
 void TGendlg::BuildOptionPage() {
     auto* page = new QWidget;
-    Ped2 = Field(page, "Ro&ws: ", 8, 8, 140);
-    PEd3 = Field(page, "Col&umns: ", 8, 34, 140);
+    Ped2 = Field(page, "Ro&ws: ", 8, 8, 140, 64);
+    PEd3 = Field(page, "Col&umns: ", 8, 34, 140, 64);
     for (TPEdit* e : {Ped2, PEd3}) e->OnExit = [this](TPEdit& f) { Ped2Exit(f); };
     ComboBox1 = Combo(page, {"1", "2", "4", "8", "16", "32", "64"}, 220, 8, 80);
     ComboBox1->setEditable(false);
@@ -234,10 +235,10 @@ void TGendlg::BuildColorPage() {
     BmpBut2->SetRows(7);
     BmpBut2->SetCols(1);
     BmpBut2->SetBw(64);
-    BmpBut2->SetBh(14);
+    BmpBut2->SetBh(12);
     BmpBut2->SetAlignment(talign::ta_left);
     BmpBut2->SetItemindex(0);
-    BmpBut2->SetBounds(4, 4, 100, 160);
+    BmpBut2->SetBounds(4, 4, 100, 130);
     BmpBut2->Onchange = [this](TBmpBut&) { BmpBut2change(); };
 
     auto* fore = new QGroupBox(QStringLiteral(" &Foreground "), page);
@@ -249,19 +250,19 @@ void TGendlg::BuildColorPage() {
     Chb1->setGeometry(8, 54, 150, 18);
 
     auto* back = new QGroupBox(QStringLiteral("Bac&kground"), page);
-    back->setGeometry(110, 80, 220, 110);
+    back->setGeometry(110, 80, 220, 104);
     clrbox2 = new Tclrbox(back);
     clrbox2->SetBig(true);
     clrbox2->SetBounds(8, 18, 204, 62);
     Chb2 = new QCheckBox(QStringLiteral("&Ignore Background"), back);
-    Chb2->setGeometry(8, 86, 150, 18);
+    Chb2->setGeometry(8, 82, 150, 18);
     for (Tclrbox* b : {clrbox1, clrbox2}) b->Onchange = [this](Tclrbox& s) { clrbox1change(s); };
     connect(Chb1, &QCheckBox::clicked, this, [this] { Chb2Click(Chb1); });
     connect(Chb2, &QCheckBox::clicked, this, [this] { Chb2Click(Chb2); });
 
-    PEdit1 = Field(page, "&R: ", 4, 170, 68);
-    PEdit2 = Field(page, "&G: ", 4, 196, 68);
-    PEdit3 = Field(page, "&B: ", 4, 222, 68);
+    PEdit1 = Field(page, "&R: ", 4, 140, 80, 24);
+    PEdit2 = Field(page, "&G: ", 4, 166, 80, 24);
+    PEdit3 = Field(page, "&B: ", 4, 192, 80, 24);
     for (TPEdit* e : {PEdit1, PEdit2, PEdit3}) {
         e->Int = true;
         e->SetMaxlength(3);
@@ -272,9 +273,9 @@ void TGendlg::BuildColorPage() {
     Panel2 = new QLabel(QStringLiteral("Sample 123"), page);
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel2->setGeometry(110, 196, 120, 46);
+    Panel2->setGeometry(110, 190, 120, 34);
     Button3 = new QPushButton(QStringLiteral("Re&set"), page);
-    Button3->setGeometry(240, 206, 80, 26);
+    Button3->setGeometry(240, 194, 80, 26);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     Notebook1->addWidget(page);
 }
@@ -293,7 +294,7 @@ void TGendlg::BuildFilesPage() {
     SpeedButton2->setGeometry(194, 74, 76, 26);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(1); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton1Click(2); });
-    PEdit4 = Field(page, "&History List: ", 8, 110, 150);
+    PEdit4 = Field(page, "&History List: ", 8, 110, 150, 86);
     PEdit4->Int = true;
     PEdit4->SetUpdn(true);
     PEdit4->Inc = 1;
@@ -352,10 +353,10 @@ void TGendlg::ShowGeneralPage(int page, bool modal) {
     const int w = int(PageSizes[page][0] * scale), h = int(PageSizes[page][1] * scale);
     setFixedSize(w, h);
     Notebook1->setGeometry(0, 0, w, h - 34);
-    const int bw = 76, y = h - 32;
-    Button1->setGeometry(w - 3 * (bw + 4), y, bw, 26);
-    Button2->setGeometry(w - 2 * (bw + 4), y, bw, 26);
-    Button5->setGeometry(4, y, w - 3 * (bw + 4) - 8, 26);
+    const int bw = 64, y = h - 32;
+    Button1->setGeometry(w - 2 * (bw + 4), y, bw, 26);
+    Button2->setGeometry(w - (bw + 4), y, bw, 26);
+    Button5->setGeometry(4, y, w - 2 * (bw + 4) - 8, 26);
     Button5->setVisible(page <= GenColor);
     setWindowTitle(QStringLiteral("General ") + QString::fromLatin1(PageNames[page]));
     if (modal)

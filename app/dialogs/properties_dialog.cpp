@@ -66,7 +66,10 @@ TPropty::TPropty(QWidget* parent) : QDialog(parent) {
     ttabmenu1->SetItemIndex(0);
     ttabmenu1->setFocusPolicy(Qt::ClickFocus);
     Notebook1 = new QStackedWidget(this);
-    ttabmenu1->OnChange = [this](ttabmenu& t) { Notebook1->setCurrentIndex(std::max(t.ItemIndex(), 0)); };
+    ttabmenu1->OnChange = [this](ttabmenu& t) {
+        Notebook1->setCurrentIndex(std::max(t.ItemIndex(), 0));
+        t.Invalidate(); // the menu does not repaint a row chosen from code
+    };
 
     auto page = [this] {
         auto* w = new QWidget;
@@ -108,6 +111,7 @@ TPropty::TPropty(QWidget* parent) : QDialog(parent) {
     BmpBut2->Onchange = [this](TBmpBut&) { MarkPage(6); };
 
     PEdit1 = new TPEdit(this);
+    PEdit1->SetMargin(50);
     PEdit1->SetCaption("&Range: ");
     PEdit1->SetButton(true);
     PEdit1->SetMaxlength(40);

@@ -29,6 +29,7 @@ constexpr int DialogWidth = 360, DialogHeight = 300;
 
 TPEdit* RangeField(QWidget* page, const char* caption, int y) {
     auto* e = new TPEdit(page);
+    e->SetMargin(56);
     e->SetCaption(caption);
     e->SetButton(true);
     e->SetMaxlength(40);
@@ -79,6 +80,7 @@ TRangeDlg::TRangeDlg(QWidget* parent) : QDialog(parent) {
 
     auto* names = new QWidget;
     PEdit1 = new TPEdit(names);
+    PEdit1->SetMargin(56);
     PEdit1->SetCaption("&Name: ");
     PEdit1->SetMaxlength(int(RangeNameMax));
     PEdit1->SetBounds(4, 8, 168, 22);
