@@ -90,7 +90,7 @@ void RefreshView() {
 
 QCheckBox* Check(QWidget* page, const char* caption, int x, int y, std::function<void(bool)> onClick) {
     auto* b = new QCheckBox(QString::fromLatin1(caption), page);
-    b->setGeometry(x, y, 150, 18);
+    b->setGeometry(x, y, 158, 18);
     QObject::connect(b, &QCheckBox::clicked, page, [onClick](bool on) { onClick(on); });
     return b;
 }
