@@ -4,12 +4,12 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <algorithm>
 
@@ -145,6 +145,9 @@ TGendlg::TGendlg(QWidget* parent) : QDialog(parent) {
     connect(Button1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    // Esc closes from any field, also from entry fields that take the key themselves.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, [this] { EscKey(); });
 }
 
 void TGendlg::BuildFormatPage() {
@@ -474,13 +477,9 @@ void TGendlg::Button2Click() {
     RefreshView();
 }
 
-void TGendlg::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        MessageBeep(BeepDefault);
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+void TGendlg::EscKey() {
+    MessageBeep(BeepDefault);
+    reject();
 }
 
 void TGendlg::Button5Click() {

@@ -86,6 +86,8 @@ public:
     void rbPClick();
     void SpeedButton1Click(int tag);
     void Button4Click();
+    // Esc: a beep, and the dialog closes keeping the live changes.
+    void EscKey();
 
     // Asks for a file: the filter's first pattern and the filter; empty when
     // cancelled. Tests answer it.
@@ -96,7 +98,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildFormatPage();

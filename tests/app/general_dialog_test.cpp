@@ -17,6 +17,7 @@
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/values/value_format.h"
+#include "platform/beep.h"
 #include "sheetview/tab_bar.h"
 
 namespace krv {
@@ -185,6 +186,19 @@ TEST_F(GeneralDialog_, ApplyGloballyReachesTheSettingsFileAtExit) {
     const std::string ini = ReadFile("KRV.INI");
     EXPECT_NE(ini.find("NEGCLR=$0CFF0000"), std::string::npos) << ini;
     EXPECT_NE(ini.find("HSIZE=3"), std::string::npos) << ini;
+}
+
+TEST_F(GeneralDialog_, EscInAnEntryFieldBeepsAndClosesKeepingTheLiveChanges) {
+    TGendlg* d = Open(GenOption);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->cb1->click();
+    d->Ped2->Edit()->setFocus();
+    ResetBeeps();
+    QTest::keyClick(d->Ped2->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(BeepCount(BeepDefault), 1);
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
 }
 
 TEST_F(GeneralDialog_, HistoryOutsideItsRangeIsRefused) {
