@@ -200,6 +200,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    SetSheetEntry(this);
+    SetSheetCommands(this);
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     RecentFiles.clear();
     InitPool();
@@ -276,6 +278,8 @@ TForm1::~TForm1() {
     WriteIniFile();
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
+    SetSheetEntry(nullptr);
+    SetSheetCommands(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -1041,10 +1045,7 @@ void TForm1::SetEndMode(bool on) {
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
-    if (key == VK_CONTROL)
-        CtrlHeld = true;
-    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
-        return;
+    (void)shift;
     switch (key) {
     case VK_INSERT:
         UpdateLockPanels(VK_INSERT);
@@ -1069,20 +1070,13 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
 }
 
 void TForm1::PreviewKeyPress(char& ch) {
-    if (FocusedPane()) {
-        SheetKeyPress(ch);
-        return;
-    }
     if (ch == '/')
         SlashMenu(ch);
 }
 
 void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
+    (void)key;
     (void)shift;
-    // Enter with Scroll Lock on moves on the way the cursor last went.
-    if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
-        LastArrowKey = key;
-    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file

@@ -320,4 +320,6 @@ void TForm1::Format2Click() { ShowPropertiesPage(-(ItemTag() + 1)); }
 
 void TForm1::Properties1Click() { ShowPropertiesPage(16); }
 
+void TForm1::ShowProperties() { ShowPropertiesPage(0); }
+
 } // namespace krv

@@ -16,6 +16,7 @@
 #include "dialog_fixture.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/undo.h"
+#include "sheetview/worksheet_window_input.h"
 
 namespace krv {
 namespace {
@@ -115,6 +116,17 @@ TEST_F(PropertiesDialog_, ASelectionThePoolCannotHoldSaysOutOfMemory) {
     d->BitBtn1Click();
     EXPECT_EQ(errors, (std::vector<std::string>{"Error:Out of Memory"}));
     EXPECT_EQ(At("A1"), nullptr);
+}
+
+TEST_F(PropertiesDialog_, TheSheetsPropertiesCallOpensTheFullDialogOnTheSelection) {
+    Select("B2..C3");
+    SheetCommands().ShowProperties();
+    QCoreApplication::processEvents();
+    TPropty* d = PropertiesDialog();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->Compact());
+    EXPECT_EQ(d->PEdit1->Text(), "B2..C3");
+    d->BitBtn2Click();
 }
 
 TEST_F(PropertiesDialog_, FullAndCompactForms) {
