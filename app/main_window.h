@@ -259,6 +259,15 @@ public:
     int32_t ImportFilterIndex = 1;
     int32_t ExportFilterIndex = 1;
 
+    // ---- the settings and cell dialogs (app/dialogs/)
+    // The Tag of the menu item or button whose command is running.
+    int ItemTag();
+    void General1Click();  // Sheet > General: the page by Tag
+    void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
+    void Properties1Click();
+    void Name1Click();
+    void FindReplace1Click();
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp, dialogs/tips_window.cpp)
     void Contents1Click();
     void About1Click();
@@ -368,6 +377,8 @@ public:
     void Undo() override { UndoRedo1Click(); }
     void SlashMenu() override;
     void PopupAtCursor() override;
+    // Shift + right click inside the selection: the full properties dialog.
+    void ShowProperties() override;
     void StartMacroTimer(int row, int col) override;
     void ClipCutCopy(bool cut) override;
     void ClipPaste() override;

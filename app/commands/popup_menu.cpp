@@ -7,7 +7,7 @@ namespace krv {
 std::span<const TCommand> PopupMenuCommands() {
     static constexpr TCommand rows[] = {
         PopupRow("PopupMenu1"),
-        ItemRow("PopupMenu1", "Properties1", "&Properties", "", nullptr),
+        ItemRow("PopupMenu1", "Properties1", "&Properties", "", &TForm1::Properties1Click),
         SeparatorRow("PopupMenu1"),
         ItemRow("PopupMenu1", "PopCut1", "Cu&t", "", &TForm1::Cut1Click, RuleAlways, 0, StylePlain, "Ctrl+X"),
         ItemRow("PopupMenu1", "PopCopy1", "&Copy", "", &TForm1::Clip1Click, RuleAlways, 0, StylePlain, "Ctrl+C"),

@@ -29,7 +29,7 @@ std::span<const TCommand> QuickButtonCommands() {
         ButtonRow("pnbar3", "Spword", "W", "Text Processor", nullptr),
         ButtonRow("pnbar3", "spbtok", "Ub", "User Button", nullptr, 0, 2, StyleHidden),
         ButtonRow("pnbar3", "sPsTEP", "St", "Macro Single Step", nullptr, 2),
-        ButtonRow("pnbar3", "spFind", "Fd", "Find & Replace Text", nullptr),
+        ButtonRow("pnbar3", "spFind", "Fd", "Find & Replace Text", &TForm1::FindReplace1Click),
         ButtonRow("pnbar3", "SpLock", "Lk", "Protect/Unprotect Sheet", &TForm1::SpLockClick, 0, 21),
         ButtonRow("pnbar3", "SpMacroDo", "Mc", "Execute Macro", &TForm1::SpMacroDoClick),
         ButtonRow("pnbar3", "SpQgr", "Gr", "Quick Graph", &TForm1::SpQgrClick),

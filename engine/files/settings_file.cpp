@@ -27,6 +27,9 @@ std::string DefaultFontName = "Arial";
 int32_t HistSize = 5, GlobalFormat = 0x71, DefaultFontSize = 12, PreloadLevel = 1;
 uint32_t GridLineColor = 0x00C0C0C0;
 
+const TCellColor SheetColourDefaults[7] = {0x00FFFFFF, 0x00E0FFFF, 0x41FFFFFF, 0x4CFFFFFF,
+                                          0x42FFFFFF, 0x07800000, 0x0FFF0000};
+
 std::vector<std::string> FormatList;
 std::vector<std::string> RecentFiles;
 
@@ -414,8 +417,7 @@ void InitDefaults() {
     DefaultSettings.labelPrefix = '\'';
     DefaultSettings.printScale = 100;
     DefaultSettings.rowsPerPage = 8192;
-    const uint32_t colours[7] = {0x00FFFFFF, 0x00E0FFFF, 0x41FFFFFF, 0x4CFFFFFF, 0x42FFFFFF, 0x07800000, 0x0FFF0000};
-    for (int i = 0; i < 7; ++i) DefaultSettings.colours[i] = colours[i];
+    for (int i = 0; i < 7; ++i) DefaultSettings.colours[i] = SheetColourDefaults[i];
     DefaultSettings.createdTime = -1;
     DefaultSettings.createdDate = 0;
     for (int i = 0; i < 6; ++i) DefaultSettings.margins[i] = 0.5;

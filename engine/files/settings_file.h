@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/records.h"
+
 namespace krv {
 
 // Files next to the program: ExeDir ends in a separator; ExeStem is the
@@ -22,6 +24,9 @@ extern std::string AutoexecFile, ToolbarMacroFile;
 extern std::string DefaultFontName; // at most 40 characters
 extern int32_t HistSize, GlobalFormat, DefaultFontSize, PreloadLevel;
 extern uint32_t GridLineColor; // $00BBGGRR
+
+// The seven sheet colours of a fresh settings block, in the block's order.
+extern const TCellColor SheetColourDefaults[7];
 
 // The entries of the number-format box: a format code, a comma and a description.
 extern std::vector<std::string> FormatList;

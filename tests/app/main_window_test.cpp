@@ -75,9 +75,10 @@ TEST_F(Frame, WithoutAWorksheetOnlyFileAndHelpWork) {
 TEST_F(Frame, ItemsOfCommandsStillToComeStayDisabledWhenTheirMenuIsOn) {
     form->EnableSheetMenus(true);
     EXPECT_TRUE(form->Data1->menuAction()->isEnabled());
-    for (const char* name : {"FindReplace1", "Properties1"})
+    for (const char* name : {"Justify2"})
         EXPECT_FALSE(Enabled(name)) << name;
-    for (const char* name : {"Fill1", "Sort1", "Add1", "Type1", "Cut1", "Horizontal1"})
+    for (const char* name : {"Fill1", "Sort1", "Add1", "Type1", "Cut1", "Horizontal1", "FindReplace1", "Properties1",
+                             "Name1", "Format1", "Border1"})
         EXPECT_TRUE(Enabled(name)) << name;
     form->EnableAllMenus(true);
     EXPECT_TRUE(form->Copy2->isEnabled());

@@ -1,0 +1,248 @@
+// The general settings dialog in the running program: its fields against the
+// settings, Ok, Cancel, Apply Globally and the settings file at exit.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "app/dialogs/general_dialog.h"
+#include "controls/format_picker.h"
+#include "controls/labelled_entry.h"
+#include "controls/option_buttons.h"
+#include "controls/palette_box.h"
+#include "dialog_fixture.h"
+#include "engine/files/settings_file.h"
+#include "engine/formula/char_sets.h"
+#include "engine/values/value_format.h"
+#include "platform/beep.h"
+#include "sheetview/tab_bar.h"
+
+namespace krv {
+namespace {
+
+class GeneralDialog_ : public DialogFixture {
+protected:
+    TGendlg* Open(int page) {
+        TGendlg* d = GeneralDialog();
+        d->ShowGeneralPage(page, false);
+        QCoreApplication::processEvents();
+        return d;
+    }
+    static TSheetSettings& DocSettings() { return ActiveSheet()->Document()->settings; }
+};
+
+TEST_F(GeneralDialog_, FieldsShowTheSettingsWhenOpened) {
+    ActiveSettings.hideZeros = 1;
+    ActiveSettings.colourNegative = 1;
+    ActiveSettings.banding = 0;
+    ActiveSettings.protection = 1;
+    ActiveSettings.manualRecalc = 1;
+    ActiveSettings.labelPrefix = '^';
+    ActiveSettings.defaultFormat = 0x22;
+    WinCtrl = 0;
+    USDates = 1;
+    MakeBackups = 0;
+    HistSize = 7;
+    AutoexecFile = "START.WKS";
+    TGendlg* d = Open(GenOption);
+    EXPECT_FALSE(d->cb1->isChecked());
+    EXPECT_TRUE(d->cb2->isChecked());
+    EXPECT_FALSE(d->cb3->isChecked());
+    EXPECT_TRUE(d->cb6->isChecked());
+    EXPECT_FALSE(d->cb7->isChecked());
+    EXPECT_TRUE(d->RadioButton2->isChecked());
+    EXPECT_EQ(d->Wformat1->Format(), 0x22);
+    EXPECT_FALSE(d->CheckBox1->isChecked());
+    EXPECT_TRUE(d->CheckBox2->isChecked());
+    EXPECT_FALSE(d->CheckBox4->isChecked());
+    EXPECT_EQ(d->PEdit4->Vali(), 7);
+    EXPECT_EQ(d->Edit3->text(), QStringLiteral("START.WKS"));
+    EXPECT_EQ(d->ComboBox1->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(d->Ped2->Vali(), GetDefRowHeight(*ActiveSheet()));
+    d->Button2Click();
+}
+
+TEST_F(GeneralDialog_, LiveFieldsActAtOnceAndCancelTakesEverythingBack) {
+    const TSheetSettings before = ActiveSettings;
+    const std::string prefix = CurrencyPrefix;
+    TGendlg* d = Open(GenOption);
+    d->cb1->click(); // hide zeros
+    d->cb6->click(); // protection
+    d->RadioButton3->click();
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+    EXPECT_EQ(ActiveSettings.protection, 1);
+    EXPECT_EQ(ActiveSettings.labelPrefix, '"');
+    d->ComboBox1->setCurrentIndex(2);
+    d->ComboBox1Change(); // 4 pages
+    EXPECT_EQ(ActiveSheet()->PageCount(), 4);
+    d->ComboBox3->setEditText(QStringLiteral(";"));
+    EXPECT_EQ(ArgSeparator, ';');
+    d->ComboBox2->setEditText(QStringLiteral("Dm"));
+    d->RbS->click();
+    EXPECT_EQ(CurrencySuffix, "Dm");
+    d->Button2Click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(ActiveSettings.hideZeros, before.hideZeros);
+    EXPECT_EQ(ActiveSettings.protection, before.protection);
+    EXPECT_EQ(ActiveSettings.labelPrefix, before.labelPrefix);
+    EXPECT_EQ(ActiveSheet()->PageCount(), 1);
+    EXPECT_EQ(DocSettings().rowsPerPage, 8192);
+    EXPECT_EQ(ArgSeparator, ',');
+    EXPECT_EQ(CurrencyPrefix, prefix);
+}
+
+TEST_F(GeneralDialog_, OkStoresTheSheetSettingsIntoTheDocument) {
+    TGendlg* d = Open(GenFormat);
+    d->Wformat1->SetFormat(0x02);
+    d->cb4->setChecked(true);
+    d->BitBtn1Click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(DocSettings().defaultFormat, 0x02);
+    EXPECT_EQ(DocSettings().look3D, 1);
+    EXPECT_TRUE(ActiveSheet()->Modified());
+}
+
+TEST_F(GeneralDialog_, DimensionFieldsTakeFormulasAndRefuseWhatDoesNotFit) {
+    TGendlg* d = Open(GenOption);
+    d->PEd3->SetText("2*8");
+    d->Ped2Exit(*d->PEd3);
+    EXPECT_EQ(d->PEd3->Text(), "16");
+    const int height = GetDefRowHeight(*ActiveSheet());
+    d->Ped2->SetText("300");
+    d->Wformat1->SetFormat(0x03);
+    d->BitBtn1Click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Row Height and Column Width: 1 to 254"}));
+    EXPECT_TRUE(d->isVisible()); // nothing applied, the dialog stays
+    EXPECT_NE(DocSettings().defaultFormat, 0x03);
+    EXPECT_EQ(GetDefRowHeight(*ActiveSheet()), height);
+    d->Ped2->SetText("-5"); // negative: left alone
+    d->BitBtn1Click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(GetDefRowHeight(*ActiveSheet()), height);
+    EXPECT_EQ(ActiveSheet()->Grid1->DefWidth(), 128);
+}
+
+TEST_F(GeneralDialog_, SixteenPagesGiveFiveHundredTwelveRowsAndTheCursorsTab) {
+    ActiveGrid()->MoveTo(999, 0);
+    TGendlg* d = Open(GenOption);
+    d->ComboBox1->setCurrentIndex(4);
+    d->ComboBox1Change();
+    EXPECT_EQ(ActiveSettings.rowsPerPage, 512);
+    EXPECT_EQ(DocSettings().rowsPerPage, 512);
+    EXPECT_EQ(ActiveSheet()->tabbar1->Max(), 16);
+    EXPECT_EQ(ActiveSheet()->tabbar1->ItemIndex(), 1);
+    d->BitBtn1Click();
+    // A macro's page count outside 1..64 changes nothing.
+    SetSheetPages(7);
+    SetSheetPages(-1);
+    EXPECT_EQ(ActiveSheet()->PageCount(), 16);
+}
+
+TEST_F(GeneralDialog_, ColourPageEditsTheChosenSheetColour) {
+    TGendlg* d = Open(GenColor);
+    d->BmpBut2->SetItemindex(2); // Negative
+    d->BmpBut2change();
+    d->Chb2->setChecked(false);
+    d->clrbox2->Setvalue(RGBColor(255, 0, 0));
+    d->clrbox1change(*d->clrbox2);
+    EXPECT_EQ(ActiveSettings.colours[ClrNegative] & 0xFFFFFF, RGBColor(255, 0, 0));
+    EXPECT_EQ(d->PEdit1->Vali(), 255);
+    d->Chb1->setChecked(true);
+    d->Chb2Click(d->Chb1);
+    EXPECT_TRUE(ActiveSettings.colours[ClrNegative] & 0x80000000u);
+    // Out-of-range components only clamp the sample's fields.
+    d->PEdit2->SetText("999");
+    d->PEdit1Click();
+    EXPECT_EQ(d->PEdit2->Vali(), 255);
+    d->Button3Click();
+    EXPECT_EQ(ActiveSettings.colours[ClrValues], 0x41FFFFFFu);
+    EXPECT_EQ(ActiveSettings.colours[ClrNegative], 0x4CFFFFFFu);
+    d->BmpBut2->SetItemindex(1); // Values: no background, navy text
+    d->BmpBut2change();
+    EXPECT_TRUE(d->Chb2->isChecked());
+    EXPECT_FALSE(d->Chb1->isChecked());
+    EXPECT_EQ(d->clrbox1->Cindex(), 2);
+    d->BitBtn1Click();
+}
+
+TEST_F(GeneralDialog_, ApplyGloballyReachesTheSettingsFileAtExit) {
+    TGendlg* d = Open(GenColor);
+    d->BmpBut2->SetItemindex(2);
+    d->BmpBut2change();
+    d->Chb2->setChecked(false);
+    d->clrbox2->Setvalue(RGBColor(0, 0, 255));
+    d->clrbox1change(*d->clrbox2);
+    d->Button5Click();
+    EXPECT_EQ(DefaultSettings.colours[ClrNegative], ActiveSettings.colours[ClrNegative]);
+    d->BitBtn1Click();
+    Open(GenFiles);
+    d->PEdit4->SetVali(3);
+    d->BitBtn1Click();
+    EXPECT_EQ(HistSize, 3);
+    Close();
+    const std::string ini = ReadFile("KRV.INI");
+    EXPECT_NE(ini.find("NEGCLR=$0CFF0000"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("HSIZE=3"), std::string::npos) << ini;
+}
+
+TEST_F(GeneralDialog_, EscInAnEntryFieldBeepsAndClosesKeepingTheLiveChanges) {
+    TGendlg* d = Open(GenOption);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->cb1->click();
+    d->Ped2->Edit()->setFocus();
+    ResetBeeps();
+    QTest::keyClick(d->Ped2->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(BeepCount(BeepDefault), 1);
+    EXPECT_EQ(ActiveSettings.hideZeros, 1);
+}
+
+TEST_F(GeneralDialog_, HistoryOutsideItsRangeIsRefused) {
+    TGendlg* d = Open(GenFiles);
+    d->PEdit4->SetVali(11);
+    d->BitBtn1Click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:History List: 0 to 10"}));
+    EXPECT_NE(HistSize, 11);
+    d->Button2Click();
+}
+
+TEST_F(GeneralDialog_, EachPageHasItsSizeCaptionAndButtons) {
+    struct Case {
+        int page;
+        int w, h;
+        const char* caption;
+        bool global;
+    } cases[] = {{GenFormat, 224, 275, "General Format", true},   {GenOption, 316, 306, "General Option", true},
+                 {GenTypeface, 238, 262, "General Typeface", true}, {GenColor, 336, 262, "General Color", true},
+                 {GenFiles, 278, 200, "General Files", false},     {GenAdvanced, 248, 278, "General Advanced", false}};
+    for (const Case& c : cases) {
+        TGendlg* d = Open(c.page);
+        EXPECT_EQ(d->size(), QSize(c.w, c.h)) << c.caption;
+        EXPECT_EQ(d->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(d->Button5->isVisible(), c.global) << c.caption;
+        Shot(d, std::string("general_") + std::to_string(c.page));
+        d->Button2Click();
+    }
+}
+
+TEST_F(GeneralDialog_, BrowseSetsTheFileAtOnce) {
+    TGendlg* d = Open(GenFiles);
+    std::string asked;
+    d->OpenFileHook = [&](const std::string& name, const std::string& filter) {
+        asked = name + " " + filter;
+        return std::string("/tmp/TOOLS.MAC");
+    };
+    d->SpeedButton1Click(2);
+    EXPECT_EQ(asked, "*.mac Toolbar (*.mac)|*.mac");
+    EXPECT_EQ(ToolbarMacroFile, "/tmp/TOOLS.MAC");
+    EXPECT_EQ(d->Edit4->text(), QStringLiteral("/tmp/TOOLS.MAC"));
+    d->OpenFileHook = nullptr;
+    d->BitBtn1Click();
+}
+
+} // namespace
+} // namespace krv
