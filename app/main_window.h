@@ -18,6 +18,7 @@
 #include "controls/macro_toolbar.h"
 #include "controls/palette_box.h"
 #include "controls/two_way_button.h"
+#include "macros/macro_interpreter.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
@@ -77,7 +78,11 @@ extern int PointAbsFlags;
 // The last arrow key released in a worksheet.
 extern int LastArrowKey;
 
-class TForm1 : public QMainWindow, public TKeyPreview, public TPromptHost, public TSheetServices {
+class TForm1 : public QMainWindow,
+               public TKeyPreview,
+               public TPromptHost,
+               public TSheetServices,
+               public TMacroHost {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -148,7 +153,7 @@ public:
 
     // ---- services
     void SetModeEdit();
-    void RefreshActiveView();
+    void RefreshActiveView() override;
     void UpdateStatusAtCursor();
     void UpdateStatusLine(int row, int col) override;
     TRangeRec GetSelection();
@@ -255,8 +260,8 @@ public:
     void SetStyleAtCursor(int bit);
     void UndoRedo1Click();
     // Ctrl+letter and Ctrl+digit macros: the range named "\\" and the key,
-    // started by the macro timer once Ctrl is up. The macro interpreter
-    // installs OnCtrlMacro (row, col of the macro's first cell).
+    // started by the macro timer once Ctrl is up: OnCtrlMacro (row, col of
+    // the macro's first cell) runs it.
     void RunCtrlMacro(const std::string& name);
     void MacroTimerTick();
     bool CtrlHeld = false;
@@ -265,6 +270,15 @@ public:
     uint32_t PendingMacroTick = 0;
     TTimer MacroTimer; // 25 ms, off until a Ctrl macro is pending
     std::function<void(int row, int col)> OnCtrlMacro;
+    // TMacroHost: single-step mode shows the cell in the caption.
+    void ShowCaption(const std::string& text) override;
+    // A macro toolbar button was clicked.
+    void tbarmenu1pick(const std::string& macro);
+    // Macro Single Step: a stepped macro goes on to its next cell; with no
+    // macro running the next one runs step by step.
+    void sPsTEPClick();
+    // User Button: the button-drawing mode follows its down state.
+    void spbtokClick();
     // F2: edit the cursor cell's contents in the edit line.
     void EditCurrentCell();
     // The pane of a worksheet window that has the focus, else nullptr.

@@ -14,6 +14,7 @@
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/sheet_buttons.h"
 #include "sheetview/sheet_services.h"
 
 namespace krv {
@@ -98,7 +99,7 @@ public:
     }
     std::vector<TSheetButtonRec> SheetButtons() override {
         TForm2* f = Form();
-        return f ? f->SheetButtons : stored_.SheetButtons();
+        return f ? f->WriteSheetButtons() : stored_.SheetButtons();
     }
     TWindowStateRec WindowState() override {
         TForm2* f = Form();
@@ -167,7 +168,7 @@ public:
     }
     void AddSheetButton(const TSheetButtonRec& button) override {
         if (TForm2* f = Form())
-            f->SheetButtons.push_back(button);
+            f->ReadSheetButton(button);
         else
             stored_.AddSheetButton(button);
     }
@@ -332,6 +333,14 @@ void TForm2::SetupPane(TGrid* g, int tag) {
     g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };
     g->Onsize = [this](TGrid* s) { Grid1size(s); };
     g->Onsized = [this](TGrid*) { Grid2sized(); };
+    // The rubber band of the button-drawing mode.
+    g->OnMouseDown = [this](TGrid* s, TMouseButton b, TShiftState, int x, int y) {
+        if (b == TMouseButton::Left) ButtonBandDown(*this, *s, x, y);
+    };
+    g->OnMouseMove = [](TGrid* s, TShiftState, int x, int y) { ButtonBandMove(*s, x, y); };
+    g->Onmouseup = [this](TGrid* s, TMouseButton b, TShiftState, int x, int y) {
+        if (b == TMouseButton::Left) ButtonBandUp(*this, *s, x, y);
+    };
 }
 
 TForm2* TForm2::CreateNamed(QMdiArea* owner, const std::string& fileName) {
