@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/file_commands.h"
 #include "macros/key_playback.h"
 #include "platform/vkeys.h"
 #include "tests/macros/macro_fixture.h"
@@ -155,6 +156,23 @@ TEST_F(PlaybackTest, ControlBreakDropsTheKeysNotYetPlayed) {
     const size_t shown = EditLine().size();
     Settle();
     EXPECT_EQ(EditLine().size(), shown);
+}
+
+// "/" opens the menu bar, a letter a menu, the next letter its item: Save.
+TEST_F(PlaybackTest, PlayedKeysDriveTheMenus) {
+    const std::string file = dir + "MENUS.WKS";
+    ASSERT_TRUE(SaveActiveSheet(file, false));
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(OpenWorksheet(file));
+    QCoreApplication::processEvents();
+    RunMacroString("42~/fs");
+    Settle();
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(OpenWorksheet(file));
+    EXPECT_EQ(Num("A1"), 42);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PlaybackTest, TheToolbarRunsItsButtonsMacro) {
