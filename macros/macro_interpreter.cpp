@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -50,8 +51,15 @@ std::string MacroText;
 bool LoopEndedByItself = false;
 
 // Window messages, and every key still being played: the keys a macro typed
-// reach the program before its next command looks at the sheet.
+// reach the program before its next command looks at the sheet. Without
+// keys to play, messages are looked at once a millisecond at most: often
+// enough to answer at once, rare enough not to slow a tight loop.
 void MacroPumpMessages() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    const Clock::time_point now = Clock::now();
+    if (!KeyQueueBusy() && now - last < std::chrono::milliseconds(1)) return;
+    last = now;
     QCoreApplication::processEvents();
     while (MacroRunning && KeyQueueBusy()) QCoreApplication::processEvents();
 }
