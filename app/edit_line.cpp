@@ -22,8 +22,6 @@
 namespace krv {
 
 bool SuppressEditExit = false;
-int PointAbsFlags = 0;
-int LastArrowKey = 0;
 
 namespace {
 

@@ -202,6 +202,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Form1 = this;
     SetPromptHost(this);
     SetSheetServices(this);
+    SetSheetEntry(this);
+    SetSheetCommands(this);
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     OnCtrlMacro = [](int row, int col) { RunMacroAt(row, col); };
     SetMacroHost(this);
@@ -285,6 +287,8 @@ TForm1::~TForm1() {
     WriteIniFile();
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
+    SetSheetEntry(nullptr);
+    SetSheetCommands(nullptr);
     SetMacroHost(nullptr);
     SetButtonMacroRunner(nullptr);
     OnButtonDrawn = nullptr;
@@ -1049,15 +1053,13 @@ void TForm1::SetEndMode(bool on) {
 }
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
+    (void)shift;
+    // Ctrl+Break in the edit line or the frame.
     if (key == VK_CANCEL) {
         MacroBreak();
         key = 0;
         return;
     }
-    if (key == VK_CONTROL)
-        CtrlHeld = true;
-    if (FocusedPane() && (SheetKeyDown(key, shift) || SheetCtrlKey(key, shift)) && !key)
-        return;
     switch (key) {
     case VK_INSERT:
         UpdateLockPanels(VK_INSERT);
@@ -1082,20 +1084,13 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
 }
 
 void TForm1::PreviewKeyPress(char& ch) {
-    if (FocusedPane()) {
-        SheetKeyPress(ch);
-        return;
-    }
     if (ch == '/')
         SlashMenu(ch);
 }
 
 void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
+    (void)key;
     (void)shift;
-    // Enter with Scroll Lock on moves on the way the cursor last went.
-    if (FocusedPane() && key >= VK_LEFT && key <= VK_DOWN)
-        LastArrowKey = key;
-    SheetKeyUp(key);
 }
 
 // ---------------------------------------------------------------- commands of this file

@@ -23,6 +23,7 @@
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/sheet_services.h"
+#include "sheetview/worksheet_window_input.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -73,15 +74,13 @@ void PopupAtCursor(TForm1* form);
 // While set, committing the edit line does nothing (the GOTO and MACRO
 // prompts open while an entry may be typed).
 extern bool SuppressEditExit;
-// The "$" flags of the reference being pointed: two bits per corner.
-extern int PointAbsFlags;
-// The last arrow key released in a worksheet.
-extern int LastArrowKey;
 
 class TForm1 : public QMainWindow,
                public TKeyPreview,
                public TPromptHost,
                public TSheetServices,
+               public TSheetEntryPort,
+               public TSheetCommandPort,
                public TMacroHost {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
@@ -143,7 +142,7 @@ public:
     uint8_t Pointing = 0;
     // End mode of the worksheet keys, shown by the END panel.
     uint8_t EndMode = 0;
-    void SetEndMode(bool on);
+    void SetEndMode(bool on) override;
 
     // Called once the window has agreed to close (the program then ends).
     std::function<void()> OnClosed;
@@ -165,7 +164,7 @@ public:
     void AddRecentFile(const std::string& name);
     void UpdateRecentMenu();
     void PaintLockPanel(TPanelBox* panel, int state);
-    void UpdateLockPanels(int vk);
+    void UpdateLockPanels(int vk) override;
     void ForceInsertOn();
     void SlashMenu(char& key);
     // What a menu about to open needs (the frame's WM_INITMENU).
@@ -197,8 +196,8 @@ public:
     void Edit1KeyDown(int& key, TShiftState shift);
     void Edit1KeyPress(char& key);
     bool BeginPoint(const std::string& text);
-    void SetPend();
-    void CancelPoint();
+    void SetPend() override;
+    void CancelPoint() override;
     void CaretToEnd();
     void FocusEditLine();
     void EnterKeyClick();
@@ -236,7 +235,7 @@ public:
     void Cascade1Click();
     void ArrangeIcons1Click();
     void Uplink1Click();
-    void RecalcAllWindows();
+    void RecalcAllWindows() override;
 
     // ---- help commands (help_viewer.cpp, startup_panel.cpp)
     void Contents1Click();
@@ -247,29 +246,38 @@ public:
     void PreviewKeyPress(char& ch) override;
     void PreviewKeyUp(int& key, TShiftState shift) override;
 
-    // The entry keys of a worksheet pane (sheet_keys.cpp): true when the
-    // key is one of them.
-    bool SheetKeyDown(int& key, TShiftState shift);
-    void SheetKeyPress(char& ch);
-    // The worksheet's Ctrl keys and Delete (range_key_commands.cpp): true when handled.
-    bool SheetCtrlKey(int& key, TShiftState shift);
-    void SheetKeyUp(int key);
-    void ClipCutCopy(bool cut);
-    void ClipPaste();
-    void EraseSelection();
-    void SetStyleAtCursor(int bit);
+    // What the worksheet windows' keys and mouse ask (sheet_keys.cpp,
+    // range_key_commands.cpp).
+    bool IsPointing() override { return Pointing; }
+    void AcceptPrompt() override { prompt1accept(); }
+    void CancelPrompt() override { prompt1cancel(); }
+    void FocusPromptAnswer() override;
+    bool EditLineEnabled() override;
+    void EditEnter(bool f2) override;
+    void FocusEditLine(bool caretAtEnd) override;
+    bool InEndMode() override { return EndMode; }
+    void ShowHelp() override;
+    void NextWindow() override;
+    void Undo() override { UndoRedo1Click(); }
+    void SlashMenu() override;
+    void PopupAtCursor() override;
+    void StartMacroTimer(int row, int col) override;
+    void ClipCutCopy(bool cut) override;
+    void ClipPaste() override;
+    void EraseSelection() override;
+    void SetStyleAtCursor(int bit) override;
     void UndoRedo1Click();
-    // Ctrl+letter and Ctrl+digit macros: the range named "\\" and the key,
-    // started by the macro timer once Ctrl is up: OnCtrlMacro (row, col of
-    // the macro's first cell) runs it.
-    void RunCtrlMacro(const std::string& name);
+    // The Ctrl+letter and Ctrl+digit macro waiting for the timer (25 ms), which
+    // starts it once 26 ms have passed: OnCtrlMacro (row, col of the macro's
+    // first cell) runs it.
     void MacroTimerTick();
-    bool CtrlHeld = false;
-    std::string PendingCtrlMacro;
     int PendingMacroRow = 0, PendingMacroCol = 0;
     uint32_t PendingMacroTick = 0;
     TTimer MacroTimer; // 25 ms, off until a Ctrl macro is pending
     std::function<void(int row, int col)> OnCtrlMacro;
+    // The macro pieces the worksheet windows' keys start: Ctrl+Break, Shift+F3.
+    void MacroBreak() override { krv::MacroBreak(); }
+    void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
     // A macro toolbar button was clicked.
@@ -279,8 +287,6 @@ public:
     void sPsTEPClick();
     // User Button: the button-drawing mode follows its down state.
     void spbtokClick();
-    // F2: edit the cursor cell's contents in the edit line.
-    void EditCurrentCell();
     // The pane of a worksheet window that has the focus, else nullptr.
     TGrid* FocusedPane() const;
 

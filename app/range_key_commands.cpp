@@ -1,6 +1,6 @@
-// The worksheet's Ctrl keys and Delete: clipboard cut, copy and paste of the
-// selection, erase, the cursor cell's style bits flipped over the selection,
-// and Undo.
+// What the worksheet's Ctrl keys and Delete do: clipboard cut, copy and
+// paste of the selection, erase, the cursor cell's style bits flipped over
+// the selection, Undo; and the timer that starts a Ctrl+letter macro.
 #include <algorithm>
 
 #include "app/edit_line.h"
@@ -8,12 +8,8 @@
 #include "data/range_commands.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/store/range_names.h"
-#include "engine/files/settings_file.h"
 #include "engine/store/undo.h"
-#include "platform/beep.h"
 #include "platform/clock.h"
-#include "platform/vkeys.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -67,61 +63,16 @@ void TForm1::UndoRedo1Click() {
     RefreshActiveView();
 }
 
-bool TForm1::SheetCtrlKey(int& key, TShiftState shift) {
-    if (CtrlHeld) {
-        if (!WinCtrl) return false;
-        switch (key) {
-        case 'B': SetStyleAtCursor(1); break;
-        case 'I': SetStyleAtCursor(2); break;
-        case 'U': SetStyleAtCursor(4); break;
-        case 'C': ClipCutCopy(false); break;
-        case 'X': ClipCutCopy(true); break;
-        case 'V': ClipPaste(); break;
-        case 'D': EraseSelection(); break;
-        case 'Z': UndoRedo1Click(); break;
-        default: return false;
-        }
-        key = 0;
-        return true;
-    }
-    if (key == VK_DELETE && (shift & ssKeys) == 0) {
-        MessageBeep(BeepRefused);
-        EraseSelection();
-        key = 0;
-        return true;
-    }
-    return false;
-}
-
-void TForm1::SheetKeyUp(int key) {
-    if (key == VK_CONTROL) {
-        CtrlHeld = false;
-        if (!PendingCtrlMacro.empty()) {
-            const std::string name = PendingCtrlMacro;
-            PendingCtrlMacro.clear();
-            RunCtrlMacro(name);
-        }
-        return;
-    }
-    if (CtrlHeld && ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))) {
-        CtrlHeld = false;
-        PendingCtrlMacro = std::string("\\") + char(key);
-    }
-}
-
-void TForm1::RunCtrlMacro(const std::string& name) {
-    const int i = RangeNameCount ? SearchRangeName(name, 1, RangeNameCount) : 0;
-    if (i <= 0) return;
-    const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]);
-    PendingMacroRow = n->range.row1;
-    PendingMacroCol = n->range.col1;
+void TForm1::StartMacroTimer(int row, int col) {
+    PendingMacroRow = row;
+    PendingMacroCol = col;
     PendingMacroTick = GetTickCount();
     MacroTimer.Start(25);
 }
 
 void TForm1::MacroTimerTick() {
-    // The macro starts once Ctrl is up and the key has had its time.
-    if (CtrlHeld || GetTickCount() - PendingMacroTick < 26) return;
+    // Ctrl is up already (the macro is pending from its release); the key has its time.
+    if (GetTickCount() - PendingMacroTick < 26) return;
     MacroTimer.Stop();
     if (OnCtrlMacro) OnCtrlMacro(PendingMacroRow, PendingMacroCol);
 }

@@ -112,8 +112,12 @@ void PlotPieSlice(TCanvas& canvas) {
     pen.style = TPenStyle::Solid;
     canvas.SetPen(pen);
     const int R = sl.R;
-    canvas.Pie({cx - R, cy - R, cx + R, cy + R}, {cx + Cos(R, sl.start), cy - Sin(R, sl.start)},
-               {cx + Cos(R, sl.end), cy - Sin(R, sl.end)});
+    const TPoint from{cx + Cos(R, sl.start), cy - Sin(R, sl.start)}, to{cx + Cos(R, sl.end), cy - Sin(R, sl.end)};
+    if (from == to && sl.end - sl.start < M_PI)
+        // Thinner than a pixel at the rim: equal end points would fill the whole circle.
+        canvas.Line(cx, cy, from.x, from.y);
+    else
+        canvas.Pie({cx - R, cy - R, cx + R, cy + R}, from, to);
     canvas.SetBkMode(TBkMode::Transparent);
     w.CurPoint = {cx + Cos(0.75 * R, mid), cy - Sin(0.75 * R, mid)};
     const int hY = canvas.TextHeight(QStringLiteral("Y"));

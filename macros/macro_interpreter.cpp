@@ -25,8 +25,6 @@ namespace krv {
 
 bool MacroBreakFlag = false;
 bool MacroStepMode = false;
-bool StepPause = false;
-char WaitKeyChar = 0;
 int16_t MacroRow = 0, MacroCol = 0;
 std::string MacroLine;
 int MacroPos = 1;

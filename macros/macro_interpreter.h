@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/host/error_box.h"
+#include "sheetview/worksheet_window_input.h"
 
 namespace krv {
 
@@ -43,10 +44,8 @@ constexpr int16_t MacroTextRow = -2;
 
 extern bool MacroBreakFlag;
 extern bool MacroStepMode;
-// The interpreter waits for a key: a key typed into a pane, or the Macro
-// Single Step button, clears it (the key is left in WaitKeyChar).
-extern bool StepPause;
-extern char WaitKeyChar;
+// StepPause and WaitKeyChar (the interpreter waits for a key, which a pane
+// or the Macro Single Step button gives) belong to the worksheet window.
 // The next macro cell to load.
 extern int16_t MacroRow, MacroCol;
 // The coded line being run and its read position (from 1).

@@ -186,7 +186,16 @@ TCanvas::TCanvas(QPaintDevice* device) {
     ApplyBrush();
 }
 
-TCanvas::TCanvas(QImage* image) : TCanvas(static_cast<QPaintDevice*>(image)) { image_ = image; }
+TCanvas::TCanvas(QImage* image) : TCanvas(static_cast<QPaintDevice*>(image)) {
+    image_ = image;
+    const QImage::Format f = image ? image->format() : QImage::Format_Invalid;
+    if (painter_.isActive() &&
+        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)) {
+        // The painter has detached the image: these are the pixels it draws on.
+        bits_ = image->bits();
+        bytesPerLine_ = image->bytesPerLine();
+    }
+}
 
 TCanvas::~TCanvas() {
     if (painter_.isActive())
@@ -333,11 +342,189 @@ bool TCanvas::ClipIsEmpty() const { return st_.clipped && st_.clip.isEmpty(); }
 
 QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0, 0, width_, height_); }
 
+// ---- direct drawing
+
+bool TCanvas::Direct(QRect& clip) const {
+    if (!bits_ || st_.pen.mode != TPenMode::Copy)
+        return false;
+    if (!st_.clipped) {
+        clip = QRect(0, 0, width_, height_);
+        return true;
+    }
+    if (st_.clip.rectCount() > 1)
+        return false;
+    clip = st_.clip.boundingRect() & QRect(0, 0, width_, height_);
+    return true;
+}
+
+bool TCanvas::DirectShape(const QRect& bounds) const {
+    // Qt fills large solid shapes faster (in several threads); thin slivers
+    // and patterns are much quicker here.
+    constexpr qint64 LargeSolid = 64 * 64;
+    return st_.brush.IsPattern() || st_.brush.IsClear() || qint64(bounds.width()) * bounds.height() <= LargeSolid;
+}
+
+void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid) {
+    x0 = std::max(x0, clip.left());
+    x1 = std::min(x1, clip.right() + 1);
+    if (x0 >= x1 || y < clip.top() || y > clip.bottom())
+        return;
+    auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
+    const QImage& tex = st_.brush.Pattern();
+    if (tex.isNull()) {
+        std::fill(row + x0, row + x1, solid);
+        return;
+    }
+    // The pattern is fixed to the drawing origin, as Qt's own brushes are.
+    const int tw = tex.width(), th = tex.height();
+    const int ty = ((y - origin_.y) % th + th) % th;
+    const auto* trow = reinterpret_cast<const uint32_t*>(tex.constScanLine(ty));
+    int tx = ((x0 - origin_.x) % tw + tw) % tw;
+    for (int x = x0; x < x1; ++x) {
+        row[x] = trow[tx];
+        if (++tx == tw)
+            tx = 0;
+    }
+}
+
+void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip) {
+    struct Edge {
+        int top, end; // rows top .. end - 1
+        double x, step;
+    };
+    thread_local std::vector<Edge> edgeStore;
+    thread_local std::vector<double> xStore;
+    std::vector<Edge>& edges = edgeStore;
+    std::vector<double>& xs = xStore;
+    edges.clear();
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        QPointF a = pts[i], b = pts[(i + 1) % n];
+        if (a.y() == b.y())
+            continue;
+        if (a.y() > b.y())
+            std::swap(a, b);
+        // Rows whose centres lie in [a.y, b.y).
+        int top = int(std::ceil(a.y() - 0.5)), end = int(std::ceil(b.y() - 0.5));
+        end = std::min(end, clip.bottom() + 1);
+        const int first = std::max(top, clip.top());
+        if (first >= end)
+            continue;
+        const double step = (b.x() - a.x()) / (b.y() - a.y());
+        edges.push_back({first, end, a.x() + (first + 0.5 - a.y()) * step, step});
+    }
+    if (edges.size() < 2)
+        return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
+    const uint32_t solid = ToQColor(st_.brush.Color()).rgb();
+    int bottom = 0;
+    for (const Edge& e : edges)
+        bottom = std::max(bottom, e.end);
+    size_t started = 0;
+    for (int y = edges[0].top; y < bottom; ++y) {
+        while (started < edges.size() && edges[started].top <= y)
+            ++started;
+        xs.clear();
+        for (size_t i = 0; i < started; ++i)
+            if (y < edges[i].end)
+                xs.push_back(edges[i].x + (y - edges[i].top) * edges[i].step);
+        if (xs.size() < 2)
+            continue;
+        if (xs.size() == 2) {
+            if (xs[0] > xs[1])
+                std::swap(xs[0], xs[1]);
+        } else {
+            std::sort(xs.begin(), xs.end());
+        }
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            // Pixels whose centres lie in [xa, xb).
+            const double xa = std::clamp(xs[i], -1e6, 1e6), xb = std::clamp(xs[i + 1], -1e6, 1e6);
+            FillSpan(y, int(std::ceil(xa - 0.5)), int(std::ceil(xb - 0.5)), clip, solid);
+        }
+    }
+}
+
+void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
+    const uint32_t c = ToQColor(st_.pen.color).rgb();
+    const std::vector<int>& dashes = DashOf(st_.pen.style);
+    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1, y = y1, n = 0;
+    const bool solid = dashes.empty();
+    const int l = clip.left(), r = clip.right(), t = clip.top(), b = clip.bottom();
+    while (!(x == x2 && y == y2)) {
+        if ((solid || DashOn(dashes, n)) && x >= l && x <= r && y >= t && y <= b)
+            reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_)[x] = c;
+        ++n;
+        const int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+    }
+}
+
+void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
+    // A band as wide as the pen with round caps, as Qt strokes it.
+    const TBrush brush = st_.brush;
+    st_.brush = TBrush::Solid(st_.pen.color);
+    const double half = st_.pen.width / 2.0;
+    const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
+    const double nx = -dy / len * half, ny = dx / len * half;
+    if (x1 == x2 || y1 == y2) {
+        // Upright bands fill row by row.
+        const double l = std::min(x1, x2) - std::abs(nx), r = std::max(x1, x2) + std::abs(nx);
+        const int top = int(std::ceil(std::min(y1, y2) - std::abs(ny) - 0.5));
+        const int end = int(std::ceil(std::max(y1, y2) + std::abs(ny) - 0.5));
+        const uint32_t colour = ToQColor(st_.pen.color).rgb();
+        for (int y = std::max(top, clip.top()); y < std::min(end, clip.bottom() + 1); ++y)
+            FillSpan(y, int(std::ceil(l - 0.5)), int(std::ceil(r - 0.5)), clip, colour);
+    } else {
+        FillPolygonDirect({{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}}, clip);
+    }
+    const int chords = std::clamp(st_.pen.width * 2, 8, 64);
+    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+        std::vector<QPointF> cap;
+        cap.reserve(chords);
+        for (int i = 0; i < chords; ++i)
+            cap.emplace_back(cx + half * std::cos(2 * M_PI * i / chords), cy + half * std::sin(2 * M_PI * i / chords));
+        FillPolygonDirect(cap, clip);
+    }
+    st_.brush = brush;
+}
+
+void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
+    if (!st_.brush.IsClear())
+        FillPolygonDirect(pts, clip);
+    if (!PenVisible())
+        return;
+    const size_t n = pts.size();
+    if (st_.pen.width <= 1) {
+        for (size_t i = 0; i < n; ++i) {
+            const QPoint a = pts[i].toPoint(), b = pts[(i + 1) % n].toPoint();
+            SegmentDirect(a.x(), a.y(), b.x(), b.y(), clip);
+        }
+        return;
+    }
+    QPolygonF poly(pts.begin(), pts.end());
+    poly.translate(-origin_.x, -origin_.y);
+    painter_.save();
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolygon(poly);
+    painter_.restore();
+}
+
 // ---- lines
 
 void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
     if (!PenVisible() || (x1 == x2 && y1 == y2))
         return;
+    if (QRect clip; (st_.pen.width <= 1 || st_.pen.style == TPenStyle::Solid) && Direct(clip)) {
+        if (st_.pen.width <= 1)
+            SegmentDirect(x1 + origin_.x, y1 + origin_.y, x2 + origin_.x, y2 + origin_.y, clip);
+        else
+            ThickSegmentDirect(x1 + origin_.x, y1 + origin_.y, x2 + origin_.x, y2 + origin_.y, clip);
+        return;
+    }
     ShapeMode();
     if (st_.pen.style == TPenStyle::Solid && st_.pen.width <= 1 && (x1 == x2 || y1 == y2)) {
         // Straight one-pixel lines as fills: exact, fast, and XOR-safe.
@@ -419,10 +606,8 @@ void TCanvas::Rectangle(const TRect& r) {
     int w = PenVisible() ? std::max(1, st_.pen.width) : 0;
     if (!st_.brush.IsClear()) {
         TRect in = r.Inflated(-w, -w);
-        if (!in.IsEmpty()) {
-            QBrush b = st_.brush.IsPattern() ? QBrush(st_.brush.Pattern()) : QBrush(ToQColor(st_.brush.Color()));
-            painter_.fillRect(in.ToQRect(), b);
-        }
+        if (!in.IsEmpty())
+            FillBrushRect(in.ToQRect());
     }
     if (!w)
         return;
@@ -446,6 +631,15 @@ void TCanvas::Rectangle(const TRect& r) {
     }
 }
 
+static QRect BoundsOf(const std::vector<TPoint>& p) {
+    int l = p[0].x, r = l, t = p[0].y, b = t;
+    for (const TPoint& q : p) {
+        l = std::min(l, q.x), r = std::max(r, q.x);
+        t = std::min(t, q.y), b = std::max(b, q.y);
+    }
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
 // Four corners of an upright rectangle, in either turning order.
 static bool IsUprightBox(const std::vector<TPoint>& p) {
     if (p.size() != 4)
@@ -464,8 +658,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         const int t = std::min(pts[0].y, pts[2].y), b = std::max(pts[0].y, pts[2].y);
         SourceMode();
         if (!st_.brush.IsClear() && r > l && b > t)
-            painter_.fillRect(QRect(l, t, r - l, b - t), st_.brush.IsPattern() ? QBrush(st_.brush.Pattern())
-                                                                               : QBrush(ToQColor(st_.brush.Color())));
+            FillBrushRect(QRect(l, t, r - l, b - t));
         if (PenVisible()) {
             // The outline covers both end columns and rows.
             const QColor c = ToQColor(st_.pen.color);
@@ -480,31 +673,19 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         }
         return;
     }
+    if (QRect clip; DirectShape(BoundsOf(pts)) && Direct(clip)) {
+        std::vector<QPointF> dev;
+        dev.reserve(pts.size());
+        for (const auto& p : pts)
+            dev.emplace_back(p.x + origin_.x, p.y + origin_.y);
+        ShapeDirect(dev, clip);
+        return;
+    }
     QPolygon poly;
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);
     ShapeMode();
-    InBands(poly.boundingRect(), [&] { painter_.drawPolygon(poly); });
-}
-
-void TCanvas::InBands(const QRect& bounds, const std::function<void()>& draw) {
-    // Qt hands a pattern fill of more than about a hundred scanlines to
-    // worker threads; for thin shapes (hatched wedges) that hand-off costs
-    // many times the fill. Bands of fewer lines give the same pixels without
-    // it. Solid fills are quicker in one piece.
-    constexpr int Band = 64;
-    if (!st_.brush.IsPattern() || bounds.height() <= Band) {
-        draw();
-        return;
-    }
-    const QRect all = bounds.adjusted(-2, -2, 2, 2); // the outline reaches past the corners
-    for (int top = all.top(); top <= all.bottom(); top += Band) {
-        painter_.save();
-        painter_.setClipRect(QRect(all.left(), top, all.width(), std::min(Band, all.bottom() + 1 - top)),
-                             Qt::IntersectClip);
-        draw();
-        painter_.restore();
-    }
+    painter_.drawPolygon(poly);
 }
 
 void TCanvas::Ellipse(const TRect& r) {
@@ -528,23 +709,45 @@ void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
     double span = t2 - t1;
     if (span <= 0)
         span += 360.0;
-    ShapeMode();
     const QRect box(r.left, r.top, r.Width() - 1, r.Height() - 1);
     const int a16 = int(std::lround(t1 * 16)), span16 = int(std::lround(span * 16));
-    QPainterPath wedge(box.center());
-    wedge.arcTo(box, a16 / 16.0, span16 / 16.0);
-    const QRect bounds = wedge.boundingRect().toAlignedRect();
-    InBands(bounds, [&] { painter_.drawPie(box, a16, span16); });
+    if (QRect clip; DirectShape(box) && Direct(clip)) {
+        // The centre and the arc in chords of about two pixels.
+        const double ex = box.left() + box.width() / 2.0 + origin_.x, ey = box.top() + box.height() / 2.0 + origin_.y;
+        const double rx = box.width() / 2.0, ry = box.height() / 2.0;
+        const double from = a16 / 16.0 * M_PI / 180, sweep = span16 / 16.0 * M_PI / 180;
+        const int chords = std::clamp(int(std::ceil(sweep * std::max(rx, ry) / 2)), 1, 4096);
+        std::vector<QPointF> wedge;
+        wedge.reserve(chords + 2);
+        wedge.emplace_back(ex, ey);
+        for (int i = 0; i <= chords; ++i) {
+            const double t = from + sweep * i / chords;
+            wedge.emplace_back(ex + rx * std::cos(t), ey - ry * std::sin(t));
+        }
+        ShapeDirect(wedge, clip);
+        return;
+    }
+    ShapeMode();
+    painter_.drawPie(box, a16, span16);
 }
 
 void TCanvas::FillRect(const TRect& r) {
     if (r.IsEmpty() || st_.brush.IsClear())
         return;
     SourceMode();
-    if (st_.brush.IsPattern())
-        painter_.fillRect(r.ToQRect(), QBrush(st_.brush.Pattern()));
-    else
-        painter_.fillRect(r.ToQRect(), ToQColor(st_.brush.Color()));
+    FillBrushRect(r.ToQRect());
+}
+
+void TCanvas::FillBrushRect(const QRect& r) {
+    // Qt's pattern fills are slow; its solid ones are quick.
+    if (QRect clip; st_.brush.IsPattern() && Direct(clip)) {
+        const QRect dev = r.translated(origin_.x, origin_.y) & clip;
+        const uint32_t solid = 0;
+        for (int y = dev.top(); y <= dev.bottom(); ++y)
+            FillSpan(y, dev.left(), dev.right() + 1, clip, solid);
+        return;
+    }
+    painter_.fillRect(r, st_.brush.IsPattern() ? QBrush(st_.brush.Pattern()) : QBrush(ToQColor(st_.brush.Color())));
 }
 
 void TCanvas::FillRect(const TRect& r, TColor c) {

@@ -253,8 +253,23 @@ private:
     void SourceMode();
     bool PenVisible() const { return st_.pen.style != TPenStyle::Clear; }
     void DrawSegment(int x1, int y1, int x2, int y2);
-    // Draws a pattern-filled shape within bounds in bands of a few scanlines.
-    void InBands(const QRect& bounds, const std::function<void()>& draw);
+    // Plain copies onto a 32-bit image write its pixels directly: Qt's
+    // rasterizer costs tens of microseconds a call for the thin slivers and
+    // pattern fills graphs draw by the thousand. False when Qt must draw;
+    // clip is then the device clip, one rectangle.
+    bool Direct(QRect& clip) const;
+    // Whether a shape within bounds is better filled here than by Qt.
+    bool DirectShape(const QRect& bounds) const;
+    // Solid brushes fill with solid, pattern brushes with their pattern.
+    void FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid);
+    // Fills r (logical coordinates) with the brush, without the pen.
+    void FillBrushRect(const QRect& r);
+    // Fills the pixels whose centres lie inside (even-odd), device coordinates.
+    void FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip);
+    void SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
+    void ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
+    // A filled shape with the pen round its corners, device coordinates.
+    void ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip);
     void DrawTextAt(int x, int y, const QString& s, int underlineIndex);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and
     // measured the same way); false when the text needs full shaping.
@@ -263,6 +278,8 @@ private:
 
     QPainter painter_;
     QImage* image_ = nullptr;
+    uchar* bits_ = nullptr; // the image's pixels, as the painter holds them
+    qsizetype bytesPerLine_ = 0;
     int width_ = 0;
     int height_ = 0;
     TPoint origin_;

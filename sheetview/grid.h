@@ -137,6 +137,14 @@ public:
     void SetSelection(const TRangeRec& r);
     void ClearSelection();
     void ResetDefaults();
+    // Where the pane stands: what F6 exchanges between the panes of an unsplit window.
+    struct TPaneView {
+        int row, col, anchorRow, anchorCol;
+        TRangeRec sel;
+        int left, top;
+    };
+    TPaneView View() const;
+    void SetView(const TPaneView& v);
     void SetTitles(int mode, int row, int col);
     void SetTitlesHere(int mode);
     void ClearTitles();

@@ -168,6 +168,23 @@ void TGrid::SetSelection(const TRangeRec& r) {
     panel_->Invalidate();
 }
 
+TGrid::TPaneView TGrid::View() const {
+    return TPaneView{curRow_, curCol_, anchorRow_, anchorCol_, sel_, Leftcol(), Toprow()};
+}
+
+void TGrid::SetView(const TPaneView& v) {
+    HideCaret();
+    curRow_ = v.row;
+    curCol_ = v.col;
+    anchorRow_ = v.anchorRow;
+    anchorCol_ = v.anchorCol;
+    SetLeftcol(v.left);
+    SetToprow(v.top);
+    SetSelection(v.sel);
+    PlaceCaret();
+    ShowCaret();
+}
+
 void TGrid::ClearSelection() {
     sel_ = prevSel_ = CursorCell();
     anchorRow_ = anchorCol_ = -1;

@@ -329,18 +329,22 @@ void TForm2::SetupPane(TGrid* g, int tag) {
     g->OnDrawRow = [this](TGrid* s, TCanvas& c, int row, int cols, int cole, bool flag) {
         Grid1DrawRow(s, c, row, cols, cole, flag);
     };
-    g->OnPress = [this](TGrid* s, bool onCells) { return Grid1MouseDown(s, onCells); };
-    g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };
-    g->Onsize = [this](TGrid* s) { Grid1size(s); };
-    g->Onsized = [this](TGrid*) { Grid2sized(); };
-    // The rubber band of the button-drawing mode.
-    g->OnMouseDown = [this](TGrid* s, TMouseButton b, TShiftState, int x, int y) {
+    g->OnPress = [this](TGrid* s, bool onCells) { return Grid1Press(s, onCells); };
+    // Besides the pane's own handling: the rubber band of the button-drawing mode.
+    g->OnMouseDown = [this](TGrid* s, TMouseButton b, TShiftState shift, int x, int y) {
+        Grid1MouseDown(s, b, shift, x, y);
         if (b == TMouseButton::Left) ButtonBandDown(*this, *s, x, y);
     };
     g->OnMouseMove = [](TGrid* s, TShiftState, int x, int y) { ButtonBandMove(*s, x, y); };
     g->Onmouseup = [this](TGrid* s, TMouseButton b, TShiftState, int x, int y) {
+        Grid1mouseup();
         if (b == TMouseButton::Left) ButtonBandUp(*this, *s, x, y);
     };
+    g->Onkeydown = [this](TGrid* s, int& key, TShiftState shift) { Grid1keydown(s, key, shift); };
+    g->Onkeypress = [this](TGrid* s, char& ch) { Grid1keypress(s, ch); };
+    g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };
+    g->Onsize = [this](TGrid* s) { Grid1size(s); };
+    g->Onsized = [this](TGrid*) { Grid2sized(); };
 }
 
 TForm2* TForm2::CreateNamed(QMdiArea* owner, const std::string& fileName) {
@@ -823,7 +827,7 @@ void TForm2::Grid1Change(TGrid* sender, int row, int col) {
     PaneSyncGuard = true;
 }
 
-bool TForm2::Grid1MouseDown(TGrid* sender, bool onCells) {
+bool TForm2::Grid1Press(TGrid* sender, bool onCells) {
     // The entry is settled in the pane it was typed for before another pane takes over.
     if (!SheetServices().EndEntryForPress(onCells)) return true;
     MakeActivePane(sender);
@@ -831,7 +835,7 @@ bool TForm2::Grid1MouseDown(TGrid* sender, bool onCells) {
 }
 
 void TForm2::Grid1Enter(TGrid* sender, bool byMouse) {
-    // A press settles the entry first (Grid1MouseDown); other ways in take the pane at once.
+    // A press settles the entry first (Grid1Press); other ways in take the pane at once.
     if (!byMouse) MakeActivePane(sender);
 }
 

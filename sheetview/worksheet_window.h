@@ -50,7 +50,7 @@ private:
     TForm2* form_;
 };
 
-class TForm2 : public TCustomControl {
+class TForm2 : public TCustomControl, public TKeyPreview {
 public:
     // A window for the named document in the MDI area: a document of that
     // name gets one more window, otherwise a new empty one is made. nullptr
@@ -147,6 +147,22 @@ public:
     void FormActivate();
     void FormDeactivate();
 
+    // The window's keys, before and after its panes' (worksheet_window_keys.cpp).
+    void FormKeyDown(int& key, TShiftState shift);
+    void FormKeyUp(int& key, TShiftState shift);
+    void Grid1keydown(TGrid* sender, int& key, TShiftState shift);
+    void Grid1keypress(TGrid* sender, char& ch);
+    // F2: the cursor cell's contents in the edit line, the caret at their end.
+    void EditCurrentCell();
+    // The macro of a range named "\" and a letter or digit, through the main window's timer.
+    void RunCtrlMacro(const std::string& name);
+    bool CtrlHeld() const { return ctrlHeld_; }
+
+    // TKeyPreview
+    void PreviewKeyDown(int& key, TShiftState shift) override { FormKeyDown(key, shift); }
+    void PreviewKeyPress(char& ch) override { (void)ch; }
+    void PreviewKeyUp(int& key, TShiftState shift) override { FormKeyUp(key, shift); }
+
 protected:
     void Paint(TCanvas& canvas) override;
     void Resized() override;
@@ -158,7 +174,11 @@ private:
     void SetupPane(TGrid* g, int tag);
     void PlaceSplitBox();
     void Grid1Change(TGrid* sender, int row, int col);
-    bool Grid1MouseDown(TGrid* sender, bool onCells);
+    bool Grid1Press(TGrid* sender, bool onCells);
+    void Grid1MouseDown(TGrid* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Grid1mouseup();
+    // F6: the other pane when split, else the hidden pane's view.
+    void SwitchPanes();
     void Grid1Enter(TGrid* sender, bool byMouse);
     void ShowActiveCursor();
     void Grid1ChangeTop(int top);
@@ -183,6 +203,8 @@ private:
     TPoint line_;
     bool undoArmed_ = true;
     bool settingScroll_ = false;
+    bool ctrlHeld_ = false;
+    bool propertiesPending_ = false;
 };
 
 // The active worksheet window, nullptr when none is open.

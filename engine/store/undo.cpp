@@ -14,15 +14,23 @@ namespace krv {
 
 namespace {
 
-// TUndoCell layout: next (4), the 12 attribute and position bytes of the
-// cell record, kind (1), then the text as a length-prefixed string or the
-// 8 value bytes.
-constexpr int UndoNext = 0;
-constexpr int UndoAttrs = 4;
-constexpr int UndoKind = 16;
-constexpr int UndoPayload = 17;
+// The snapshot is a chain of pool pages packed with TUndoCell records, so
+// that a large sheet costs one pool request per page instead of per cell.
+// Page: next page (4), bytes in use (2), two spare, then the records.
+// TUndoCell: the 12 attribute and position bytes of the cell record, kind
+// (1), then the text as a length-prefixed string or the 8 value bytes.
+constexpr uint32_t UndoPageBytes = 7920;
+constexpr uint32_t UndoPageNext = 0;
+constexpr uint32_t UndoPageUsed = 4;
+constexpr uint32_t UndoPageHead = 8;
+constexpr int UndoAttrs = 0;
+constexpr int UndoKind = 12;
+constexpr int UndoPayload = UndoCellFixed;
+constexpr uint32_t UndoCellLargest = UndoCellFixed + 1 + 255;
 constexpr int CellAttrOffset = 8; // typeface .. row inside TCellRec
 constexpr int CellAttrBytes = 12;
+static_assert(UndoKind == UndoAttrs + CellAttrBytes && UndoPayload == UndoKind + 1);
+static_assert(UndoPageHead + UndoCellLargest <= UndoPageBytes && UndoPageBytes <= PoolLargestRequest);
 
 bool HasText(uint8_t kind) { return kind == KindFormulaText || kind == KindFormulaNumber || kind == KindLabel; }
 
@@ -30,22 +38,21 @@ uint32_t UndoCellSize(const uint8_t* u) {
     return HasText(u[UndoKind]) ? UndoCellFixed + u[UndoPayload] + 1u : UndoCellFixed + 8u;
 }
 
-PoolRef UndoNextOf(PoolRef u) {
+PoolRef NextPage(PoolRef page) {
     PoolRef n;
-    std::memcpy(&n, PoolPtr(u) + UndoNext, 4);
+    std::memcpy(&n, PoolPtr(page) + UndoPageNext, 4);
     return n;
 }
 
 void FreeChain() {
-    PoolRef u = RowHead(UndoChainSlot);
-    while (u) {
-        const PoolRef next = UndoNextOf(u);
-        PoolFreeMem(u, UndoCellSize(PoolPtr(u)));
-        u = next;
+    PoolRef page = RowHead(UndoChainSlot);
+    while (page) {
+        const PoolRef next = NextPage(page);
+        PoolFreeMem(page, UndoPageBytes);
+        page = next;
     }
     SetRowHead(UndoChainSlot, 0);
 }
-
 
 // Copies count sizes starting at `first` between the document and slot.
 bool SizeBlock(int slot, int mode, uint16_t* sizes, int count) {
@@ -75,18 +82,28 @@ bool SizeBlock(int slot, int mode, uint16_t* sizes, int count) {
 
 } // namespace
 
-PoolRef CopyCellForUndo(PoolRef cell) {
+PoolRef CopyCellForUndo(PoolRef cell, PoolRef& page) {
     const TCellRec* c = Cell(cell);
     const uint8_t kind = CellKind(c->kind);
     // The text is copied straight from its pool string (length byte first).
     const uint8_t textLen = HasText(kind) && c->text ? PoolPtr(c->text)[0] : 0;
     const uint32_t size = HasText(kind) ? UndoCellFixed + textLen + 1u : UndoCellFixed + 8u;
-    PoolRef u;
-    PoolGetMem(u, size);
-    if (!u) return 0;
-    c = Cell(cell);
-    uint8_t* d = PoolPtr(u);
-    std::memset(d, 0, UndoNext + 4);
+    uint32_t used = page ? GetLE16(PoolPtr(page) + UndoPageUsed) : UndoPageBytes;
+    if (used + size > UndoPageBytes) {
+        PoolRef fresh;
+        PoolGetMem(fresh, UndoPageBytes);
+        if (!fresh) return 0;
+        std::memset(PoolPtr(fresh), 0, UndoPageHead);
+        if (page)
+            std::memcpy(PoolPtr(page) + UndoPageNext, &fresh, 4);
+        else
+            SetRowHead(UndoChainSlot, fresh);
+        page = fresh;
+        used = UndoPageHead;
+        c = Cell(cell);
+    }
+    uint8_t* d = PoolPtr(page) + used;
+    PutLE16(PoolPtr(page) + UndoPageUsed, uint16_t(used + size));
     std::memcpy(d + UndoAttrs, reinterpret_cast<const uint8_t*>(c) + CellAttrOffset, CellAttrBytes);
     d[UndoKind] = kind;
     if (HasText(kind)) {
@@ -97,7 +114,7 @@ PoolRef CopyCellForUndo(PoolRef cell) {
     } else {
         std::memcpy(d + UndoPayload, &c->value, 8);
     }
-    return u;
+    return page + used;
 }
 
 bool UndoColumnBlock(int mode) {
@@ -120,19 +137,13 @@ void SaveUndo() {
     RestoreUndo(false);
     if (!UndoEnabled) return;
     bool ok = UndoColumnBlock(UndoSave) && UndoRowBlocks(UndoSave);
-    PoolRef tail = 0;
+    PoolRef page = 0;
     for (int r = FirstRow; ok && r <= LastRow; ++r) {
         for (PoolRef p = RowHead(r); p && Cell(p)->column <= LastCol; p = Cell(p)->next) {
-            const PoolRef u = CopyCellForUndo(p);
-            if (!u) {
+            if (!CopyCellForUndo(p, page)) {
                 ok = false;
                 break;
             }
-            if (tail)
-                std::memcpy(PoolPtr(tail) + UndoNext, &u, 4);
-            else
-                SetRowHead(UndoChainSlot, u);
-            tail = u;
         }
     }
     if (!ok) {
@@ -149,45 +160,49 @@ void RestoreUndo(bool restore) {
         FreeChain();
         return;
     }
-    PoolRef u = RowHead(UndoChainSlot);
+    PoolRef page = RowHead(UndoChainSlot);
     SetRowHead(UndoChainSlot, 0);
-    if (u) FreeAllCells();
+    if (page) FreeAllCells();
     UndoColumnBlock(UndoRestore);
     UndoRowBlocks(UndoRestore);
     Host().SheetSizesChanged();
     Host().SetBusy(true);
-    while (u) {
-        const uint8_t* d = PoolPtr(u);
-        const PoolRef next = UndoNextOf(u);
-        int16_t row;
-        std::memcpy(&row, d + UndoAttrs + 10, 2);
-        const int col = d[UndoAttrs + 9];
-        const uint8_t kind = d[UndoKind];
-        const uint32_t size = UndoCellSize(d);
-        if (PoolRef p = GetCell(row, col)) {
-            TCellRec* c = Cell(p);
-            FreeHeapString(c->text);
-            std::memcpy(reinterpret_cast<uint8_t*>(c) + CellAttrOffset, PoolPtr(u) + UndoAttrs, CellAttrBytes);
-            c->kind = kind;
-            c->value.raw = 0;
-            if (HasText(kind)) {
-                d = PoolPtr(u);
-                const PoolRef text =
-                    NewHeapString(std::string_view(reinterpret_cast<const char*>(d + UndoPayload + 1), d[UndoPayload]));
-                c = Cell(p);
-                c->text = text;
-                if (!text) {
-                    c->kind = KindBlank;
-                } else if (kind != KindLabel) {
-                    RelocateFormula(PoolPtr(text), row, col, true);
-                    RegisterFormulaRefs(p, true);
+    while (page) {
+        const uint32_t used = GetLE16(PoolPtr(page) + UndoPageUsed);
+        for (uint32_t at = UndoPageHead; at < used;) {
+            const PoolRef u = page + at;
+            const uint8_t* d = PoolPtr(u);
+            int16_t row;
+            std::memcpy(&row, d + UndoAttrs + 10, 2);
+            const int col = d[UndoAttrs + 9];
+            const uint8_t kind = d[UndoKind];
+            at += UndoCellSize(d);
+            if (PoolRef p = GetCell(row, col)) {
+                TCellRec* c = Cell(p);
+                FreeHeapString(c->text);
+                std::memcpy(reinterpret_cast<uint8_t*>(c) + CellAttrOffset, PoolPtr(u) + UndoAttrs, CellAttrBytes);
+                c->kind = kind;
+                c->value.raw = 0;
+                if (HasText(kind)) {
+                    d = PoolPtr(u);
+                    const PoolRef text = NewHeapString(
+                        std::string_view(reinterpret_cast<const char*>(d + UndoPayload + 1), d[UndoPayload]));
+                    c = Cell(p);
+                    c->text = text;
+                    if (!text) {
+                        c->kind = KindBlank;
+                    } else if (kind != KindLabel) {
+                        RelocateFormula(PoolPtr(text), row, col, true);
+                        RegisterFormulaRefs(p, true);
+                    }
+                } else if (kind == KindReal || kind == KindInteger) {
+                    std::memcpy(&c->value, PoolPtr(u) + UndoPayload, 8);
                 }
-            } else if (kind == KindReal || kind == KindInteger) {
-                std::memcpy(&c->value, PoolPtr(u) + UndoPayload, 8);
             }
         }
-        PoolFreeMem(u, size);
-        u = next;
+        const PoolRef next = NextPage(page);
+        PoolFreeMem(page, UndoPageBytes);
+        page = next;
     }
     Host().SetBusy(false);
     RecalcWorksheet();

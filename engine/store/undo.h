@@ -10,12 +10,14 @@ constexpr int UndoColumnSlot = 8193;
 constexpr int UndoRowSlot = 8194; // 8194..8197
 constexpr int UndoColumnBytes = 512;
 constexpr int UndoRowBlockBytes = 4096;
-constexpr int UndoCellFixed = 17;
+constexpr int UndoCellFixed = 13; // a TUndoCell before its text or value
 
 enum UndoBlockMode { UndoSave = 0, UndoRestore = 1, UndoDiscard = 2 };
 
 void SaveUndo();
-PoolRef CopyCellForUndo(PoolRef cell);
+// Appends the cell's TUndoCell to the snapshot's last page, starting a new
+// page (page nil: the first one) when it is full; nil when the pool refuses.
+PoolRef CopyCellForUndo(PoolRef cell, PoolRef& page);
 bool UndoColumnBlock(int mode);
 bool UndoRowBlocks(int mode);
 void RestoreUndo(bool restore);

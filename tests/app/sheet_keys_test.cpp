@@ -1,10 +1,14 @@
 // Keys of a worksheet pane as typed: End mode with its panel, End+arrow and
-// End+Home, and "/" putting the menu bar in wait for a menu's letter.
+// End+Home, "/" putting the menu bar in wait for a menu's letter, the
+// Ctrl+letter macro through the main window's timer, and the popup menu.
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QTest>
 
+#include "engine/store/range_names.h"
 #include "engine/values/cell_entry.h"
+#include "platform/clock.h"
 #include "tests/app/entry_fixture.h"
 
 namespace krv {
@@ -114,6 +118,51 @@ TEST_F(SheetKeys, SlashWaitsForTheLetterOfAMenu) {
         EXPECT_FALSE(m->isVisible()) << c.letter;
         Key(Qt::Key_Escape);
     }
+}
+
+TEST_F(SheetKeys, CtrlLetterStartsItsMacroOnceCtrlIsUpAndTheTimerHasWaited) {
+    TFakeClock clock(1000);
+    InsertRangeName("\\K", TRangeRec{2, 7, 2, 7}, -SearchRangeName("\\K", 1, RangeNameCount), RangeNameCount);
+    std::vector<std::pair<int, int>> started;
+    form->OnCtrlMacro = [&](int row, int col) { started.emplace_back(row, col); };
+    QWidget* pane = QApplication::focusWidget();
+    // Each key as the keyboard sends it, Ctrl held over the letter.
+    const auto send = [pane](QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QKeyEvent e(type, key, mods, text);
+        QCoreApplication::sendEvent(pane, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, QString(QChar(11)));
+    send(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier);
+    clock.Advance(100);
+    EXPECT_TRUE(started.empty()); // Ctrl is still down
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    clock.Advance(25);
+    EXPECT_TRUE(started.empty()); // not yet 26 ms
+    clock.Advance(25);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::make_pair(7, 2));
+    EXPECT_FALSE(form->MacroTimer.Enabled());
+    // A letter without a macro of its name starts nothing.
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier, QString(QChar(10)));
+    send(QEvent::KeyRelease, Qt::Key_J, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    clock.Advance(100);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(SheetKeys, ARightClickOnThePaneOpensThePopupMenu) {
+    TGrid* pane = FocusPane();
+    const TRect r = pane->CellRect(3, 3);
+    QTest::mouseClick(pane->GetCellPanel(), Qt::RightButton, Qt::NoModifier,
+                      QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->close();
+    int row = -1, col = -1;
+    Cursor(row, col);
+    EXPECT_EQ(row, 0); // the right button does not move the cursor
 }
 
 } // namespace

@@ -123,6 +123,33 @@ TEST_F(UndoTest, RoundTripRestoresTheWholeSheet) {
     EXPECT_EQ(CellNumber(FindCell(3, 1)), 17);
 }
 
+// Many cells of every size, so the snapshot spans many of its pages and
+// records of every length meet a page's end.
+TEST_F(UndoTest, ALargeSheetComesBackWholeAndLeavesNoMemoryBehind) {
+    const uint16_t key = SheetDocs[doc].poolKey;
+    for (int r = 0; r < 600; ++r) {
+        Label(r, 0, "'" + std::string(size_t(r % 240), char('a' + r % 26)));
+        Number(r, 1, r * 1.5, uint8_t(r % 200));
+        if (r > 0) Formula(r, 2, "+B" + std::to_string(r) + "+C" + std::to_string(r));
+        Cell(GetCell(r, 3 + r % 5))->colour = uint16_t(r);
+    }
+    const std::string before = Dump();
+    const uint32_t cellsOnly = PoolKeyBytes(key);
+    SaveUndo();
+    for (int r = 0; r < 600; r += 3) EmptyCell(FindCell(r, 0));
+    Number(0, 1, -7);
+    RecalcWorksheet();
+    ASSERT_NE(Dump(), before);
+    RestoreUndo(true);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_FALSE(UndoAvailable());
+    EXPECT_EQ(CellNumber(FindCell(599, 2)), CellNumber(FindCell(598, 2)) + 598 * 1.5);
+    // A snapshot taken and discarded gives back every byte it took.
+    SaveUndo();
+    RestoreUndo(false);
+    EXPECT_EQ(PoolKeyBytes(key), cellsOnly);
+}
+
 TEST_F(UndoTest, EmptySheetRestoresOnlyTheSizes) {
     SaveUndo();
     Label(0, 0, "'made by the command");

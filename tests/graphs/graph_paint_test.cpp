@@ -152,6 +152,22 @@ TEST_F(GraphPaintTest, PieSlicesTurnCounterClockwiseFromTheRight) {
     EXPECT_EQ(at(45), PieColours[0]);
 }
 
+// A slice thinner than a pixel at the rim has equal end points, which would
+// fill the whole circle over the slices before it.
+TEST_F(GraphPaintTest, HairlineSlicesDoNotPaintTheWholeCircle) {
+    Series({1, 2, 3}, {{1000, 0.0001, 1000}});
+    CurGraph.GraphType = 2;
+    std::fill(std::begin(CurGraph.Hatch), std::end(CurGraph.Hatch), 1);
+    QImage img = Draw(700, 350);
+    const int R = RoundPx(GraphState.PlotH * 0.5), cx = GraphState.CentreX, cy = GraphState.CentreY;
+    auto at = [&](double deg) {
+        const double a = deg * M_PI / 180;
+        return At(img, cx + RoundPx(0.6 * R * std::cos(a)), cy - RoundPx(0.6 * R * std::sin(a)));
+    };
+    EXPECT_EQ(at(90), PieColours[0]);  // 0..180
+    EXPECT_EQ(at(270), PieColours[2]); // 180..360, after the hairline
+}
+
 TEST_F(GraphPaintTest, ThreeDPieSlicesOverHalfATurnAreRecordedTwice) {
     Series({1, 2}, {{200, 160}});
     CurGraph.GraphType = 14;

@@ -361,31 +361,56 @@ TEST_F(CanvasTest, UprightBoxPolygonsMatchGeneralPolygons) {
             }
 }
 
-// Tall pattern fills go out in bands; the pixels are those of one fill.
-TEST_F(CanvasTest, BandedPatternFillsMatchOneFill) {
-    QImage big(300, 400, QImage::Format_RGB32), plain(300, 400, QImage::Format_RGB32);
+// Image canvases fill slivers and patterns themselves; the pixels must be
+// Qt's except where the outline runs (both draw it, rounding may differ).
+TEST_F(CanvasTest, OwnFillsMatchQtsAwayFromTheOutline) {
     const uint8_t rows[2] = {0x80, 0x40};
-    const TBrush brush = TBrush::Bits(2, 2, rows, clBlue, clYellow);
+    const TBrush brushes[] = {TBrush::Bits(2, 2, rows, clBlue, clYellow), TBrush::Solid(clRed)};
     const std::vector<TPoint> wedge{{150, 200}, {290, 10}, {280, 390}, {20, 380}};
-    big.fill(Qt::white);
-    plain.fill(Qt::white);
-    {
-        TCanvas c(&big);
-        c.SetPen({clBlack});
-        c.SetBrush(brush);
-        c.Polygon(wedge);
-        c.Pie({10, 10, 290, 390}, {290, 200}, {150, 10});
+    const std::vector<TPoint> sliver{{150, 200}, {152, 10}, {153, 10}};
+    for (const TBrush& brush : brushes) {
+        QImage own(300, 400, QImage::Format_RGB32), qt(300, 400, QImage::Format_RGB32);
+        own.fill(Qt::white);
+        qt.fill(Qt::white);
+        {
+            TCanvas c(&own);
+            c.SetPen({clBlack});
+            c.SetBrush(brush);
+            c.Polygon(wedge);
+            c.Polygon(sliver);
+            c.Pie({10, 10, 290, 390}, {290, 200}, {150, 10});
+        }
+        {
+            QPainter p(&qt);
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(brush.IsPattern() ? QBrush(brush.Pattern()) : QBrush(ToQColor(brush.Color())));
+            for (const auto* shape : {&wedge, &sliver}) {
+                QPolygon poly;
+                for (const TPoint& q : *shape) poly << QPoint(q.x, q.y);
+                p.drawPolygon(poly);
+            }
+            p.drawPie(QRect(10, 10, 279, 379), 0, 90 * 16);
+        }
+        auto nearOutline = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (const QImage* img : {&own, &qt})
+                        if (img->rect().contains(x + dx, y + dy) && img->pixel(x + dx, y + dy) == qRgb(0, 0, 0))
+                            return true;
+            return false;
+        };
+        int differing = 0, inside = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 300; ++x) {
+                if (own.pixel(x, y) != qRgb(255, 255, 255)) ++inside;
+                if (own.pixel(x, y) != qt.pixel(x, y)) {
+                    ++differing;
+                    EXPECT_TRUE(nearOutline(x, y)) << x << "," << y;
+                }
+            }
+        EXPECT_GT(inside, 40000);
+        EXPECT_LT(differing, inside / 20); // a band along the outline, no more
     }
-    {
-        QPainter p(&plain);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QBrush(brush.Pattern()));
-        QPolygon poly;
-        for (const TPoint& q : wedge) poly << QPoint(q.x, q.y);
-        p.drawPolygon(poly);
-        p.drawPie(QRect(10, 10, 279, 379), 0, 90 * 16);
-    }
-    EXPECT_EQ(big, plain);
 }
 
 TEST(CanvasColours, ByteOrderMatchesTheFiles) {
