@@ -32,7 +32,6 @@ public:
     explicit Tcolorpanel(QWidget* owner = nullptr);
     int Selected() const { return selected_; }
     void SetSelected(int i);
-    bool GridShown() const { return shown_; }
     void SetGridShown(bool on);
     bool ChangedFrame() const { return changed_; }
     void SetChangedFrame(bool on);
@@ -106,7 +105,6 @@ public:
     QLineEdit* SizeField;
     QListWidget* SizeList;
     TBmpBut* Styles;
-    TFontSample* SamplePanel() const { return sample_; }
     Tcolorpanel* ColorGrid;
 
 protected:

@@ -71,7 +71,6 @@ public:
     bool DialogChar(char c);
     // The button at (x, y), or Itemindex outside the buttons.
     int HitTest(int x, int y) const;
-    TRect ButtonArea() const { return area_; }
     int CellWidth() const { return BwOr8() + 4; }
     int CellHeight() const { return BhOr8() + 4; }
     // The box of button (column c, row r) as painted.

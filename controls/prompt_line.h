@@ -78,7 +78,6 @@ public:
     void SetBevelInner(TBevelCut b);
     int Bevelwidth() const { return bevelWidth_; }
     void SetBevelwidth(int w);
-    int BorderWidth() const { return borderWidth_; }
     void SetBorderWidth(int w);
     // The question's font and colour; the answer controls take the font in black.
     const TFont& Font() const { return font_; }

@@ -266,8 +266,6 @@ void TCanvas::SetPenColor(TColor c) {
     ApplyPen();
 }
 
-void TCanvas::SetPenMode(TPenMode m) { st_.pen.mode = m; }
-
 void TCanvas::SetBrush(const TBrush& brush) {
     st_.brush = brush;
     ApplyBrush();
@@ -832,8 +830,6 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 // ---- text
 
-const QFontMetrics& TCanvas::Metrics() { return *metrics_; }
-
 bool TCanvas::LayoutGlyphs(const QString& s) {
     if (!glyphs_ || !glyphs_->raw.isValid())
         return false;
@@ -863,10 +859,6 @@ int TCanvas::TextHeight(const QString& s) {
     (void)s;
     return metrics_->ascent() + metrics_->descent();
 }
-
-int TCanvas::Ascent() { return metrics_->ascent(); }
-
-int TCanvas::Descent() { return metrics_->descent(); }
 
 void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
     const QFontMetrics& m = *metrics_;

@@ -149,7 +149,6 @@ public:
     TCanvas& operator=(const TCanvas&) = delete;
 
     QPainter& Painter() { return painter_; }
-    QImage* Image() const { return image_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -157,7 +156,6 @@ public:
     void SetPen(const TPen& pen);
     const TPen& Pen() const { return st_.pen; }
     void SetPenColor(TColor c);
-    void SetPenMode(TPenMode m);
     void SetBrush(const TBrush& brush);
     const TBrush& Brush() const { return st_.brush; }
     void SetFont(const TFont& font);
@@ -176,7 +174,6 @@ public:
 
     // Drawing is moved by the origin; clipping stays in device coordinates.
     void SetViewportOrg(int x, int y);
-    TPoint ViewportOrg() const { return origin_; }
 
     // Clipping (device coordinates).
     void SetClipRect(const TRect& r);
@@ -192,7 +189,6 @@ public:
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     void Line(int x1, int y1, int x2, int y2);
-    TPoint PenPos() const { return st_.penPos; }
     void Polyline(const std::vector<TPoint>& pts);
 
     // Shapes: outline with the pen inside the rectangle, fill with the brush.
@@ -221,9 +217,6 @@ public:
     int TextWidth(const QString& s);
     int TextWidth(std::string_view s);
     int TextHeight(const QString& s = QStringLiteral("Ag"));
-    int Ascent();
-    int Descent();
-    const QFontMetrics& Metrics();
 
     // Blits from images; stretch scales, transparent skips pixels of key.
     void Draw(int x, int y, const QImage& src);

@@ -230,7 +230,7 @@ void InstallUserFunctions() {
     SheetUserFunctionHook = SheetUserFunction;
     SheetFuncInfoHook = SheetFuncInfo;
     SetOpHandler(OpUserFunc, UserFunctionCall);
-    SetOpHandler(LookupFunction("A"), UserArgHandler);
+    KRV_USER_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

@@ -28,14 +28,7 @@ namespace krv {
 static constexpr int FaultFlags = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 
 TEvalSlot EvalStack[EvalStackSlots]{};
-const uint8_t* EvalCode = nullptr;
-int16_t EvalPC = 0;
-int16_t EvalOp = 0;
-int16_t EvalSP = 0;
-TEvalSlot* EvalTop = EvalStack;
-int16_t EvalPoppedPos = 0;
-bool EvalTextResult = false;
-PoolRef PushTarget = 0;
+TEvalRegisters EvalRegisters{nullptr, 0, 0, 0, EvalStack, 0, false, 0};
 int16_t QueryCount = 0;
 TCellTable* ExtCellTable = nullptr;
 std::string ExtFileName;
@@ -45,51 +38,34 @@ TCellTable* (*LoadExternalSheet)(const std::string& fileName) = nullptr;
 namespace {
 
 // Registers the handlers do not see.
-int16_t EvalStepPos = 0;     // position of the opcode being executed
-char* EvalArena = nullptr;   // the text arena of the running evaluation
-int16_t EvalTextMark = 0;    // its fill mark
-bool EvalStackFault = false; // a step wanted a slot that is not there
-int EvalDepth = 0;           // evaluations running inside each other
+struct TOwnRegisters {
+    int16_t stepPos;  // position of the opcode being executed
+    char* arena;      // the text arena of the running evaluation
+    int16_t textMark; // its fill mark
+    bool stackFault;  // a step wanted a slot that is not there
+};
+TOwnRegisters OwnRegisters{};
+constexpr int16_t& EvalStepPos = OwnRegisters.stepPos;
+constexpr char*& EvalArena = OwnRegisters.arena;
+constexpr int16_t& EvalTextMark = OwnRegisters.textMark;
+constexpr bool& EvalStackFault = OwnRegisters.stackFault;
+int EvalDepth = 0; // evaluations running inside each other
 
 struct TEvalState {
-    const uint8_t* code;
-    int16_t pc, op, sp, poppedPos, stepPos, textMark;
-    TEvalSlot* top;
-    bool textResult, stackFault;
-    PoolRef pushTarget;
-    char* arena;
+    TEvalRegisters registers;
+    TOwnRegisters own;
     TEvalSlot stack[EvalStackSlots];
 };
 
 void SaveTo(TEvalState& s) {
-    s.code = EvalCode;
-    s.pc = EvalPC;
-    s.op = EvalOp;
-    s.sp = EvalSP;
-    s.poppedPos = EvalPoppedPos;
-    s.stepPos = EvalStepPos;
-    s.textMark = EvalTextMark;
-    s.top = EvalTop;
-    s.textResult = EvalTextResult;
-    s.stackFault = EvalStackFault;
-    s.pushTarget = PushTarget;
-    s.arena = EvalArena;
+    s.registers = EvalRegisters;
+    s.own = OwnRegisters;
     std::memcpy(s.stack, EvalStack, sizeof EvalStack);
 }
 
 void LoadFrom(const TEvalState& s) {
-    EvalCode = s.code;
-    EvalPC = s.pc;
-    EvalOp = s.op;
-    EvalSP = s.sp;
-    EvalPoppedPos = s.poppedPos;
-    EvalStepPos = s.stepPos;
-    EvalTextMark = s.textMark;
-    EvalTop = s.top;
-    EvalTextResult = s.textResult;
-    EvalStackFault = s.stackFault;
-    PushTarget = s.pushTarget;
-    EvalArena = s.arena;
+    EvalRegisters = s.registers;
+    OwnRegisters = s.own;
     std::memcpy(EvalStack, s.stack, sizeof EvalStack);
 }
 

@@ -4,8 +4,9 @@
 // handler in OpHandlers.
 //
 // Writing a handler (an @function family):
-// - A family has an installer that puts its handlers into the table with
-//   SetOpHandler; FillOpHandlers calls every installer.
+// - A family lists its rows (opcode, name, argument class, handler) once in
+//   its header; its installer puts their handlers into the table, and
+//   FillOpHandlers calls every installer.
 // - A handler with n fixed arguments finds them in the top n slots, the last
 //   argument on top: EvalArg(k, n) is argument k (1 = first). The evaluator
 //   has checked that the n slots are there. The result replaces the first
@@ -60,15 +61,28 @@ constexpr int EvalStackSlots = 61;  // slots 0..60; the first value goes to slot
 constexpr int EvalArenaSize = 1024; // text bytes of one evaluation
 constexpr int MaxEvalNesting = 15;  // saved states, and evaluations inside evaluations
 
-// Registers; valid while a formula runs.
-extern const uint8_t* EvalCode; // the code being run (bytes 0..END)
-extern int16_t EvalPC;          // position of the next code byte
-extern int16_t EvalOp;          // opcode of the step being executed
-extern int16_t EvalSP;          // index of the top slot; 0 = empty
-extern TEvalSlot* EvalTop;      // the top slot when the step began
-extern int16_t EvalPoppedPos;   // opPos of the slot popped last
-extern bool EvalTextResult;     // the last value produced is a text
-extern PoolRef PushTarget;      // the cell PushCellValue pushes; also the last cell referenced
+// The registers, valid while a formula runs; a nested evaluation saves and
+// restores them with the stack.
+struct TEvalRegisters {
+    const uint8_t* code; // the code being run (bytes 0..END)
+    int16_t pc;          // position of the next code byte
+    int16_t op;          // opcode of the step being executed
+    int16_t sp;          // index of the top slot; 0 = empty
+    TEvalSlot* top;      // the top slot when the step began
+    int16_t poppedPos;   // opPos of the slot popped last
+    bool textResult;     // the last value produced is a text
+    PoolRef pushTarget;  // the cell PushCellValue pushes; also the last cell referenced
+};
+extern TEvalRegisters EvalRegisters;
+// Each register by its own name.
+inline constexpr const uint8_t*& EvalCode = EvalRegisters.code;
+inline constexpr int16_t& EvalPC = EvalRegisters.pc;
+inline constexpr int16_t& EvalOp = EvalRegisters.op;
+inline constexpr int16_t& EvalSP = EvalRegisters.sp;
+inline constexpr TEvalSlot*& EvalTop = EvalRegisters.top;
+inline constexpr int16_t& EvalPoppedPos = EvalRegisters.poppedPos;
+inline constexpr bool& EvalTextResult = EvalRegisters.textResult;
+inline constexpr PoolRef& PushTarget = EvalRegisters.pushTarget;
 extern TEvalSlot EvalStack[EvalStackSlots];
 
 // Query functions met while one formula is evaluated; saved, zeroed and
@@ -98,6 +112,9 @@ extern std::array<TOpHandler, 256> OpHandlers;
 // compiler never emits. Filling again restores it.
 void FillOpHandlers();
 void SetOpHandler(int opcode, TOpHandler handler);
+// A family's installer expands its row list with this (a nullptr handler
+// leaves the opcode's ERR).
+#define KRV_INSTALL_HANDLER(opcode, name, cls, handler) SetOpHandler(opcode, handler);
 
 // Factorial of the top slot: the postfix "!", and @FACT.
 void FactorialHandler();

@@ -318,7 +318,7 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     int n = 0;
     WalkTokens(code, [&](uint8_t op, int at) {
         CalcError = 0;
-        if (op == OpLink) LinkUsed = 1;
+        if (op == OpcodeOf("LINK")) LinkUsed = 1;
         if (n == MaxRefBoxes) return;
         if (OpClass[op] == ClassCellRef) {
             int row, col;

@@ -3,11 +3,27 @@
 // operand classes, shared by the compiler, the formula printer, the
 // evaluator and the function list. Opcodes 0..24 and 31..121 are those of
 // the worksheet-file formula code and must never change.
+//
+// The @function rows are written once, each in its family's header, as a
+// list macro of rows row(opcode, name, class, handler); this header puts the
+// families together, the catalogue is built from them at compile time (a gap
+// or a duplicate stops the build), and each family's installer puts the same
+// rows' handlers into OpHandlers.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/files/user_functions.h"
+#include "engine/formula/link_cache.h"
+#include "engine/functions/functions_datetime.h"
+#include "engine/functions/functions_finance.h"
+#include "engine/functions/functions_lookup.h"
+#include "engine/functions/functions_math.h"
+#include "engine/functions/functions_numeric.h"
+#include "engine/functions/functions_stats.h"
+#include "engine/functions/functions_text.h"
+#include "engine/functions/functions_user.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -64,8 +80,6 @@ enum Opcode : uint8_t {
     OpConcat = 24,
     OpPercent = 25,
     OpFactorial = 26,
-    OpFirstFunction = 31, // @NA; opcodes 27..30 are unused
-    OpLink = 123,
     OpUserFunc = 254,
     OpRangeFunc = 255,
 };
@@ -73,8 +87,43 @@ enum Opcode : uint8_t {
 // A name without the "@": string[12].
 using TFuncName = PStr<12>;
 
+// One @function as its family lists it.
+struct TFunctionRow {
+    int opcode;
+    std::string_view name;
+    int16_t cls;
+};
+
+#define KRV_FUNCTION_ROW(opcode, name, cls, handler) TFunctionRow{opcode, name, cls},
+// Every family's rows, in family order.
+inline constexpr TFunctionRow FunctionRows[] = {
+    KRV_MATH_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_STAT_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_FINANCE_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_DATETIME_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_TEXT_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_LOOKUP_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_LINK_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_NUMERIC_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_USER_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_EVALUATING_FUNCTIONS(KRV_FUNCTION_ROW)
+};
+#undef KRV_FUNCTION_ROW
+
+// The opcode of an @function, for the handlers and the few modules that
+// single one out; a name no family lists stops the build.
+consteval int OpcodeOf(std::string_view name) {
+    for (const TFunctionRow& r : FunctionRows)
+        if (r.name == name) return r.opcode;
+    throw "no @function of that name";
+}
+
 // The highest opcode with a name.
-constexpr int FuncNameCount = 187;
+constexpr int FuncNameCount = [] {
+    int highest = 0;
+    for (const TFunctionRow& r : FunctionRows) highest = r.opcode > highest ? r.opcode : highest;
+    return highest;
+}();
 constexpr int FirstNamedOpcode = 8;
 
 // Names by opcode; entries 8..FuncNameCount are used, 0..7 are empty, as are

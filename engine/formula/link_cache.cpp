@@ -126,6 +126,6 @@ void SetLinkValue(int row, int col, double number, const std::string& text) {
     LinkCursor = std::min(k + 1, int(entries.size()) - 1);
 }
 
-void InstallLinkFunctions() { SetOpHandler(OpLink, LinkHandler); }
+void InstallLinkFunctions() { KRV_LINK_FUNCTIONS(KRV_INSTALL_HANDLER) }
 
 } // namespace krv

@@ -13,11 +13,6 @@ namespace krv {
 
 namespace {
 
-enum DateTimeOpcode : int {
-    FnDATE = 54, FnTODAY = 55, FnDAY = 60, FnMONTH = 61, FnYEAR = 62, FnTIME = 64, FnHOUR = 65, FnMINUTE = 66,
-    FnSECOND = 67, FnDATEVAL = 77, FnTIMEVAL = 78,
-};
-
 // Four hundred years of the Julian calendar, which DateSerial uses before 1582.
 constexpr double JulianCycleYears = 400;
 constexpr double JulianCycleDays = 146100;
@@ -57,7 +52,7 @@ void Today() {
 void DatePart() {
     int y, m, d;
     SerialToDate(y, m, d, ArgNumber(1, 1));
-    SetResult(1, EvalOp == FnDAY ? d : EvalOp == FnMONTH ? m : y);
+    SetResult(1, EvalOp == OpcodeOf("DAY") ? d : EvalOp == OpcodeOf("MONTH") ? m : y);
 }
 
 void Time() { SetResult(3, TimeFraction(ArgNumber(1, 3), ArgNumber(2, 3), ArgNumber(3, 3), 0)); }
@@ -65,7 +60,7 @@ void Time() { SetResult(3, TimeFraction(ArgNumber(1, 3), ArgNumber(2, 3), ArgNum
 void TimePart() {
     int h, m, s;
     SplitTime(ArgNumber(1, 1), h, m, s);
-    SetResult(1, EvalOp == FnHOUR ? h : EvalOp == FnMINUTE ? m : s);
+    SetResult(1, EvalOp == OpcodeOf("HOUR") ? h : EvalOp == OpcodeOf("MINUTE") ? m : s);
 }
 
 // A number argument is read in its general text form.
@@ -73,7 +68,7 @@ void DateTimeValue() {
     std::string text;
     SlotText(EvalArgSlot(1, 1), text);
     double x;
-    if (EvalOp == FnDATEVAL) {
+    if (EvalOp == OpcodeOf("DATEVAL")) {
         DateDayFirst = !USDates;
         x = ParseDateTimeText(DateTimeDate, text);
         DateDayFirst = false;
@@ -86,13 +81,7 @@ void DateTimeValue() {
 } // namespace
 
 void InstallDateTimeFunctions() {
-    SetOpHandler(FnDATE, Date);
-    SetOpHandler(FnTODAY, Today);
-    for (int op : {FnDAY, FnMONTH, FnYEAR}) SetOpHandler(op, DatePart);
-    SetOpHandler(FnTIME, Time);
-    for (int op : {FnHOUR, FnMINUTE, FnSECOND}) SetOpHandler(op, TimePart);
-    SetOpHandler(FnDATEVAL, DateTimeValue);
-    SetOpHandler(FnTIMEVAL, DateTimeValue);
+    KRV_DATETIME_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

@@ -12,11 +12,6 @@ namespace krv {
 
 namespace {
 
-enum FinanceOpcode : int {
-    FnPMT = 56, FnPV = 57, FnFV = 58, FnNPV = 86, FnIRR = 89, FnRATE = 116, FnTERM = 117, FnCTERM = 118,
-    FnSLN = 119, FnSYD = 120, FnDDB = 121, FnBAL = 153, FnACI = 154, FnPMTP = 155,
-};
-
 constexpr int IrrSteps = 25;
 constexpr double IrrTolerance = 1e-5;
 // The periods @DDB counts one by one.
@@ -68,8 +63,8 @@ void Annuity() {
     const double perRate = SafeDiv(gm1, r);
     double result;
     switch (EvalOp) {
-    case FnPMT: result = SafeDiv(x * g, perRate); break;
-    case FnPV: result = SafeDiv(x * perRate, g); break;
+    case OpcodeOf("PMT"): result = SafeDiv(x * g, perRate); break;
+    case OpcodeOf("PV"): result = SafeDiv(x * perRate, g); break;
     default: result = x * perRate; break; // @FV
     }
     SetResult(3, result);
@@ -84,8 +79,8 @@ void Loan() {
     } else {
         const double m = LoanPayment(p, r, n);
         switch (EvalOp) {
-        case FnBAL: result = LoanBalance(m, r, n, k); break;
-        case FnACI: result = k * m + LoanBalance(m, r, n, k) - p; break;
+        case OpcodeOf("BAL"): result = LoanBalance(m, r, n, k); break;
+        case OpcodeOf("ACI"): result = k * m + LoanBalance(m, r, n, k) - p; break;
         default: result = m - LoanBalance(m, r, n, k - 1) * r; break; // @PMTP
         }
     }
@@ -207,16 +202,7 @@ void Ddb() {
 } // namespace
 
 void InstallFinanceFunctions() {
-    for (int op : {FnPMT, FnPV, FnFV}) SetOpHandler(op, Annuity);
-    for (int op : {FnBAL, FnACI, FnPMTP}) SetOpHandler(op, Loan);
-    SetOpHandler(FnNPV, Npv);
-    SetOpHandler(FnIRR, Irr);
-    SetOpHandler(FnRATE, Rate);
-    SetOpHandler(FnTERM, Term);
-    SetOpHandler(FnCTERM, Cterm);
-    SetOpHandler(FnSLN, Sln);
-    SetOpHandler(FnSYD, Syd);
-    SetOpHandler(FnDDB, Ddb);
+    KRV_FINANCE_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

@@ -30,12 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Opcodes of the family (fixed by the worksheet-file formula code).
-enum : int {
-    OpIsNum = 68, OpIsStr = 69, OpCellPt = 79, OpVtable = 85, OpHtable = 90, OpIndex = 98, OpCols = 99,
-    OpRows = 100, OpCell = 108, OpS = 111, OpN = 112, OpAt = 115, OpHterp = 124, OpVterp = 125,
-    OpMemAvail = 139, OpDosVer = 141, OpVersion = 142, OpAuto = 143, OpProtect = 144, OpQView = 145,
-    OpPath = 148, OpFileInfo = 151, OpIOResult = 152, OpFileName = 156, OpOsVer = 186,
-};
 
 constexpr double ProgramVersion = 1.601;
 
@@ -94,15 +88,10 @@ void CellResult(int n, PoolRef cell) {
     }
 }
 
-bool IsNumberKind(PoolRef cell) {
-    const int k = cell ? Cell(cell)->kind & 0x0F : -1;
-    return k == KindFormulaNumber || k == KindReal || k == KindInteger;
-}
+// An error result is neither a number nor a text.
+bool IsNumberKind(PoolRef cell) { return IsValueCell(cell) && !KindHasError(Cell(cell)->kind); }
 
-bool IsTextKind(PoolRef cell) {
-    const int k = cell ? Cell(cell)->kind & 0x0F : -1;
-    return k == KindFormulaText || k == KindLabel;
-}
+bool IsTextKind(PoolRef cell) { return IsTextCell(cell) && !KindHasError(Cell(cell)->kind); }
 
 // Byte order; a prefix is smaller than the longer text.
 int CompareBytes(std::string_view a, std::string_view b) {
@@ -122,8 +111,8 @@ int CompareBytes(std::string_view a, std::string_view b) {
 // or column (not from the position before the stop, which with a numeric key
 // may be a blank row below the data).
 void TableLookup() {
-    const bool vertical = EvalOp == OpVtable || EvalOp == OpVterp;
-    const bool interpolate = EvalOp == OpVterp || EvalOp == OpHterp;
+    const bool vertical = EvalOp == OpcodeOf("VTABLE") || EvalOp == OpcodeOf("VTERP");
+    const bool interpolate = EvalOp == OpcodeOf("VTERP") || EvalOp == OpcodeOf("HTERP");
     TRangeRec r;
     if (!RangeArg(2, 3, r)) return Fail(3);
     const int k = RoundToInt(ArgNumber(3, 3));
@@ -211,7 +200,7 @@ void IndexHandler() {
 void ColsRowsHandler() {
     TRangeRec r;
     if (!RangeArg(1, 1, r)) return Fail(1);
-    SetResult(1, EvalOp == OpCols ? r.col2 - r.col1 + 1 : r.row2 - r.row1 + 1);
+    SetResult(1, EvalOp == OpcodeOf("COLS") ? r.col2 - r.col1 + 1 : r.row2 - r.row1 + 1);
 }
 
 // @S keeps a text and makes a number the empty text; @N keeps a number and
@@ -224,10 +213,10 @@ void SNHandler() {
     if (!cell) return Fail(1);
     const int kind = Cell(cell)->kind & 0x0F;
     if (kind > KindBlank) return Fail(1);
-    const bool number = kind == KindFormulaNumber || kind == KindReal || kind == KindInteger;
-    if (EvalOp == OpS && number)
+    const bool number = IsValueKind(uint8_t(kind));
+    if (EvalOp == OpcodeOf("S") && number)
         TextResult(1, {});
-    else if (EvalOp == OpN && !number)
+    else if (EvalOp == OpcodeOf("N") && !number)
         SetResult(1, 0);
     else
         CellResult(1, cell);
@@ -257,7 +246,7 @@ void AtHandler() {
 // @ISNUM, @ISSTR: a reference argument tests the cell it referenced; any
 // other argument its own value, not whatever cell was referenced before it.
 void IsNumStrHandler() {
-    const bool number = EvalOp == OpIsNum;
+    const bool number = EvalOp == OpcodeOf("ISNUM");
     bool yes;
     TRangeRec r;
     const uint8_t before = CalcError;
@@ -343,23 +332,23 @@ void QViewHandler() {
 void NoArgHandler() {
     std::string s;
     switch (EvalOp) {
-    case OpDosVer: PushText("N/A"); break;
-    case OpVersion: PushNumber(ProgramVersion); break;
-    case OpAuto: PushNumber(ActiveSettings.manualRecalc ? 0 : 1); break;
-    case OpProtect: PushNumber(ActiveSettings.protection ? 1 : 0); break;
-    case OpOsVer: {
+    case OpcodeOf("DOSVER"): PushText("N/A"); break;
+    case OpcodeOf("VERSION"): PushNumber(ProgramVersion); break;
+    case OpcodeOf("AUTO"): PushNumber(ActiveSettings.manualRecalc ? 0 : 1); break;
+    case OpcodeOf("PROTECT"): PushNumber(ActiveSettings.protection ? 1 : 0); break;
+    case OpcodeOf("OSVER"): {
         int major = 0, minor = 0;
         Host().OsVersion(major, minor);
         PushNumber((double(major) * 1000 + minor) * 0.001);
         break;
     }
-    case OpPath: {
+    case OpcodeOf("PATH"): {
         std::error_code ec;
         s = fs::current_path(ec).string();
         PushText(std::string_view(s).substr(0, MaxTextLen));
         break;
     }
-    case OpFileName:
+    case OpcodeOf("FILENAME"):
         s = Host().ActiveCaption();
         PushText(std::string_view(s).substr(0, MaxTextLen));
         break;
@@ -407,22 +396,7 @@ void FileInfoHandler() {
 } // namespace
 
 void InstallLookupFunctions() {
-    for (int op : {OpVtable, OpHtable, OpVterp, OpHterp}) SetOpHandler(op, TableLookup);
-    SetOpHandler(OpIndex, IndexHandler);
-    SetOpHandler(OpCols, ColsRowsHandler);
-    SetOpHandler(OpRows, ColsRowsHandler);
-    SetOpHandler(OpS, SNHandler);
-    SetOpHandler(OpN, SNHandler);
-    SetOpHandler(OpAt, AtHandler);
-    SetOpHandler(OpIsNum, IsNumStrHandler);
-    SetOpHandler(OpIsStr, IsNumStrHandler);
-    SetOpHandler(OpCell, CellHandler);
-    SetOpHandler(OpCellPt, CellPtHandler);
-    SetOpHandler(OpMemAvail, MemAvailHandler);
-    SetOpHandler(OpQView, QViewHandler);
-    for (int op : {OpDosVer, OpVersion, OpAuto, OpProtect, OpOsVer, OpPath, OpFileName, OpIOResult})
-        SetOpHandler(op, NoArgHandler);
-    SetOpHandler(OpFileInfo, FileInfoHandler);
+    KRV_LOOKUP_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

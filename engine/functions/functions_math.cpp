@@ -13,15 +13,6 @@ namespace krv {
 
 namespace {
 
-enum MathOpcode : int {
-    FnNA = 31, FnERR = 32, FnABS = 33, FnINT = 34, FnSQRT = 35, FnLOG = 36, FnLN = 37, FnPI = 38,
-    FnSIN = 39, FnCOS = 40, FnTAN = 41, FnATAN = 43, FnASIN = 44, FnACOS = 45, FnEXP = 46, FnMOD = 47,
-    FnCASE = 48, FnISNA = 49, FnISERR = 50, FnFALSE = 51, FnTRUE = 52, FnRAND = 53, FnIF = 59,
-    FnROUND = 63, FnFACT = 122, FnCSC = 126, FnCTN = 127, FnSEC = 128, FnCOSH = 129, FnSINH = 130,
-    FnTANH = 131, FnASINH = 132, FnACOSH = 133, FnATANH = 134, FnCOMB = 135, FnPERM = 136,
-    FnLOGB = 174, FnCEIL = 175, FnFLOOR = 176, FnRGB = 185,
-};
-
 constexpr double Pi = 3.141592653589793;
 constexpr double HalfPi = 1.5707963267948966;
 // From here on every double is an integer.
@@ -35,13 +26,13 @@ double Sign(double x) { return x >= 0 ? 1 : -1; }
 
 void Constant() {
     switch (EvalOp) {
-    case FnNA: PushNumber(-1); break;
-    case FnERR:
+    case OpcodeOf("NA"): PushNumber(-1); break;
+    case OpcodeOf("ERR"):
         PushNumber(-1);
         CalcError = 1;
         break;
-    case FnPI: PushNumber(Pi); break;
-    case FnFALSE: PushNumber(0); break;
+    case OpcodeOf("PI"): PushNumber(Pi); break;
+    case OpcodeOf("FALSE"): PushNumber(0); break;
     default: PushNumber(1); break; // @TRUE
     }
 }
@@ -76,41 +67,41 @@ double Cosh(double x) {
 
 double OneArgValue(double x) {
     switch (EvalOp) {
-    case FnABS: return std::fabs(x);
-    case FnINT: return std::trunc(x);
-    case FnSQRT: return CheckedSqrt(x);
-    case FnEXP: return std::exp(x);
-    case FnLN:
+    case OpcodeOf("ABS"): return std::fabs(x);
+    case OpcodeOf("INT"): return std::trunc(x);
+    case OpcodeOf("SQRT"): return CheckedSqrt(x);
+    case OpcodeOf("EXP"): return std::exp(x);
+    case OpcodeOf("LN"):
         if (x <= 0) {
             CalcError = 1;
             return x;
         }
         return std::log(x);
-    case FnLOG:
+    case OpcodeOf("LOG"):
         // Exact for powers of ten, unlike ln x times log10(e).
         if (x <= 0) return CheckedLn(x) * 0.4342944819032518;
         return std::log10(x);
-    case FnSIN: return std::sin(x);
-    case FnCOS: return std::cos(x);
-    case FnTAN: return SafeDiv(std::sin(x), std::cos(x));
-    case FnCSC: return SafeDiv(1, std::sin(x));
-    case FnSEC: return SafeDiv(1, std::cos(x));
-    case FnCTN: return SafeDiv(std::cos(x), std::sin(x));
-    case FnATAN: return std::atan(x);
-    case FnASIN: return Asin(x);
-    case FnACOS:
+    case OpcodeOf("SIN"): return std::sin(x);
+    case OpcodeOf("COS"): return std::cos(x);
+    case OpcodeOf("TAN"): return SafeDiv(std::sin(x), std::cos(x));
+    case OpcodeOf("CSC"): return SafeDiv(1, std::sin(x));
+    case OpcodeOf("SEC"): return SafeDiv(1, std::cos(x));
+    case OpcodeOf("CTN"): return SafeDiv(std::cos(x), std::sin(x));
+    case OpcodeOf("ATAN"): return std::atan(x);
+    case OpcodeOf("ASIN"): return Asin(x);
+    case OpcodeOf("ACOS"):
         if (std::fabs(x) > 1) return HalfPi - Asin(x);
         return std::acos(x);
-    case FnSINH: return Sinh(x);
-    case FnCOSH: return Cosh(x);
-    case FnTANH:
+    case OpcodeOf("SINH"): return Sinh(x);
+    case OpcodeOf("COSH"): return Cosh(x);
+    case OpcodeOf("TANH"):
         if (std::fabs(x) >= 700) return SafeDiv(Sinh(x), Cosh(x));
         return std::tanh(x);
-    case FnASINH: return std::asinh(x); // odd, and exact for large |x|
-    case FnACOSH:
+    case OpcodeOf("ASINH"): return std::asinh(x); // odd, and exact for large |x|
+    case OpcodeOf("ACOSH"):
         if (x < 1) return CheckedLn(x + CheckedSqrt(x * x - 1));
         return std::acosh(x);
-    case FnATANH:
+    case OpcodeOf("ATANH"):
         if (std::fabs(x) >= 1) return 0.5 * CheckedLn(SafeDiv(1 + x, 1 - x));
         return std::atanh(x);
     default: return x;
@@ -122,7 +113,7 @@ void OneArg() { SetResult(1, OneArgValue(ArgNumber(1, 1))); }
 // Never an error themselves.
 void ErrorTest() {
     TEvalSlot& s = EvalArg(1, 1);
-    const double r = EvalOp == FnISERR ? (s.error ? 1 : 0) : (s.value == -1 ? 1 : 0);
+    const double r = EvalOp == OpcodeOf("ISERR") ? (s.error ? 1 : 0) : (s.value == -1 ? 1 : 0);
     s.error = 0;
     SetResult(1, r);
 }
@@ -140,11 +131,11 @@ void Rounding() {
     double r;
     if (d >= 0 && std::fabs(x) >= IntegralFrom / m) {
         r = x;
-    } else if (EvalOp == FnROUND) {
+    } else if (EvalOp == OpcodeOf("ROUND")) {
         const double h = x >= 0 ? 0.5 : -0.5;
         r = d >= 0 ? SafeDiv(std::trunc(x * m + h), m) : std::trunc(SafeDiv(x, m) + h) * m;
     } else {
-        const double up = EvalOp == FnCEIL ? CeilAllowance : 0;
+        const double up = EvalOp == OpcodeOf("CEIL") ? CeilAllowance : 0;
         const double s = Sign(x), a = std::fabs(x);
         r = d >= 0 ? SafeDiv(std::trunc(m * a + up), m) * s : s * m * std::trunc(SafeDiv(a, m) + up);
     }
@@ -329,22 +320,7 @@ void SetResult(int n, double x) {
 }
 
 void InstallMathFunctions() {
-    for (int op : {FnNA, FnERR, FnPI, FnFALSE, FnTRUE}) SetOpHandler(op, Constant);
-    SetOpHandler(FnRAND, Random);
-    for (int op : {FnABS, FnINT, FnSQRT, FnLOG, FnLN, FnSIN, FnCOS, FnTAN, FnATAN, FnASIN, FnACOS, FnEXP, FnCSC,
-                   FnCTN, FnSEC, FnCOSH, FnSINH, FnTANH, FnASINH, FnACOSH, FnATANH})
-        SetOpHandler(op, OneArg);
-    SetOpHandler(FnISNA, ErrorTest);
-    SetOpHandler(FnISERR, ErrorTest);
-    for (int op : {FnROUND, FnCEIL, FnFLOOR}) SetOpHandler(op, Rounding);
-    SetOpHandler(FnMOD, Mod);
-    SetOpHandler(FnLOGB, Logb);
-    SetOpHandler(FnFACT, FactorialHandler);
-    SetOpHandler(FnPERM, Perm);
-    SetOpHandler(FnCOMB, Comb);
-    SetOpHandler(FnRGB, Rgb);
-    SetOpHandler(FnIF, If);
-    SetOpHandler(FnCASE, Case);
+    KRV_MATH_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

@@ -16,23 +16,10 @@
 
 namespace krv {
 
-bool StatFirst = true;
-int32_t StatCount = 0;
-double StatSum = 0;
-double StatMin = 0, StatMax = 0;
-double StatSumSq = 0;
-double StatMean = 0;
-bool StatPass2 = false;
+TStatAccumulator StatAccumulator{true, 0, 0, 0, 0, 0, 0, false};
 PoolRef QueryCell = 0;
 
 namespace {
-
-enum StatOpcode : int {
-    FnSUM = 80, FnAVG = 81, FnCOUNT = 82, FnMIN = 83, FnMAX = 84, FnVAR = 87, FnSTD = 88,
-    FnQSUM = 91, FnQAVG = 92, FnQCOUNT = 93, FnQMIN = 94, FnQMAX = 95, FnQVAR = 96, FnQSTD = 97,
-    FnPSUM = 140, FnVARU = 149, FnSTDU = 150, FnMEDIAN = 162, FnDET = 163, FnRANK = 164, FnTRACE = 165,
-    FnAVEDEV = 170, FnSKEW = 171, FnKURT = 172, FnCOV = 173, FnCOUNTA = 181, FnXYTERP = 183, FnCOVAR = 187,
-};
 
 constexpr int MaxDetSize = 20;
 constexpr int MaxRankRows = 30, MaxRankCols = 60;
@@ -180,23 +167,25 @@ void AccumulateRange(const TRangeRec& range) {
         range);
 }
 
-bool NeedsDeviations(int op) { return op == FnVAR || op == FnSTD || op == FnVARU || op == FnSTDU; }
+bool NeedsDeviations(int op) {
+    return op == OpcodeOf("VAR") || op == OpcodeOf("STD") || op == OpcodeOf("VARU") || op == OpcodeOf("STDU");
+}
 
 // The list function's result from the totals of the first pass and, for the
 // variances, the squared deviations of the second.
 double ListResult(int op, const TTotals& t, double sumSq) {
     switch (op) {
-    case FnSUM: return t.sum;
-    case FnAVG: return SafeDiv(t.sum, t.count);
-    case FnCOUNT: return t.count;
-    case FnMIN: return t.min;
-    case FnMAX: return t.max;
-    case FnVAR: return SafeDiv(sumSq, t.count);
-    case FnSTD: return std::sqrt(SafeDiv(sumSq, t.count));
+    case OpcodeOf("SUM"): return t.sum;
+    case OpcodeOf("AVG"): return SafeDiv(t.sum, t.count);
+    case OpcodeOf("COUNT"): return t.count;
+    case OpcodeOf("MIN"): return t.min;
+    case OpcodeOf("MAX"): return t.max;
+    case OpcodeOf("VAR"): return SafeDiv(sumSq, t.count);
+    case OpcodeOf("STD"): return std::sqrt(SafeDiv(sumSq, t.count));
     default: { // the sample forms
         if (t.count < 2) CalcError = 1;
         const double v = SafeDiv(sumSq, t.count - 1.0);
-        return op == FnVARU ? v : std::sqrt(v);
+        return op == OpcodeOf("VARU") ? v : std::sqrt(v);
     }
     }
 }
@@ -268,9 +257,9 @@ void ListStatistic() {
 
 int ListTwin(int queryOp) {
     switch (queryOp) {
-    case FnQVAR: return FnVAR;
-    case FnQSTD: return FnSTD;
-    default: return queryOp - (FnQSUM - FnSUM);
+    case OpcodeOf("QVAR"): return OpcodeOf("VAR");
+    case OpcodeOf("QSTD"): return OpcodeOf("STD");
+    default: return queryOp - (OpcodeOf("QSUM") - OpcodeOf("SUM"));
     }
 }
 
@@ -475,9 +464,9 @@ void MomentHandler() {
                 CalcError = 1;
             } else {
                 switch (EvalOp) {
-                case FnAVEDEV: result = adev / n; break;
-                case FnSKEW: result = s3 / (n * sdev * sdev * sdev); break;
-                case FnKURT: result = s4 / (n * var * var) - 3; break;
+                case OpcodeOf("AVEDEV"): result = adev / n; break;
+                case OpcodeOf("SKEW"): result = s3 / (n * sdev * sdev * sdev); break;
+                case OpcodeOf("KURT"): result = s4 / (n * var * var) - 3; break;
                 default: result = SafeDiv(sdev, mean); break; // @COV
                 }
             }
@@ -614,7 +603,7 @@ void PairHandler() {
     if (MatrixArg(1, 2, a) && MatrixArg(2, 2, b)) {
         if (a.rows != b.rows || a.cols != b.cols) {
             CalcError = 1;
-        } else if (EvalOp == FnPSUM) {
+        } else if (EvalOp == OpcodeOf("PSUM")) {
             for (size_t i = 0; i < a.size(); ++i) result += a.v[i] * b.v[i];
         } else {
             const double n = double(a.size());
@@ -712,17 +701,7 @@ bool ArgRange(int k, int n, TRangeRec& range) {
 }
 
 void InstallStatFunctions() {
-    for (int op : {FnSUM, FnAVG, FnCOUNT, FnMIN, FnMAX, FnVAR, FnSTD, FnVARU, FnSTDU}) SetOpHandler(op, ListStatistic);
-    for (int op = FnQSUM; op <= FnQSTD; ++op) SetOpHandler(op, QueryStatistic);
-    SetOpHandler(FnMEDIAN, MedianHandler);
-    for (int op : {FnAVEDEV, FnSKEW, FnKURT, FnCOV}) SetOpHandler(op, MomentHandler);
-    SetOpHandler(FnCOUNTA, CountaHandler);
-    SetOpHandler(FnTRACE, TraceHandler);
-    SetOpHandler(FnDET, DetHandler);
-    SetOpHandler(FnRANK, RankHandler);
-    SetOpHandler(FnPSUM, PairHandler);
-    SetOpHandler(FnCOVAR, PairHandler);
-    SetOpHandler(FnXYTERP, XyterpHandler);
+    KRV_STAT_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

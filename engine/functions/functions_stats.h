@@ -14,13 +14,25 @@ void InstallStatFunctions();
 // The statistics accumulator. A caller sets StatFirst before gathering; the
 // next value resets the totals. In the second pass (StatPass2) only the sum
 // of squared deviations from StatMean grows.
-extern bool StatFirst;
-extern int32_t StatCount;
-extern double StatSum;
-extern double StatMin, StatMax;
-extern double StatSumSq;
-extern double StatMean;
-extern bool StatPass2;
+struct TStatAccumulator {
+    bool first;
+    int32_t count;
+    double sum;
+    double min, max;
+    double sumSq;
+    double mean;
+    bool pass2;
+};
+extern TStatAccumulator StatAccumulator;
+// Each field by its own name.
+inline constexpr bool& StatFirst = StatAccumulator.first;
+inline constexpr int32_t& StatCount = StatAccumulator.count;
+inline constexpr double& StatSum = StatAccumulator.sum;
+inline constexpr double& StatMin = StatAccumulator.min;
+inline constexpr double& StatMax = StatAccumulator.max;
+inline constexpr double& StatSumSq = StatAccumulator.sumSq;
+inline constexpr double& StatMean = StatAccumulator.mean;
+inline constexpr bool& StatPass2 = StatAccumulator.pass2;
 
 // The cell @X stands for while a query's criteria formula runs; 0 otherwise.
 extern PoolRef QueryCell;
@@ -53,3 +65,35 @@ private:
 };
 
 } // namespace krv
+
+// The rows of this family, row(opcode, name, argument class, handler): the
+// catalogue takes the first three, the installer above the handlers.
+#define KRV_STAT_FUNCTIONS(row) \
+    row(80, "SUM", ClassFuncList, ListStatistic) \
+    row(81, "AVG", ClassFuncList, ListStatistic) \
+    row(82, "COUNT", ClassFuncList, ListStatistic) \
+    row(83, "MIN", ClassFuncList, ListStatistic) \
+    row(84, "MAX", ClassFuncList, ListStatistic) \
+    row(87, "VAR", ClassFuncList, ListStatistic) \
+    row(88, "STD", ClassFuncList, ListStatistic) \
+    row(91, "QSUM", ClassFunc3, QueryStatistic) \
+    row(92, "QAVG", ClassFunc3, QueryStatistic) \
+    row(93, "QCOUNT", ClassFunc3, QueryStatistic) \
+    row(94, "QMIN", ClassFunc3, QueryStatistic) \
+    row(95, "QMAX", ClassFunc3, QueryStatistic) \
+    row(96, "QVAR", ClassFunc3, QueryStatistic) \
+    row(97, "QSTD", ClassFunc3, QueryStatistic) \
+    row(140, "PSUM", ClassFunc2, PairHandler) \
+    row(149, "VARU", ClassFuncList, ListStatistic) \
+    row(150, "STDU", ClassFuncList, ListStatistic) \
+    row(162, "MEDIAN", ClassFunc1, MedianHandler) \
+    row(163, "DET", ClassFunc1, DetHandler) \
+    row(164, "RANK", ClassFunc1, RankHandler) \
+    row(165, "TRACE", ClassFunc1, TraceHandler) \
+    row(170, "AVEDEV", ClassFunc1, MomentHandler) \
+    row(171, "SKEW", ClassFunc1, MomentHandler) \
+    row(172, "KURT", ClassFunc1, MomentHandler) \
+    row(173, "COV", ClassFunc1, MomentHandler) \
+    row(181, "COUNTA", ClassFunc1, CountaHandler) \
+    row(183, "XYTERP", ClassFunc3, XyterpHandler) \
+    row(187, "COVAR", ClassFunc2, PairHandler)

@@ -16,11 +16,6 @@ namespace krv {
 namespace {
 
 // Opcodes of the family (fixed by the worksheet-file formula code).
-enum : int {
-    OpLength = 70, OpVal = 71, OpStr = 72, OpMid = 73, OpChr = 74, OpOrd = 75, OpFind = 76,
-    OpRepeat = 101, OpUpper = 102, OpLower = 103, OpLeft = 104, OpRight = 105, OpProper = 107,
-    OpTrim = 109, OpClean = 110, OpExact = 113, OpHex = 146, OpDec = 147, OpDms = 180,
-};
 
 // The first argument's error flag stays with the result anyway; these
 // arguments pass theirs on too.
@@ -116,7 +111,7 @@ void LeftRightHandler() {
     PassErrors(2, {2});
     const int n = RoundToInt(ArgNumber(2, 2));
     const std::string s = ArgText(1, 2);
-    TextResult(2, EvalOp == OpLeft ? Copy(s, 1, n) : Copy(s, int(s.size()) - n + 1, n));
+    TextResult(2, EvalOp == OpcodeOf("LEFT") ? Copy(s, 1, n) : Copy(s, int(s.size()) - n + 1, n));
 }
 
 void MidHandler() {
@@ -156,10 +151,10 @@ void ExactHandler() {
 void CaseHandler() {
     std::string s = ArgText(1, 1);
     switch (EvalOp) {
-    case OpUpper: UpperStr(s); break;
-    case OpLower: LowerStr(s); break;
-    case OpProper: ProperStr(s); break;
-    case OpTrim: TrimSpaces(s); break;
+    case OpcodeOf("UPPER"): UpperStr(s); break;
+    case OpcodeOf("LOWER"): LowerStr(s); break;
+    case OpcodeOf("PROPER"): ProperStr(s); break;
+    case OpcodeOf("TRIM"): TrimSpaces(s); break;
     default: StripControlChars(s); break;
     }
     TextResult(1, s);
@@ -207,21 +202,7 @@ void DmsHandler() {
 } // namespace
 
 void InstallTextFunctions() {
-    SetOpHandler(OpLength, LengthHandler);
-    SetOpHandler(OpVal, ValHandler);
-    SetOpHandler(OpStr, StrHandler);
-    SetOpHandler(OpMid, MidHandler);
-    SetOpHandler(OpChr, ChrHandler);
-    SetOpHandler(OpOrd, OrdHandler);
-    SetOpHandler(OpFind, FindHandler);
-    SetOpHandler(OpRepeat, RepeatHandler);
-    SetOpHandler(OpLeft, LeftRightHandler);
-    SetOpHandler(OpRight, LeftRightHandler);
-    SetOpHandler(OpExact, ExactHandler);
-    for (int op : {OpUpper, OpLower, OpProper, OpTrim, OpClean}) SetOpHandler(op, CaseHandler);
-    SetOpHandler(OpHex, HexHandler);
-    SetOpHandler(OpDec, DecHandler);
-    SetOpHandler(OpDms, DmsHandler);
+    KRV_TEXT_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

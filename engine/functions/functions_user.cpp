@@ -18,8 +18,6 @@ double XValue = 0;
 
 namespace {
 
-enum : int { OpX = 138, OpIntg = 182, OpRecur = 184 };
-
 constexpr int RecurEvaluations = 20; // the 20th evaluation is a failure
 constexpr int RombergLevels = 4;     // 16, 32, 64 and 128 intervals
 
@@ -176,9 +174,7 @@ void RecurHandler() {
 
 void InstallEvaluatingFunctions() {
     SetOpHandler(OpRangeFunc, RangeFunctionCall);
-    SetOpHandler(OpX, XHandler);
-    SetOpHandler(OpIntg, IntgHandler);
-    SetOpHandler(OpRecur, RecurHandler);
+    KRV_EVALUATING_FUNCTIONS(KRV_INSTALL_HANDLER)
 }
 
 } // namespace krv

@@ -11,7 +11,14 @@ namespace krv {
 // each inner evaluation, and by the data tools.
 extern double XValue;
 
-// Puts the handlers of opcode 255, @X, @INTG and @RECUR into OpHandlers.
+// Puts the handlers of opcode 255 and of this family into OpHandlers.
 void InstallEvaluatingFunctions();
 
 } // namespace krv
+
+// The rows of this family, row(opcode, name, argument class, handler): the
+// catalogue takes the first three, the installer above the handlers.
+#define KRV_EVALUATING_FUNCTIONS(row) \
+    row(138, "X", ClassFunc0, XHandler) \
+    row(182, "INTG", ClassFunc3, IntgHandler) \
+    row(184, "RECUR", ClassFunc3, RecurHandler)

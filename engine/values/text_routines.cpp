@@ -463,8 +463,4 @@ void PushWord(uint16_t w) {
 
 void PopWord(uint16_t& w) { w = WordStackTop > 0 ? WordStack[--WordStackTop] : 0; }
 
-void NoOp() {}
-void NoOpCell(int, int) {}
-void IgnoreText(const std::string&) {}
-
 } // namespace krv

@@ -67,9 +67,4 @@ void VersionText(std::string& s);
 void PushWord(uint16_t w);
 void PopWord(uint16_t& w);
 
-// Do-nothing routines for callers that must pass one.
-void NoOp();
-void NoOpCell(int row, int col);
-void IgnoreText(const std::string& s);
-
 } // namespace krv

@@ -391,8 +391,7 @@ void FormatValue(int width, TFormatCode format, std::string& s, double x) {
 
 TFormatCode ParseFormatCode(const std::string& text) {
     if (text.empty()) return FmtDefault;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    const char letter = UpperChar(text[0]);
     int n = 0;
     bool hasDigits = false;
     for (size_t i = 1; i < text.size() && i <= 2 && text[i] >= '0' && text[i] <= '9'; ++i) {

@@ -143,7 +143,7 @@ TEST_F(FormatPicker, EnterInTheFormatListMovesToThePart) {
     EXPECT_EQ(Focus(), static_cast<QWidget*>(picker->Digits->Edit()));
 }
 
-TEST_F(FormatPicker, StartsWithTheDocumentedOptionItems) {
+TEST_F(FormatPicker, StartsWithItsDefaultSizeAndOptionItems) {
     EXPECT_EQ(picker->size(), QSize(200, 224));
     EXPECT_EQ(picker->DateList->Itemindex(), 1);
     EXPECT_EQ(picker->TimeList->Itemindex(), 0);

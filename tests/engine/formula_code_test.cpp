@@ -279,7 +279,7 @@ TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
     // "{" is byte 123, the @LINK opcode, but inside a string it is no call.
     PutFormula(0, 8, CodeBuilder().Str("{x").End());
     EXPECT_EQ(LinkUsed, 0);
-    PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpLink).End());
+    PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpcodeOf("LINK")).End());
     EXPECT_EQ(LinkUsed, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/formula/function_catalogue.h"
 
+#include "engine/formula/evaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -106,6 +108,19 @@ TEST(FunctionCatalogue, LookupMatchesExactNamesOnly) {
     EXPECT_EQ(LookupFunction(""), 0);
     EXPECT_EQ(LookupFunction(std::string(80, 'A')), 0);
     EXPECT_EQ(LookupFunction(std::string_view("SUM\0", 4)), 0);
+}
+
+// A row whose handler the installers leave out evaluates to ERR: only the
+// unnamed opcodes and @REPLACE may share the handler of opcode 27.
+TEST(FunctionCatalogue, EveryNamedFunctionGetsItsHandler) {
+    FillOpHandlers();
+    const TOpHandler none = OpHandlers[27];
+    std::set<std::string> withoutHandler;
+    for (int op = 27; op <= FuncNameCount; ++op)
+        if (OpHandlers[size_t(op)] == none && !FuncName(op).empty()) withoutHandler.insert(FuncName(op));
+    EXPECT_EQ(withoutHandler, (std::set<std::string>{"REPLACE"}));
+    EXPECT_NE(OpHandlers[OpUserFunc], none);
+    EXPECT_NE(OpHandlers[OpRangeFunc], none);
 }
 
 TEST(FunctionCatalogue, OperandLengthsByClass) {
