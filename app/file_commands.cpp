@@ -20,6 +20,7 @@
 #include "engine/values/date_time.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/recalc.h"
+#include "engine/store/range_names.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
 #include "platform/beep.h"
@@ -101,6 +102,14 @@ bool OpenWorksheet(const std::string& fileName) {
     form->UpdateExtent();
     form->tabbar1->SetItemIndex(CursorRow / std::max(1, form->RowsPerPage()));
     SetModeReady();
+    // A range named AUTOEXEC runs as a macro once the file is open.
+    if (const int autoexec = FindRangeName("AUTOEXEC"); autoexec >= 1) {
+        MessageBeep(BeepDefault);
+        form->ActivePane()->FocusGrid();
+        PumpMessages();
+        const TRangeName* n = PoolAs<TRangeName>(RangeNames[autoexec]);
+        RunMacroAt(n->range.row1, n->range.col1);
+    }
     return true;
 }
 

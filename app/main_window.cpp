@@ -42,12 +42,14 @@
 #include "engine/values/text_routines.h"
 #include "engine/files/user_functions.h"
 #include "engine/values/value_format.h"
+#include "macros/macro_interpreter.h"
 #include "controls/safe_file.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"
+#include "sheetview/sheet_buttons.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -208,6 +210,13 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     SetSheetEntry(this);
     SetSheetCommands(this);
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
+    OnCtrlMacro = [](int row, int col) { RunMacroAt(row, col); };
+    SetMacroHost(this);
+    SetButtonMacroRunner([](const std::string& macro) { RunMacroString(macro); });
+    OnButtonDrawn = [this] {
+        spbtok->SetDown(false);
+        SpQgr->SetDown(false);
+    };
     RecentFiles.clear();
     InitPool();
     FindProgramDir();
@@ -285,6 +294,9 @@ TForm1::~TForm1() {
     SetSheetServices(nullptr);
     SetSheetEntry(nullptr);
     SetSheetCommands(nullptr);
+    SetMacroHost(nullptr);
+    SetButtonMacroRunner(nullptr);
+    OnButtonDrawn = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -388,6 +400,7 @@ void TForm1::BuildBars() {
     tbarmenu1 = new tbarmenu(mdiRow, ExeDir + tbarmenu::StripFileName);
     tbarmenu1->setObjectName(QStringLiteral("tbarmenu1"));
     tbarmenu1->setToolTip(QStringLiteral("Toolbar"));
+    tbarmenu1->Onpick = [this](tbarmenu&, const std::string& macro) { tbarmenu1pick(macro); };
     tbarmenu1->SetBarheight(24);
     tbarmenu1->setFixedWidth(24);
     mdiLayout->addWidget(tbarmenu1);
@@ -942,6 +955,12 @@ void TForm1::SetEndMode(bool on) {
 
 void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
     (void)shift;
+    // Ctrl+Break in the edit line or the frame.
+    if (key == VK_CANCEL) {
+        MacroBreak();
+        key = 0;
+        return;
+    }
     if (key == VK_SHIFT)
         ShiftDown = true;
     switch (key) {
@@ -996,6 +1015,28 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::FocusGrid() {
     if (TGrid* g = ActiveGrid())
         g->FocusGrid();
+}
+
+void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+void TForm1::tbarmenu1pick(const std::string& macro) {
+    // A button without a macro holds a single blank.
+    if (SheetWindows().empty() || macro == " ")
+        return;
+    RunMacroString(macro);
+}
+
+void TForm1::spbtokClick() {
+    ButtonDrawMode = spbtok->Down() ? 1 : 0;
+    if (TGrid* pane = ActiveGrid())
+        pane->Select = !ButtonDrawMode;
+}
+
+void TForm1::sPsTEPClick() {
+    if (MacroRunning)
+        StepPause = false;
+    else
+        MacroStepMode = true;
 }
 
 void TForm1::StartWorksheet() {

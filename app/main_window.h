@@ -18,6 +18,7 @@
 #include "controls/macro_toolbar.h"
 #include "controls/palette_box.h"
 #include "controls/two_way_button.h"
+#include "macros/macro_interpreter.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "sheetview/range_prompt.h"
@@ -82,7 +83,8 @@ class TForm1 : public QMainWindow,
                public TPromptHost,
                public TSheetServices,
                public TSheetEntryPort,
-               public TSheetCommandPort {
+               public TSheetCommandPort,
+               public TMacroHost {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -155,7 +157,7 @@ public:
 
     // ---- services
     void SetModeEdit();
-    void RefreshActiveView();
+    void RefreshActiveView() override;
     void UpdateStatusAtCursor();
     void UpdateStatusLine(int row, int col) override;
     TRangeRec GetSelection();
@@ -386,13 +388,25 @@ public:
     void SetStyleAtCursor(int bit) override;
     void UndoRedo1Click();
     // The Ctrl+letter and Ctrl+digit macro waiting for the timer (25 ms), which
-    // starts it once 26 ms have passed. The macro interpreter installs
-    // OnCtrlMacro (row, col of the macro's first cell).
+    // starts it once 26 ms have passed: OnCtrlMacro (row, col of the macro's
+    // first cell) runs it.
     void MacroTimerTick();
     int PendingMacroRow = 0, PendingMacroCol = 0;
     uint32_t PendingMacroTick = 0;
     TTimer MacroTimer; // 25 ms, off until a Ctrl macro is pending
     std::function<void(int row, int col)> OnCtrlMacro;
+    // The macro pieces the worksheet windows' keys start: Ctrl+Break, Shift+F3.
+    void MacroBreak() override { krv::MacroBreak(); }
+    void SetMacroStepMode() override { MacroStepMode = true; }
+    // TMacroHost: single-step mode shows the cell in the caption.
+    void ShowCaption(const std::string& text) override;
+    // A macro toolbar button was clicked.
+    void tbarmenu1pick(const std::string& macro);
+    // Macro Single Step: a stepped macro goes on to its next cell; with no
+    // macro running the next one runs step by step.
+    void sPsTEPClick();
+    // User Button: the button-drawing mode follows its down state.
+    void spbtokClick();
     // The pane of a worksheet window that has the focus, else nullptr.
     TGrid* FocusedPane() const;
 

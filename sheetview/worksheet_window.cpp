@@ -14,6 +14,7 @@
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/sheet_buttons.h"
 #include "sheetview/sheet_services.h"
 
 namespace krv {
@@ -98,7 +99,7 @@ public:
     }
     std::vector<TSheetButtonRec> SheetButtons() override {
         TForm2* f = Form();
-        return f ? f->SheetButtons : stored_.SheetButtons();
+        return f ? f->WriteSheetButtons() : stored_.SheetButtons();
     }
     TWindowStateRec WindowState() override {
         TForm2* f = Form();
@@ -167,7 +168,7 @@ public:
     }
     void AddSheetButton(const TSheetButtonRec& button) override {
         if (TForm2* f = Form())
-            f->SheetButtons.push_back(button);
+            f->ReadSheetButton(button);
         else
             stored_.AddSheetButton(button);
     }
@@ -329,10 +330,16 @@ void TForm2::SetupPane(TGrid* g, int tag) {
         Grid1DrawRow(s, c, row, cols, cole, flag);
     };
     g->OnPress = [this](TGrid* s, bool onCells) { return Grid1Press(s, onCells); };
+    // Besides the pane's own handling: the rubber band of the button-drawing mode.
     g->OnMouseDown = [this](TGrid* s, TMouseButton b, TShiftState shift, int x, int y) {
         Grid1MouseDown(s, b, shift, x, y);
+        if (b == TMouseButton::Left) ButtonBandDown(*this, *s, x, y);
     };
-    g->Onmouseup = [this](TGrid*, TMouseButton, TShiftState, int, int) { Grid1mouseup(); };
+    g->OnMouseMove = [](TGrid* s, TShiftState, int x, int y) { ButtonBandMove(*s, x, y); };
+    g->Onmouseup = [this](TGrid* s, TMouseButton b, TShiftState, int x, int y) {
+        Grid1mouseup();
+        if (b == TMouseButton::Left) ButtonBandUp(*this, *s, x, y);
+    };
     g->Onkeydown = [this](TGrid* s, int& key, TShiftState shift) { Grid1keydown(s, key, shift); };
     g->Onkeypress = [this](TGrid* s, char& ch) { Grid1keypress(s, ch); };
     g->OnEnter = [this](TGrid* s, bool byMouse) { Grid1Enter(s, byMouse); };

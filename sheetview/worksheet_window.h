@@ -23,6 +23,7 @@ class QCloseEvent;
 namespace krv {
 
 class TForm2;
+class TMbtn;
 
 // The zoom the row painter is given; always the panes' GridZoom.
 extern int SheetZoom;
@@ -127,8 +128,16 @@ public:
     // current again afterwards. True when the file was written.
     bool SaveDocument();
 
-    // The window-record state the file keeps beside the panes.
-    std::vector<TSheetButtonRec> SheetButtons;
+    // Sheet buttons (sheet_buttons.cpp): children of Grid1's cell panel.
+    TMbtn* AddButton(const std::string& caption, const std::string& macro, int x, int y, int width, int height);
+    void ReanchorButton(TMbtn& button, int x, int y);
+    void ButtonClick(TMbtn& button);
+    void Btkeydown(TMbtn& button, int& key);
+    void modifyrc(TMbtn& button);
+    std::vector<TMbtn*> SheetButtonList() const;
+    // The file records of the buttons not deleted, in the window's order.
+    std::vector<TSheetButtonRec> WriteSheetButtons() const;
+    void ReadSheetButton(const TSheetButtonRec& rec);
 
     // Split box input (box coordinates).
     void SplitBoxDown(int x, int y);

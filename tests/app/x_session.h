@@ -152,6 +152,7 @@ protected:
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write("[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
         }
+        PrepareHome();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), disp);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -169,6 +170,9 @@ protected:
         QThread::msleep(1500);
 #endif
     }
+
+    // Files a test puts into the program directory before the program starts.
+    virtual void PrepareHome() {}
 
     // The key with Ctrl held down.
     void PressWithCtrl(unsigned long sym) {
