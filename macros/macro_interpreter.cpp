@@ -25,7 +25,6 @@ namespace krv {
 
 bool MacroBreakFlag = false;
 bool MacroStepMode = false;
-int16_t MacroRow = 0, MacroCol = 0;
 std::string MacroLine;
 int MacroPos = 1;
 std::array<TMacroCallRec, MacroCallMax + 1> MacroCallStack{};

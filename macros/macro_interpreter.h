@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sheetview/sheet_operations.h"
+
 #include "engine/host/error_box.h"
 #include "sheetview/worksheet_window_input.h"
 
@@ -46,8 +48,8 @@ extern bool MacroBreakFlag;
 extern bool MacroStepMode;
 // StepPause and WaitKeyChar (the interpreter waits for a key, which a pane
 // or the Macro Single Step button gives) belong to the worksheet window.
-// The next macro cell to load.
-extern int16_t MacroRow, MacroCol;
+// The next macro cell to load, MacroRow and MacroCol, is kept with the sheet
+// operations, which move it with its cells.
 // The coded line being run and its read position (from 1).
 extern std::string MacroLine;
 extern int MacroPos;
