@@ -153,7 +153,8 @@ public:
     }
     TRecBuf& Raw(const uint8_t* p, size_t k) {
         k = std::min(k, sizeof data_ - n_);
-        std::memcpy(data_ + n_, p, k);
+        if (k) // an empty text may have no characters at all
+            std::memcpy(data_ + n_, p, k);
         n_ += k;
         return *this;
     }

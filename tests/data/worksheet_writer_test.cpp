@@ -5,6 +5,7 @@
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
+#include "data/worksheet/wks_records.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {
@@ -135,6 +136,12 @@ TEST_F(WriterTest, TextRecordsAreCutTo240Characters) {
     Split();
     EXPECT_EQ(Find(part1, 0x26)->data, Text0(std::string(240, 'h')));
     EXPECT_EQ(Find(tail, 124)->data, Text0(std::string(240, 'c')));
+}
+
+// An empty text (a view with no characters behind it) is just its NUL.
+TEST(RecordBuilder, EmptyTextsAreOneNul) {
+    EXPECT_EQ(TRecBuf().Text(std::string_view{}).Size(), 1u);
+    EXPECT_EQ(TRecBuf().U8(7).Text("").Text("ab").Size(), 5u);
 }
 
 TEST_F(WriterTest, NineRegressionMasksAndAZeroFillTheRecord) {
