@@ -327,6 +327,11 @@ private:
     // short of a value.
     void CompileCall(CallMode mode, std::string_view token, int& balance, int args) {
         if (token.empty() || token[0] != '@') {
+            // An operand right before parentheses, as in 1(): no operator joins them.
+            if (mode == CallWithArgs) {
+                CalcError = 1;
+                return;
+            }
             CompileOperand(token);
             return;
         }
