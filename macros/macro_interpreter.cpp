@@ -1,4 +1,5 @@
 #include "macros/macro_interpreter.h"
+#include "macros/macro_commands.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -201,13 +202,12 @@ void DelayCommand() {
     }
 }
 
-// A command whose code has no command (yet): the documented refusal.
+} // namespace
+
 void NoCommand(bool family) {
     if (family) MacroNextChar();
     MacroSyntaxError();
 }
-
-} // namespace
 
 TMacroHost& MacroHost() { return Host_ ? *Host_ : SilentHost; }
 void SetMacroHost(TMacroHost* host) { Host_ = host; }
@@ -396,12 +396,10 @@ void ExecMacroCommand() {
     case MacroCode::Delay: DelayCommand(); break;
     case MacroCode::Beep: MessageBeep(BeepRefused); break;
     case MacroCode::Nothing: break;
-    // Cell, range, file, graph, print, input, menu and sound commands.
-    case 'b': case 'c': case 'm': case 'e': case 'd': case 'v': case 'h': case 'f': case 21: case 'g': case 'p':
-    case '?':
-        NoCommand(true);
-        break;
-    default: NoCommand(false); break;
+    case 'f': case 21: ExecFileCommand(code); break;
+    case 'g': case 'p': ExecGraphPrintCommand(code); break;
+    case '?': case 'L': case 'N': case 'M': case 'T': case '[': ExecInputCommand(code); break;
+    default: ExecSheetCommand(code); break;
     }
 }
 
