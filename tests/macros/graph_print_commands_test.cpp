@@ -99,7 +99,9 @@ TEST_F(GraphPrintCommandsTest, GraphCommandsSetTheRecordFields) {
         {"{GRAPHTYPE 2,\"B\"}", [](TGraphRec& g) { g.GraphType = 1; }},
         {"{GRAPHTYPE 1,\"B\"}", [](TGraphRec& g) { g.GraphType = 16; }},
         {"{GRAPHTYPE 2,\"c\"}", [](TGraphRec& g) { g.GraphType = 13; }},
-        {"{GRAPHTYPE 2,\"Polar\"}", [](TGraphRec& g) { g.GraphType = 10; }},
+        {"{GRAPHTYPE 2,\"o\"}", [](TGraphRec& g) { g.GraphType = 10; }},
+        // Only the first character counts.
+        {"{GRAPHTYPE 2,\"Polar\"}", [](TGraphRec& g) { g.GraphType = 2; }},
         {"{GRAPHTYPE 0,\"t\"}", [](TGraphRec& g) { g.GraphType = 17; }},
         {"{GRAPHTYPE 3,\"W\"}", [](TGraphRec& g) { g.GraphType = 12; }},
         {"{GRAPHTYPE 2,\"Z\"}", [](TGraphRec&) {}},
@@ -384,9 +386,10 @@ TEST_F(GraphPrintCommandsTest, PrintCommandsSetUpThePageAndStoreIt) {
         EXPECT_EQ(std::memcmp(&want, &DocSettings(), sizeof want), 0) << c.macro;
     }
     // The unused range of PRINTBORDER is not typed into the sheet.
-    int row, col;
-    GetGridCursor(row, col);
-    EXPECT_EQ(FindCell(row, col), 0);
+    GotoCell(9, 5);
+    Put("A1", "{PRINTBORDER 3,A1..B1}");
+    Run("A1");
+    EXPECT_TRUE(Empty("F10"));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -437,14 +440,15 @@ TEST_F(GraphPrintCommandsTest, PrintRangeAndPrintAllPrintToThePdfFile) {
 TEST_F(GraphPrintCommandsTest, PrintGraphPrintsANamedGraphOnly) {
     Put("B1", "3");
     Put("B2", "5");
-    Put("A1", "{GRAPHSERIES 1,B1..B2}{GRAPHHEADING 0,\"Harvest\"}{GRAPHNAME 0,\"CROP\"}{GRAPHHEADING 0,\"Other\"}");
+    Put("A1", "{GRAPHSERIES 0,C1..C2}{GRAPHSERIES 1,B1..B2}{GRAPHHEADING 0,\"Harvest\"}{GRAPHNAME 0,\"CROP\"}"
+              "{GRAPHHEADING 0,\"Other\"}");
     Put("A2", "{PRINTGRAPH \"nothing\"}");
     Run("A1");
     EXPECT_FALSE(Exists("out.pdf"));
     Put("A2", "{PRINTGRAPH \"crop\"}");
     Run("A1");
     ASSERT_EQ(PdfPages(), 1);
-    EXPECT_NE(PdfText().find("Harvest"), std::string::npos);
+    EXPECT_NE(PdfText().find("Harvest"), std::string::npos) << PdfText();
     // The current graph is the one it was.
     EXPECT_EQ(Fixed(CurGraph.Titles[0], 40), "Other");
     EXPECT_TRUE(errors.empty());
