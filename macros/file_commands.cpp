@@ -165,7 +165,9 @@ void FileImport() {
     if (!ReadRangeArg(target)) return;
     const int32_t mode = ReadArgInt();
     SaveUndo();
-    ImportText(mode + 1, target.row1, target.col1, DiskPath(name));
+    // A listing is of the macro's directory.
+    const std::string folder = MacroDirectory.empty() ? std::string(".") : MacroDirectory;
+    ImportText(mode + 1, target.row1, target.col1, DiskPath(name), folder);
     SheetChanged();
 }
 

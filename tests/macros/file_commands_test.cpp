@@ -204,6 +204,12 @@ TEST_F(FileCommandsTest, ChdirMovesOnlyTheMacrosRelativeNames) {
         EXPECT_EQ(IOResultOf(bad), IOError::PathNotFound) << bad;
         EXPECT_EQ(MacroDirectory, dir + "work/") << bad;
     }
+    // A directory listing is of the macro's directory.
+    WriteFile("work/one.lst", "");
+    WriteFile("work/two.txt", "");
+    Macro("{FILEIMPORT \"x.lst\",A20,2}");
+    EXPECT_NE(Contents("A20").find("one.lst"), std::string::npos) << Contents("A20");
+    EXPECT_TRUE(Empty("A21"));
     // Worksheet file names start there too.
     Put("A1", "5");
     Macro("{FILEEXPORT \"out.prn\",A1,2}");
@@ -325,6 +331,27 @@ TEST_F(FileCommandsTest, FileDocSetsTheDocumentInformation) {
         EXPECT_TRUE(ActiveSheet()->Modified()) << c.n;
         EXPECT_EQ(ActiveSheet()->Document()->settings.title.str(), c.title) << c.n;
     }
+}
+
+TEST_F(FileCommandsTest, FileExitClosesTheMainWindowAfterItsQuestions) {
+    Put("A1", "1");
+    ActiveSheet()->SetModified();
+    int asked = 0;
+    ConfirmHook = [&](const std::string&) {
+        ++asked;
+        return TSaveAnswer::Cancel;
+    };
+    Macro("{FILEEXIT 0}{LET B1,1}");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Num("B1"), 1);
+    ConfirmHook = [&](const std::string&) {
+        ++asked;
+        return TSaveAnswer::No;
+    };
+    Macro("{FILEEXIT 0}");
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(form->isVisible());
 }
 
 class WorksheetFilesTest : public FileCommandsTest {
