@@ -18,12 +18,15 @@
 #include "data/text_exchange/text_import.h"
 #include "engine/files/disk_path.h"
 #include "engine/functions/functions_lookup.h"
+#include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
 #include "engine/store/undo.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/text_routines.h"
 #include "macros/macro_commands.h"
 #include "macros/macro_interpreter.h"
+#include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -192,6 +195,11 @@ void FileMerge() {
     if (!ReadRangeArg(target)) return;
     const std::string source = ReadArgText();
     const int32_t flags = MergeFlags(ReadArgString());
+    // The reader places cells whatever their protection.
+    if (CellProtected(FindCell(target.row1, target.col1))) {
+        ShowError("Protected Cell");
+        return;
+    }
     SaveUndo();
     ReadWorksheetFile(name, flags, target, source);
     SheetChanged();

@@ -504,6 +504,26 @@ TEST_F(WorksheetFilesTest, ABadRangeStopsTheCommandAtTheMacroCell) {
     EXPECT_FALSE(Exists("X.PRN"));
 }
 
+TEST_F(WorksheetFilesTest, AProtectedTargetStopsTheCommandUnapplied) {
+    SaveOther();
+    WriteFile("in.prn", "abc\r\n");
+    FileDialogHook = [&](const TFileDialogSpec&) {
+        return TFileDialogResult{true, QString::fromStdString(dir + "picked.txt"), 1};
+    };
+    ActiveSettings.protection = 1;
+    for (const std::string& m : {"{FILEIMPORT " + Q("in.prn") + ",A30,0}{LET B1,1}",
+                                 "{FILEMERGE " + Q("other") + ",A30,Z100..Z101,\"FR\"}{LET B1,1}",
+                                 "{FILEPICK " + Q("") + ",\"\",A30}{LET B1,1}"}) {
+        errors.clear();
+        Macro(m);
+        EXPECT_EQ(errors, std::vector<std::string>{"Error:Protected Cell"}) << m;
+        EXPECT_TRUE(Empty("A30")) << m;
+        EXPECT_TRUE(Empty("A31")) << m;
+        EXPECT_TRUE(Empty("B1")) << m;
+    }
+    ActiveSettings.protection = 0;
+}
+
 TEST_F(WorksheetFilesTest, FilePickEntersTheChosenName) {
     TFileDialogSpec seen;
     bool choose = true;
