@@ -397,6 +397,19 @@ TEST_F(WorksheetFilesTest, FileOpenOpensBehindTheMacrosWindow) {
     EXPECT_TRUE(Empty("B3"));
 }
 
+TEST_F(WorksheetFilesTest, ClosingTheMacrosOwnSheetEndsTheMacro) {
+    ASSERT_TRUE(WriteWorksheetFile(dir + "OWN.WKS", false, TRangeRec{}));
+    ActiveSheet()->SetFileName(Upper(dir) + "OWN.WKS");
+    ActiveSheet()->StoreSettings();
+    Put("A1", "{FILECLOSE " + Q("own") + "}{LET B1,1}");
+    Put("A2", "{LET B2,1}");
+    ConfirmHook = [](const std::string&) { return TSaveAnswer::No; };
+    Run("A1");
+    EXPECT_TRUE(SheetWindows().empty());
+    EXPECT_EQ(MacroRunning, 0);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(WorksheetFilesTest, FileNewLeavesTheMacrosWindowInFront) {
     TForm2* own = ActiveSheet();
     Macro("{FILENEW}{LET A3,9}");
