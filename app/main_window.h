@@ -400,6 +400,7 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    void ViewGraph() override { View1Click(); }
     // TMacroHost: the macro file commands, through the File menu's handlers.
     void FileNew() override { NewClick(); }
     void FileSave() override { Save2Click(); }

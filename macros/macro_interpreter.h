@@ -45,6 +45,10 @@ public:
         (void)filter;
         return {};
     }
+
+    // Graph and print commands
+    // The graph window, shown as Graph > View shows it.
+    virtual void ViewGraph() {}
 };
 TMacroHost& MacroHost();
 // nullptr puts the silent stand-in back.
