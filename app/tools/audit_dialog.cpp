@@ -221,7 +221,6 @@ TAuditDlg::TAuditDlg(QWidget* parent) : QDialog(parent) {
     tabbar1->OnChange = [this](tabbar&) { tabbar1Change(); };
     Notebook1 = new QStackedWidget(this);
     Notebook1->setGeometry(8, 30, 404, 258);
-    connect(Notebook1, &QStackedWidget::currentChanged, this, [this] { Notebook1PageChanged(); });
 
     auto* tree = new QWidget;
     PEdit2 = Field(tree, "&Cell: ", 40);
@@ -285,6 +284,7 @@ TAuditDlg::TAuditDlg(QWidget* parent) : QDialog(parent) {
     Button2->setGeometry(332, 296, 80, 26);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Notebook1, &QStackedWidget::currentChanged, this, [this] { Notebook1PageChanged(); });
 
     PEdit1->OnMod = [this](TPEdit&) { PEdit1Mod(); };
     for (TPEdit* f : {PEdit2, PEdit3}) {

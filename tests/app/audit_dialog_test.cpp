@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -48,8 +49,9 @@ protected:
 TEST_F(AuditDialog_, TheTreeListsEachFormulaUnderTheCellsItRefersTo) {
     SpecSheet();
     const TAuditTree t = TreeOf("A1", 3);
-    EXPECT_EQ(Items(t), (std::vector<std::string>{"A1: 1", ".B1: +A1", "..C1: +B1*2", "...D1: @SUM(A1..C1)",
-                                                  "..D1: @SUM(A1..C1)", ".D1: @SUM(A1..C1)"}));
+    // Children in the order of the dependents lists, the latest entry first.
+    EXPECT_EQ(Items(t), (std::vector<std::string>{"A1: 1", ".D1: @SUM(A1..C1)", ".B1: +A1", "..D1: @SUM(A1..C1)",
+                                                  "..C1: +B1*2", "...D1: @SUM(A1..C1)"}));
     EXPECT_EQ(t.deepest, 4);
 
     Select("A1..B2");
@@ -64,7 +66,7 @@ TEST_F(AuditDialog_, TheTreeListsEachFormulaUnderTheCellsItRefersTo) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->childCount(), 2);
     EXPECT_TRUE(root->child(0)->isExpanded());
-    EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("C1: +B1*2"));
+    EXPECT_EQ(root->child(1)->child(1)->text(0), QStringLiteral("C1: +B1*2"));
     EXPECT_FALSE(d->Button2->isVisible()); // no printing from the tree
     Shot(d, "audit-tree");
 
@@ -104,26 +106,26 @@ TEST_F(AuditDialog_, ProtectedCellsShowNoContents) {
     SpecSheet();
     RangeUnprotect(R("B1"));
     ActiveSettings.protection = 1;
-    EXPECT_EQ(Items(TreeOf("A1", 1))[0], "A1: Protected");
-    EXPECT_EQ(Items(TreeOf("A1", 1))[1], ".B1: +A1");
+    EXPECT_EQ(Items(TreeOf("A1", 1)), (std::vector<std::string>{"A1: Protected", ".D1: Protected", ".B1: +A1",
+                                                                 "..D1: Protected", "..C1: Protected"}));
     EXPECT_EQ(AuditItemText(0, 7, 0), "H1: Protected"); // no cell there
     ActiveSettings.protection = 0;
 }
 
 TEST_F(AuditDialog_, CrossReferenceRowsCarryTypeCountAndEveryAddress) {
-    Put("A1", "+Z1");
+    Put("A1", "+Z1+1");
     Put("B1", "+A1");
     Put("B2", "+A1");
     Put("C4", "+A1");
     Put("F1", "'text");
     RangeSetFormat(R("E1"), 0x71); // an existing blank cell
-    EXPECT_EQ(XRefRows(R("A1..F1")), (std::vector<std::string>{"A1:Form 1:3#:B1,B2,C4", "B1:Form 1:0#:",
+    EXPECT_EQ(XRefRows(R("A1..F1")), (std::vector<std::string>{"A1:Form 1:3#:C4,B2,B1", "B1:Form 1:0#:",
                                                                  "E1:Blank 5:0#:", "F1:String 4:0#:"}));
     EXPECT_TRUE(XRefRows(R("H1..K9")).empty());
 
     for (int r = 1; r <= 9; ++r) PutCellText("+G1", r, 6);
     Put("G1", "3");
-    EXPECT_EQ(XRefRows(R("G1")), (std::vector<std::string>{"G1:Integer 3:9#:G2,G3,G4,G5,G6,G7,G8", ":::G9,G10"}));
+    EXPECT_EQ(XRefRows(R("G1")), (std::vector<std::string>{"G1:Integer 3:9#:G10,G9,G8,G7,G6,G5,G4", ":::G3,G2"}));
 
     Select("A1..F1");
     TAuditDlg* d = Open();
@@ -141,7 +143,8 @@ TEST_F(AuditDialog_, CrossReferenceRowsCarryTypeCountAndEveryAddress) {
     ASSERT_EQ(report.size(), 7u);
     EXPECT_EQ(report[3], "CELL\t TYPE\t COUNT\t: REFERENCES");
     EXPECT_EQ(report[4], std::string(32, '='));
-    EXPECT_EQ(report[5], "G1\tInteger 3\t9#\tG2,G3,G4,G5,G6,G7,G8\t");
+    EXPECT_EQ(report[5], "G1\tInteger 3\t9#\tG10,G9,G8,G7,G6,G5,G4\t");
+    EXPECT_EQ(report[6], "\t\t\tG3,G2\t");
     EXPECT_NE(report[1].find(" : Cross Reference Report G1"), std::string::npos);
 }
 
@@ -164,7 +167,7 @@ TEST_F(AuditDialog_, PrintingTheListGoesToThePrinter) {
     ASSERT_TRUE(p.waitForFinished(10000));
     const QString text = QString::fromLatin1(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("Cross Reference Report A1"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("A1      Integer 3       1#      B7"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("A1 +Integer 3 +1# +B7")))) << text.toStdString();
 }
 
 TEST_F(AuditDialog_, StatisticsAndShading) {

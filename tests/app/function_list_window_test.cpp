@@ -33,6 +33,14 @@ protected:
     static QString Current(const TGetFun& w) {
         return w.ListBox1->currentItem() ? w.ListBox1->currentItem()->text() : QString();
     }
+    // The frame is active again after the modal list, as a window manager makes it.
+    void Refocus() {
+        QCoreApplication::processEvents();
+        form->activateWindow();
+        form->Edit1->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->Edit1->hasFocus());
+    }
     void TearDown() override {
         if (GetFun().isVisible()) GetFun().done(0);
         GetFun().Edit1->clear();
@@ -141,6 +149,7 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
     EXPECT_EQ(form->Edit1->cursorPosition(), 8);
 
     // At the caret inside the text, after a "{" already there.
+    Refocus();
     form->SetEditText("{}");
     form->Edit1->setCursorPosition(1);
     QTimer::singleShot(0, [] {
@@ -151,6 +160,7 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
     EXPECT_EQ(form->EditText(), "{BEEP}");
 
     // F1 after a trailing "@" opens the function list; Esc adds nothing more.
+    Refocus();
     form->SetEditText("@");
     form->Edit1->setCursorPosition(1);
     QTimer::singleShot(0, [] { QTest::keyClick(GetFun().Edit1, Qt::Key_Escape); });
