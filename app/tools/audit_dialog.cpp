@@ -17,6 +17,7 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
@@ -217,7 +218,8 @@ TAuditDlg::TAuditDlg(QWidget* parent) : QDialog(parent) {
     tabbar1->SetItems({"&Tree", "&Overview", "&Stats", "&XRef"});
     tabbar1->SetMax(4);
     tabbar1->SetItemIndex(0);
-    tabbar1->setGeometry(8, 4, 260, 24);
+    tabbar1->setGeometry(8, 4, 320, 24);
+    tabbar1->SetBody(300);
     tabbar1->OnChange = [this](tabbar&) { tabbar1Change(); };
     Notebook1 = new QStackedWidget(this);
     Notebook1->setGeometry(8, 30, 404, 258);
@@ -232,6 +234,7 @@ TAuditDlg::TAuditDlg(QWidget* parent) : QDialog(parent) {
     PEdit1->Inc = 1;
     PEdit1->MinVal = 0;
     PEdit1->MaxVal = MaxAuditDepth;
+    PEdit1->SetButton(true);
     PEdit1->SetUpdn(true);
     PEdit1->SetBounds(204, 4, 120, 22);
     Outline1 = new QTreeWidget(tree);
@@ -325,7 +328,12 @@ void TAuditDlg::Notebook1PageChanged() {
     Button2->setVisible(page == 2 || page == 3);
 }
 
-void TAuditDlg::Button1Click() { hide(); }
+void TAuditDlg::Button1Click() {
+    hide();
+    ReturnFocusToSheet();
+}
+
+void TAuditDlg::reject() { Button1Click(); }
 
 void TAuditDlg::Button2Click() {
     if (Notebook1->currentIndex() == 2)

@@ -108,6 +108,8 @@ public:
     void PrintXRef();
     // The lines PrintXRef sends to the printer.
     std::vector<std::string> XRefReport() const;
+    // Esc hides the dialog as Ok does.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

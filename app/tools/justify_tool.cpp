@@ -68,6 +68,7 @@ TJustifyDlg::TJustifyDlg(QWidget* parent) : QDialog(parent) {
     PEdit2->Int = true;
     PEdit2->Inc = 1;
     PEdit2->MinVal = 0;
+    PEdit2->SetButton(true);
     PEdit2->SetUpdn(true);
     PEdit2->SetBounds(12, 38, 176, 22);
     EvaluateOnExit(*PEdit2);
