@@ -81,7 +81,7 @@ TGetFun::TGetFun(QWidget* parent)
     column->addWidget(ListBox1);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Accept(); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     Edit1->installEventFilter(this);
 }
 
@@ -133,6 +133,8 @@ void TGetFun::ListBox1Click() {
     TakePick();
     Edit1->setText(ToQString(Pick));
 }
+
+void TGetFun::ListBox1DblClick() { Accept(); }
 
 void TGetFun::Accept() {
     TakePick();

@@ -43,6 +43,7 @@ public:
     void FormActivate();
     void Edit1Change();
     void ListBox1Click();
+    void ListBox1DblClick();
     void TakePick();
     void Accept();
 

@@ -52,9 +52,9 @@ TJustifyDlg::TJustifyDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Justify"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(300, 132);
-    auto* bevel = new QFrame(this);
-    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    bevel->setGeometry(6, 6, 288, 86);
+    auto* Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(6, 6, 288, 86);
     PEdit1 = new TPEdit(this);
     PEdit1->SetCaption("&Justify Range: ");
     PEdit1->SetMargin(96);
