@@ -136,7 +136,10 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
     form->spATClick();
     EXPECT_EQ(BeepCount(), 1);
 
+    EXPECT_FALSE(form->spAT->isEnabled());
     form->EditEnter();
+    EXPECT_TRUE(form->spAT->isEnabled());
+    EXPECT_TRUE(form->SpMc->isEnabled());
     form->Edit1->setFocus();
     form->SetEditText("2+");
     form->Edit1->setCursorPosition(2);
@@ -168,7 +171,10 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
     form->PreviewKeyDown(key, TShiftState{});
     EXPECT_EQ(key, 0);
     EXPECT_EQ(form->EditText(), "@");
-    form->EditCancel();
+    form->SetEditText("");
+    form->EditExit();
+    EXPECT_FALSE(form->spAT->isEnabled());
+    EXPECT_FALSE(form->SpMc->isEnabled());
 }
 
 } // namespace
