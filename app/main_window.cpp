@@ -970,6 +970,11 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
         if (Edit1->hasFocus()) {
             MessageBeep(BeepDefault);
             key = 0;
+            const std::string text = EditText();
+            if (text.ends_with('@'))
+                spATClick();
+            else if (text.ends_with('{'))
+                SpMcClick();
         }
         break;
     case VK_F1 + 6: // F7

@@ -268,6 +268,14 @@ public:
     void Name1Click();
     void FindReplace1Click();
 
+    // ---- the sheet tools (app/tools/)
+    void Audit1Click();
+    void Justify2Click();
+    void SpwordClick();
+    // The function-pick and macro-pick buttons: the list's entry into the edit line.
+    void spATClick();
+    void SpMcClick();
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp, dialogs/tips_window.cpp)
     void Contents1Click();
     void About1Click();
