@@ -1,5 +1,5 @@
-// What users wait for in macros: the run loop's flow of control, the
-// translation of macro cells, and keys played into the edit line.
+// What users wait for in macros: the run loop's flow of control and cell
+// commands, the translation of macro cells, and keys played into the edit line.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -56,6 +56,19 @@ void BM_RunLoopFlowCommands(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_RunLoopFlowCommands)->Unit(benchmark::kMillisecond);
+
+// 20,000 rounds of a FOR loop whose body sets, copies, formats, blanks and
+// goes to cells: 100,000 cell commands.
+void BM_RunLoopCellCommands(benchmark::State& state) {
+    Program();
+    PutCellText("{FOR I1,1,20000,1}{LET J1,I1}{COPY J1,K1}{RANGEFORMAT K1,\"F2\"}{BLANK J1}{GOTO K1}{NEXT}", 0, 12);
+    for (auto _ : state) {
+        RunMacroAt(0, 12);
+        benchmark::DoNotOptimize(CellNumber(FindCell(0, 10)));
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RunLoopCellCommands)->Unit(benchmark::kMillisecond);
 
 // 10,000 macro cells of mixed keys, key words and commands.
 void BM_TranslateMacroCells(benchmark::State& state) {
