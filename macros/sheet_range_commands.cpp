@@ -10,6 +10,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/recalc.h"
+#include "engine/store/range_names.h"
 #include "engine/values/value_format.h"
 #include "macros/macro_interpreter.h"
 
@@ -69,7 +70,9 @@ void RangeCellsCommand(char second) {
         break;
     }
     case 't': {
-        if (!a.Refused() && !ProtectedTarget(range)) WriteRangeNameTable(range);
+        // A name and its address per row.
+        const TRangeRec t = Normalised(range);
+        if (!a.Refused() && !ProtectedTarget(BoxAt(t.row1, t.col1, RangeNameCount, 2))) WriteRangeNameTable(range);
         break;
     }
     }

@@ -208,7 +208,10 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::Restart, MacroCode::Exit,   MacroCode::Quit,    MacroCode::If,
                                MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
                                MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
-                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode};
+                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
+                               // The cell, range, data and settings commands and their families.
+                               '1', '2', '3', '4', '5', '6', '7', 'a', 'r', 'w', 'x', '@', 2, 'u',
+                               'b', 'c', 'm', 'e', 'd', 'v', 'h'};
     int refused = 0;
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
@@ -221,7 +224,7 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
         EXPECT_TRUE(Empty("C1")) << k.name;
         ++refused;
     }
-    EXPECT_GT(refused, 100);
+    EXPECT_GT(refused, 50);
 }
 
 TEST_F(RunLoopTest, WordsWithNothingToDoTypeTheirArguments) {
