@@ -57,18 +57,33 @@ void BM_RunLoopFlowCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_RunLoopFlowCommands)->Unit(benchmark::kMillisecond);
 
-// 20,000 rounds of a FOR loop whose body sets, copies, formats, blanks and
-// goes to cells: 100,000 cell commands.
+// 20,000 rounds of a FOR loop whose body sets and blanks cells below the
+// view: 100,000 cell commands, none of them painting.
 void BM_RunLoopCellCommands(benchmark::State& state) {
     Program();
-    PutCellText("{FOR I1,1,20000,1}{LET J1,I1}{COPY J1,K1}{RANGEFORMAT K1,\"F2\"}{BLANK J1}{GOTO K1}{NEXT}", 0, 12);
+    PutCellText("{FOR A5000,1,20000,1}{LET B5000,A5000}{BLANK B5000}{LET C5000,A5000}{BLANK C5000}"
+                "{LET D5000,A5000}{NEXT}",
+                0, 12);
     for (auto _ : state) {
         RunMacroAt(0, 12);
-        benchmark::DoNotOptimize(CellNumber(FindCell(0, 10)));
+        benchmark::DoNotOptimize(CellNumber(FindCell(4999, 3)));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_RunLoopCellCommands)->Unit(benchmark::kMillisecond);
+
+// 2,000 rounds of commands that move the cursor, copy and format: each cursor
+// move and range command paints the view, so 10,000 of them.
+void BM_RunLoopCursorAndRangeCommands(benchmark::State& state) {
+    Program();
+    PutCellText("{FOR I1,1,2000,1}{COPY I1,K1}{RANGEFORMAT K1,\"F2\"}{GOTO K1}{XDN}{BLANK K1}{NEXT}", 0, 13);
+    for (auto _ : state) {
+        RunMacroAt(0, 13);
+        benchmark::DoNotOptimize(CellNumber(FindCell(0, 10)));
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_RunLoopCursorAndRangeCommands)->Unit(benchmark::kMillisecond);
 
 // 10,000 macro cells of mixed keys, key words and commands.
 void BM_TranslateMacroCells(benchmark::State& state) {
