@@ -405,6 +405,7 @@ public:
     void MacroShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }
     void MacroSetSheetPages(int power) override;
     void MacroShowDataForm(const TRangeRec& range) override;
+    void ViewGraph() override { View1Click(); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no

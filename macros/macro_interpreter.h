@@ -30,6 +30,10 @@ public:
     // 2^power pages.
     virtual void MacroSetSheetPages(int power) { (void)power; }
     virtual void MacroShowDataForm(const TRangeRec& range) { (void)range; }
+
+    // Graph and print commands
+    // The graph window, shown as Graph > View shows it.
+    virtual void ViewGraph() {}
 };
 TMacroHost& MacroHost();
 // nullptr puts the silent stand-in back.
