@@ -262,8 +262,6 @@ public:
     int32_t ExportFilterIndex = 1;
 
     // ---- the settings and cell dialogs (app/dialogs/)
-    // The Tag of the menu item or button whose command is running.
-    int ItemTag();
     void General1Click();  // Sheet > General: the page by Tag
     void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
     void Properties1Click();

@@ -336,11 +336,13 @@ void ExecPrintCommand(char code) {
     TSheetSettings& s = ActiveSettings;
     TRangeRec range;
     switch (code) {
-    case 'a': PrintSheetRange(false); break;
+    case 'a':
+        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(false);
+        break;
     case 'r':
         if (!ReadRangeArg(range)) return;
         s.ranges[RngPrint] = range;
-        PrintSheetRange(true);
+        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(true);
         break;
     case 'n': {
         const std::string name = ReadArgString().substr(0, MaxStrLen);
@@ -350,7 +352,9 @@ void ExecPrintCommand(char code) {
         break;
     }
     case 'g':
-        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen)); index > 0) PrintNamedGraph(index);
+        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen));
+            index > 0 && ChoosePdfFile(CurrentPrinter(), AskPdfFileName))
+            PrintNamedGraph(index);
         break;
     case 'b': {
         const int32_t n = ReadArgInt();
