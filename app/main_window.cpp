@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "app/commands/command_table.h"
+#include "app/dialogs/general_dialog.h"
 #include "app/edit_line.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
@@ -33,6 +34,7 @@
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
 #include "controls/prompt_line.h"
+#include "data/dialogs/data_form.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -1032,6 +1034,13 @@ std::string TForm1::FilePick(const std::string& path, const std::string& filter)
     std::string name;
     FileNameDialog(path, filter, name);
     return name;
+}
+
+void TForm1::MacroSetSheetPages(int power) { SetSheetPages(power); }
+
+void TForm1::MacroShowDataForm(const TRangeRec& range) {
+    CurRange = range;
+    ShowDataForm(range);
 }
 
 void TForm1::tbarmenu1pick(const std::string& macro) {

@@ -406,6 +406,11 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    // TMacroHost: the cell, range, data and settings commands' menu routines.
+    void MacroUndo() override { UndoRedo1Click(); }
+    void MacroShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }
+    void MacroSetSheetPages(int power) override;
+    void MacroShowDataForm(const TRangeRec& range) override;
     void ViewGraph() override { View1Click(); }
     // TMacroHost: the macro file commands, through the File menu's handlers.
     void FileNew() override { NewClick(); }

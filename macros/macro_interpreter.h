@@ -23,6 +23,13 @@ public:
     virtual void RefreshActiveView() {}
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
+    // Cell, range, data and settings commands
+    virtual void MacroUndo() {}
+    // kind 1 quick buttons, 2 macro toolbar, 3 status bar.
+    virtual void MacroShowBar(int kind, bool visible) { (void)kind; (void)visible; }
+    // 2^power pages.
+    virtual void MacroSetSheetPages(int power) { (void)power; }
+    virtual void MacroShowDataForm(const TRangeRec& range) { (void)range; }
 
     // File and text-file commands
     // File > New, File > Save and File > Exit.

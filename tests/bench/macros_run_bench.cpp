@@ -1,6 +1,6 @@
-// What users wait for in macros: the run loop's flow of control, text files
-// written line by line, the translation of macro cells, and keys played
-// into the edit line.
+// What users wait for in macros: the run loop's flow of control and cell
+// commands, text files written line by line, the translation of macro cells,
+// and keys played into the edit line.
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -77,6 +77,34 @@ void BM_WritelnLines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_WritelnLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20,000 rounds of a FOR loop whose body sets and blanks cells below the
+// view: 100,000 cell commands, none of them painting.
+void BM_RunLoopCellCommands(benchmark::State& state) {
+    Program();
+    PutCellText("{FOR A5000,1,20000,1}{LET B5000,A5000}{BLANK B5000}{LET C5000,A5000}{BLANK C5000}"
+                "{LET D5000,A5000}{NEXT}",
+                0, 12);
+    for (auto _ : state) {
+        RunMacroAt(0, 12);
+        benchmark::DoNotOptimize(CellNumber(FindCell(4999, 3)));
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RunLoopCellCommands)->Unit(benchmark::kMillisecond);
+
+// 2,000 rounds of commands that move the cursor, copy and format: each cursor
+// move and range command paints the view, so 10,000 of them.
+void BM_RunLoopCursorAndRangeCommands(benchmark::State& state) {
+    Program();
+    PutCellText("{FOR I1,1,2000,1}{COPY I1,K1}{RANGEFORMAT K1,\"F2\"}{GOTO K1}{XDN}{BLANK K1}{NEXT}", 0, 13);
+    for (auto _ : state) {
+        RunMacroAt(0, 13);
+        benchmark::DoNotOptimize(CellNumber(FindCell(0, 10)));
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_RunLoopCursorAndRangeCommands)->Unit(benchmark::kMillisecond);
 
 // 10,000 macro cells of mixed keys, key words and commands.
 void BM_TranslateMacroCells(benchmark::State& state) {

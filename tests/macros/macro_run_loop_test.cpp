@@ -210,7 +210,10 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
                                MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
                                // the file and text-file families
-                               'f', char(21)};
+                               'f', char(21),
+                               // The cell, range, data and settings commands and their families.
+                               '1', '2', '3', '4', '5', '6', '7', 'a', 'r', 'w', 'x', '@', 2, 'u',
+                               'b', 'c', 'm', 'e', 'd', 'v', 'h'};
     int refused = 0;
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
