@@ -6,6 +6,9 @@
 #include <QRawFont>
 #include <cmath>
 #include <map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <tuple>
 
 #include "platform/text.h"
@@ -116,6 +119,7 @@ struct TGlyphMask {
     State state = Unmade;
     int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
     std::vector<uint8_t> cover;
+    std::vector<std::pair<int, int>> spans; // per row: the columns with any coverage
 };
 
 // Glyphs and advances of one font for the 8-bit characters.
@@ -140,6 +144,29 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
 // A text pixel of opaque colour c at coverage a, as Qt blends it (exact
 // at 0 and 255 too: the multiply by 255 keeps every byte).
 inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
+
+// Blends n pixels of coverage: dst = shade[a] + dst x (255 - a) / 255.
+void BlendRow(uint32_t* dst, const uint8_t* cover, int n, const uint32_t* shade) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= n; i += 4) {
+        const uint8_t* a = cover + i;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        // Each pixel's 255 - a in the four 16-bit lanes of its bytes.
+        const __m128i invLo = _mm_sub_epi16(full, _mm_set_epi16(a[1], a[1], a[1], a[1], a[0], a[0], a[0], a[0]));
+        const __m128i invHi = _mm_sub_epi16(full, _mm_set_epi16(a[3], a[3], a[3], a[3], a[2], a[2], a[2], a[2]));
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invLo);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invHi);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+        const __m128i s = _mm_set_epi32(int(shade[a[3]]), int(shade[a[2]]), int(shade[a[1]]), int(shade[a[0]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(_mm_packus_epi16(lo, hi), s));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
+}
 
 void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QColor colour) {
     QPainter p(&img);
@@ -182,9 +209,15 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     if (x1 >= 0) {
         m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
         m.cover.resize(size_t(m.w) * m.h);
-        for (int y = 0; y < m.h; ++y)
-            for (int x = 0; x < m.w; ++x)
-                m.cover[size_t(y) * m.w + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
+        for (int y = 0; y < m.h; ++y) {
+            int first = m.w, end = 0;
+            for (int x = 0; x < m.w; ++x) {
+                const uint8_t a = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
+                m.cover[size_t(y) * m.w + x] = a;
+                if (a) first = std::min(first, x), end = x + 1;
+            }
+            m.spans.emplace_back(std::min(first, end), end);
+        }
     }
     QImage qt(w, h, QImage::Format_RGB32), own(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
@@ -991,13 +1024,13 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
     for (size_t i = 0; i < runBytes_.size(); ++i) {
         const TGlyphMask& m = glyphs_->masks[runBytes_[i]];
         const int gx = x + int(runPositions_[qsizetype(i)].x()) + m.dx, gy = y + m.dy;
-        const int c0 = std::max(gx, clip.left()), c1 = std::min(gx + m.w, clip.right() + 1);
         const int r0 = std::max(gy, clip.top()), r1 = std::min(gy + m.h, clip.bottom() + 1);
         for (int row = r0; row < r1; ++row) {
-            auto* dst = reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_);
-            const uint8_t* cover = m.cover.data() + size_t(row - gy) * m.w - gx;
-            for (int col = c0; col < c1; ++col)
-                dst[col] = shade[cover[col]] + ByteMul(dst[col], 255 - cover[col]);
+            const auto [first, end] = m.spans[size_t(row - gy)];
+            const int c0 = std::max(gx + first, clip.left()), c1 = std::min(gx + end, clip.right() + 1);
+            if (c0 < c1)
+                BlendRow(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
+                         m.cover.data() + size_t(row - gy) * m.w + (c0 - gx), c1 - c0, shade);
         }
     }
     return true;
