@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QRawFont>
 #include <cmath>
+#include <cstring>
 #include <map>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -145,23 +146,29 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
 // at 0 and 255 too: the multiply by 255 keeps every byte).
 inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
 
-// Blends n pixels of coverage: dst = shade[a] + dst x (255 - a) / 255.
-void BlendRow(uint32_t* dst, const uint8_t* cover, int n, const uint32_t* shade) {
+// Blends n pixels of coverage: dst = c x a / 255 + dst x (255 - a) / 255.
+void BlendRow(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, const uint32_t* shade) {
     int i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    // Qt's byte multiply in 16-bit lanes: (t + t / 256 + 128) / 256.
+    auto mul = [&](__m128i x, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(x, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
     for (; i + 4 <= n; i += 4) {
-        const uint8_t* a = cover + i;
+        uint32_t four;
+        std::memcpy(&four, cover + i, 4);
+        // Each pixel's coverage in the four 16-bit lanes of its bytes.
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero);
+        const __m128i a32 = _mm_unpacklo_epi16(a16, a16);
+        const __m128i aLo = _mm_unpacklo_epi32(a32, a32), aHi = _mm_unpackhi_epi32(a32, a32);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        // Each pixel's 255 - a in the four 16-bit lanes of its bytes.
-        const __m128i invLo = _mm_sub_epi16(full, _mm_set_epi16(a[1], a[1], a[1], a[1], a[0], a[0], a[0], a[0]));
-        const __m128i invHi = _mm_sub_epi16(full, _mm_set_epi16(a[3], a[3], a[3], a[3], a[2], a[2], a[2], a[2]));
-        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invLo);
-        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invHi);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-        const __m128i s = _mm_set_epi32(int(shade[a[3]]), int(shade[a[2]]), int(shade[a[1]]), int(shade[a[0]]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(_mm_packus_epi16(lo, hi), s));
+        const __m128i keep = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo)),
+                                              mul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi)));
+        const __m128i add = _mm_packus_epi16(mul(c, aLo), mul(c, aHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(keep, add));
     }
 #endif
     for (; i < n; ++i)
@@ -463,7 +470,8 @@ QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0,
 bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
 
 bool TCanvas::DirectClip(QRect& clip) const {
-    if (!bits_)
+    // A window or viewport set on the painter (print pages) scales: Qt draws.
+    if (!bits_ || painter_.viewTransformEnabled())
         return false;
     if (!st_.clipped) {
         clip = QRect(0, 0, width_, height_);
@@ -1014,7 +1022,8 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
     }
     // The colour at every coverage, so that a pixel costs one multiply.
     thread_local uint32_t shade[256], shaded = 0;
-    if (const uint32_t colour = ToQColor(st_.textColor).rgb(); colour != shaded) {
+    const uint32_t colour = ToQColor(st_.textColor).rgb();
+    if (colour != shaded) {
         for (uint32_t a = 0; a < 256; ++a)
             shade[a] = ByteMul(colour, a);
         shaded = colour;
@@ -1030,7 +1039,7 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
             const int c0 = std::max(gx + first, clip.left()), c1 = std::min(gx + end, clip.right() + 1);
             if (c0 < c1)
                 BlendRow(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
-                         m.cover.data() + size_t(row - gy) * m.w + (c0 - gx), c1 - c0, shade);
+                         m.cover.data() + size_t(row - gy) * m.w + (c0 - gx), c1 - c0, colour, shade);
         }
     }
     return true;
@@ -1063,7 +1072,9 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, con
     if (st_.bkMode == TBkMode::Opaque)
         painter_.fillRect(QRect(x + dx, y + base - asc, w, asc + desc), ToQColor(st_.bkColor));
     QColor tc = ToQColor(st_.textColor);
-    if (glyphs && !rotated && GlyphsDirect(x + dx, y + base, clipTo)) {
+    // Only Qt's text needs the painter's pen set to the text colour.
+    const bool direct = glyphs && !rotated && GlyphsDirect(x + dx, y + base, clipTo);
+    if (direct) {
     } else if (glyphs) {
         painter_.setPen(tc);
         QGlyphRun run;
@@ -1084,7 +1095,8 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, con
     }
     if (rotated || clipTo)
         painter_.restore();
-    ApplyPen();
+    if (!direct)
+        ApplyPen();
 }
 
 void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, -1); }
@@ -1171,6 +1183,21 @@ void TCanvas::DrawText(const TRect& r, std::string_view s, unsigned format) { Dr
 // ---- blits
 
 void TCanvas::Draw(int x, int y, const QImage& src) {
+    QRect clip;
+    if (src.format() == QImage::Format_ARGB32_Premultiplied && DirectClip(clip) &&
+        image_->format() != QImage::Format_ARGB32) {
+        // Small sprites (point symbols) by the thousand: blended here as Qt does.
+        const QRect dev = QRect(x + origin_.x, y + origin_.y, src.width(), src.height()) & clip;
+        for (int row = dev.top(); row <= dev.bottom(); ++row) {
+            auto* dst = reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_);
+            const auto* from = reinterpret_cast<const uint32_t*>(src.constScanLine(row - y - origin_.y)) - x - origin_.x;
+            for (int col = dev.left(); col <= dev.right(); ++col) {
+                const uint32_t s = from[col];
+                dst[col] = s >= 0xff000000 ? s : s + ByteMul(dst[col], 255 - (s >> 24));
+            }
+        }
+        return;
+    }
     SourceMode();
     painter_.drawImage(QPoint(x, y), src);
 }
