@@ -602,17 +602,29 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
         const int top = int(std::ceil(std::min(y1, y2) - std::abs(ny) - 0.5));
         const int end = int(std::ceil(std::max(y1, y2) + std::abs(ny) - 0.5));
         const uint32_t colour = ToQColor(st_.pen.color).rgb();
-        for (int y = std::max(top, clip.top()); y < std::min(end, clip.bottom() + 1); ++y)
-            FillSpan(y, int(std::ceil(l - 0.5)), int(std::ceil(r - 0.5)), clip, colour);
+        const int c0 = std::max(int(std::ceil(l - 0.5)), clip.left());
+        const int c1 = std::min(int(std::ceil(r - 0.5)), clip.right() + 1);
+        for (int y = std::max(top, clip.top()); c0 < c1 && y < std::min(end, clip.bottom() + 1); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
+            std::fill(row + c0, row + c1, colour);
+        }
     } else {
         FillPolygonDirect({{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}}, clip);
     }
-    const int chords = std::clamp(st_.pen.width * 2, 8, 64);
-    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-        std::vector<QPointF> cap;
-        cap.reserve(chords);
+    // The caps' corners round the centre, kept for the last pen width.
+    thread_local std::vector<QPointF> round, cap;
+    thread_local int roundWidth = 0;
+    if (roundWidth != st_.pen.width) {
+        const int chords = std::clamp(st_.pen.width * 2, 8, 64);
+        round.clear();
         for (int i = 0; i < chords; ++i)
-            cap.emplace_back(cx + half * std::cos(2 * M_PI * i / chords), cy + half * std::sin(2 * M_PI * i / chords));
+            round.emplace_back(half * std::cos(2 * M_PI * i / chords), half * std::sin(2 * M_PI * i / chords));
+        roundWidth = st_.pen.width;
+    }
+    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+        cap.clear();
+        for (const QPointF& p : round)
+            cap.emplace_back(cx + p.x(), cy + p.y());
         FillPolygonDirect(cap, clip);
     }
     st_.brush = brush;
@@ -1192,8 +1204,10 @@ void TCanvas::Draw(int x, int y, const QImage& src) {
             auto* dst = reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_);
             const auto* from = reinterpret_cast<const uint32_t*>(src.constScanLine(row - y - origin_.y)) - x - origin_.x;
             for (int col = dev.left(); col <= dev.right(); ++col) {
-                const uint32_t s = from[col];
-                dst[col] = s >= 0xff000000 ? s : s + ByteMul(dst[col], 255 - (s >> 24));
+                if (const uint32_t s = from[col]; s >= 0xff000000)
+                    dst[col] = s;
+                else if (s)
+                    dst[col] = s + ByteMul(dst[col], 255 - (s >> 24));
             }
         }
         return;
