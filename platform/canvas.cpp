@@ -119,8 +119,11 @@ struct TGlyphMask {
     enum State : uint8_t { Unmade, Usable, QtOnly };
     State state = Unmade;
     int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
+    int stride = 0;                    // w rounded up to whole groups of four, padded with 0
     std::vector<uint8_t> cover;
-    std::vector<std::pair<int, int>> spans; // per row: the columns with any coverage
+    // Per row: the columns with any coverage, widened to whole groups of four
+    // (coverage 0 leaves a pixel as it is).
+    std::vector<std::pair<int, int>> spans;
 };
 
 // Glyphs and advances of one font for the 8-bit characters.
@@ -215,15 +218,19 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
         return; // the glyph may reach past the box it was drawn in
     if (x1 >= 0) {
         m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
-        m.cover.resize(size_t(m.w) * m.h);
+        m.stride = (m.w + 3) & ~3;
+        m.cover.assign(size_t(m.stride) * m.h, 0);
         for (int y = 0; y < m.h; ++y) {
             int first = m.w, end = 0;
             for (int x = 0; x < m.w; ++x) {
                 const uint8_t a = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
-                m.cover[size_t(y) * m.w + x] = a;
+                m.cover[size_t(y) * m.stride + x] = a;
                 if (a) first = std::min(first, x), end = x + 1;
             }
-            m.spans.emplace_back(std::min(first, end), end);
+            first = std::min(first, end);
+            const int len = (end - first + 3) & ~3;
+            first = std::min(first, m.stride - len);
+            m.spans.emplace_back(first, first + len);
         }
     }
     QImage qt(w, h, QImage::Format_RGB32), own(w, h, QImage::Format_RGB32);
@@ -236,7 +243,7 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     for (int y = 0; y < m.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(own.scanLine(pen.y() + m.dy + y)) + pen.x() + m.dx;
         for (int x = 0; x < m.w; ++x)
-            BlendCover(row[x], colour.rgb(), m.cover[size_t(y) * m.w + x]);
+            BlendCover(row[x], colour.rgb(), m.cover[size_t(y) * m.stride + x]);
     }
     if (qt == own)
         m.state = TGlyphMask::Usable;
@@ -1051,7 +1058,7 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
             const int c0 = std::max(gx + first, clip.left()), c1 = std::min(gx + end, clip.right() + 1);
             if (c0 < c1)
                 BlendRow(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
-                         m.cover.data() + size_t(row - gy) * m.w + (c0 - gx), c1 - c0, colour, shade);
+                         m.cover.data() + size_t(row - gy) * m.stride + (c0 - gx), c1 - c0, colour, shade);
         }
     }
     return true;
