@@ -10,6 +10,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 #include <tuple>
 
 #include "platform/text.h"
@@ -149,9 +152,40 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
 // at 0 and 255 too: the multiply by 255 keeps every byte).
 inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
 
+#ifdef __x86_64__
+// Eight pixels a step where the processor has AVX2; the same arithmetic.
+__attribute__((target("avx2"))) int BlendRowWide(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(0x80);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Each 32-bit lane a pixel's coverage twice, then spread to its four bytes'
+        // lanes in the order the byte unpacking leaves the pixels.
+        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)));
+        const __m256i a2 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i aLo = _mm256_unpacklo_epi32(a2, a2), aHi = _mm256_unpackhi_epi32(a2, a2);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i t[4] = {_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
+                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)),
+                        _mm256_mullo_epi16(c, aLo), _mm256_mullo_epi16(c, aHi)};
+        for (__m256i& v : t)
+            v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), half), 8);
+        const __m256i sum = _mm256_add_epi32(_mm256_packus_epi16(t[0], t[1]), _mm256_packus_epi16(t[2], t[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), sum);
+    }
+    return i;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Blends n pixels of coverage: dst = c x a / 255 + dst x (255 - a) / 255.
 void BlendRow(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, const uint32_t* shade) {
     int i = 0;
+#ifdef __x86_64__
+    if (HasAvx2 && n >= 8)
+        i = BlendRowWide(dst, cover, n, colour);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
