@@ -345,5 +345,31 @@ TEST_F(GraphPaintTest, MarkersKeepAMinimumHalfSize) {
     }
 }
 
+TEST_F(GraphPaintTest, BarsCloserThanAPixelKeepTheirRegionsAndAnOddOneShows) {
+    // 2,000 categories on 400 pixels: neighbouring bars fall on one another.
+    std::vector<double> x(2000), v(2000, 5.0);
+    for (int i = 0; i < 2000; ++i) x[size_t(i)] = i + 1;
+    v[1000] = 9;
+    for (int type : {1, 16}) {
+        FreeAllCells();
+        FreeHitRegions();
+        Series(x, {v});
+        CurGraph.GraphType = uint8_t(type);
+        const QImage img = Draw(400, 300);
+        std::vector<THitRegion> bars;
+        for (const THitRegion& r : HitRegions)
+            if (r.id == 1) bars.push_back(r);
+        ASSERT_EQ(bars.size(), 2000u) << "type " << type;
+        const THitRegion &before = bars[998], &same = bars[999], &spike = bars[1000];
+        // Bars that repeat the one before them (each then drawn once).
+        EXPECT_TRUE(before.a == same.a && before.b == same.b && before.c == same.c && before.d == same.d);
+        EXPECT_EQ(spike.b, MapY(9)) << "type " << type;
+        if (type == 16) // the spike's side face, above its neighbours
+            EXPECT_EQ(At(img, spike.c + 2, spike.b + 4), ScaleColour(FillColour(1), 50));
+        else // its outline, where the plot area shows beside the others
+            EXPECT_EQ(At(img, spike.a, spike.b + 2), clBlack);
+    }
+}
+
 } // namespace
 } // namespace krv::test
