@@ -918,7 +918,9 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::SolidRect(const QRect& r, const QColor& c, bool penMode) {
-    if (QRect clip; penMode ? Direct(clip) : DirectClip(clip)) {
+    // Large ones stay with Qt, which fills them in several threads.
+    constexpr qint64 Large = 64 * 64;
+    if (QRect clip; qint64(r.width()) * r.height() <= Large && (penMode ? Direct(clip) : DirectClip(clip))) {
         const QRect dev = r.translated(origin_.x, origin_.y) & clip;
         const uint32_t v = c.rgb();
         for (int y = dev.top(); y <= dev.bottom(); ++y) {
@@ -1236,23 +1238,6 @@ void TCanvas::DrawText(const TRect& r, std::string_view s, unsigned format) { Dr
 // ---- blits
 
 void TCanvas::Draw(int x, int y, const QImage& src) {
-    QRect clip;
-    if (src.format() == QImage::Format_ARGB32_Premultiplied && DirectClip(clip) &&
-        image_->format() != QImage::Format_ARGB32) {
-        // Small sprites (point symbols) by the thousand: blended here as Qt does.
-        const QRect dev = QRect(x + origin_.x, y + origin_.y, src.width(), src.height()) & clip;
-        for (int row = dev.top(); row <= dev.bottom(); ++row) {
-            auto* dst = reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_);
-            const auto* from = reinterpret_cast<const uint32_t*>(src.constScanLine(row - y - origin_.y)) - x - origin_.x;
-            for (int col = dev.left(); col <= dev.right(); ++col) {
-                if (const uint32_t s = from[col]; s >= 0xff000000)
-                    dst[col] = s;
-                else if (s)
-                    dst[col] = s + ByteMul(dst[col], 255 - (s >> 24));
-            }
-        }
-        return;
-    }
     SourceMode();
     painter_.drawImage(QPoint(x, y), src);
 }

@@ -1,4 +1,4 @@
-// An image canvas writes texts, solid rectangles and sprites into the pixels
+// An image canvas writes texts and solid rectangles into the pixels
 // itself; a canvas on any other device leaves them to Qt. Both must give the
 // same picture, pixel for pixel.
 #include "platform/canvas.h"
@@ -111,23 +111,6 @@ TEST(CanvasDirect, SolidRectanglesMatchQt) {
                   c.SetPen({clWhite, 1, TPenStyle::Solid, TPenMode::Xor});
                   c.SetBrush(TBrush::Solid(clWhite));
                   c.Rectangle({60, 60, 200, 130});
-              }),
-              0);
-}
-
-TEST(CanvasDirect, SpritesBlendAsQtDrawsThem) {
-    QImage sprite(40, 30, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const int a = x < 10 ? 0 : x < 20 ? 255 : (x * 37 + y * 11) % 256;
-            sprite.setPixel(x, y, qPremultiply(qRgba(200, 40 + y * 5, 90, a)));
-        }
-    EXPECT_EQ(Differences([&](TCanvas& c) {
-                  c.Draw(5, 5, sprite);
-                  c.Draw(300, 180, sprite); // cut by the image's edges
-                  c.SetViewportOrg(-20, 10);
-                  c.SetClipRect({60, 60, 120, 100});
-                  c.Draw(70, 50, sprite);
               }),
               0);
 }
