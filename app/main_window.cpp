@@ -873,11 +873,6 @@ void TForm1::WMInitMenu() {
         EnableSheetMenus(w);
 }
 
-int TForm1::ItemTag() {
-    const auto* item = qobject_cast<QAction*>(sender());
-    return item ? item->data().toInt() : 0;
-}
-
 void TForm1::PopupMenu1Popup() { EnableByRule(RuleClipText, ClipboardHoldsCells()); }
 
 // ---------------------------------------------------------------- recent files

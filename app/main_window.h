@@ -262,8 +262,6 @@ public:
     int32_t ExportFilterIndex = 1;
 
     // ---- the settings and cell dialogs (app/dialogs/)
-    // The Tag of the menu item or button whose command is running.
-    int ItemTag();
     void General1Click();  // Sheet > General: the page by Tag
     void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
     void Properties1Click();
@@ -400,6 +398,7 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    void ViewGraph() override { View1Click(); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no

@@ -314,12 +314,8 @@ void Tmyprint::btn1Click() {
         StoreSheetSettings();
         hide();
         QCoreApplication::processEvents();
-        bool go = true;
-        if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {
-            std::string name;
-            go = SaveDialog && SaveDialog("PDF (*.pdf)|*.pdf", "pdf", name);
-            if (go) Printer.setOutputFileName(ToQString(name));
-        }
+        const bool go = ChoosePdfFile(
+            Printer, [this](std::string& name) { return SaveDialog && SaveDialog("PDF (*.pdf)|*.pdf", "pdf", name); });
         if (go) PrintSheetRange(rb2->isChecked());
     } else {
         PrintNamedGraph(cmb2->currentIndex());

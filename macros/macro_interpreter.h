@@ -23,6 +23,10 @@ public:
     virtual void RefreshActiveView() {}
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
+
+    // Graph and print commands
+    // The graph window, shown as Graph > View shows it.
+    virtual void ViewGraph() {}
 };
 TMacroHost& MacroHost();
 // nullptr puts the silent stand-in back.
