@@ -157,6 +157,8 @@ void TForm1::EditLineKeyPress(char& ch) {
 }
 
 void TForm1::EditEnter() {
+    spAT->setEnabled(true);
+    SpMc->setEnabled(true);
     if (EditMode)
         SetModeEdit();
     EnableAllMenus(false);
@@ -275,6 +277,8 @@ void TForm1::EditExit() {
     EnableAllMenus(true);
     if (!ActiveSheet())
         return;
+    spAT->setEnabled(false);
+    SpMc->setEnabled(false);
     const std::string text = EditText();
     if (!(text.empty() && !EditMode) && !Pointing) {
         if (RangePromptActive) {

@@ -970,6 +970,11 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
         if (Edit1->hasFocus()) {
             MessageBeep(BeepDefault);
             key = 0;
+            const std::string text = EditText();
+            if (text.ends_with('@'))
+                spATClick();
+            else if (text.ends_with('{'))
+                SpMcClick();
         }
         break;
     case VK_F1 + 6: // F7
@@ -1013,6 +1018,21 @@ void TForm1::FocusGrid() {
 }
 
 void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
+
+void TForm1::FileSaveAsDialog(const std::string& name) {
+    if (TForm2* form = ActiveSheet())
+        SaveAsDialog(*form, name);
+}
+
+bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(name); }
+
+std::string TForm1::FilePick(const std::string& path, const std::string& filter) {
+    std::string name;
+    FileNameDialog(path, filter, name);
+    return name;
+}
 
 void TForm1::tbarmenu1pick(const std::string& macro) {
     // A button without a macro holds a single blank.

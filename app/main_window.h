@@ -268,6 +268,14 @@ public:
     void Name1Click();
     void FindReplace1Click();
 
+    // ---- the sheet tools (app/tools/)
+    void Audit1Click();
+    void Justify2Click();
+    void SpwordClick();
+    // The function-pick and macro-pick buttons: the list's entry into the edit line.
+    void spATClick();
+    void SpMcClick();
+
     // ---- help commands (help_viewer.cpp, startup_panel.cpp, dialogs/tips_window.cpp)
     void Contents1Click();
     void About1Click();
@@ -399,6 +407,15 @@ public:
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
     void ViewGraph() override { View1Click(); }
+    // TMacroHost: the macro file commands, through the File menu's handlers.
+    void FileNew() override { NewClick(); }
+    void FileSave() override { Save2Click(); }
+    void FileExit() override { Exit1Click(); }
+    bool FileSaveAs(const std::string& name) override;
+    void FileSaveAsDialog(const std::string& name) override;
+    bool FileOpen(const std::string& name) override;
+    void FileCloseAll() override { CloseAll1Click(); }
+    std::string FilePick(const std::string& path, const std::string& filter) override;
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no

@@ -1,6 +1,7 @@
 // The graph family writes the current graph with the value codes of the
 // graph settings dialog, keeps named graphs and shows the graph window; the
 // print family sets up the sheet's page and prints through the print engine.
+#include "macros/file_commands.h"
 #include "macros/macro_commands.h"
 
 #include <QPageLayout>
@@ -348,7 +349,7 @@ void ExecPrintCommand(char code) {
         const std::string name = ReadArgString().substr(0, MaxStrLen);
         if (!ReadRangeArg(range)) return;
         s.ranges[RngPrint] = range;
-        PrintRangeToFile(name, s.ranges[RngPrint]);
+        PrintRangeToFile(MacroPath(name), s.ranges[RngPrint]);
         break;
     }
     case 'g':

@@ -14,7 +14,7 @@ std::span<const TCommand> EditMenuCommands() {
         ItemRow("Edit2", "Delete1", "&Delete", "Erase Block", &TForm1::Delete1Click, RuleAlways, 0, StylePlain, "Ctrl+D"),
         SeparatorRow("Edit2"),
         ItemRow("Edit2", "FindReplace1", "&Find/Replace...", "Search for string", &TForm1::FindReplace1Click),
-        ItemRow("Edit2", "Word1", "&Word...", "Simple Word Processor", nullptr),
+        ItemRow("Edit2", "Word1", "&Word...", "Simple Word Processor", &TForm1::SpwordClick),
     };
     return rows;
 }

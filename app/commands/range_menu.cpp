@@ -11,7 +11,7 @@ std::span<const TCommand> RangeMenuCommands() {
         ItemRow("Range2", "Copy1", "&Copy...", "", &TForm1::Copy1Click),
         ItemRow("Range2", "Erase1", "&Erase", "", &TForm1::Erase1Click),
         ItemRow("Range2", "Name1", "&Name ...", "", &TForm1::Name1Click),
-        ItemRow("Range2", "Justify2", "&Justify ...", "", nullptr),
+        ItemRow("Range2", "Justify2", "&Justify ...", "", &TForm1::Justify2Click),
         SeparatorRow("Range2"),
         ItemRow("Range2", "Format2", "&Format", "", &TForm1::Format2Click, RuleAlways, 0),
         ItemRow("Range2", "Option2", "&Shade", "", &TForm1::Format2Click, RuleAlways, 1),

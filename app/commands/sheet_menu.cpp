@@ -27,7 +27,7 @@ std::span<const TCommand> SheetMenuCommands() {
         ItemRow("Sheet1", "Macro1", "&Macro Step", "", nullptr),
         ItemRow("Sheet1", "Colwidth1", "&Colwidth...", "", &TForm1::Rowheight1Click, RuleAlways, 1),
         ItemRow("Sheet1", "Rowheight1", "&Rowheight...", "", &TForm1::Rowheight1Click, RuleAlways, 2),
-        ItemRow("Sheet1", "Audit1", "&Audit...", "", nullptr),
+        ItemRow("Sheet1", "Audit1", "&Audit...", "", &TForm1::Audit1Click),
         SubmenuRow("Sheet1", "External1", "&External @"),
         ItemRow("External1", "Table2", "&Table", "", &TForm1::Table2Click),
         ItemRow("External1", "Reset1", "&Reset", "", &TForm1::Reset1Click),

@@ -72,13 +72,11 @@ TEST_F(Frame, WithoutAWorksheetOnlyFileAndHelpWork) {
     EXPECT_FALSE(form->Panel2->isEnabled());
 }
 
-TEST_F(Frame, ItemsOfCommandsStillToComeStayDisabledWhenTheirMenuIsOn) {
+TEST_F(Frame, ItemsOfCommandsAreOnWhenTheirMenuIsOn) {
     form->EnableSheetMenus(true);
     EXPECT_TRUE(form->Data1->menuAction()->isEnabled());
-    for (const char* name : {"Justify2"})
-        EXPECT_FALSE(Enabled(name)) << name;
     for (const char* name : {"Fill1", "Sort1", "Add1", "Type1", "Cut1", "Horizontal1", "FindReplace1", "Properties1",
-                             "Name1", "Format1", "Border1"})
+                             "Name1", "Format1", "Border1", "Justify2", "Audit1", "Word1"})
         EXPECT_TRUE(Enabled(name)) << name;
     form->EnableAllMenus(true);
     EXPECT_TRUE(form->Copy2->isEnabled());

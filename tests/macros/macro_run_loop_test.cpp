@@ -208,7 +208,9 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::Restart, MacroCode::Exit,   MacroCode::Quit,    MacroCode::If,
                                MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
                                MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
-                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode};
+                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
+                               // the file and text-file families
+                               'f', char(21)};
     int refused = 0;
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
