@@ -99,10 +99,17 @@ bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     bottom = std::min(bottom, g.PlotBottom);
     const int left = g.Stacked ? x - w.BarW / 2 : x + (w.SeriesSlot - 1) * w.BarW - (g.SeriesCount * w.BarW) / 2;
     const int right = left + w.BarW;
+    AddHitRect(s, left, y, bottom, right);
+    w.CurPoint = {left, y};
+    // Points closer than a pixel give the bar just drawn again: its faces
+    // would put the same colours on the same pixels.
+    const TRect bar{left, y, right, bottom};
+    if (w.BarDrawn && w.LastBar == bar) return true;
+    w.LastBar = bar;
+    w.BarDrawn = true;
     SetFillStyle(canvas, s);
     canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
     canvas.SetBkMode(TBkMode::Transparent);
-    AddHitRect(s, left, y, bottom, right);
     if (g.Is3D) {
         const TColor fill = FillColour(s);
         PolyPoints.clear();
@@ -120,7 +127,6 @@ bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
         canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 33)));
         canvas.Polygon(PolyPoints);
     }
-    w.CurPoint = {left, y};
     return true;
 }
 
@@ -452,6 +458,7 @@ void DrawSeries(TCanvas& canvas) {
         w.PenUp = true;
         w.LastPoint = false;
         w.ShowFlags = gr.Show[s - 1];
+        w.BarDrawn = false;
         canvas.SetPen(SeriesPen(s));
         WalkSeries(canvas, s, xr, sr, contour);
         contour = false; // every series walks the same matrix

@@ -29,6 +29,9 @@ struct TSeriesWalk {
     int ZeroY = 0, BaseY = 0;
     int BandW = 0, BarW = 0;
     int SeriesSlot = 1;
+    // The bar just drawn, while nothing else has been drawn since.
+    TRect LastBar;
+    bool BarDrawn = false;
     // The radius of radar and polar plots.
     int PolarR = 0;
     // The X cell of the point being plotted.

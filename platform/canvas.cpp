@@ -5,7 +5,14 @@
 #include <QPaintDevice>
 #include <QRawFont>
 #include <cmath>
+#include <cstring>
 #include <map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 #include <tuple>
 
 #include "platform/text.h"
@@ -108,14 +115,173 @@ QFont MakeQFont(const TFont& f) {
     return q;
 }
 
+// How Qt's raster engine covers the pixels round an integral pen position
+// with one glyph: drawing by the thousand (graph labels) blends these
+// straight into the image instead of a glyph run per text.
+struct TGlyphMask {
+    enum State : uint8_t { Unmade, Usable, QtOnly };
+    State state = Unmade;
+    int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
+    int stride = 0;                    // w rounded up to whole groups of four, padded with 0
+    std::vector<uint8_t> cover;
+    // Per row: the columns with any coverage, widened to whole groups of four
+    // (coverage 0 leaves a pixel as it is).
+    std::vector<std::pair<int, int>> spans;
+};
+
 // Glyphs and advances of one font for the 8-bit characters.
 struct TGlyphTable {
     QRawFont raw;
     quint32 index[256] = {};
     qreal advance[256] = {};
+    mutable TGlyphMask masks[256]; // made on first use
 };
 
 namespace {
+
+// Qt's multiply of the four bytes of x by a / 255.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A text pixel of opaque colour c at coverage a, as Qt blends it (exact
+// at 0 and 255 too: the multiply by 255 keeps every byte).
+inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
+
+#ifdef __x86_64__
+// Eight pixels a step where the processor has AVX2; the same arithmetic.
+__attribute__((target("avx2"))) int BlendRowWide(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(0x80);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Each 32-bit lane a pixel's coverage twice, then spread to its four bytes'
+        // lanes in the order the byte unpacking leaves the pixels.
+        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)));
+        const __m256i a2 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i aLo = _mm256_unpacklo_epi32(a2, a2), aHi = _mm256_unpackhi_epi32(a2, a2);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i t[4] = {_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
+                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)),
+                        _mm256_mullo_epi16(c, aLo), _mm256_mullo_epi16(c, aHi)};
+        for (__m256i& v : t)
+            v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), half), 8);
+        const __m256i sum = _mm256_add_epi32(_mm256_packus_epi16(t[0], t[1]), _mm256_packus_epi16(t[2], t[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), sum);
+    }
+    return i;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Blends n pixels of coverage: dst = c x a / 255 + dst x (255 - a) / 255.
+void BlendRow(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, const uint32_t* shade) {
+    int i = 0;
+#ifdef __x86_64__
+    if (HasAvx2 && n >= 8)
+        i = BlendRowWide(dst, cover, n, colour);
+#endif
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    // Qt's byte multiply in 16-bit lanes: (t + t / 256 + 128) / 256.
+    auto mul = [&](__m128i x, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(x, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, cover + i, 4);
+        // Each pixel's coverage in the four 16-bit lanes of its bytes.
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero);
+        const __m128i a32 = _mm_unpacklo_epi16(a16, a16);
+        const __m128i aLo = _mm_unpacklo_epi32(a32, a32), aHi = _mm_unpackhi_epi32(a32, a32);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i keep = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo)),
+                                              mul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi)));
+        const __m128i add = _mm_packus_epi16(mul(c, aLo), mul(c, aHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(keep, add));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
+}
+
+void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QColor colour) {
+    QPainter p(&img);
+    p.setPen(colour);
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(0, 0)});
+    p.drawGlyphRun(at, run);
+}
+
+// Records the coverage of a glyph, then checks that blending it gives
+// Qt's own pixels over a varied background; else Qt keeps drawing it.
+void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
+    m.state = TGlyphMask::QtOnly;
+    const QRectF box = raw.boundingRect(glyph);
+    constexpr int pad = 4;
+    const QPoint pen(pad - int(std::floor(box.left())), pad - int(std::floor(box.top())));
+    const int w = int(std::ceil(box.width())) + 2 * pad + 2, h = int(std::ceil(box.height())) + 2 * pad + 2;
+    if (w > 512 || h > 512)
+        return;
+    QImage white(w, h, QImage::Format_ARGB32_Premultiplied);
+    white.fill(0);
+    DrawOneGlyph(white, raw, glyph, pen, Qt::white);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(white.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = row[x];
+            if (!v)
+                continue;
+            const uint32_t a = v >> 24;
+            if ((v & 0xff) != a || ((v >> 8) & 0xff) != a || ((v >> 16) & 0xff) != a)
+                return; // coloured (sub-pixel) coverage
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1))
+        return; // the glyph may reach past the box it was drawn in
+    if (x1 >= 0) {
+        m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
+        m.stride = (m.w + 3) & ~3;
+        m.cover.assign(size_t(m.stride) * m.h, 0);
+        for (int y = 0; y < m.h; ++y) {
+            int first = m.w, end = 0;
+            for (int x = 0; x < m.w; ++x) {
+                const uint8_t a = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
+                m.cover[size_t(y) * m.stride + x] = a;
+                if (a) first = std::min(first, x), end = x + 1;
+            }
+            first = std::min(first, end);
+            const int len = (end - first + 3) & ~3;
+            first = std::min(first, m.stride - len);
+            m.spans.emplace_back(first, first + len);
+        }
+    }
+    QImage qt(w, h, QImage::Format_RGB32), own(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            qt.setPixel(x, y, qRgb(x * 37 % 256, y * 59 % 256, (x * y * 11 + 90) % 256));
+    own = qt.copy();
+    const QColor colour(200, 30, 90);
+    DrawOneGlyph(qt, raw, glyph, pen, colour);
+    for (int y = 0; y < m.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(own.scanLine(pen.y() + m.dy + y)) + pen.x() + m.dx;
+        for (int x = 0; x < m.w; ++x)
+            BlendCover(row[x], colour.rgb(), m.cover[size_t(y) * m.stride + x]);
+    }
+    if (qt == own)
+        m.state = TGlyphMask::Usable;
+}
 
 const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {
     using Key = std::tuple<QString, int, int, bool, bool, bool>;
@@ -342,8 +508,11 @@ QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0,
 
 // ---- direct drawing
 
-bool TCanvas::Direct(QRect& clip) const {
-    if (!bits_ || st_.pen.mode != TPenMode::Copy)
+bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
+
+bool TCanvas::DirectClip(QRect& clip) const {
+    // A window or viewport set on the painter (print pages) scales: Qt draws.
+    if (!bits_ || painter_.viewTransformEnabled())
         return false;
     if (!st_.clipped) {
         clip = QRect(0, 0, width_, height_);
@@ -474,17 +643,29 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
         const int top = int(std::ceil(std::min(y1, y2) - std::abs(ny) - 0.5));
         const int end = int(std::ceil(std::max(y1, y2) + std::abs(ny) - 0.5));
         const uint32_t colour = ToQColor(st_.pen.color).rgb();
-        for (int y = std::max(top, clip.top()); y < std::min(end, clip.bottom() + 1); ++y)
-            FillSpan(y, int(std::ceil(l - 0.5)), int(std::ceil(r - 0.5)), clip, colour);
+        const int c0 = std::max(int(std::ceil(l - 0.5)), clip.left());
+        const int c1 = std::min(int(std::ceil(r - 0.5)), clip.right() + 1);
+        for (int y = std::max(top, clip.top()); c0 < c1 && y < std::min(end, clip.bottom() + 1); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
+            std::fill(row + c0, row + c1, colour);
+        }
     } else {
         FillPolygonDirect({{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}}, clip);
     }
-    const int chords = std::clamp(st_.pen.width * 2, 8, 64);
-    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-        std::vector<QPointF> cap;
-        cap.reserve(chords);
+    // The caps' corners round the centre, kept for the last pen width.
+    thread_local std::vector<QPointF> round, cap;
+    thread_local int roundWidth = 0;
+    if (roundWidth != st_.pen.width) {
+        const int chords = std::clamp(st_.pen.width * 2, 8, 64);
+        round.clear();
         for (int i = 0; i < chords; ++i)
-            cap.emplace_back(cx + half * std::cos(2 * M_PI * i / chords), cy + half * std::sin(2 * M_PI * i / chords));
+            round.emplace_back(half * std::cos(2 * M_PI * i / chords), half * std::sin(2 * M_PI * i / chords));
+        roundWidth = st_.pen.width;
+    }
+    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+        cap.clear();
+        for (const QPointF& p : round)
+            cap.emplace_back(cx + p.x(), cy + p.y());
         FillPolygonDirect(cap, clip);
     }
     st_.brush = brush;
@@ -612,14 +793,14 @@ void TCanvas::Rectangle(const TRect& r) {
     if (st_.pen.style == TPenStyle::Solid) {
         QColor c = ToQColor(st_.pen.color);
         w = std::min({w, (r.Width() + 1) / 2, (r.Height() + 1) / 2});
-        painter_.fillRect(QRect(r.left, r.top, r.Width(), w), c);
+        SolidRect(QRect(r.left, r.top, r.Width(), w), c, true);
         if (r.Height() > w)
-            painter_.fillRect(QRect(r.left, r.bottom - w, r.Width(), w), c);
+            SolidRect(QRect(r.left, r.bottom - w, r.Width(), w), c, true);
         int inner = r.Height() - 2 * w;
         if (inner > 0) {
-            painter_.fillRect(QRect(r.left, r.top + w, w, inner), c);
+            SolidRect(QRect(r.left, r.top + w, w, inner), c, true);
             if (r.Width() > w)
-                painter_.fillRect(QRect(r.right - w, r.top + w, w, inner), c);
+                SolidRect(QRect(r.right - w, r.top + w, w, inner), c, true);
         }
     } else {
         painter_.save();
@@ -660,13 +841,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         if (PenVisible()) {
             // The outline covers both end columns and rows.
             const QColor c = ToQColor(st_.pen.color);
-            painter_.fillRect(QRect(l, t, r - l + 1, 1), c);
+            SolidRect(QRect(l, t, r - l + 1, 1), c, true);
             if (b > t)
-                painter_.fillRect(QRect(l, b, r - l + 1, 1), c);
+                SolidRect(QRect(l, b, r - l + 1, 1), c, true);
             if (b - t > 1) {
-                painter_.fillRect(QRect(l, t + 1, 1, b - t - 1), c);
+                SolidRect(QRect(l, t + 1, 1, b - t - 1), c, true);
                 if (r > l)
-                    painter_.fillRect(QRect(r, t + 1, 1, b - t - 1), c);
+                    SolidRect(QRect(r, t + 1, 1, b - t - 1), c, true);
             }
         }
         return;
@@ -736,6 +917,21 @@ void TCanvas::FillRect(const TRect& r) {
     FillBrushRect(r.ToQRect());
 }
 
+void TCanvas::SolidRect(const QRect& r, const QColor& c, bool penMode) {
+    // Large ones stay with Qt, which fills them in several threads.
+    constexpr qint64 Large = 64 * 64;
+    if (QRect clip; qint64(r.width()) * r.height() <= Large && (penMode ? Direct(clip) : DirectClip(clip))) {
+        const QRect dev = r.translated(origin_.x, origin_.y) & clip;
+        const uint32_t v = c.rgb();
+        for (int y = dev.top(); y <= dev.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
+            std::fill(row + dev.left(), row + dev.right() + 1, v);
+        }
+        return;
+    }
+    painter_.fillRect(r, c);
+}
+
 void TCanvas::FillBrushRect(const QRect& r) {
     // Qt's pattern fills are slow; its solid ones are quick.
     if (QRect clip; st_.brush.IsPattern() && Direct(clip)) {
@@ -745,14 +941,17 @@ void TCanvas::FillBrushRect(const QRect& r) {
             FillSpan(y, dev.left(), dev.right() + 1, clip, solid);
         return;
     }
-    painter_.fillRect(r, st_.brush.IsPattern() ? QBrush(st_.brush.Pattern()) : QBrush(ToQColor(st_.brush.Color())));
+    if (st_.brush.IsPattern())
+        painter_.fillRect(r, QBrush(st_.brush.Pattern()));
+    else
+        SolidRect(r, ToQColor(st_.brush.Color()), true);
 }
 
 void TCanvas::FillRect(const TRect& r, TColor c) {
     if (r.IsEmpty())
         return;
     SourceMode();
-    painter_.fillRect(r.ToQRect(), ToQColor(c));
+    SolidRect(r.ToQRect(), ToQColor(c), false);
 }
 
 void TCanvas::FrameRect(const TRect& r, TColor c) {
@@ -760,13 +959,13 @@ void TCanvas::FrameRect(const TRect& r, TColor c) {
         return;
     SourceMode();
     QColor q = ToQColor(c);
-    painter_.fillRect(QRect(r.left, r.top, r.Width(), 1), q);
+    SolidRect(QRect(r.left, r.top, r.Width(), 1), q, false);
     if (r.Height() > 1)
-        painter_.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), q);
+        SolidRect(QRect(r.left, r.bottom - 1, r.Width(), 1), q, false);
     if (r.Height() > 2) {
-        painter_.fillRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), q);
+        SolidRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), q, false);
         if (r.Width() > 1)
-            painter_.fillRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), q);
+            SolidRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), q, false);
     }
 }
 
@@ -819,7 +1018,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
     SourceMode();
-    painter_.fillRect(QRect(x, y, 1, 1), ToQColor(c));
+    SolidRect(QRect(x, y, 1, 1), ToQColor(c), false);
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
@@ -835,6 +1034,7 @@ bool TCanvas::LayoutGlyphs(const QString& s) {
         return false;
     runGlyphs_.resize(s.size());
     runPositions_.resize(s.size());
+    runBytes_.resize(size_t(s.size()));
     qreal x = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t u = s[i].unicode();
@@ -842,6 +1042,7 @@ bool TCanvas::LayoutGlyphs(const QString& s) {
         if (b < 0 || glyphs_->index[b] == 0)
             return false;
         runGlyphs_[i] = glyphs_->index[b];
+        runBytes_[size_t(i)] = uint8_t(b);
         runPositions_[i] = QPointF(std::round(x), 0);
         x += glyphs_->advance[b];
     }
@@ -860,7 +1061,46 @@ int TCanvas::TextHeight(const QString& s) {
     return metrics_->ascent() + metrics_->descent();
 }
 
-void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
+bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
+    QRect clip;
+    if (st_.font.underline || st_.font.strikeOut || !DirectClip(clip) ||
+        image_->format() == QImage::Format_ARGB32)
+        return false;
+    if (clipTo)
+        clip &= clipTo->ToQRect().translated(origin_.x, origin_.y);
+    for (uint8_t b : runBytes_) {
+        TGlyphMask& m = glyphs_->masks[b];
+        if (m.state == TGlyphMask::Unmade)
+            MakeMask(glyphs_->raw, glyphs_->index[b], m);
+        if (m.state != TGlyphMask::Usable)
+            return false;
+    }
+    // The colour at every coverage, so that a pixel costs one multiply.
+    thread_local uint32_t shade[256], shaded = 0;
+    const uint32_t colour = ToQColor(st_.textColor).rgb();
+    if (colour != shaded) {
+        for (uint32_t a = 0; a < 256; ++a)
+            shade[a] = ByteMul(colour, a);
+        shaded = colour;
+    }
+    x += origin_.x;
+    y += origin_.y;
+    for (size_t i = 0; i < runBytes_.size(); ++i) {
+        const TGlyphMask& m = glyphs_->masks[runBytes_[i]];
+        const int gx = x + int(runPositions_[qsizetype(i)].x()) + m.dx, gy = y + m.dy;
+        const int r0 = std::max(gy, clip.top()), r1 = std::min(gy + m.h, clip.bottom() + 1);
+        for (int row = r0; row < r1; ++row) {
+            const auto [first, end] = m.spans[size_t(row - gy)];
+            const int c0 = std::max(gx + first, clip.left()), c1 = std::min(gx + end, clip.right() + 1);
+            if (c0 < c1)
+                BlendRow(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
+                         m.cover.data() + size_t(row - gy) * m.stride + (c0 - gx), c1 - c0, colour, shade);
+        }
+    }
+    return true;
+}
+
+void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, const TRect* clipTo) {
     const QFontMetrics& m = *metrics_;
     const bool glyphs = LayoutGlyphs(s);
     const int w = glyphs ? runWidth_ : m.horizontalAdvance(s);
@@ -869,19 +1109,29 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
     int dx = h == TA_RIGHT ? -w : h == TA_CENTER ? -w / 2 : 0;
     int base = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -desc : asc;
     const bool rotated = st_.font.escapement % 3600 != 0;
-    if (rotated) {
+    if (rotated || clipTo)
         painter_.save();
+    if (rotated) {
         painter_.translate(x, y);
         painter_.rotate(-st_.font.escapement / 10.0);
         x = 0;
         y = 0;
     }
+    if (clipTo) {
+        QRegion reg(clipTo->ToQRect());
+        if (st_.clipped)
+            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
+        painter_.setClipRegion(reg);
+    }
     SourceMode();
     if (st_.bkMode == TBkMode::Opaque)
         painter_.fillRect(QRect(x + dx, y + base - asc, w, asc + desc), ToQColor(st_.bkColor));
     QColor tc = ToQColor(st_.textColor);
-    painter_.setPen(tc);
-    if (glyphs) {
+    // Only Qt's text needs the painter's pen set to the text colour.
+    const bool direct = glyphs && !rotated && GlyphsDirect(x + dx, y + base, clipTo);
+    if (direct) {
+    } else if (glyphs) {
+        painter_.setPen(tc);
         QGlyphRun run;
         run.setRawFont(glyphs_->raw);
         run.setGlyphIndexes(runGlyphs_);
@@ -890,6 +1140,7 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
         run.setStrikeOut(st_.font.strikeOut);
         painter_.drawGlyphRun(QPointF(x + dx, y + base), run);
     } else {
+        painter_.setPen(tc);
         painter_.drawText(QPoint(x + dx, y + base), s);
     }
     if (underlineIndex >= 0 && underlineIndex < s.size()) {
@@ -897,9 +1148,10 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex) {
         int uw = Advance(s.left(underlineIndex + 1)) - (ux - x - dx);
         painter_.fillRect(QRect(ux, y + base + std::max(1, m.underlinePos()), uw, std::max(1, m.lineWidth())), tc);
     }
-    if (rotated)
+    if (rotated || clipTo)
         painter_.restore();
-    ApplyPen();
+    if (!direct)
+        ApplyPen();
 }
 
 void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, -1); }
@@ -922,17 +1174,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const Q
     } else if (options & ETO_CLIPPED) {
         clip = true;
     }
-    if (clip) {
-        painter_.save();
-        QRegion reg(r.ToQRect());
-        if (st_.clipped)
-            reg = reg.intersected(st_.clip.translated(-origin_.x, -origin_.y));
-        painter_.setClipRegion(reg);
-        DrawTextAt(x, y, s, -1);
-        painter_.restore();
-    } else {
-        DrawTextAt(x, y, s, -1);
-    }
+    DrawTextAt(x, y, s, -1, clip ? &r : nullptr);
 }
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, std::string_view s) {

@@ -251,10 +251,14 @@ private:
     // pattern fills graphs draw by the thousand. False when Qt must draw;
     // clip is then the device clip, one rectangle.
     bool Direct(QRect& clip) const;
+    // The same for writes that ignore the pen's raster operation (text).
+    bool DirectClip(QRect& clip) const;
     // Whether a shape within bounds is better filled here than by Qt.
     bool DirectShape(const QRect& bounds) const;
     // Solid brushes fill with solid, pattern brushes with their pattern.
     void FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid);
+    // A solid rectangle (logical coordinates); penMode: under the pen's raster operation.
+    void SolidRect(const QRect& r, const QColor& c, bool penMode);
     // Fills r (logical coordinates) with the brush, without the pen.
     void FillBrushRect(const QRect& r);
     // Fills the pixels whose centres lie inside (even-odd), device coordinates.
@@ -263,7 +267,11 @@ private:
     void ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
     // A filled shape with the pen round its corners, device coordinates.
     void ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip);
-    void DrawTextAt(int x, int y, const QString& s, int underlineIndex);
+    // clipTo (logical coordinates) narrows the clip for this text only.
+    void DrawTextAt(int x, int y, const QString& s, int underlineIndex, const TRect* clipTo = nullptr);
+    // Blends the laid-out glyphs into the image as Qt would; false when Qt
+    // must draw them (patterns of clips, coloured or unverified glyphs).
+    bool GlyphsDirect(int x, int y, const TRect* clipTo);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and
     // measured the same way); false when the text needs full shaping.
     bool LayoutGlyphs(const QString& s);
@@ -282,6 +290,7 @@ private:
     std::unique_ptr<QFontMetrics> metrics_;
     const TGlyphTable* glyphs_ = nullptr;
     QList<quint32> runGlyphs_;
+    std::vector<uint8_t> runBytes_;
     QList<QPointF> runPositions_;
     int runWidth_ = 0;
 };

@@ -345,5 +345,44 @@ TEST_F(GraphPaintTest, MarkersKeepAMinimumHalfSize) {
     }
 }
 
+TEST_F(GraphPaintTest, BarsCloserThanAPixelKeepTheirRegionsAndAnOddOneShows) {
+    // 2,000 categories on 400 pixels: neighbouring bars fall on one another.
+    std::vector<double> x(2000);
+    for (int i = 0; i < 2000; ++i) x[size_t(i)] = i + 1;
+    auto bars = [&](int type, int spike, QImage* img) {
+        FreeAllCells();
+        FreeHitRegions();
+        std::vector<double> v(2000, 5.0);
+        if (spike >= 0) v[size_t(spike)] = 9;
+        Series(x, {v});
+        CurGraph.GraphType = uint8_t(type);
+        *img = Draw(400, 300);
+        std::vector<THitRegion> found;
+        for (const THitRegion& r : HitRegions)
+            if (r.id == 1) found.push_back(r);
+        return found;
+    };
+    for (int type : {1, 16}) {
+        QImage img;
+        const std::vector<THitRegion> flat = bars(type, -1, &img);
+        ASSERT_EQ(flat.size(), 2000u) << "type " << type;
+        // A bar in the same column as the one before it: the same bar, drawn once.
+        int k = 1000;
+        while (k < 1999 && flat[size_t(k)].a != flat[size_t(k) - 1].a) ++k;
+        const THitRegion &before = flat[size_t(k) - 1], &same = flat[size_t(k)];
+        ASSERT_TRUE(before.a == same.a && before.b == same.b && before.c == same.c && before.d == same.d);
+        // Made higher, it shows among its equals.
+        const std::vector<THitRegion> spiked = bars(type, k, &img);
+        ASSERT_EQ(spiked.size(), 2000u) << "type " << type;
+        const THitRegion& spike = spiked[size_t(k)];
+        EXPECT_EQ(spike.a, before.a) << "type " << type;
+        EXPECT_EQ(spike.b, MapY(9)) << "type " << type;
+        if (type == 16) // the spike's side face, above its neighbours
+            EXPECT_EQ(At(img, spike.c + 2, spike.b + 4), ScaleColour(FillColour(1), 50));
+        else // its outline, where the plot area shows beside the others
+            EXPECT_EQ(At(img, spike.a, spike.b + 2), clBlack);
+    }
+}
+
 } // namespace
 } // namespace krv::test
