@@ -23,6 +23,10 @@ public:
     virtual void RefreshActiveView() {}
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
+
+    // Input, menu and sound commands
+    // The main window is disabled while a macro menu is shown.
+    virtual void EnableMainWindow(bool on) { (void)on; }
 };
 TMacroHost& MacroHost();
 // nullptr puts the silent stand-in back.

@@ -208,7 +208,9 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::Restart, MacroCode::Exit,   MacroCode::Quit,    MacroCode::If,
                                MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
                                MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
-                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode};
+                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
+                               // keys, input boxes, menus from cells and sound
+                               '?', 'L', 'N', 'M', 'T', '['};
     int refused = 0;
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
@@ -221,7 +223,7 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
         EXPECT_TRUE(Empty("C1")) << k.name;
         ++refused;
     }
-    EXPECT_GT(refused, 100);
+    EXPECT_GE(refused, 100);
 }
 
 TEST_F(RunLoopTest, WordsWithNothingToDoTypeTheirArguments) {
