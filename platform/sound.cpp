@@ -216,7 +216,10 @@ public:
         device_.reset();
         ended_ = true;
     }
-    bool Playing() const override { return sink_ && !ended_; }
+    // Also over once the source is spent and the output has played all it was given.
+    bool Playing() const override {
+        return sink_ && !ended_ && !(device_->atEnd() && sink_->bytesFree() >= sink_->bufferSize());
+    }
 
 private:
     std::unique_ptr<TPullDevice> device_;

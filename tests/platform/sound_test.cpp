@@ -206,6 +206,16 @@ TEST_F(SoundTest, WaitingEndsWithTheSoundOrWhenNoLongerWanted) {
     EXPECT_EQ(sink->stops, 1);
 }
 
+TEST_F(SoundTest, TheAudioOutputEndsAToneWithOrWithoutADevice) {
+    SetSoundSink(nullptr);
+    PlaySound(ToneSource(440, 20));
+    WaitForSound([] { return true; });
+    EXPECT_FALSE(SoundPlaying());
+    PlaySound(PcmSource(TPcmSound{8000, 1, {1, 2}}, true));
+    StopSound();
+    EXPECT_FALSE(SoundPlaying());
+}
+
 TEST_F(SoundTest, MediaPlayerOpensItsFile) {
     TMediaPlayer player;
     for (QToolButton* b :
