@@ -400,6 +400,7 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    void ViewGraph() override { View1Click(); }
     void EnableMainWindow(bool on) override { setEnabled(on); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);

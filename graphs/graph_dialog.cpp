@@ -152,11 +152,6 @@ std::string FixedText(const char* field, int n) {
     return s;
 }
 
-void StoreFixed(char* field, int n, const std::string& text) {
-    std::fill(field, field + n, '\0');
-    std::copy_n(text.begin(), std::min<size_t>(text.size(), size_t(n)), field);
-}
-
 std::string GraphLine(const TGraphRec& g) {
     std::string s = g.Name.str();
     if (g.OverlayName.len) s += "(" + g.OverlayName.str() + ")";
@@ -182,6 +177,16 @@ void EvaluateField(TPEdit& e) {
 }
 
 } // namespace
+
+int GraphTypeOfItem(bool threeD, int item) {
+    if (threeD) return ThreeDTypes[std::clamp(item, 0, 5)];
+    return item == ContourItem ? ContourType : item;
+}
+
+void StoreFixed(char* field, int n, const std::string& text) {
+    std::fill(field, field + n, '\0');
+    std::copy_n(text.begin(), std::min<size_t>(text.size(), size_t(n)), field);
+}
 
 TGrange& GraphDialog(QWidget* owner) {
     if (!Instance) Instance = new TGrange(owner);
@@ -240,21 +245,19 @@ void TGrange::Build() {
     {
         QWidget* p = page();
         tabbed(p, tabbar4, Notebook5, {"&2D", "&3D"});
-        bmpBut1 = Options(Notebook5, "", {"&Xy", "&Bar", "&Pie", "&Stack", "&Line", "Cu&m", "&Hilo", "&Radar", "&Area",
-                                          "&Delta", "P&olar", "&Contour"},
-                          4);
-        BmpBut2 = Options(Notebook5, "", {"&Strip", "&Pie", "&Donut", "&Wall", "&Bar", "S&tack"}, 3);
+        bmpBut1 = Options(Notebook5, "", {GraphTypeItems2D.begin(), GraphTypeItems2D.end()}, 4);
+        BmpBut2 = Options(Notebook5, "", {GraphTypeItems3D.begin(), GraphTypeItems3D.end()}, 3);
         Notebook5->addWidget(bmpBut1);
         Notebook5->addWidget(BmpBut2);
         tabbar4->OnChange = [this](tabbar& t) { Notebook5->setCurrentIndex(std::max(t.ItemIndex(), 0)); };
         bmpBut1->Onchange = [this](TBmpBut& b) {
             if (Updating || b.Itemindex() < 0) return;
-            CurGraph.GraphType = uint8_t(b.Itemindex() == ContourItem ? ContourType : b.Itemindex());
+            CurGraph.GraphType = uint8_t(GraphTypeOfItem(false, b.Itemindex()));
             BmpBut2->SetItemindex(-1);
         };
         BmpBut2->Onchange = [this](TBmpBut& b) {
             if (Updating || b.Itemindex() < 0) return;
-            CurGraph.GraphType = uint8_t(ThreeDTypes[std::clamp(b.Itemindex(), 0, 5)]);
+            CurGraph.GraphType = uint8_t(GraphTypeOfItem(true, b.Itemindex()));
             bmpBut1->SetItemindex(-1);
         };
     }

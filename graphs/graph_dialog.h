@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/files/graph_record.h"
 
@@ -35,6 +36,18 @@ TPEdit* CaptionedField(QWidget* parent, const std::string& caption, int width);
 // A range field's text as a range: empty for an empty text, and empty (with
 // CalcError set) for a text that names no range.
 TRangeRec ParseFieldRange(const std::string& text);
+
+// The type buttons' captions; their accelerators are also the type letters
+// of the macro language.
+inline constexpr std::array<std::string_view, 12> GraphTypeItems2D = {
+    "&Xy", "&Bar", "&Pie", "&Stack", "&Line", "Cu&m", "&Hilo", "&Radar", "&Area", "&Delta", "P&olar", "&Contour"};
+inline constexpr std::array<std::string_view, 6> GraphTypeItems3D = {"&Strip", "&Pie", "&Donut",
+                                                                     "&Wall",  "&Bar", "S&tack"};
+// The GraphType of an item of the 2-D or the 3-D type buttons.
+int GraphTypeOfItem(bool threeD, int item);
+
+// A fixed-width text of the record: the text's first n characters, the rest zero.
+void StoreFixed(char* field, int n, const std::string& text);
 
 class TGrange : public QDialog {
 public:

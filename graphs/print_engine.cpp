@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -111,6 +112,13 @@ struct TLayout {
     bool Drawing() const { return wanted && canvas != nullptr; }
 };
 
+// Inches in units of 1/perInch: a margin far past any page (or none at all)
+// still gives a defined number.
+int InchesToUnits(int perInch, double inches) {
+    const double v = perInch * inches;
+    return v > 0 ? int(std::min(v, 1e6)) : 0;
+}
+
 int ScreenPixelsPerInch() {
     const QScreen* s = QGuiApplication::primaryScreen();
     const int ppi = s ? int(std::lround(s->logicalDotsPerInchY())) : 96;
@@ -129,10 +137,10 @@ void Measure(TLayout& L) {
     m.areaW = std::min(paper.width() - 2 * (pageRect.left() - paper.left()), p.width());
     m.areaH = std::min(paper.height() - 2 * (pageRect.top() - paper.top()), p.height());
     const double* in = ActiveSettings.margins;
-    m.marginTop = int(m.dpiY * in[0]);
-    m.marginLeft = int(m.dpiX * in[1]);
-    m.marginRight = int(m.dpiX * in[2]);
-    m.marginBottom = int(m.dpiY * in[3]);
+    m.marginTop = InchesToUnits(m.dpiY, in[0]);
+    m.marginLeft = InchesToUnits(m.dpiX, in[1]);
+    m.marginRight = InchesToUnits(m.dpiX, in[2]);
+    m.marginBottom = InchesToUnits(m.dpiY, in[3]);
     const int rowHeight = GetDefRowHeight(*L.sheet);
     m.band = L.ScreenY(ScaleByPrintPercent(m.dpiY * rowHeight / 72));
     m.bodyH = L.ScreenY(m.areaH) - L.ScreenY(m.marginTop) - L.ScreenY(m.marginBottom) - 4 * m.band;
@@ -443,7 +451,8 @@ void PrintNamedGraph(int index) {
     if (index > 0 && index <= GraphCount) LoadGraphRec(GraphTable[index], CurGraph);
     const double* in = ActiveSettings.margins;
     if (PrinterAvailable())
-        PrintGraph(int(in[1] * 100), int(in[0] * 100), int(in[2] * 100), int(in[3] * 100),
+        PrintGraph(InchesToUnits(100, in[1]), InchesToUnits(100, in[0]), InchesToUnits(100, in[2]),
+                   InchesToUnits(100, in[3]),
                    std::clamp<int>(ActiveSettings.printScale, MinPrintPercent, MaxPrintPercent));
     else
         ShowError("Printer not found: " + FromQString(PrinterChoice));
@@ -456,7 +465,12 @@ bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range) {
     if (range.col1 < 0) return true;
     const int r1 = std::min(range.row1, range.row2), r2 = std::max(range.row1, range.row2);
     const int c1 = std::min(range.col1, range.col2), c2 = std::max(range.col1, range.col2);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    // Only a regular file is written: opening a FIFO would wait for a reader.
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(fileName, ec);
+    const bool regular = !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
+    std::ofstream out;
+    if (regular) out.open(fileName, std::ios::binary | std::ios::trunc);
     int written = 0;
     if (out) {
         std::string line;

@@ -24,6 +24,10 @@ public:
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
 
+    // Graph and print commands
+    // The graph window, shown as Graph > View shows it.
+    virtual void ViewGraph() {}
+
     // Input, menu and sound commands
     // The main window is disabled while a macro menu is shown.
     virtual void EnableMainWindow(bool on) { (void)on; }
