@@ -26,6 +26,13 @@ std::string HintText(int row, int col) {
     return "*  " + rest;
 }
 
+void FillMacroMenu(TMmenu& menu, const TMacroMenuRows& rows) {
+    menu.ttabmenu1->Hints = rows.hints;
+    menu.ttabmenu1->SetItems(rows.items);
+    auto* title = qobject_cast<QLabel*>(menu.Title);
+    if (title && !rows.title.empty()) title->setText(ToQString(rows.title));
+}
+
 } // namespace
 
 TMacroMenuRows MacroMenuFromCells(int row, int col) {
@@ -46,13 +53,6 @@ TMacroMenuRows MacroMenuFromCells(int row, int col) {
     for (int k = 0; k < n; ++k) m.hints.push_back(HintText(row + 1, col + k));
     m.title = HintText(row + 1, col + n);
     return m;
-}
-
-void FillMacroMenu(TMmenu& menu, const TMacroMenuRows& rows) {
-    menu.ttabmenu1->Hints = rows.hints;
-    menu.ttabmenu1->SetItems(rows.items);
-    auto* title = qobject_cast<QLabel*>(menu.Title);
-    if (title && !rows.title.empty()) title->setText(ToQString(rows.title));
 }
 
 int ShowMacroMenu(const TMacroMenuRows& rows) {

@@ -6,8 +6,6 @@
 
 namespace krv {
 
-class TMmenu;
-
 struct TMacroMenuRows {
     std::vector<std::string> items;
     std::vector<std::string> hints;
@@ -18,8 +16,6 @@ constexpr int MacroMenuMaxRows = 15;
 // The rows, hints and title of the menu whose first cell is (row, col);
 // no rows when that cell does not exist.
 TMacroMenuRows MacroMenuFromCells(int row, int col);
-// Fills a TMmenu with them.
-void FillMacroMenu(TMmenu& menu, const TMacroMenuRows& rows);
 // Shows the menu modally with the main window disabled, then gives the
 // focus back; the menu's result (the chosen row + 1, rows + 1 for Esc).
 int ShowMacroMenu(const TMacroMenuRows& rows);
