@@ -144,6 +144,18 @@ void OpenWorksheetDialog() {
     OpenWorksheet(name);
 }
 
+void FileNameDialog(const std::string& path, const std::string& filter, std::string& name) {
+    TFileDialogSpec spec;
+    spec.oldStyle = OldFileDialogs;
+    const size_t sep = path.find_last_of("\\/");
+    spec.initialDir = ShownFileName(sep == std::string::npos ? std::string() : path.substr(0, sep + 1));
+    spec.fileName = ShownFileName(WithoutDirectory(path));
+    spec.filter = ShownFileName(filter);
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    PumpMessages();
+    name = r.ok ? ModelFileName(r.fileName) : std::string();
+}
+
 bool SaveSheet(TForm2& form, const std::string& name, bool extract) {
     SetModeWait();
     TGrid* pane = form.ActivePane();

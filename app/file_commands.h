@@ -16,6 +16,10 @@ class TForm2;
 bool OpenWorksheet(const std::string& name);
 // File > Open: the open dialog, then OpenWorksheet.
 void OpenWorksheetDialog();
+// The open dialog for the macro file commands: it starts in the directory
+// of path and offers the name of path; name is the file chosen, or empty
+// when cancelled.
+void FileNameDialog(const std::string& path, const std::string& filter, std::string& name);
 // Writes the form's document under name; the document stays modified when
 // the write fails. True when the file was written.
 bool SaveSheet(TForm2& form, const std::string& name, bool extract);

@@ -873,11 +873,6 @@ void TForm1::WMInitMenu() {
         EnableSheetMenus(w);
 }
 
-int TForm1::ItemTag() {
-    const auto* item = qobject_cast<QAction*>(sender());
-    return item ? item->data().toInt() : 0;
-}
-
 void TForm1::PopupMenu1Popup() { EnableByRule(RuleClipText, ClipboardHoldsCells()); }
 
 // ---------------------------------------------------------------- recent files
@@ -1018,6 +1013,21 @@ void TForm1::FocusGrid() {
 }
 
 void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
+
+void TForm1::FileSaveAsDialog(const std::string& name) {
+    if (TForm2* form = ActiveSheet())
+        SaveAsDialog(*form, name);
+}
+
+bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(name); }
+
+std::string TForm1::FilePick(const std::string& path, const std::string& filter) {
+    std::string name;
+    FileNameDialog(path, filter, name);
+    return name;
+}
 
 void TForm1::tbarmenu1pick(const std::string& macro) {
     // A button without a macro holds a single blank.

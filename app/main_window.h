@@ -262,8 +262,6 @@ public:
     int32_t ExportFilterIndex = 1;
 
     // ---- the settings and cell dialogs (app/dialogs/)
-    // The Tag of the menu item or button whose command is running.
-    int ItemTag();
     void General1Click();  // Sheet > General: the page by Tag
     void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
     void Properties1Click();
@@ -401,6 +399,15 @@ public:
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
     void ViewGraph() override { View1Click(); }
+    // TMacroHost: the macro file commands, through the File menu's handlers.
+    void FileNew() override { NewClick(); }
+    void FileSave() override { Save2Click(); }
+    void FileExit() override { Exit1Click(); }
+    bool FileSaveAs(const std::string& name) override;
+    void FileSaveAsDialog(const std::string& name) override;
+    bool FileOpen(const std::string& name) override;
+    void FileCloseAll() override { CloseAll1Click(); }
+    std::string FilePick(const std::string& path, const std::string& filter) override;
     void EnableMainWindow(bool on) override { setEnabled(on); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -162,12 +163,12 @@ TColor TPEdit::LabelColor() const { return FromQColor(label_->palette().color(QP
 
 void TPEdit::Layout() {
     label_->setGeometry(0, 2, margin_, height());
-    const int w = std::max(0, width() - margin_ - (button_ ? AreaWidth : 0));
+    const int w = std::max(0, width() - margin_ - (HasArea() ? AreaWidth : 0));
     edit_->setGeometry(margin_, 0, w, height());
 }
 
 TRect TPEdit::AreaRect() const {
-    const int w = std::max(0, width() - margin_ - (button_ ? AreaWidth : 0));
+    const int w = std::max(0, width() - margin_ - (HasArea() ? AreaWidth : 0));
     return {margin_ + w, 0, width(), height()};
 }
 
@@ -231,6 +232,8 @@ void TPEdit::SetButton(bool on) {
 
 void TPEdit::SetUpdn(bool on) {
     updn_ = on;
+    // A spin needs its area beside the text as a push button does.
+    Layout();
     setCursor(on ? QCursor(Qt::ArrowCursor) : PointCursor());
     Invalidate();
 }
@@ -281,12 +284,12 @@ void TPEdit::TakeStep() {
 
 void TPEdit::Paint(TCanvas& c) {
     c.FillRect(ClientRect(), clBtnFace);
-    if (button_)
+    if (HasArea())
         DrawArea(c);
 }
 
 void TPEdit::DrawArea() {
-    if (!button_)
+    if (!HasArea())
         return;
     auto c = GetCanvas();
     DrawArea(*c);
@@ -331,7 +334,7 @@ void TPEdit::MouseDown(TMouseButton b, TShiftState, int x, int y) {
         return;
     edit_->setFocus(Qt::MouseFocusReason);
     pressed_ = true;
-    if (!button_)
+    if (!HasArea())
         return;
     if (!updn_) {
         state_ = 1;
@@ -471,6 +474,16 @@ void TPEdit::EditKeyDown(int& key, TShiftState shift) {
     }
 }
 
+bool TPEdit::DialogTakesEsc(const QKeyEvent& e) {
+    auto* dialog = qobject_cast<QDialog*>(window());
+    if (!dialog)
+        return false;
+    QKeyEvent copy(e.type(), e.key(), e.modifiers(), e.nativeScanCode(), e.nativeVirtualKey(), e.nativeModifiers(),
+                   e.text(), e.isAutoRepeat(), e.count());
+    QCoreApplication::sendEvent(dialog, &copy);
+    return copy.isAccepted();
+}
+
 bool TPEdit::eventFilter(QObject* watched, QEvent* e) {
     if (watched == label_) {
         if (e->type() == QEvent::MouseButtonPress)
@@ -481,9 +494,12 @@ bool TPEdit::eventFilter(QObject* watched, QEvent* e) {
         return TCustomControl::eventFilter(watched, e);
     switch (e->type()) {
     case QEvent::KeyPress: {
-        const TKeyStroke k = TranslateKeyPress(*static_cast<QKeyEvent*>(e));
+        const auto& press = *static_cast<QKeyEvent*>(e);
+        const TKeyStroke k = TranslateKeyPress(press);
         if (k.vk == 0)
             return false;
+        if (k.vk == VK_ESCAPE && DialogTakesEsc(press))
+            return true;
         int key = k.vk;
         EditKeyDown(key, k.shift);
         return key == 0 || key != k.vk;

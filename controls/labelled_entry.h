@@ -1,9 +1,12 @@
 #pragma once
 // The entry field of the dialogs: a caption label, a one-line edit and an
 // optional 20-pixel area at the right, either a push button (to start
-// pointing at a range) or a spin that steps the number. The text reads as a
+// pointing at a range) or a spin that steps the number (Updn, with or
+// without Button). The text reads as a
 // string, a real (Valr) or an integer (Vali); F9 lets the host evaluate it;
-// Up and Down move to the neighbouring fields.
+// Up and Down move to the neighbouring fields. In a dialog, Esc is the
+// dialog's first: the field clears or hands back the focus only when the
+// dialog leaves the key.
 #include <QImage>
 #include <QPointer>
 #include <functional>
@@ -16,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QCursor;
+class QKeyEvent;
 
 namespace krv {
 
@@ -105,11 +109,16 @@ protected:
 
 private:
     void Layout();
+    // The 20-pixel area at the right: the push button, or the spin.
+    bool HasArea() const { return button_ || updn_; }
     void FitCaption(const std::string& s, bool force);
     void DrawArea();
     void DrawArea(TCanvas& c);
     void TakeStep();
     void EditKeyDown(int& key, TShiftState shift);
+    // Offers the key to the field's dialog, as its Cancel button would
+    // take it; true when the dialog took it.
+    bool DialogTakesEsc(const QKeyEvent& e);
     void MoveToNeighbour(int delta);
     void EditFocusIn();
     void EditFocusOut();

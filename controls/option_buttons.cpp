@@ -23,11 +23,31 @@ char AccelOf(const std::string& s, char none) {
     return char(std::toupper(static_cast<unsigned char>(s[amp + 1])));
 }
 
+// The caption as a label with a buddy shows it: the accelerator underlined,
+// "&&" a plain "&". The group takes the key itself, so the label has no buddy.
+QString CaptionMarkup(const std::string& s) {
+    QString out;
+    bool underlined = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            ++i;
+            const QString c = ToQString(s.substr(i, 1)).toHtmlEscaped();
+            out += (s[i] != '&' && !underlined) ? QStringLiteral("<u>") + c + QStringLiteral("</u>") : c;
+            underlined = underlined || s[i] != '&';
+            continue;
+        }
+        out += ToQString(s.substr(i, 1)).toHtmlEscaped();
+    }
+    // Blanks around a caption keep the frame line off its text.
+    return out.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+}
+
 } // namespace
 
 TBmpBut::TBmpBut(QWidget* owner) : TCustomControl(owner), glyph_(1, 1, QImage::Format_RGB32) {
     glyph_.fill(Qt::white);
     label_ = new QLabel(this);
+    label_->setTextFormat(Qt::RichText);
     label_->hide();
     setFocusPolicy(Qt::ClickFocus);
     AutoSize();
@@ -185,7 +205,7 @@ TRect TBmpBut::CellBox(int c, int r) const {
 
 void TBmpBut::Paint(TCanvas& c) {
     c.FillRect(ClientRect(), clBtnFace);
-    label_->setText(ToQString(caption_));
+    label_->setText(CaptionMarkup(caption_));
     TRect frame = ClientRect();
     if (groupOn_) {
         const int t = TextHeightOf(TFont());

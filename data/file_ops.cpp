@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/files/disk_path.h"
 #include "data/window_records.h"
@@ -90,6 +92,49 @@ bool MakeBackup(const std::string& path, const std::string& backup) {
     fs::rename(path, backup, ec);
     return !ec;
 }
+
+// Dropping a replaced file frees its pages and disk blocks, and waits for the
+// disk while the file is still being written back (over 10 ms for a large
+// sheet saved a moment ago). The save holds the files it replaces open and
+// hands the last close, where that work happens, to a worker.
+class TReplacedFiles {
+public:
+    void Hold(const std::string& path) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(path, ec)))
+            if (std::FILE* f = std::fopen(path.c_str(), "rb")) held_.push_back(f);
+    }
+    ~TReplacedFiles() {
+        if (held_.empty()) return;
+        static TCloser closer;
+        closer.Close(std::move(held_));
+    }
+
+private:
+    // One close at a time; the last one is waited for at exit.
+    class TCloser {
+    public:
+        ~TCloser() { Wait(); }
+        void Close(std::vector<std::FILE*> files) {
+            Wait();
+            try {
+                worker_ = std::thread([files] { CloseAll(files); });
+            } catch (const std::system_error&) {
+                CloseAll(files);
+            }
+        }
+
+    private:
+        static void CloseAll(const std::vector<std::FILE*>& files) {
+            for (std::FILE* f : files) std::fclose(f);
+        }
+        void Wait() {
+            if (worker_.joinable()) worker_.join();
+        }
+        std::thread worker_;
+    };
+    std::vector<std::FILE*> held_;
+};
 
 // Only regular files are read: a FIFO or a device would keep the reader
 // waiting. notRegular tells that something else stands at the path.
@@ -238,6 +283,11 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     std::FILE* f = CreateBeside(path, temp);
     bool written = false, closed = false;
     if (f) {
+        // The kernel takes a file in large writes several times faster than
+        // in the record stream's 16 KB blocks. The buffer is kept from one
+        // save to the next, its pages already mapped.
+        static std::vector<char> writeBuffer(size_t(1) << 20);
+        std::setvbuf(f, writeBuffer.data(), _IOFBF, writeBuffer.size());
         TRecordOutput out(f);
         WriteWorksheetStream(out, extract, range);
         written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
@@ -252,10 +302,13 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     // The complete file takes the old one's place; the old one becomes the
     // backup when backups are on, and a save that cannot keep it fails.
     std::string backup;
+    TReplacedFiles replaced;
     if (fs::exists(path, ec)) {
         fs::permissions(temp, fs::status(path, ec).permissions(), ec);
+        replaced.Hold(path);
         if (MakeBackups && DiskPath(BackupFileName(path)) != path) {
             backup = DiskPath(BackupFileName(path));
+            replaced.Hold(backup);
             if (!MakeBackup(path, backup)) {
                 fs::remove(temp, ec);
                 ShowError("Unable to WRITE");

@@ -132,9 +132,12 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     g1->addWidget(cb3, 6, 2);
     g1->addWidget(Pfoot, 7, 0, 1, 2);
     g1->addWidget(cb4, 7, 2);
-    g1->addWidget(new QLabel(QStringLiteral("&Scale (%):"), p1), 8, 0);
+    auto* scaleLabel = new QLabel(QStringLiteral("&Scale (%):"), p1);
+    g1->addWidget(scaleLabel, 8, 0);
     cmb3 = new QComboBox(p1);
     cmb3->setEditable(true);
+    // Its field makes the & an accelerator instead of a shown character.
+    scaleLabel->setBuddy(cmb3);
     for (const char* s : ScaleItems) cmb3->addItem(QString::fromLatin1(s));
     g1->addWidget(cmb3, 8, 1);
     g1->addWidget(new QLabel(QStringLiteral("Options:"), p1), 9, 0);
@@ -314,12 +317,8 @@ void Tmyprint::btn1Click() {
         StoreSheetSettings();
         hide();
         QCoreApplication::processEvents();
-        bool go = true;
-        if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {
-            std::string name;
-            go = SaveDialog && SaveDialog("PDF (*.pdf)|*.pdf", "pdf", name);
-            if (go) Printer.setOutputFileName(ToQString(name));
-        }
+        const bool go = ChoosePdfFile(
+            Printer, [this](std::string& name) { return SaveDialog && SaveDialog("PDF (*.pdf)|*.pdf", "pdf", name); });
         if (go) PrintSheetRange(rb2->isChecked());
     } else {
         PrintNamedGraph(cmb2->currentIndex());

@@ -1,6 +1,7 @@
 #include "graphs/print_engine.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
@@ -45,6 +46,24 @@ QString PrinterChoice;
 QString PrinterShownName() { return PrinterChoice.isEmpty() ? QString::fromLatin1(PdfPrinterName) : PrinterChoice; }
 
 bool PrinterAvailable() { return PrinterChoice.isEmpty() || InstalledPrinters().contains(PrinterChoice); }
+
+bool ChoosePdfFile(QPrinter& printer, const std::function<bool(std::string& fileName)>& ask) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty()) return true;
+    std::string name;
+    if (!ask || !ask(name) || name.empty()) return false;
+    printer.setOutputFileName(ToQString(name));
+    return true;
+}
+
+bool AskPdfFileName(std::string& fileName) {
+    QFileDialog dlg(QApplication::activeWindow());
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    fileName = FromQString(dlg.selectedFiles().front());
+    return true;
+}
 
 std::string ExpandPrintCodes(const std::string& text) {
     std::string out;

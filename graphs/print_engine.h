@@ -80,5 +80,11 @@ constexpr const char* PdfPrinterName = "PDF file";
 QString PrinterShownName();
 // The PDF file printer, or a chosen printer that is still installed.
 bool PrinterAvailable();
+// A printer that writes a PDF file asks for the file's name before its
+// first job: ask gets the name; false when it is cancelled.
+bool ChoosePdfFile(QPrinter& printer, const std::function<bool(std::string& fileName)>& ask);
+// The asker for the printing that no dialog started: a save dialog over the
+// active window.
+bool AskPdfFileName(std::string& fileName);
 
 } // namespace krv

@@ -1,6 +1,7 @@
 // The graph family writes the current graph with the value codes of the
 // graph settings dialog, keeps named graphs and shows the graph window; the
 // print family sets up the sheet's page and prints through the print engine.
+#include "macros/file_commands.h"
 #include "macros/macro_commands.h"
 
 #include <QPageLayout>
@@ -336,21 +337,25 @@ void ExecPrintCommand(char code) {
     TSheetSettings& s = ActiveSettings;
     TRangeRec range;
     switch (code) {
-    case 'a': PrintSheetRange(false); break;
+    case 'a':
+        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(false);
+        break;
     case 'r':
         if (!ReadRangeArg(range)) return;
         s.ranges[RngPrint] = range;
-        PrintSheetRange(true);
+        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(true);
         break;
     case 'n': {
         const std::string name = ReadArgString().substr(0, MaxStrLen);
         if (!ReadRangeArg(range)) return;
         s.ranges[RngPrint] = range;
-        PrintRangeToFile(name, s.ranges[RngPrint]);
+        PrintRangeToFile(MacroPath(name), s.ranges[RngPrint]);
         break;
     }
     case 'g':
-        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen)); index > 0) PrintNamedGraph(index);
+        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen));
+            index > 0 && ChoosePdfFile(CurrentPrinter(), AskPdfFileName))
+            PrintNamedGraph(index);
         break;
     case 'b': {
         const int32_t n = ReadArgInt();

@@ -9,6 +9,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/text_routines.h"
+#include "macros/file_commands.h"
 #include "macros/input_box.h"
 #include "macros/macro_interpreter.h"
 #include "macros/macro_menu.h"
@@ -127,7 +128,7 @@ std::string ReadSoundName() {
 void PlayWaveCommand() {
     const std::string name = ReadSoundName();
     const int32_t mode = ReadArgInt();
-    const std::string path = DiskPath(name);
+    const std::string path = DiskPath(MacroPath(name));
     TPcmSound pcm;
     switch (mode) {
     case PlayAndWait:

@@ -24,6 +24,28 @@ public:
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
 
+    // File and text-file commands
+    // File > New, File > Save and File > Exit.
+    virtual void FileNew() {}
+    virtual void FileSave() {}
+    virtual void FileExit() {}
+    // The menu's save of the active document under name, without a dialog;
+    // false when nothing was written.
+    virtual bool FileSaveAs(const std::string& name) { (void)name; return false; }
+    // The Save As dialog for the active document, offering name.
+    virtual void FileSaveAsDialog(const std::string& name) { (void)name; }
+    // Opens the worksheet file into a new window as File > Open does; false
+    // when nothing was opened.
+    virtual bool FileOpen(const std::string& name) { (void)name; return false; }
+    // File > Close All; CloseAllMode decides what is asked.
+    virtual void FileCloseAll() {}
+    // The open dialog at path with the filter ("Text|*.txt"); empty when cancelled.
+    virtual std::string FilePick(const std::string& path, const std::string& filter) {
+        (void)path;
+        (void)filter;
+        return {};
+    }
+
     // Graph and print commands
     // The graph window, shown as Graph > View shows it.
     virtual void ViewGraph() {}

@@ -1,5 +1,3 @@
-#include <QAction>
-
 #include "app/commands/command_table.h"
 #include "app/main_window.h"
 #include "data/dialogs/matrix_dialog.h"
@@ -7,29 +5,25 @@
 namespace krv {
 
 std::span<const TCommand> ArrayMenuCommands() {
-    static constexpr TCommand rows[] = {
-        MenuRow("Array1", "&Array", "Add,Subtract,Multiply,Transpose,Invert,E-Solve,Determinate,Linear", RuleSheet),
-        ItemRow("Array1", "Add1", "&Add", "Add: Source1, Source2, Desti", &TForm1::ArrayItemClick, RuleAlways, 0),
-        ItemRow("Array1", "Subtract1", "&Subtract", "Subtract: S1,S2,D", &TForm1::ArrayItemClick, RuleAlways, 1),
-        ItemRow("Array1", "Multiply1", "&Multiply", "Multiply: S1,S2,O1", &TForm1::ArrayItemClick, RuleAlways, 2),
-        ItemRow("Array1", "Transpose1", "&Transpose", "Transpose: S1,O1", &TForm1::ArrayItemClick, RuleAlways, 3),
-        ItemRow("Array1", "Invert1", "&Invert", "Invert: S1,O1", &TForm1::ArrayItemClick, RuleAlways, 4),
-        ItemRow("Array1", "ESolv1", "&E-Solve", "Equation Solve: S1,O1", &TForm1::ArrayItemClick, RuleAlways, 5),
-        ItemRow("Array1", "Determinate1", "&Determinate", "Determinat: S1,O1", &TForm1::ArrayItemClick, RuleAlways, 6),
-        ItemRow("Array1", "Linear1", "&Linear", "Linear Equations: S1,O1", &TForm1::ArrayItemClick, RuleAlways, 7),
+    static constexpr TPageItem items[] = {
+        {"Add1", "&Add", "Add: Source1, Source2, Desti"},
+        {"Subtract1", "&Subtract", "Subtract: S1,S2,D"},
+        {"Multiply1", "&Multiply", "Multiply: S1,S2,O1"},
+        {"Transpose1", "&Transpose", "Transpose: S1,O1"},
+        {"Invert1", "&Invert", "Invert: S1,O1"},
+        {"ESolv1", "&E-Solve", "Equation Solve: S1,O1"},
+        {"Determinate1", "&Determinate", "Determinat: S1,O1"},
+        {"Linear1", "&Linear", "Linear Equations: S1,O1"},
     };
+    static constexpr auto rows = PagedMenu(
+        MenuRow("Array1", "&Array", "Add,Subtract,Multiply,Transpose,Invert,E-Solve,Determinate,Linear", RuleSheet),
+        &TForm1::ArrayItemClick, items);
     return rows;
 }
 
-namespace {
-
-QPointer<TMatrixDlg> ArrayDialog;
-
-} // namespace
-
 void TForm1::ArrayItemClick() {
-    const auto* item = qobject_cast<const QAction*>(sender());
-    KeptDialog(ArrayDialog, this).ShowPage(item ? item->data().toInt() : 0);
+    static QPointer<TMatrixDlg> dialog;
+    KeptDialog(dialog, this).ShowPage(CommandTag);
 }
 
 } // namespace krv

@@ -4,6 +4,8 @@
 // caption, shortcut text, hint, handler and enabling rule. The frame builds
 // its menus and button bar from it and enables them by the rules. Each family
 // of commands keeps its rows in a file of its own, listed in command_table.cpp.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -93,6 +95,22 @@ constexpr TCommand TwoWayRow(const char* parent, const char* id, const char* hin
 constexpr TCommand BoxRow(const char* parent, const char* id, const char* caption, const char* hint,
                           TCommandHandler handler, TCommandKind kind = TCommandKind::Box) {
     return {kind, parent, id, caption, "", hint, handler, RuleAlways, 0, StylePlain, 0};
+}
+
+// A menu whose items all open one dialog, each at the page of its place in
+// the list: the menu's row, then an item row a page with the page as its Tag.
+struct TPageItem {
+    const char* id;
+    const char* caption;
+    const char* hint;
+};
+template <size_t N>
+constexpr std::array<TCommand, N + 1> PagedMenu(const TCommand& menu, TCommandHandler open, const TPageItem (&items)[N]) {
+    std::array<TCommand, N + 1> rows{};
+    rows[0] = menu;
+    for (size_t i = 0; i < N; ++i)
+        rows[i + 1] = ItemRow(menu.id, items[i].id, items[i].caption, items[i].hint, open, RuleAlways, int(i));
+    return rows;
 }
 
 // The families, in the order of the menu bar; then the popup menu, the

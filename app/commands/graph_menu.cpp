@@ -1,5 +1,4 @@
 #include "app/commands/command_table.h"
-#include <QAction>
 
 #include "app/main_window.h"
 #include "graphs/graph_dialog.h"
@@ -29,7 +28,7 @@ std::span<const TCommand> GraphMenuCommands() {
 }
 
 void TForm1::Graph1Click() {
-    if (auto* item = qobject_cast<QAction*>(sender())) ShowGraphDialog(item->data().toInt());
+    ShowGraphDialog(CommandTag);
 }
 
 void TForm1::ShowGraphDialog(int page) {

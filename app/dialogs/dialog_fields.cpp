@@ -1,5 +1,8 @@
 #include "app/dialogs/dialog_fields.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
 #include <QWidget>
 
 #include "app/main_window.h"
@@ -46,6 +49,26 @@ void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const
         dialog.raise();
         dialog.activateWindow();
     }, at);
+}
+
+QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    QObject::connect(b, &QPushButton::clicked, b, [click = std::move(click)] { click(); });
+    return b;
+}
+
+std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok) {
+    QPushButton* okButton = DialogButton(&dialog, "&Ok", std::move(ok));
+    QPushButton* cancelButton = DialogButton(&dialog, "&Cancel", [&dialog] { dialog.reject(); });
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setDefault(true);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    column.addLayout(row);
+    return {okButton, cancelButton};
 }
 
 } // namespace krv

@@ -1,12 +1,16 @@
 #pragma once
 // What the small dialogs share: number fields that evaluate what was typed,
-// and range fields pointed at through the range prompt.
+// range fields pointed at through the range prompt, and their push buttons.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "controls/labelled_entry.h"
 #include "engine/store/records.h"
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace krv {
@@ -22,5 +26,12 @@ TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
 void ReturnFocusToSheet();
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,
                 const TRangeRec& saved);
+
+// A push button of a dialog; a press runs click.
+QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click);
+
+// "&Ok" (the default button, named Button1) and "&Cancel" (Button2) at the
+// right end of a row added to the dialog's column: Ok runs ok, Cancel rejects.
+std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok);
 
 } // namespace krv

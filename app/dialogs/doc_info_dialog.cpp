@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -10,7 +9,9 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <tuple>
 
+#include "app/dialogs/dialog_fields.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "platform/text.h"
@@ -63,18 +64,7 @@ TDocinfo::TDocinfo(QWidget* owner) : QDialog(owner) {
     form->addRow(QStringLiteral("Revised By:"), RevisedBy);
     form->addRow(QStringLiteral("Created:"), Created);
     column->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    column->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(Button1, Button2) = AddOkCancelRow(*this, *column, [this] { Button1Click(); });
     resize(380, 260);
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/addresses.h"
@@ -24,8 +25,8 @@ namespace {
 
 QPointer<TFind> Dialog;
 
-QPushButton* Button(QWidget* parent, const char* caption, int y) {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+QPushButton* Button(QWidget* parent, const char* caption, int y, std::function<void()> click) {
+    QPushButton* b = DialogButton(parent, caption, std::move(click));
     b->setGeometry(258, y, 90, 26);
     return b;
 }
@@ -69,10 +70,10 @@ TFind::TFind(QWidget* parent) : QDialog(parent) {
     ChUp = new QCheckBox(QStringLiteral("Case &Insensitive"), option);
     ChUp->setGeometry(8, 16, 150, 18);
 
-    Bt1 = Button(this, "Find &Next", 8);
-    Bt3 = Button(this, "&Replace", 40);
-    Bt4 = Button(this, "Replace &All", 72);
-    Bt2 = Button(this, "&Cancel", 140);
+    Bt1 = Button(this, "Find &Next", 8, [this] { Bt1Click(); });
+    Bt3 = Button(this, "&Replace", 40, [this] { Bt3Click(); });
+    Bt4 = Button(this, "Replace &All", 72, [this] { Bt4Click(); });
+    Bt2 = Button(this, "&Cancel", 140, [this] { hide(); });
     for (QPushButton* b : {Bt1, Bt3, Bt4}) b->setEnabled(false);
     Bt1->setDefault(true);
 
@@ -82,10 +83,6 @@ TFind::TFind(QWidget* parent) : QDialog(parent) {
     connect(RbAll, &QRadioButton::clicked, this, [] { NewSearch = true; });
     connect(RbSel, &QRadioButton::clicked, this, [this] { RbSelClick(); });
     connect(ChUp, &QCheckBox::clicked, this, [] { NewSearch = true; });
-    connect(Bt1, &QPushButton::clicked, this, [this] { Bt1Click(); });
-    connect(Bt3, &QPushButton::clicked, this, [this] { Bt3Click(); });
-    connect(Bt4, &QPushButton::clicked, this, [this] { Bt4Click(); });
-    connect(Bt2, &QPushButton::clicked, this, [this] { hide(); });
 
     FindGotoHook = [](int row, int col) { GotoCell(row, col); };
     FindRefreshHook = [] {

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
@@ -138,13 +139,10 @@ TGendlg::TGendlg(QWidget* parent) : QDialog(parent) {
     BuildColorPage();
     BuildFilesPage();
     BuildAdvancedPage();
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button2 = new QPushButton(QStringLiteral("Canc&el"), this);
-    Button5 = new QPushButton(QStringLiteral("A&pply Globally"), this);
+    Button1 = DialogButton(this, "&Ok", [this] { BitBtn1Click(); });
+    Button2 = DialogButton(this, "Canc&el", [this] { Button2Click(); });
+    Button5 = DialogButton(this, "A&pply Globally", [this] { Button5Click(); });
     Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     // Esc closes from any field, also from entry fields that take the key themselves.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, [this] { EscKey(); });
@@ -288,15 +286,13 @@ void TGendlg::BuildFilesPage() {
     Edit3 = new QLineEdit(page);
     Edit3->setGeometry(8, 26, 180, 22);
     Caption(page, "&Autoexec", 8, 6, Edit3);
-    SpeedButton1 = new QPushButton(QStringLiteral("&Browse..."), page);
+    SpeedButton1 = DialogButton(page, "&Browse...", [this] { SpeedButton1Click(1); });
     SpeedButton1->setGeometry(194, 24, 76, 26);
     Edit4 = new QLineEdit(page);
     Edit4->setGeometry(8, 76, 180, 22);
     Caption(page, "Toolbar (&Macros)", 8, 56, Edit4);
-    SpeedButton2 = new QPushButton(QStringLiteral("B&rowse..."), page);
+    SpeedButton2 = DialogButton(page, "B&rowse...", [this] { SpeedButton1Click(2); });
     SpeedButton2->setGeometry(194, 74, 76, 26);
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(1); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton1Click(2); });
     PEdit4 = Field(page, "&History List: ", 8, 110, 150, 86);
     PEdit4->Int = true;
     PEdit4->SetUpdn(true);
@@ -356,7 +352,9 @@ void TGendlg::ShowGeneralPage(int page, bool modal) {
     const int w = int(PageSizes[page][0] * scale), h = int(PageSizes[page][1] * scale);
     setFixedSize(w, h);
     Notebook1->setGeometry(0, 0, w, h - 34);
-    const int bw = 64, y = h - 32;
+    // A narrow page gives Ok and Cancel what "A&pply Globally" does not need.
+    const int applyWidth = Button5->fontMetrics().horizontalAdvance(QStringLiteral("Apply Globally")) + 16;
+    const int bw = page <= GenColor ? std::min(64, (w - 16 - applyWidth) / 2) : 64, y = h - 32;
     Button1->setGeometry(w - 2 * (bw + 4), y, bw, 26);
     Button2->setGeometry(w - (bw + 4), y, bw, 26);
     Button5->setGeometry(4, y, w - 2 * (bw + 4) - 8, 26);
@@ -619,6 +617,6 @@ TGendlg* GeneralDialog() {
     return dialog;
 }
 
-void TForm1::General1Click() { GeneralDialog()->ShowGeneralPage(ItemTag()); }
+void TForm1::General1Click() { GeneralDialog()->ShowGeneralPage(CommandTag); }
 
 } // namespace krv

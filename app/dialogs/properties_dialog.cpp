@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
@@ -70,6 +71,8 @@ TPropty::TPropty(QWidget* parent) : QDialog(parent) {
         Notebook1->setCurrentIndex(std::max(t.ItemIndex(), 0));
         t.Invalidate(); // the menu does not repaint a row chosen from code
     };
+    // The menu keeps the keys it gets, so its Esc closes from here.
+    ttabmenu1->OnEsckey = [this](ttabmenu&) { hide(); };
 
     auto page = [this] {
         auto* w = new QWidget;
@@ -116,10 +119,8 @@ TPropty::TPropty(QWidget* parent) : QDialog(parent) {
     PEdit1->SetButton(true);
     PEdit1->SetMaxlength(40);
     PEdit1->OnDblClick = [this](TPEdit&) { Edit1DblClick(); };
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button2 = new QPushButton(QStringLiteral("Ca&ncel"), this);
-    connect(Button1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    Button1 = DialogButton(this, "&Ok", [this] { BitBtn1Click(); });
+    Button2 = DialogButton(this, "Ca&ncel", [this] { BitBtn2Click(); });
 }
 
 bool TPropty::Compact() const { return ttabmenu1->width() < 2; }
@@ -316,7 +317,7 @@ void ShowPropertiesPage(int page) {
     if (Form1) Form1->RefreshActiveView();
 }
 
-void TForm1::Format2Click() { ShowPropertiesPage(-(ItemTag() + 1)); }
+void TForm1::Format2Click() { ShowPropertiesPage(-(CommandTag + 1)); }
 
 void TForm1::Properties1Click() { ShowPropertiesPage(16); }
 

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_names_ops.h"
@@ -37,8 +38,8 @@ TPEdit* RangeField(QWidget* page, const char* caption, int y) {
     return e;
 }
 
-QPushButton* Button(QWidget* page, const char* caption, int x, int y) {
-    auto* b = new QPushButton(QString::fromLatin1(caption), page);
+QPushButton* Button(QWidget* page, const char* caption, int x, int y, std::function<void()> click) {
+    QPushButton* b = DialogButton(page, caption, std::move(click));
     b->setGeometry(x, y, 76, 26);
     return b;
 }
@@ -86,30 +87,24 @@ TRangeDlg::TRangeDlg(QWidget* parent) : QDialog(parent) {
     PEdit1->SetBounds(4, 8, 168, 22);
     PEdit1->OnMod = [this](TPEdit&) { PEdit1Mod(); };
     PEdit2 = RangeField(names, "&Range: ", 36);
-    Button1 = Button(names, "&Create", 4, 70);
-    Button2 = Button(names, "&Delete", 90, 70);
-    Button6 = Button(names, "&Reset...", 4, 102);
+    Button1 = Button(names, "&Create", 4, 70, [this] { Button1Click(); });
+    Button2 = Button(names, "&Delete", 90, 70, [this] { Button2Click(); });
+    Button6 = Button(names, "&Reset...", 4, 102, [this] { Button6Click(); });
     Label1 = new QLabel(names);
     Label1->setGeometry(4, 136, 168, 22);
     Label1->setStyleSheet(QStringLiteral("color: red;"));
     Notebook1->addWidget(names);
     auto* build = new QWidget;
     PEdit3 = RangeField(build, "&Source: ", 8);
-    Button5 = Button(build, "&Build", 4, 42);
+    Button5 = Button(build, "&Build", 4, 42, [this] { Button5Click(); });
     Notebook1->addWidget(build);
     auto* table = new QWidget;
     PEdit4 = RangeField(table, "&Target: ", 8);
-    Button7 = Button(table, "&Table", 4, 42);
+    Button7 = Button(table, "&Table", 4, 42, [this] { Button7Click(); });
     Notebook1->addWidget(table);
     for (TPEdit* e : {PEdit2, PEdit3, PEdit4}) e->OnDblClick = [this](TPEdit& f) { PEdit2DblClick(f); };
 
-    Button4 = Button(this, "&Ok", 280, 268);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { hide(); });
+    Button4 = Button(this, "&Ok", 280, 268, [this] { hide(); });
 }
 
 void TRangeDlg::ShowRangeNames() {

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
@@ -62,18 +62,7 @@ Tcopydlg::Tcopydlg(QWidget* owner) : QDialog(owner) {
     Edit1->installEventFilter(this);
     types->addWidget(Edit1);
     column->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    column->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(Button1, Button2) = AddOkCancelRow(*this, *column, [this] { Button1Click(); });
     PEdit2->SetText("");
     resize(300, 300);
 }

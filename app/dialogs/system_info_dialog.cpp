@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_fields.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
@@ -83,10 +84,9 @@ TStatusDlg::TStatusDlg(QWidget* owner) : QDialog(owner) {
         }
         column->addWidget(box);
     }
-    auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
+    QPushButton* ok = DialogButton(this, "&Ok", [this] { accept(); });
     ok->setObjectName(QStringLiteral("Button1"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignRight);
     resize(380, 0);
 }

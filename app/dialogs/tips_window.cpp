@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
 #include "engine/files/settings_file.h"
 #include "platform/text.h"
@@ -118,17 +119,15 @@ TTipform::TTipform(QWidget* owner) : QDialog(owner) {
     auto* foot = new QHBoxLayout;
     CheckBox1 = new QCheckBox(QStringLiteral("&Show Tips at Startup"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Button2 = new QPushButton(QStringLiteral("&Next >>"), this);
+    Button2 = DialogButton(this, "&Next >>", [this] { Button2Click(); });
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Button1 = DialogButton(this, "&Ok", [this] { accept(); });
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     foot->addWidget(CheckBox1, 1);
     foot->addWidget(Button2);
     foot->addWidget(Button1);
     column->addLayout(foot);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [](bool on) { ShowTips = on; });
 }
 

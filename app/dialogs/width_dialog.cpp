@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
@@ -130,18 +131,7 @@ TWideform::TWideform(QWidget* owner) : QDialog(owner) {
         PointField(*this, *PEdit1, "PROPERTY : Specify Range", FieldRange(*PEdit1, SavedRange), SavedRange);
     };
     column->addWidget(PEdit1);
-    auto* buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    column->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(Button1, Button2) = AddOkCancelRow(*this, *column, [this] { Button1Click(); });
     for (TPEdit* f : {PEdit2, PEdit3, PEdit4, PEdit5})
         EvaluateOnExit(*f);
     // Any press on or focus into a page's control marks that page touched.

@@ -100,7 +100,7 @@ bool ListingMatches(const std::string& entry, const std::string& ext) {
     return Upper(own) == Upper(ext);
 }
 
-void ImportText(int mode, int row, int col, const std::string& name) {
+void ImportText(int mode, int row, int col, const std::string& name, const std::string& folder) {
     if (mode == ImportListing) {
         // Only the extension comes from the name: the search runs here.
         const size_t sep = name.find_last_of("\\/");
@@ -110,7 +110,7 @@ void ImportText(int mode, int row, int col, const std::string& name) {
         ImportPosition at{row, col, row};
         CalcError = 0;
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end && !CalcError;
+        for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end && !CalcError;
              it.increment(ec)) {
             std::string entry = it->path().filename().string();
             if (!ListingMatches(entry, ext)) continue;

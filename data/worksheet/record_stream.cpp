@@ -5,7 +5,7 @@
 
 namespace krv {
 
-void TRecordOutput::Bytes(const uint8_t* p, size_t n) {
+void TRecordOutput::Spill(const uint8_t* p, size_t n) {
     while (n > 0) {
         if (used_ == BufferSize && !Flush()) return;
         const size_t k = std::min(n, BufferSize - used_);
@@ -14,12 +14,6 @@ void TRecordOutput::Bytes(const uint8_t* p, size_t n) {
         p += k;
         n -= k;
     }
-}
-
-void TRecordOutput::Record(uint16_t opcode, const uint8_t* data, size_t n) {
-    const uint8_t header[4] = {uint8_t(opcode), uint8_t(opcode >> 8), uint8_t(n), uint8_t(n >> 8)};
-    Bytes(header, 4);
-    Bytes(data, n);
 }
 
 bool TRecordOutput::Flush() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace krv {
@@ -14,13 +15,26 @@ public:
     explicit TRecordOutput(std::FILE* file) : file_(file) {}
     explicit TRecordOutput(std::vector<uint8_t>& memory) : memory_(&memory) {}
     ~TRecordOutput() { Flush(); }
-    void Bytes(const uint8_t* p, size_t n);
-    void Record(uint16_t opcode, const uint8_t* data, size_t n);
+    void Bytes(const uint8_t* p, size_t n) {
+        if (n <= BufferSize - used_) {
+            if (n) std::memcpy(buffer_ + used_, p, n);
+            used_ += n;
+        } else {
+            Spill(p, n);
+        }
+    }
+    void Record(uint16_t opcode, const uint8_t* data, size_t n) {
+        const uint8_t header[4] = {uint8_t(opcode), uint8_t(opcode >> 8), uint8_t(n), uint8_t(n >> 8)};
+        Bytes(header, 4);
+        Bytes(data, n);
+    }
     // Writes out the buffer; false once any write failed.
     bool Flush();
     bool Failed() const { return failed_; }
 
 private:
+    // Bytes that do not fit: the buffer is filled, written out and refilled.
+    void Spill(const uint8_t* p, size_t n);
     static constexpr size_t BufferSize = 16383;
     std::FILE* file_ = nullptr;
     std::vector<uint8_t>* memory_ = nullptr;

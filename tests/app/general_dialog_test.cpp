@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <vector>
 
 #include "app/dialogs/general_dialog.h"
 #include "controls/format_picker.h"
@@ -224,6 +225,18 @@ TEST_F(GeneralDialog_, EachPageHasItsSizeCaptionAndButtons) {
         EXPECT_EQ(d->size(), QSize(c.w, c.h)) << c.caption;
         EXPECT_EQ(d->windowTitle().toStdString(), c.caption);
         EXPECT_EQ(d->Button5->isVisible(), c.global) << c.caption;
+        // Every button shows its whole caption, inside the dialog, on no other.
+        std::vector<QRect> taken;
+        for (QPushButton* b : {d->Button1, d->Button2, d->Button5}) {
+            if (!b->isVisible())
+                continue;
+            const QString shown = b->text().remove(QLatin1Char('&'));
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(shown) + 8) << c.caption << " " << shown.toStdString();
+            EXPECT_TRUE(d->rect().contains(b->geometry())) << c.caption << " " << shown.toStdString();
+            for (const QRect& r : taken)
+                EXPECT_FALSE(r.intersects(b->geometry())) << c.caption << " " << shown.toStdString();
+            taken.push_back(b->geometry());
+        }
         Shot(d, std::string("general_") + std::to_string(c.page));
         d->Button2Click();
     }

@@ -32,6 +32,7 @@ struct XApi {
     int (*Flush)(Display*) = nullptr;
     int (*Sync)(Display*, int) = nullptr;
     int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long) = nullptr;
+    int (*GetInputFocus)(Display*, Window*, int*) = nullptr;
     void* x11 = nullptr;
     void* xtst = nullptr;
 
@@ -48,7 +49,8 @@ struct XApi {
                get(x11, "XDefaultRootWindow", DefaultRootWindow) && get(x11, "XQueryTree", QueryTree) &&
                get(x11, "XFetchName", FetchName) && get(x11, "XFree", Free) &&
                get(x11, "XKeysymToKeycode", KeysymToKeycode) && get(x11, "XKeycodeToKeysym", KeycodeToKeysym) &&
-               get(x11, "XFlush", Flush) && get(x11, "XSync", Sync) && get(xtst, "XTestFakeKeyEvent", FakeKeyEvent);
+               get(x11, "XFlush", Flush) && get(x11, "XSync", Sync) && get(xtst, "XTestFakeKeyEvent", FakeKeyEvent) &&
+               get(x11, "XGetInputFocus", GetInputFocus);
     }
 };
 
@@ -97,6 +99,32 @@ protected:
         if (children)
             x.Free(children);
         return found;
+    }
+
+    // The title of the top-level window that has the keyboard focus; empty
+    // when none has.
+    std::string FocusedWindowName() {
+        XApi::Window w = 0;
+        int revert = 0;
+        x.GetInputFocus(display, &w, &revert);
+        for (int depth = 0; w > 1 && depth < 8; ++depth) {
+            char* n = nullptr;
+            if (x.FetchName(display, w, &n) && n) {
+                std::string name(n);
+                x.Free(n);
+                return name;
+            }
+            XApi::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!x.QueryTree(display, w, &root, &parent, &children, &count))
+                break;
+            if (children)
+                x.Free(children);
+            if (parent == root)
+                break;
+            w = parent;
+        }
+        return {};
     }
 
     void Press(unsigned long sym) {

@@ -35,12 +35,19 @@ void ReleaseDoc(int d) {
 
 enum class Mix { Mixed, Numbers };
 
-// Mixed: numbers, labels and formulas that use the number beside them, a
-// third each. Numbers: nothing but numbers.
-int BuildSheet(Mix mix = Mix::Mixed) {
+// Documents an earlier benchmark of this program left open go first: a new
+// pool under them would leave their rows pointing at nothing.
+void FreshPool() {
+    FreeAllSheetDocs();
     InitDefaults();
     InitPool();
     InitEngine();
+}
+
+// Mixed: numbers, labels and formulas that use the number beside them, a
+// third each. Numbers: nothing but numbers.
+int BuildSheet(Mix mix = Mix::Mixed) {
+    FreshPool();
     InstallLinkFunctions();
     InitWorksheetFiles();
     MakeBackups = 0;
@@ -97,9 +104,7 @@ BENCHMARK(BM_OpenAndRecalc500kNumbers)->Unit(benchmark::kMillisecond);
 // Opening a file whose formulas fan in: the time goes into registering the
 // dependents. The sheet is built and saved once, then opened anew each time.
 void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, void (*build)()) {
-    InitDefaults();
-    InitPool();
-    InitEngine();
+    FreshPool();
     InitWorksheetFiles();
     MakeBackups = 0;
     const std::string path = (std::filesystem::temp_directory_path() / file).string();

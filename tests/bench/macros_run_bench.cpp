@@ -1,6 +1,8 @@
-// What users wait for in macros: the run loop's flow of control, the
-// translation of macro cells, and keys played into the edit line.
+// What users wait for in macros: the run loop's flow of control, text files
+// written line by line, the translation of macro cells, and keys played
+// into the edit line.
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -56,6 +58,25 @@ void BM_RunLoopFlowCommands(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_RunLoopFlowCommands)->Unit(benchmark::kMillisecond);
+
+// 100,000 WRITELN commands into one text file, each line flushed to disk.
+void BM_WritelnLines(benchmark::State& state) {
+    Program();
+    QTemporaryDir out;
+    const std::string name = out.path().toStdString() + "/lines.txt";
+    PutCellText("{OPEN 1,2,\"" + name + "\"}", 0, 10);
+    PutCellText("{FOR I2,1,100000,1}{WRITELN 1,\"a line of text\"}{NEXT}", 1, 10);
+    PutCellText("{CLOSE 1}", 2, 10);
+    for (auto _ : state) {
+        RunMacroAt(0, 10);
+        if (QFileInfo(QString::fromStdString(name)).size() != 100000 * 16) {
+            state.SkipWithError("lines lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_WritelnLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 macro cells of mixed keys, key words and commands.
 void BM_TranslateMacroCells(benchmark::State& state) {

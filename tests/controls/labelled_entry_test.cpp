@@ -1,8 +1,12 @@
 // The labelled entry field: caption fitting, numbers, spin, keys, focus.
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,39 @@ TEST_F(EntryField, LayoutPlacesLabelEditAndRightArea) {
     EXPECT_EQ(field->AreaRect(), (TRect{130, 0, 150, 22}));
     field->resize(200, 22);
     EXPECT_EQ(field->AreaRect(), (TRect{180, 0, 200, 22}));
+}
+
+// The right area takes the last 20 pixels for a push button and for a spin
+// alike, and the text box ends where it begins.
+TEST_F(EntryField, RightAreaSitsBesideTheTextForButtonAndSpin) {
+    struct Case {
+        bool button, updn;
+        int editWidth;
+        bool area;
+        TColor areaEdge; // the area's left column
+    } cases[] = {{false, false, 110, false, 0}, {true, false, 90, true, clBlack}, {false, true, 90, true, clGray},
+                 {true, true, 90, true, clGray}};
+    for (const Case& c : cases) {
+        field->SetButton(c.button);
+        field->SetUpdn(c.updn);
+        const QRect edit = field->Edit()->geometry();
+        EXPECT_EQ(edit, QRect(40, 0, c.editWidth, 22)) << c.button << c.updn;
+        if (!c.area)
+            continue;
+        const TRect a = field->AreaRect();
+        EXPECT_EQ(a, (TRect{130, 0, 150, 22})) << c.button << c.updn;
+        EXPECT_FALSE(edit.intersects(QRect(a.left, a.top, a.Width(), a.Height()))) << c.button << c.updn;
+        EXPECT_EQ(Pixel(field, a.left, 10), c.areaEdge) << c.button << c.updn;
+    }
+    // A spin without Button steps from its upper half.
+    field->SetButton(false);
+    field->SetUpdn(true);
+    field->Inc = 1;
+    field->SetText("1");
+    const TRect a = field->AreaRect();
+    Press(a.left + 3, 2);
+    Release(a.left + 3, 2);
+    EXPECT_EQ(field->Text(), "2");
 }
 
 TEST_F(EntryField, EllipseShortensTheCaptionToTheMargin) {
@@ -299,6 +336,37 @@ TEST(EntryFieldOwner, UpAndDownWrapAmongTheOwnersComponents) {
     (void)label;
 }
 
+// The window's own Esc comes first (a dialog cancels, the field keeps its
+// text); the field clears only in a window that leaves the key.
+TEST(EntryFieldWindow, EscIsTheDialogsBeforeTheFields) {
+    class LeavesEsc : public QDialog {
+    protected:
+        void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+    };
+    struct Case {
+        const char* window;
+        std::function<QWidget*()> make;
+        bool staysOpen;
+        const char* textAfter;
+    } cases[] = {
+        {"dialog", [] { return new QDialog; }, false, "A1..B2"},
+        {"dialog that leaves Esc", [] { return new LeavesEsc; }, true, ""},
+        {"plain window", [] { return new QWidget; }, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> w(c.make());
+        auto* field = new TPEdit(w.get());
+        field->SetText("A1..B2");
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get())) << c.window;
+        field->setFocus();
+        QTest::keyClick(field->Edit(), Qt::Key_Escape);
+        EXPECT_EQ(w->isVisible(), c.staysOpen) << c.window;
+        EXPECT_EQ(field->Text(), c.textAfter) << c.window;
+    }
+}
+
 TEST_F(EntryField, RightPressClearsAndModReportsChanges) {
     int mods = 0;
     field->OnMod = [&](TPEdit&) { ++mods; };
@@ -315,3 +383,4 @@ TEST_F(EntryField, RightPressClearsAndModReportsChanges) {
 
 } // namespace
 } // namespace krv
+

@@ -1,5 +1,7 @@
 // Bitmap option buttons: keys, toggles, accelerators, collapse, painting.
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,25 @@ TEST_F(Options, AutoSizeCountsCellsAndTheGroupFrame) {
     group->SetGroupon(true);
     const int t = QFontMetrics(MakeQFont(TFont())).height();
     EXPECT_EQ(group->size(), QSize(3 * 52 + 12 + 1, 5 * 17 + 1 + t + 8));
+}
+
+TEST_F(Options, GroupCaptionUnderlinesItsAcceleratorInsteadOfShowingTheAmpersand) {
+    group->SetGroupon(true);
+    struct Case {
+        const char* caption;
+        const char* shown;
+        bool underlined;
+    } cases[] = {{" &Type ", " Type ", true}, {"R&&D &Cost", "R&D Cost", true}, {"Plain <b>", "Plain <b>", false}};
+    for (const Case& c : cases) {
+        group->SetCaption(c.caption);
+        TCustomControl::UpdateAll(group);
+        auto* label = group->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        EXPECT_EQ(doc.toPlainText().replace(QChar::Nbsp, QLatin1Char(' ')).toStdString(), c.shown) << c.caption;
+        EXPECT_EQ(label->text().contains(QStringLiteral("<u>")), c.underlined) << c.caption;
+    }
 }
 
 TEST_F(Options, PaintsRaisedPressedAndThePictureWithSilverShowingThrough) {

@@ -268,6 +268,42 @@ TEST_F(FileOpsTest, SavingTwiceKeepsTheFirstSaveAsTheBackup) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
+// A file of some megabytes passes many times through every buffer between
+// the records and the disk; the saves over it hand the replaced files to the
+// background.
+TEST_F(FileOpsTest, ALargeSaveComesBackWhole) {
+    MakeBackups = 1;
+    ActiveSettings.manualRecalc = 1;
+    constexpr int rows = 3000, cols = 30;
+    auto label = [](int r, int c) { return std::string(size_t(1 + (r + c) % 40), char('a' + c % 26)); };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (c % 3 == 0) Put(std::to_string(r * 0.5 + c), r, c);
+            if (c % 3 == 1) Put("'" + label(r, c), r, c);
+            if (c % 3 == 2) Put("+A" + std::to_string(r + 1) + "*2", r, c);
+        }
+    ASSERT_TRUE(Save("BIG.WKS"));
+    const Bytes first = FileBytes(Path("BIG.WKS"));
+    ASSERT_GT(first.size(), size_t(2) << 20);
+    EXPECT_EQ(first, StreamOf());
+    Put("7", 0, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Save("BIG.WKS")); // each replaces the one before
+    EXPECT_EQ(FileBytes(Path("BIG.WKB")).size(), first.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+    Open("BIG.WKS");
+    ASSERT_EQ(CalcError, 0);
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const double number = r == 0 && c == 0 ? 7 : r * 0.5 + c;
+            if (c % 3 == 0) wrong += Number(r, c) != number;
+            if (c % 3 == 1) wrong += Label(r, c) != "'" + label(r, c);
+            if (c % 3 == 2) wrong += Cell(FindCell(r, c))->value.number != r; // manual: as first calculated
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     MakeBackups = 1;
     Put("1", 0, 0);

@@ -75,6 +75,12 @@ TEST_F(PrintDialogTest, ASelectionOfSeveralCellsBecomesThePrintRange) {
     EXPECT_TRUE(dlg->rb1->isChecked());
 }
 
+// A label shows its & as an underline only when it names a field.
+TEST_F(PrintDialogTest, EveryLabelWithAnAcceleratorNamesItsField) {
+    for (QLabel* label : dlg->findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('&'))) EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+}
+
 TEST_F(PrintDialogTest, TheScaleBoxClampsToTenAndOneHundredFifty) {
     Open();
     const std::pair<const char*, int> cases[] = {{"5", 10}, {"400", 150}, {"87", 87}, {"62.6", 63}, {"abc", 63}};

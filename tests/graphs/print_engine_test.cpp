@@ -420,5 +420,21 @@ TEST_F(PrintEngineTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(host.errors[0], "Error:Cannot write " + file + ": 0 of 3 rows written");
 }
 
+// The PDF file printer asks for its file once; a cancelled question prints nothing.
+TEST_F(PrintEngineTest, APdfPrinterWithoutAFileAsksForItOnce) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString());
+    int asked = 0;
+    EXPECT_FALSE(ChoosePdfFile(printer, [&](std::string&) { return ++asked, false; }));
+    EXPECT_FALSE(ChoosePdfFile(printer, [&](std::string& name) { return ++asked, name.clear(), true; }));
+    EXPECT_TRUE(printer.outputFileName().isEmpty());
+    EXPECT_TRUE(ChoosePdfFile(printer, [&](std::string& name) { return ++asked, name = "/tmp/chosen.pdf", true; }));
+    EXPECT_EQ(printer.outputFileName(), QStringLiteral("/tmp/chosen.pdf"));
+    EXPECT_TRUE(ChoosePdfFile(printer, [&](std::string&) { return ++asked, false; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(ChoosePdfFile(printer, nullptr) && printer.outputFileName().isEmpty());
+}
+
 } // namespace
 } // namespace krv::test

@@ -22,6 +22,7 @@
 #include "graphs/graph_dialog.h"
 #include "graphs/graph_window.h"
 #include "graphs/print_engine.h"
+#include "macros/file_commands.h"
 #include "tests/macros/macro_fixture.h"
 
 namespace krv {
@@ -466,6 +467,17 @@ TEST_F(GraphPrintCommandsTest, PrintFileWritesTheRangeAsText) {
     EXPECT_NE(text.find("South"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_EQ(DocSettings().ranges[RngPrint], Rng("A10..B11"));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A relative name starts in the directory the macro's CHDIR set.
+TEST_F(GraphPrintCommandsTest, PrintFileTakesRelativeNamesFromTheMacrosDirectory) {
+    Put("A10", "North");
+    Put("A1", "{CHDIR \"" + dir + "\"}{PRINTFILE \"relative.txt\",A10..A10}");
+    Run("A1");
+    CloseTextFiles();
+    MacroDirectory.clear();
+    EXPECT_NE(ReadFile("relative.txt").find("North"), std::string::npos);
     EXPECT_TRUE(errors.empty());
 }
 

@@ -209,6 +209,8 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
                                MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
                                MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
+                               // the file and text-file families
+                               'f', char(21),
                                // keys, input boxes, menus from cells and sound
                                '?', 'L', 'N', 'M', 'T', '['};
     int refused = 0;
