@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "controls/list_menu.h"
+#include "macros/file_commands.h"
 #include "macros/input_box.h"
 #include "macros/key_playback.h"
 #include "macros/macro_menu.h"
@@ -325,6 +326,8 @@ TEST_F(InputCommandsTest, PlayWavePlaysWaitsLoopsAndStops) {
         {"{PLAYWAVE " + quoted + ",1}", false},
         {"{PLAYWAVE " + quoted + ",2}", false},
         {"{PLAYWAVE Y1,1+1}", false},
+        // A relative name starts at the macro's directory.
+        {"{CHDIR \"" + dir + "\"}{PLAYWAVE \"ding.wav\",2}", false},
         {"{PLAYWAVE +Y1,3}", true},
     };
     int plays = 0;
@@ -340,13 +343,14 @@ TEST_F(InputCommandsTest, PlayWavePlaysWaitsLoopsAndStops) {
         }
     }
     // The loop goes on until a mode outside 1..4 stops it.
+    MacroDirectory.clear();
     ASSERT_GT(sink->Played().samples.size(), 2 * ding.samples.size());
     EXPECT_EQ(sink->Played().samples[5], ding.samples[0]);
     Put("A1", "{PLAYWAVE \"\",0}{LET C1,C1+1}");
     Run("A1");
     EXPECT_FALSE(SoundPlaying());
     EXPECT_EQ(sink->stops, 1);
-    EXPECT_EQ(Num("C1"), 5);
+    EXPECT_EQ(Num("C1"), 6);
     EXPECT_TRUE(errors.empty());
 }
 
