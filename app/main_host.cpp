@@ -4,13 +4,22 @@
 #include <sys/utsname.h>
 
 #include "app/message_boxes.h"
+#include "engine/host/error_box.h"
 #include "platform/beep.h"
+#include "platform/sound.h"
 
 namespace krv {
 
 void TMainHost::ErrorBox(const std::string& text) { ErrorMessageBox(text); }
 
 void TMainHost::Beep(int kind) { MessageBeep(kind); }
+
+void TMainHost::Tone(int frequency, int duration) {
+    auto tone = ToneSource(frequency, duration);
+    if (!tone) return;
+    PlaySound(std::move(tone));
+    WaitForSound([] { return MacroRunning != 0; });
+}
 
 void TMainHost::SetBusy(bool busy) {
     if (busy)

@@ -9,6 +9,8 @@ class TMainHost : public TSheetHost {
 public:
     void ErrorBox(const std::string& text) override;
     void Beep(int kind) override;
+    // Plays the tone for duration milliseconds; the macro waits for it.
+    void Tone(int frequency, int duration) override;
     void SetBusy(bool busy) override;
     void OsVersion(int& major, int& minor) override;
 };

@@ -421,6 +421,7 @@ public:
     bool FileOpen(const std::string& name) override;
     void FileCloseAll() override { CloseAll1Click(); }
     std::string FilePick(const std::string& path, const std::string& filter) override;
+    void EnableMainWindow(bool on) override { setEnabled(on); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no

@@ -56,6 +56,10 @@ public:
     // Graph and print commands
     // The graph window, shown as Graph > View shows it.
     virtual void ViewGraph() {}
+
+    // Input, menu and sound commands
+    // The main window is disabled while a macro menu is shown.
+    virtual void EnableMainWindow(bool on) { (void)on; }
 };
 TMacroHost& MacroHost();
 // nullptr puts the silent stand-in back.

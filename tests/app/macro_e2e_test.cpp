@@ -4,6 +4,7 @@
 // a range named AUTOEXEC runs by itself when the worksheet opens. Menu
 // letters are typed as they are underlined, in lower case. The saved
 // file is read back here, record by record.
+#include <QProcess>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -67,6 +68,10 @@ std::map<std::pair<int, int>, double> Numbers(const Bytes& file) {
 class MacroE2E : public XSession {
 protected:
     void PrepareHome() override {
+        // %HOME% stands for the program directory, known only now.
+        for (std::string& line : lines)
+            for (size_t at; (at = line.find("%HOME%")) != std::string::npos;)
+                line.replace(at, 6, home.toStdString());
         Bytes f;
         Record(f, 0x00, Bytes("\x04\x04", 2));
         for (size_t i = 0; i < lines.size(); ++i) Record(f, 0x0F, Label(7, int(i), "'" + lines[i]));
@@ -88,6 +93,27 @@ protected:
             QThread::msleep(200);
         }
         return cells;
+    }
+
+    QByteArray ReadHomeFile(const char* file) {
+        QFile in(home + QLatin1Char('/') + QLatin1String(file));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    // Waits until the window with the keyboard is one whose title holds the text.
+    bool WaitForFocus(const std::string& title) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (FocusedWindowName().find(title) != std::string::npos) return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+    static std::string Tool(const char* program, const QString& file) {
+        QProcess p;
+        p.start(QLatin1String(program), {file, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput().toStdString();
     }
 
     std::vector<std::string> lines;
@@ -115,6 +141,39 @@ TEST_F(MacroE2E, AutoexecRunsWhenTheWorksheetOpens) {
     const auto cells = SavedNumbers(2);
     EXPECT_EQ(cells.count({1, 0}) ? cells.at({1, 0}) : -1, 99);
     EXPECT_EQ(cells.count({0, 0}) ? cells.at({0, 0}) : -1, 5);
+}
+
+// One macro does what a user would do by hand: enters numbers, sorts them,
+// writes a text file, makes a named graph, prints to a PDF file (the PDF
+// printer asks for the file, and the test answers as a user would) and saves.
+TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
+    lines = {"{LET A1,5}{LET A2,3}{LET A3,9}{LET A4,1}{LET A5,7}",
+             "{DATASORT A1..A5,A1,1,NUL,1,NUL,1,NUL,1}",
+             "{OPEN 1,2,\"%HOME%/sorted.txt\"}{WRITELN 1,\"sorted\"}{WRITELN 1,\"done\"}{CLOSE 1}",
+             "{GRAPHTYPE 2,\"B\"}{GRAPHSERIES 1,A1..A5}{GRAPHHEADING 0,\"Sorted\"}{GRAPHNAME 0,\"SORTED\"}",
+             "{PRINTRANGE A1..A5}", "{FILESAVE}"};
+    name = "\\A";
+    StartProgram(QStringLiteral("krvmacroall"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    PressWithCtrl('a');
+    ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
+    QThread::msleep(500);
+    const QString pdf = home + QStringLiteral("/out.pdf");
+    Type(pdf.toStdString());
+    Press(XK_Return);
+
+    const auto cells = SavedNumbers(5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(cells.count({0, row}) ? cells.at({0, row}) : -1, 2 * row + 1) << "row " << row;
+    EXPECT_EQ(ReadHomeFile("sorted.txt"), QByteArray("sorted\r\ndone\r\n"));
+    EXPECT_TRUE(ReadHomeFile("AUTOEXEC.WKS").contains("SORTED"));
+
+    const std::string info = Tool("pdfinfo", pdf);
+    EXPECT_NE(info.find("Pages:          1"), std::string::npos)
+        << info << QDir(home).entryList().join(QLatin1Char(' ')).toStdString();
+    std::string text = Tool("pdftotext", pdf);
+    for (const char* number : {"1", "3", "5", "7", "9"}) EXPECT_NE(text.find(number), std::string::npos) << text;
+    EXPECT_LT(text.find('1'), text.find('9')) << text;
 }
 
 } // namespace

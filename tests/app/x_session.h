@@ -12,6 +12,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace krv::test {
@@ -71,10 +73,19 @@ protected:
     }
 
     // A display number nobody uses: no socket and no lock file.
+    // A display whose lock names a process that is gone is free: Xvfb takes
+    // such a stale lock over, and killed test runs leave them behind.
+    static bool DisplayInUse(int n) {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        if (!lock.open(QIODevice::ReadOnly))
+            return QFile::exists(lock.fileName()) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
+        bool ok = false;
+        const long pid = QString::fromLatin1(lock.readAll()).trimmed().toLong(&ok);
+        return !ok || pid <= 0 || kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    }
     static int FreeDisplay() {
         for (int n = 90 + int(getpid() % 50); n < 400; ++n)
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (!DisplayInUse(n))
                 return n;
         return -1;
     }
@@ -168,7 +179,9 @@ protected:
         t.start();
         while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 10000)
             QThread::msleep(50);
-        display = x.OpenDisplay(disp.toLatin1().constData());
+        // A stale socket may stand before the server listens: try until it answers.
+        while (!(display = x.OpenDisplay(disp.toLatin1().constData())) && t.elapsed() < 15000)
+            QThread::msleep(100);
         ASSERT_NE(display, nullptr);
 
         // Lower case and digits only, so that typing the path needs no Shift.

@@ -202,8 +202,8 @@ TEST_F(RunLoopTest, AnUnknownWordIsTypedBeforeTheSyntaxError) {
     EXPECT_EQ(EditLine(), "NOSUCH");
 }
 
-// Every command whose code has no command yet is refused the documented way.
-TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
+// Every keyword of the table reaches a command: a new keyword without one stops the build's tests.
+TEST_F(RunLoopTest, EveryCommandKeywordHasACommand) {
     const std::string built = {MacroCode::Call,  MacroCode::MenuCall, MacroCode::Jump,    MacroCode::Ret,
                                MacroCode::Restart, MacroCode::Exit,   MacroCode::Quit,    MacroCode::If,
                                MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
@@ -211,24 +211,17 @@ TEST_F(RunLoopTest, CommandsNotBuiltYetAreRefusedAsSyntaxErrors) {
                                MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
                                // the file and text-file families
                                'f', char(21),
-                               // The cell, range, data and settings commands and their families.
+                               // the graph and print families
+                               'g', 'p',
+                               // the cell, range, data and settings commands and their families
                                '1', '2', '3', '4', '5', '6', '7', 'a', 'r', 'w', 'x', '@', 2, 'u',
-                               'b', 'c', 'm', 'e', 'd', 'v', 'h'};
-    int refused = 0;
+                               'b', 'c', 'm', 'e', 'd', 'v', 'h',
+                               // keys, input boxes, menus from cells and sound
+                               '?', 'L', 'N', 'M', 'T', '['};
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
-        if (k.code[0] != MacroCommandChar || built.find(k.code[1]) != std::string::npos) continue;
-        // The graph and print families are built.
-        if (k.code[1] == 'g' || k.code[1] == 'p') continue;
-        errors.clear();
-        Put("A2", std::string("{") + std::string(k.name) + "}");
-        Put("A3", "{LET C1,1}");
-        Run("A2");
-        EXPECT_EQ(errors, std::vector<std::string>{"Error:\rSyntax Error:A2"}) << k.name;
-        EXPECT_TRUE(Empty("C1")) << k.name;
-        ++refused;
+        if (k.code[0] == MacroCommandChar) EXPECT_NE(built.find(k.code[1]), std::string::npos) << k.name;
     }
-    EXPECT_GT(refused, 0);
 }
 
 TEST_F(RunLoopTest, WordsWithNothingToDoTypeTheirArguments) {

@@ -1,0 +1,39 @@
+#include "macros/input_box.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/values/text_routines.h"
+#include "platform/text.h"
+
+namespace krv {
+
+TLbinput::TLbinput(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Input?"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setMaxLength(MaxStrLen);
+    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Button1->setDefault(true);
+    Button1->setAutoDefault(true);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(Edit1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Button1);
+    column->addLayout(row);
+    setMinimumWidth(260);
+    Edit1->setFocus();
+}
+
+std::string AskMacroInput(const std::string& prompt) {
+    TLbinput box;
+    box.setWindowTitle(ToQString(prompt));
+    box.exec();
+    return FromQString(box.Edit1->text()).substr(0, size_t(MaxStrLen));
+}
+
+} // namespace krv
