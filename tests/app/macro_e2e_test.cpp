@@ -109,9 +109,9 @@ protected:
         }
         return false;
     }
-    static std::string Tool(const char* program, const QString& file) {
+    static std::string Tool(const char* program, const QStringList& args) {
         QProcess p;
-        p.start(QLatin1String(program), {file, QStringLiteral("-")});
+        p.start(QLatin1String(program), args);
         p.waitForFinished(20000);
         return p.readAllStandardOutput().toStdString();
     }
@@ -168,10 +168,10 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     EXPECT_EQ(ReadHomeFile("sorted.txt"), QByteArray("sorted\r\ndone\r\n"));
     EXPECT_TRUE(ReadHomeFile("AUTOEXEC.WKS").contains("SORTED"));
 
-    const std::string info = Tool("pdfinfo", pdf);
-    EXPECT_NE(info.find("Pages:          1"), std::string::npos)
+    const std::string info = Tool("pdfinfo", {pdf});
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos)
         << info << QDir(home).entryList().join(QLatin1Char(' ')).toStdString();
-    std::string text = Tool("pdftotext", pdf);
+    std::string text = Tool("pdftotext", {pdf, QStringLiteral("-")});
     for (const char* number : {"1", "3", "5", "7", "9"}) EXPECT_NE(text.find(number), std::string::npos) << text;
     EXPECT_LT(text.find('1'), text.find('9')) << text;
 }
