@@ -277,7 +277,8 @@ void ApplyValue(int key, const std::string& line, TIniRead& read) {
         return;
     }
     if (type == KeyType::Char) {
-        if (!raw.empty()) *CharTarget(key) = raw[0];
+        // A control character would not survive the file's own line ends.
+        if (!raw.empty() && uint8_t(raw[0]) >= 0x20) *CharTarget(key) = raw[0];
         return;
     }
     std::string v = raw;

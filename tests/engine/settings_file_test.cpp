@@ -327,6 +327,11 @@ TEST_F(SettingsFileTest, EmptyCharacterAndToolbarValuesAreIgnored) {
     EXPECT_EQ(DefaultSettings.labelPrefix, '\'');
     EXPECT_EQ(ToolbarMacroFile, dir + "/KRV.MAC");
 
+    // A control character would be lost at the next read: it is no value.
+    ReadSettings("SEP=\rX\nCOMMA=\tY\n");
+    EXPECT_EQ(ArgSeparator, ',');
+    EXPECT_EQ(ThousandsChar, ',');
+
     ReadSettings("SEP=;\nPREFIX=\" ; right\nTOOLMAC=/bar.mac\n");
     EXPECT_EQ(ArgSeparator, ';');
     EXPECT_EQ(DefaultSettings.labelPrefix, '"');
