@@ -19,6 +19,7 @@
 
 #include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
+#include "app/tools/kept_tool_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
 #include "engine/formula/formula_printer.h"
@@ -612,13 +613,6 @@ void TAuditDlg::PrintXRef() {
 
 TAuditDlg* AuditDialogIfMade() { return Dialog; }
 
-void TForm1::Audit1Click() {
-    if (!Dialog) Dialog = new TAuditDlg(this);
-    Dialog->Reload = true;
-    if (Dialog->isVisible()) Dialog->FormActivate();
-    Dialog->show();
-    Dialog->raise();
-    Dialog->activateWindow();
-}
+void TForm1::Audit1Click() { ShowKeptToolWindow(Dialog, this); }
 
 } // namespace krv

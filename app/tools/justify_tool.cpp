@@ -9,6 +9,7 @@
 
 #include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
+#include "app/tools/kept_tool_window.h"
 #include "controls/labelled_entry.h"
 #include "data/justify.h"
 #include "engine/store/addresses.h"
@@ -146,13 +147,6 @@ void TJustifyDlg::JustifyPointDone(const std::string& text) {
 
 TJustifyDlg* JustifyDialogIfMade() { return Dialog; }
 
-void TForm1::Justify2Click() {
-    if (!Dialog) Dialog = new TJustifyDlg(this);
-    Dialog->Reload = true;
-    if (Dialog->isVisible()) Dialog->FormActivate();
-    Dialog->show();
-    Dialog->raise();
-    Dialog->activateWindow();
-}
+void TForm1::Justify2Click() { ShowKeptToolWindow(Dialog, this); }
 
 } // namespace krv
