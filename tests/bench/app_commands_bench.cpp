@@ -8,6 +8,7 @@
 
 #include "app/format_commands.h"
 #include "app/main_window.h"
+#include "app_bench_main.h"
 #include "app/message_boxes.h"
 #include "app/startup.h"
 #include "engine/store/cell_store.h"
@@ -64,22 +65,4 @@ BENCHMARK(BM_StatusLineOnACursorMove)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    QFile ini(home.path() + QStringLiteral("/KRV.INI"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write("[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
-    ini.close();
-    setenv("KRV_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv(SplashHoldTestVariable, "0", 1);
-    ErrorBoxHook = [](const std::string&) {};
-    InitUnits();
-    Form = StartProgram(std::string());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    ConfirmHook = [](const std::string&) { return TSaveAnswer::No; };
-    delete Form;
-    return 0;
-}
+int main(int argc, char** argv) { return krv::bench::RunWithMainWindow(argc, argv, Form); }
