@@ -153,24 +153,37 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
 inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
 
 #ifdef __x86_64__
+// Qt's byte multiply in 16-bit lanes: (t + t / 256 + 128) / 256.
+__attribute__((target("avx2"), always_inline)) inline __m256i MulWide(__m256i x, __m256i a) {
+    const __m256i t = _mm256_mullo_epi16(x, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
 // Eight pixels a step where the processor has AVX2; the same arithmetic.
 __attribute__((target("avx2"))) int BlendRowWide(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(0x80);
-    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(colour)), zero);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i solid = _mm256_set1_epi32(int(colour)), c = _mm256_unpacklo_epi8(solid, zero);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        // Coverage 0 keeps a pixel and 255 gives the colour itself: most
+        // blocks of a large text are one or the other.
+        uint64_t eight;
+        std::memcpy(&eight, cover + i, 8);
+        if (eight == 0)
+            continue;
+        if (eight == ~uint64_t(0)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), solid);
+            continue;
+        }
         // Each 32-bit lane a pixel's coverage twice, then spread to its four bytes'
         // lanes in the order the byte unpacking leaves the pixels.
         const __m256i a32 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)));
         const __m256i a2 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
         const __m256i aLo = _mm256_unpacklo_epi32(a2, a2), aHi = _mm256_unpackhi_epi32(a2, a2);
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i t[4] = {_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
-                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)),
-                        _mm256_mullo_epi16(c, aLo), _mm256_mullo_epi16(c, aHi)};
-        for (__m256i& v : t)
-            v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), half), 8);
-        const __m256i sum = _mm256_add_epi32(_mm256_packus_epi16(t[0], t[1]), _mm256_packus_epi16(t[2], t[3]));
+        const __m256i keep = _mm256_packus_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
+                                                 MulWide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)));
+        const __m256i sum = _mm256_add_epi32(keep, _mm256_packus_epi16(MulWide(c, aLo), MulWide(c, aHi)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), sum);
     }
     return i;
@@ -443,6 +456,9 @@ void TCanvas::SetFont(const TFont& font) {
     st_.font = font;
     qfont_ = MakeQFont(font);
     metrics_ = std::make_unique<QFontMetrics>(qfont_);
+    // Asked for per text, and each question takes Qt's font lock.
+    ascent_ = metrics_->ascent();
+    descent_ = metrics_->descent();
     glyphs_ = GlyphsFor(font, qfont_);
     painter_.setFont(qfont_);
 }
@@ -1029,36 +1045,53 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 // ---- text
 
-bool TCanvas::LayoutGlyphs(const QString& s) {
+bool TCanvas::LayoutGlyphs(std::string_view s) {
+    if (glyphs_ == laidFont_ && s == std::string_view(laidText_))
+        return laidOk_;
+    laidFont_ = glyphs_;
+    laidText_.assign(s);
+    laidOk_ = false;
     if (!glyphs_ || !glyphs_->raw.isValid())
         return false;
-    runGlyphs_.resize(s.size());
-    runPositions_.resize(s.size());
-    runBytes_.resize(size_t(s.size()));
+    runX_.resize(s.size());
     qreal x = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t u = s[i].unicode();
-        const int b = u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? int(u) : CharToCp1252(u);
-        if (b < 0 || glyphs_->index[b] == 0)
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (glyphs_->index[b] == 0)
             return false;
-        runGlyphs_[i] = glyphs_->index[b];
-        runBytes_[size_t(i)] = uint8_t(b);
-        runPositions_[i] = QPointF(std::round(x), 0);
+        runX_[i] = int(std::round(x));
         x += glyphs_->advance[b];
     }
     runWidth_ = int(std::lround(x));
+    laidOk_ = true;
     return true;
+}
+
+bool TCanvas::LayoutGlyphs(const QString& s) {
+    encoded_.resize(size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        const int b = u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? int(u) : CharToCp1252(u);
+        if (b < 0)
+            return false;
+        encoded_[size_t(i)] = char(b);
+    }
+    return LayoutGlyphs(std::string_view(encoded_));
 }
 
 int TCanvas::Advance(const QString& s) { return LayoutGlyphs(s) ? runWidth_ : metrics_->horizontalAdvance(s); }
 
+int TCanvas::Advance(std::string_view s) {
+    return LayoutGlyphs(s) ? runWidth_ : metrics_->horizontalAdvance(ToQString(s));
+}
+
 int TCanvas::TextWidth(const QString& s) { return Advance(s); }
 
-int TCanvas::TextWidth(std::string_view s) { return TextWidth(ToQString(s)); }
+int TCanvas::TextWidth(std::string_view s) { return Advance(s); }
 
 int TCanvas::TextHeight(const QString& s) {
     (void)s;
-    return metrics_->ascent() + metrics_->descent();
+    return ascent_ + descent_;
 }
 
 bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
@@ -1068,10 +1101,10 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
         return false;
     if (clipTo)
         clip &= clipTo->ToQRect().translated(origin_.x, origin_.y);
-    for (uint8_t b : runBytes_) {
-        TGlyphMask& m = glyphs_->masks[b];
+    for (char ch : laidText_) {
+        TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(ch)];
         if (m.state == TGlyphMask::Unmade)
-            MakeMask(glyphs_->raw, glyphs_->index[b], m);
+            MakeMask(glyphs_->raw, glyphs_->index[static_cast<unsigned char>(ch)], m);
         if (m.state != TGlyphMask::Usable)
             return false;
     }
@@ -1085,9 +1118,9 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
     }
     x += origin_.x;
     y += origin_.y;
-    for (size_t i = 0; i < runBytes_.size(); ++i) {
-        const TGlyphMask& m = glyphs_->masks[runBytes_[i]];
-        const int gx = x + int(runPositions_[qsizetype(i)].x()) + m.dx, gy = y + m.dy;
+    for (size_t i = 0; i < laidText_.size(); ++i) {
+        const TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(laidText_[i])];
+        const int gx = x + runX_[i] + m.dx, gy = y + m.dy;
         const int r0 = std::max(gy, clip.top()), r1 = std::min(gy + m.h, clip.bottom() + 1);
         for (int row = r0; row < r1; ++row) {
             const auto [first, end] = m.spans[size_t(row - gy)];
@@ -1100,11 +1133,10 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
     return true;
 }
 
-void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, const TRect* clipTo) {
+void TCanvas::DrawTextAt(int x, int y, bool laid, const QString& s, int underlineIndex, const TRect* clipTo) {
     const QFontMetrics& m = *metrics_;
-    const bool glyphs = LayoutGlyphs(s);
-    const int w = glyphs ? runWidth_ : m.horizontalAdvance(s);
-    const int asc = m.ascent(), desc = m.descent();
+    const int w = laid ? runWidth_ : m.horizontalAdvance(s);
+    const int asc = ascent_, desc = descent_;
     const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
     int dx = h == TA_RIGHT ? -w : h == TA_CENTER ? -w / 2 : 0;
     int base = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -desc : asc;
@@ -1128,14 +1160,20 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, con
         painter_.fillRect(QRect(x + dx, y + base - asc, w, asc + desc), ToQColor(st_.bkColor));
     QColor tc = ToQColor(st_.textColor);
     // Only Qt's text needs the painter's pen set to the text colour.
-    const bool direct = glyphs && !rotated && GlyphsDirect(x + dx, y + base, clipTo);
+    const bool direct = laid && !rotated && GlyphsDirect(x + dx, y + base, clipTo);
     if (direct) {
-    } else if (glyphs) {
+    } else if (laid) {
         painter_.setPen(tc);
+        QList<quint32> glyphs(qsizetype(laidText_.size()));
+        QList<QPointF> positions(qsizetype(laidText_.size()));
+        for (size_t i = 0; i < laidText_.size(); ++i) {
+            glyphs[qsizetype(i)] = glyphs_->index[static_cast<unsigned char>(laidText_[i])];
+            positions[qsizetype(i)] = QPointF(runX_[i], 0);
+        }
         QGlyphRun run;
         run.setRawFont(glyphs_->raw);
-        run.setGlyphIndexes(runGlyphs_);
-        run.setPositions(runPositions_);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
         run.setUnderline(st_.font.underline);
         run.setStrikeOut(st_.font.strikeOut);
         painter_.drawGlyphRun(QPointF(x + dx, y + base), run);
@@ -1154,31 +1192,43 @@ void TCanvas::DrawTextAt(int x, int y, const QString& s, int underlineIndex, con
         ApplyPen();
 }
 
-void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, s, -1); }
+void TCanvas::DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo) {
+    // Laid out, the bytes are the text; Qt needs its own string only to shape it.
+    const bool laid = LayoutGlyphs(s);
+    DrawTextAt(x, y, laid, laid ? QString() : ToQString(s), -1, clipTo);
+}
 
-void TCanvas::TextOut(int x, int y, std::string_view s) { TextOut(x, y, ToQString(s)); }
+void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, LayoutGlyphs(s), s, -1); }
+
+void TCanvas::TextOut(int x, int y, std::string_view s) { DrawTextAt(x, y, s); }
+
+// Whether ExtTextOut clips a text of width w: only when it leaves the
+// rectangle, as clipping is costly.
+static bool ClipsText(unsigned options, const TRect& r, int x, int y, int w, const TFont& f, unsigned align, int asc,
+                      int desc) {
+    if (!(options & ETO_CLIPPED))
+        return false;
+    if (f.escapement % 3600 != 0)
+        return true;
+    const unsigned h = align & 6, v = align & 24;
+    int left = h == TA_RIGHT ? x - w : h == TA_CENTER ? x - w / 2 : x;
+    int top = v == TA_BASELINE ? y - asc : v == TA_BOTTOM ? y - asc - desc : y;
+    // Glyphs may reach a little outside their advance.
+    return left - 1 < r.left || left + w + 1 > r.right || top < r.top || top + asc + desc > r.bottom;
+}
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, const QString& s) {
     if (options & ETO_OPAQUE)
         FillRect(r, st_.bkColor);
-    bool clip = false;
-    if ((options & ETO_CLIPPED) && st_.font.escapement % 3600 == 0) {
-        // Clip only when the text leaves the rectangle: clipping is costly.
-        const QFontMetrics& m = *metrics_;
-        const int w = Advance(s);
-        const unsigned h = st_.textAlign & 6, v = st_.textAlign & 24;
-        int left = h == TA_RIGHT ? x - w : h == TA_CENTER ? x - w / 2 : x;
-        int top = v == TA_BASELINE ? y - m.ascent() : v == TA_BOTTOM ? y - m.ascent() - m.descent() : y;
-        // Glyphs may reach a little outside their advance.
-        clip = left - 1 < r.left || left + w + 1 > r.right || top < r.top || top + m.ascent() + m.descent() > r.bottom;
-    } else if (options & ETO_CLIPPED) {
-        clip = true;
-    }
-    DrawTextAt(x, y, s, -1, clip ? &r : nullptr);
+    const bool clip = ClipsText(options, r, x, y, Advance(s), st_.font, st_.textAlign, ascent_, descent_);
+    DrawTextAt(x, y, LayoutGlyphs(s), s, -1, clip ? &r : nullptr);
 }
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect& r, std::string_view s) {
-    ExtTextOut(x, y, options, r, ToQString(s));
+    if (options & ETO_OPAQUE)
+        FillRect(r, st_.bkColor);
+    const bool clip = ClipsText(options, r, x, y, Advance(s), st_.font, st_.textAlign, ascent_, descent_);
+    DrawTextAt(x, y, s, clip ? &r : nullptr);
 }
 
 void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
@@ -1197,8 +1247,7 @@ void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
         }
     }
     QStringList lines = (format & DT_SINGLELINE) ? QStringList{s} : s.split(u'\n');
-    const QFontMetrics& m = *metrics_;
-    const int lh = m.ascent() + m.descent();
+    const int lh = ascent_ + descent_;
     const int total = lh * int(lines.size());
     int y = r.top;
     if (format & DT_VCENTER)
@@ -1224,7 +1273,7 @@ void TCanvas::DrawText(const TRect& r, const QString& text, unsigned format) {
         else if (format & DT_RIGHT)
             x = r.right - w;
         int li = ul >= offset && ul < offset + int(line.size()) ? ul - offset : -1;
-        DrawTextAt(x, y, line, li);
+        DrawTextAt(x, y, LayoutGlyphs(line), line, li);
         offset += int(line.size()) + 1;
         y += lh;
     }

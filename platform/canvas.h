@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -267,15 +268,20 @@ private:
     void ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
     // A filled shape with the pen round its corners, device coordinates.
     void ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip);
+    // laid: the text's glyphs are laid out (LayoutGlyphs), else Qt shapes s.
     // clipTo (logical coordinates) narrows the clip for this text only.
-    void DrawTextAt(int x, int y, const QString& s, int underlineIndex, const TRect* clipTo = nullptr);
+    void DrawTextAt(int x, int y, bool laid, const QString& s, int underlineIndex, const TRect* clipTo = nullptr);
+    void DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo = nullptr);
     // Blends the laid-out glyphs into the image as Qt would; false when Qt
     // must draw them (patterns of clips, coloured or unverified glyphs).
     bool GlyphsDirect(int x, int y, const TRect* clipTo);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and
-    // measured the same way); false when the text needs full shaping.
+    // measured the same way); false when the text needs full shaping. The
+    // last layout is kept: a text measured, then drawn, is laid out once.
+    bool LayoutGlyphs(std::string_view s);
     bool LayoutGlyphs(const QString& s);
     int Advance(const QString& s);
+    int Advance(std::string_view s);
 
     QPainter painter_;
     QImage* image_ = nullptr;
@@ -288,11 +294,15 @@ private:
     std::vector<State> saved_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> metrics_;
+    int ascent_ = 0, descent_ = 0;
     const TGlyphTable* glyphs_ = nullptr;
-    QList<quint32> runGlyphs_;
-    std::vector<uint8_t> runBytes_;
-    QList<QPointF> runPositions_;
+    // The last layout: its font, text, whether it succeeded, pen offsets and width.
+    const TGlyphTable* laidFont_ = nullptr;
+    std::string laidText_;
+    bool laidOk_ = false;
+    std::vector<int> runX_;
     int runWidth_ = 0;
+    std::string encoded_; // scratch of LayoutGlyphs(QString)
 };
 
 } // namespace krv
