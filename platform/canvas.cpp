@@ -648,43 +648,69 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
 
 void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     // A band as wide as the pen with round caps, as Qt strokes it.
-    const TBrush brush = st_.brush;
-    st_.brush = TBrush::Solid(st_.pen.color);
+    const uint32_t colour = ToQColor(st_.pen.color).rgb();
     const double half = st_.pen.width / 2.0;
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     const double nx = -dy / len * half, ny = dx / len * half;
+    auto fill = [&](int y, int c0, int c1) {
+        c0 = std::max(c0, clip.left());
+        c1 = std::min(c1, clip.right() + 1);
+        if (c0 < c1 && y >= clip.top() && y <= clip.bottom()) {
+            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
+            std::fill(row + c0, row + c1, colour);
+        }
+    };
     if (x1 == x2 || y1 == y2) {
         // Upright bands fill row by row.
         const double l = std::min(x1, x2) - std::abs(nx), r = std::max(x1, x2) + std::abs(nx);
         const int top = int(std::ceil(std::min(y1, y2) - std::abs(ny) - 0.5));
         const int end = int(std::ceil(std::max(y1, y2) + std::abs(ny) - 0.5));
-        const uint32_t colour = ToQColor(st_.pen.color).rgb();
-        const int c0 = std::max(int(std::ceil(l - 0.5)), clip.left());
-        const int c1 = std::min(int(std::ceil(r - 0.5)), clip.right() + 1);
-        for (int y = std::max(top, clip.top()); c0 < c1 && y < std::min(end, clip.bottom() + 1); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
-            std::fill(row + c0, row + c1, colour);
-        }
+        const int c0 = int(std::ceil(l - 0.5)), c1 = int(std::ceil(r - 0.5));
+        for (int y = std::max(top, clip.top()); y < std::min(end, clip.bottom() + 1); ++y)
+            fill(y, c0, c1);
     } else {
+        const TBrush brush = st_.brush;
+        st_.brush = TBrush::Solid(st_.pen.color);
         FillPolygonDirect({{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}}, clip);
+        st_.brush = brush;
     }
-    // The caps' corners round the centre, kept for the last pen width.
-    thread_local std::vector<QPointF> round, cap;
-    thread_local int roundWidth = 0;
-    if (roundWidth != st_.pen.width) {
-        const int chords = std::clamp(st_.pen.width * 2, 8, 64);
-        round.clear();
+    // A cap's centre is a whole pixel, so its pixels depend on the pen width
+    // only: kept as row spans round the centre, made once per width by the
+    // polygon fill of its corners. (No corner or edge of these polygons lies
+    // near a pixel centre, so moving the centre moves the same pixels.)
+    struct Span {
+        int dy, x0, x1;
+    };
+    thread_local std::map<int, std::vector<Span>> caps;
+    std::vector<Span>& spans = caps[st_.pen.width];
+    if (spans.empty()) {
+        const int chords = std::clamp(st_.pen.width * 2, 8, 64), c = st_.pen.width / 2 + 4, size = 2 * c + 1;
+        std::vector<QPointF> round;
         for (int i = 0; i < chords; ++i)
-            round.emplace_back(half * std::cos(2 * M_PI * i / chords), half * std::sin(2 * M_PI * i / chords));
-        roundWidth = st_.pen.width;
+            round.emplace_back(c + half * std::cos(2 * M_PI * i / chords), c + half * std::sin(2 * M_PI * i / chords));
+        QImage scratch(size, size, QImage::Format_RGB32);
+        scratch.fill(Qt::black);
+        const uint32_t ink = QColor(Qt::white).rgb();
+        {
+            TCanvas own(&scratch);
+            own.st_.brush = TBrush::Solid(FromQRgb(ink));
+            own.FillPolygonDirect(round, QRect(0, 0, size, size));
+        }
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(scratch.constScanLine(y));
+            for (int x = 0; x < size; ++x) {
+                if (row[x] != ink)
+                    continue;
+                const int from = x;
+                while (x < size && row[x] == ink)
+                    ++x;
+                spans.push_back({y - c, from - c, x - c});
+            }
+        }
     }
-    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-        cap.clear();
-        for (const QPointF& p : round)
-            cap.emplace_back(cx + p.x(), cy + p.y());
-        FillPolygonDirect(cap, clip);
-    }
-    st_.brush = brush;
+    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}})
+        for (const Span& sp : spans)
+            fill(cy + sp.dy, cx + sp.x0, cx + sp.x1);
 }
 
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
