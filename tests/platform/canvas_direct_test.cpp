@@ -128,5 +128,186 @@ TEST(CanvasDirect, ScaledPaintersAreLeftToQt) {
               0);
 }
 
+
+// A text measured is laid out once for both; whatever happens between the
+// measuring and the drawing must not draw the stale layout. Each scene must
+// give Qt's pixels and those of the same texts drawn without the rest.
+TEST(CanvasDirect, TextsMeasuredThenDrawnUseTheirOwnFontAndCharacters) {
+    struct Case {
+        const char* what;
+        std::function<void(TCanvas&)> scene, plain;
+    };
+    const Case cases[] = {
+        {"font changed after measuring",
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-12));
+             c.TextOut(10, 150, std::to_string(c.TextWidth(std::string_view("Width 123"))));
+             c.SetFont(FontOf(-25, 700));
+             c.SetTextAlign(TA_RIGHT | TA_TOP);
+             c.TextOut(300, 20, std::string_view("Width 123"));
+         },
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-12));
+             c.TextOut(10, 150, std::to_string(c.TextWidth(std::string_view("Width 123"))));
+             c.SetFont(FontOf(-25, 700));
+             c.SetTextAlign(TA_RIGHT | TA_TOP);
+             c.TextOut(300, 20, QStringLiteral("Width 123"));
+         }},
+        {"the same characters as bytes and as Qt text",
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-18));
+             c.TextOut(10, 10, std::string_view("cost \x80" "5"));
+             c.TextOut(10, 70, QStringLiteral("cost \u03B15")); // no 8-bit code: Qt shapes it
+             c.TextOut(10, 100, std::string_view("cost ?5"));
+             c.SetTextAlign(TA_CENTER | TA_BASELINE);
+             c.ExtTextOut(200, 150, ETO_CLIPPED, {150, 120, 250, 160}, QStringLiteral("cost \u03B15 and more"));
+             c.ExtTextOut(200, 190, ETO_CLIPPED, {150, 160, 250, 200}, std::string_view("cost ?5 and more"));
+         },
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-18));
+             c.TextOut(10, 10, QStringLiteral("cost \u20AC5"));
+             c.TextOut(10, 70, QStringLiteral("cost \u03B15"));
+             c.TextOut(10, 100, QStringLiteral("cost ?5"));
+             c.SetTextAlign(TA_CENTER | TA_BASELINE);
+             c.ExtTextOut(200, 150, ETO_CLIPPED, {150, 120, 250, 160}, QStringLiteral("cost \u03B15 and more"));
+             c.ExtTextOut(200, 190, ETO_CLIPPED, {150, 160, 250, 200}, QStringLiteral("cost ?5 and more"));
+         }},
+        {"font restored with the state",
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-30));
+             c.SaveDC();
+             c.SetFont(FontOf(-10, 400, true));
+             (void)c.TextWidth(std::string_view("Q1 2026"));
+             c.RestoreDC();
+             c.SetTextAlign(TA_CENTER | TA_TOP);
+             c.TextOut(150, 30, std::string_view("Q1 2026"));
+             c.DrawText({5, 100, 300, 190}, QStringLiteral("Q1 2026\n&Second line"), DT_CENTER);
+         },
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-30));
+             c.SetTextAlign(TA_CENTER | TA_TOP);
+             c.TextOut(150, 30, std::string_view("Q1 2026"));
+             c.DrawText({5, 100, 300, 190}, QStringLiteral("Q1 2026\n&Second line"), DT_CENTER);
+         }},
+        {"large letters, their solid middles cut by the clip",
+         [](TCanvas& c) {
+             c.SetFont(FontOf(-90, 700));
+             c.SetTextColor(RGBColor(20, 200, 60));
+             c.SetClipRect({33, 17, 271, 163});
+             c.TextOut(-7, 5, std::string_view("MW#8"));
+             c.SetTextColor(clWhite);
+             c.TextOut(41, 61, std::string_view("IHl"));
+         },
+         nullptr},
+    };
+    for (const Case& k : cases) {
+        QImage shown;
+        EXPECT_EQ(Differences(k.scene, &shown), 0) << k.what;
+        EXPECT_NE(shown, Background(320, 200)) << k.what;
+        if (!k.plain) continue;
+        QImage plain = Background(320, 200);
+        {
+            TCanvas c(&plain);
+            k.plain(c);
+        }
+        EXPECT_EQ(shown, plain) << k.what;
+    }
+}
+
+// Thick lines with round caps, as the image canvas draws them itself: moved
+// with their ends, cut by the clip and the canvas's edges as a crop of the
+// same line drawn in the open, and round where Qt's are.
+TEST(CanvasDirect, ThickLinesMoveAndClipAsOnePicture) {
+    struct Segment {
+        int x1, y1, x2, y2;
+    };
+    const Segment segments[] = {{0, 0, 0, 30}, {0, 30, 0, 0}, {0, 0, 25, 0}, {0, 0, 1, 0},
+                                {0, 0, 0, 1}, {0, 0, 17, 23}};
+    const QRect clip(5, 4, 41, 33);
+    for (int width = 2; width <= 9; ++width)
+        for (const Segment& s : segments) {
+            QImage open(200, 200, QImage::Format_RGB32);
+            open.fill(Qt::white);
+            {
+                TCanvas c(&open);
+                c.SetPen({clNavy, width});
+                c.Line(s.x1 + 100, s.y1 + 100, s.x2 + 100, s.y2 + 100);
+            }
+            // Ends near and past every edge of a small canvas, through a moved origin.
+            for (const TPoint at : {TPoint{2, 2}, TPoint{-3, 20}, TPoint{30, -4}, TPoint{44, 35}, TPoint{20, 12}}) {
+                QImage small(50, 40, QImage::Format_RGB32);
+                small.fill(Qt::white);
+                {
+                    TCanvas c(&small);
+                    c.SetViewportOrg(3, -2);
+                    c.SetClipRect(TRect::FromQRect(clip));
+                    c.SetPen({clNavy, width});
+                    c.Line(s.x1 + at.x - 3, s.y1 + at.y + 2, s.x2 + at.x - 3, s.y2 + at.y + 2);
+                }
+                int wrong = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 50; ++x) {
+                        const QRgb want = clip.contains(x, y) ? open.pixel(x - at.x + 100, y - at.y + 100) : qRgb(255, 255, 255);
+                        wrong += small.pixel(x, y) != want;
+                    }
+                EXPECT_EQ(wrong, 0) << "width " << width << " from " << s.x1 << "," << s.y1 << " at " << at.x << ","
+                                    << at.y;
+            }
+            // Qt's own stroke differs at most along the outline.
+            QImage qt(200, 200, QImage::Format_RGB32);
+            qt.fill(Qt::white);
+            {
+                TCanvas c(static_cast<QPaintDevice*>(&qt));
+                c.SetPen({clNavy, width});
+                c.Line(s.x1 + 100, s.y1 + 100, s.x2 + 100, s.y2 + 100);
+            }
+            auto edge = [&](int x, int y) {
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (open.pixel(x + dx, y + dy) != open.pixel(x, y)) return true;
+                return false;
+            };
+            for (int y = 1; y < 199; ++y)
+                for (int x = 1; x < 199; ++x)
+                    if (open.pixel(x, y) != qt.pixel(x, y)) {
+                        EXPECT_TRUE(edge(x, y)) << "width " << width << " " << x << "," << y;
+                    }
+        }
+}
+
+
+// The pixels of short upright thick lines, caps and all, as graphs have
+// always drawn them (pictures are compared pixel for pixel).
+TEST(CanvasDirect, ThickLinesKeepTheirPixels) {
+    struct Case {
+        int width;
+        const char* rows[10]; // rows 2..11 of a 9 x 14 image, the line from (5, 4) to (5, 8)
+    };
+    const Case cases[] = {
+        {3, {".........", "....##...", "...###...", "...###...", "...###...", "...###...", "....##...", ".........",
+             ".........", "........."}},
+        {4, {"....##...", "...####..", "...####..", "...####..", "...####..", "...####..", "...####..", "....##...",
+             ".........", "........."}},
+        {5, {"...####..", "...####..", "..#####..", "..#####..", "..#####..", "..#####..", "...####..", "...####..",
+             ".........", "........."}},
+    };
+    for (const Case& k : cases) {
+        QImage img(9, 14, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            TCanvas c(&img);
+            c.SetPen({clBlack, k.width});
+            c.Line(5, 4, 5, 8);
+        }
+        std::string got, want;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 9; ++x) {
+                got += img.pixel(x, y) == qRgb(0, 0, 0) ? '#' : '.';
+                want += y >= 2 && y < 12 ? k.rows[y - 2][x] : '.';
+            }
+        EXPECT_EQ(got, want) << "width " << k.width;
+    }
+}
+
 } // namespace
 } // namespace krv
