@@ -368,7 +368,18 @@ TCanvas::~TCanvas() {
         painter_.end();
 }
 
-void TCanvas::ApplyPen() {
+QPainter& TCanvas::Painter() {
+    QtPen();
+    QtBrush();
+    // The caller may set its own.
+    penDirty_ = brushDirty_ = true;
+    return painter_;
+}
+
+void TCanvas::QtPen() {
+    if (!penDirty_)
+        return;
+    penDirty_ = false;
     if (!PenVisible()) {
         painter_.setPen(Qt::NoPen);
         return;
@@ -390,7 +401,10 @@ void TCanvas::ApplyPen() {
     painter_.setPen(p);
 }
 
-void TCanvas::ApplyBrush() {
+void TCanvas::QtBrush() {
+    if (!brushDirty_)
+        return;
+    brushDirty_ = false;
     if (st_.brush.IsClear())
         painter_.setBrush(Qt::NoBrush);
     else if (st_.brush.IsPattern())
@@ -544,8 +558,15 @@ void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid)
     }
     // The pattern is fixed to the drawing origin, as Qt's own brushes are.
     const int tw = tex.width(), th = tex.height();
-    const int ty = ((y - origin_.y) % th + th) % th;
+    const int ty = (th & (th - 1)) == 0 ? (y - origin_.y) & (th - 1) : ((y - origin_.y) % th + th) % th;
     const auto* trow = reinterpret_cast<const uint32_t*>(tex.constScanLine(ty));
+    if ((tw & (tw - 1)) == 0) {
+        // The hatch patterns are eight wide: no division.
+        const int mask = tw - 1, shift = origin_.x;
+        for (int x = x0; x < x1; ++x)
+            row[x] = trow[(x - shift) & mask];
+        return;
+    }
     int tx = ((x0 - origin_.x) % tw + tw) % tw;
     for (int x = x0; x < x1; ++x) {
         row[x] = trow[tx];
@@ -558,11 +579,14 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
     struct Edge {
         int top, end; // rows top .. end - 1
         double x, step;
+        double At(int y) const { return x + (y - top) * step; }
     };
     thread_local std::vector<Edge> edgeStore;
     thread_local std::vector<double> xStore;
+    thread_local std::vector<const Edge*> activeStore;
     std::vector<Edge>& edges = edgeStore;
     std::vector<double>& xs = xStore;
+    std::vector<const Edge*>& active = activeStore;
     edges.clear();
     const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i) {
@@ -587,27 +611,44 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
     int bottom = 0;
     for (const Edge& e : edges)
         bottom = std::max(bottom, e.end);
+    // Pixels whose centres lie in [xa, xb).
+    auto span = [&](int y, double xa, double xb) {
+        xa = std::clamp(xa, -1e6, 1e6), xb = std::clamp(xb, -1e6, 1e6);
+        FillSpan(y, int(std::ceil(xa - 0.5)), int(std::ceil(xb - 0.5)), clip, solid);
+    };
     size_t started = 0;
-    for (int y = edges[0].top; y < bottom; ++y) {
+    for (int y = edges[0].top; y < bottom;) {
+        // The edges crossing this row stay the same until the next one starts or ends.
         while (started < edges.size() && edges[started].top <= y)
             ++started;
-        xs.clear();
+        int next = started < edges.size() ? edges[started].top : bottom;
+        active.clear();
         for (size_t i = 0; i < started; ++i)
-            if (y < edges[i].end)
-                xs.push_back(edges[i].x + (y - edges[i].top) * edges[i].step);
-        if (xs.size() < 2)
+            if (y < edges[i].end) {
+                active.push_back(&edges[i]);
+                next = std::min(next, edges[i].end);
+            }
+        if (active.size() == 2) {
+            // Convex shapes and most others: one span a row.
+            const Edge &l = *active[0], &r = *active[1];
+            for (; y < next; ++y) {
+                const double xl = l.At(y), xr = r.At(y);
+                if (xl > xr)
+                    span(y, xr, xl);
+                else
+                    span(y, xl, xr);
+            }
             continue;
-        if (xs.size() == 2) {
-            if (xs[0] > xs[1])
-                std::swap(xs[0], xs[1]);
-        } else {
+        }
+        for (; active.size() > 2 && y < next; ++y) {
+            xs.clear();
+            for (const Edge* e : active)
+                xs.push_back(e->At(y));
             std::sort(xs.begin(), xs.end());
+            for (size_t i = 0; i + 1 < xs.size(); i += 2)
+                span(y, xs[i], xs[i + 1]);
         }
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-            // Pixels whose centres lie in [xa, xb).
-            const double xa = std::clamp(xs[i], -1e6, 1e6), xb = std::clamp(xs[i + 1], -1e6, 1e6);
-            FillSpan(y, int(std::ceil(xa - 0.5)), int(std::ceil(xb - 0.5)), clip, solid);
-        }
+        y = next;
     }
 }
 
@@ -616,14 +657,42 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     const std::vector<int>& dashes = DashOf(st_.pen.style);
     int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1, y = y1, n = 0;
-    const bool solid = dashes.empty();
     const int l = clip.left(), r = clip.right(), t = clip.top(), b = clip.bottom();
+    // Inside the clip a line needs no test a pixel.
+    const bool inside = std::min(x1, x2) >= l && std::max(x1, x2) <= r && std::min(y1, y2) >= t && std::max(y1, y2) <= b;
+    if (dashes.empty() && inside && y1 == y2 && x1 != x2) {
+        auto* row = reinterpret_cast<uint32_t*>(bits_ + y1 * bytesPerLine_);
+        std::fill(row + std::min(x1, x2 + 1), row + std::max(x1 + 1, x2), c);
+        return;
+    }
+    // Which pixels of one period of the pen's pattern are drawn.
+    bool on[16];
+    int period = 1;
+    on[0] = true;
+    if (!dashes.empty()) {
+        period = 0;
+        for (size_t i = 0; i < dashes.size(); ++i)
+            for (int k = 0; k < dashes[i] && period < 16; ++k)
+                on[period++] = i % 2 == 0;
+    }
+    int err = dx + dy;
+    int x = x1, y = y1, phase = 0;
+    uchar* bits = bits_;
+    const qsizetype stride = bytesPerLine_;
+    if (inside && dashes.empty()) {
+        while (!(x == x2 && y == y2)) {
+            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = c;
+            const int e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x += sx; }
+            if (e2 <= dx) { err += dx; y += sy; }
+        }
+        return;
+    }
     while (!(x == x2 && y == y2)) {
-        if ((solid || DashOn(dashes, n)) && x >= l && x <= r && y >= t && y <= b)
-            reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_)[x] = c;
-        ++n;
+        if (on[phase] && x >= l && x <= r && y >= t && y <= b)
+            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = c;
+        if (++phase == period)
+            phase = 0;
         const int e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
         if (e2 <= dx) { err += dx; y += sy; }
@@ -686,10 +755,11 @@ void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
     }
     QPolygonF poly(pts.begin(), pts.end());
     poly.translate(-origin_.x, -origin_.y);
-    painter_.save();
+    QtPen();
+    ShapeMode();
     painter_.setBrush(Qt::NoBrush);
+    brushDirty_ = true;
     painter_.drawPolygon(poly);
-    painter_.restore();
 }
 
 // ---- lines
@@ -754,6 +824,7 @@ void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
         flush();
         return;
     }
+    QtPen();
     painter_.drawLine(x1, y1, x2, y2);
 }
 
@@ -803,10 +874,10 @@ void TCanvas::Rectangle(const TRect& r) {
                 SolidRect(QRect(r.right - w, r.top + w, w, inner), c, true);
         }
     } else {
-        painter_.save();
+        QtPen();
         painter_.setBrush(Qt::NoBrush);
+        brushDirty_ = true;
         painter_.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
-        painter_.restore();
     }
 }
 
@@ -853,8 +924,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         return;
     }
     if (QRect clip; DirectShape(BoundsOf(pts)) && Direct(clip)) {
-        std::vector<QPointF> dev;
-        dev.reserve(pts.size());
+        thread_local std::vector<QPointF> dev;
+        dev.clear();
         for (const auto& p : pts)
             dev.emplace_back(p.x + origin_.x, p.y + origin_.y);
         ShapeDirect(dev, clip);
@@ -864,6 +935,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawPolygon(poly);
 }
 
@@ -871,6 +944,8 @@ void TCanvas::Ellipse(const TRect& r) {
     if (r.IsEmpty())
         return;
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
 }
 
@@ -907,6 +982,8 @@ void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
         return;
     }
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawPie(box, a16, span16);
 }
 
@@ -1237,7 +1314,95 @@ void TCanvas::DrawText(const TRect& r, std::string_view s, unsigned format) { Dr
 
 // ---- blits
 
+namespace {
+
+// The opaque runs of an image whose every pixel is opaque or clear: copied
+// over, they give what Qt's blend gives. Point symbols are such sprites.
+struct TStencil {
+    bool usable = false;
+    struct Run {
+        int row, first, end;
+    };
+    std::vector<Run> runs;
+};
+
+TStencil MakeStencil(const QImage& src) {
+    TStencil st;
+    const QImage::Format f = src.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return st;
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        int first = -1;
+        for (int x = 0; x <= src.width(); ++x) {
+            const uint32_t v = x < src.width() ? row[x] : 0;
+            const bool opaque = x < src.width() && (f == QImage::Format_RGB32 || v >> 24 == 0xFF);
+            if (!opaque && x < src.width() && v >> 24 != 0)
+                return st; // partly transparent: Qt blends it
+            if (!opaque && x < src.width() && f == QImage::Format_ARGB32_Premultiplied && v != 0)
+                return st; // not premultiplied: Qt would add it
+            if (opaque && v >> 24 != 0xFF)
+                return st; // an opaque pixel Qt would store with its alpha set
+            if (opaque && first < 0)
+                first = x;
+            if (!opaque && first >= 0) {
+                st.runs.push_back({y, first, x});
+                first = -1;
+            }
+        }
+    }
+    st.usable = true;
+    return st;
+}
+
+const TStencil& StencilOf(const QImage& src) {
+    // The key changes whenever the image's pixels may have.
+    thread_local std::map<qint64, TStencil> made;
+    thread_local qint64 lastKey = 0;
+    thread_local const TStencil* last = nullptr;
+    const qint64 key = src.cacheKey();
+    if (last && key == lastKey)
+        return *last;
+    auto it = made.find(key);
+    if (it == made.end()) {
+        if (made.size() >= 256)
+            made.clear();
+        it = made.emplace(key, MakeStencil(src)).first;
+    }
+    lastKey = key;
+    last = &it->second;
+    return *last;
+}
+
+} // namespace
+
+bool TCanvas::StampDirect(int x, int y, const QImage& src) {
+    QRect clip;
+    if (!DirectClip(clip) || image_->format() == QImage::Format_ARGB32 ||
+        painter_.worldTransform().type() > QTransform::TxTranslate)
+        return false;
+    const TStencil& st = StencilOf(src);
+    if (!st.usable)
+        return false;
+    x += origin_.x;
+    y += origin_.y;
+    const int l = clip.left(), r = clip.right() + 1;
+    for (const TStencil::Run& run : st.runs) {
+        const int row = y + run.row;
+        if (row < clip.top() || row > clip.bottom())
+            continue;
+        const int c0 = std::max(x + run.first, l), c1 = std::min(x + run.end, r);
+        if (c0 < c1)
+            std::memcpy(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
+                        reinterpret_cast<const uint32_t*>(src.constScanLine(run.row)) + (c0 - x),
+                        size_t(c1 - c0) * 4);
+    }
+    return true;
+}
+
 void TCanvas::Draw(int x, int y, const QImage& src) {
+    if (StampDirect(x, y, src))
+        return;
     SourceMode();
     painter_.drawImage(QPoint(x, y), src);
 }

@@ -148,7 +148,9 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    QPainter& Painter() { return painter_; }
+    // Up to date with the canvas's pen and brush; what the caller sets on it
+    // lasts until the canvas next draws with its own.
+    QPainter& Painter();
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -239,8 +241,12 @@ private:
         bool clipped = false;
         QRegion clip;
     };
-    void ApplyPen();
-    void ApplyBrush();
+    // The painter takes the pen or brush when Qt next draws with it: the
+    // graph walk changes both several times a point and mostly draws itself.
+    void ApplyPen() { penDirty_ = true; }
+    void ApplyBrush() { brushDirty_ = true; }
+    void QtPen();
+    void QtBrush();
     void ApplyClip();
     void ShapeMode();
     void SourceMode();
@@ -265,6 +271,8 @@ private:
     void FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip);
     void SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
     void ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
+    // Copies an image of opaque and clear pixels only; false when Qt must blend it.
+    bool StampDirect(int x, int y, const QImage& src);
     // A filled shape with the pen round its corners, device coordinates.
     void ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip);
     // clipTo (logical coordinates) narrows the clip for this text only.
@@ -285,6 +293,7 @@ private:
     int height_ = 0;
     TPoint origin_;
     State st_;
+    bool penDirty_ = true, brushDirty_ = true;
     std::vector<State> saved_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> metrics_;
