@@ -545,34 +545,69 @@ bool TCanvas::DirectShape(const QRect& bounds) const {
     return st_.brush.IsPattern() || st_.brush.IsClear() || qint64(bounds.width()) * bounds.height() <= LargeSolid;
 }
 
+namespace {
+
+// Writes the spans of rows in a solid colour or a pattern whose pixel (0, 0)
+// sits at the drawing origin, as Qt's own brushes do.
+struct TSpanWriter {
+    uchar* bits;
+    qsizetype stride;
+    int left, right; // the clip's columns, right outside
+    uint32_t solid;
+    const QImage* tex; // null: solid
+    int ox, oy;
+
+    [[gnu::always_inline]] void Fill(int y, int x0, int x1) const {
+        x0 = std::max(x0, left);
+        x1 = std::min(x1, right);
+        if (x0 >= x1)
+            return;
+        auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+        if (!tex) {
+            std::fill(row + x0, row + x1, solid);
+            return;
+        }
+        const int tw = tex->width(), th = tex->height();
+        const int ty = (th & (th - 1)) == 0 ? (y - oy) & (th - 1) : ((y - oy) % th + th) % th;
+        const auto* trow = reinterpret_cast<const uint32_t*>(tex->constScanLine(ty));
+        if ((tw & (tw - 1)) == 0) {
+            // The hatch patterns are eight wide: no division.
+            const int mask = tw - 1;
+            for (int x = x0; x < x1; ++x)
+                row[x] = trow[(x - ox) & mask];
+            return;
+        }
+        int tx = ((x0 - ox) % tw + tw) % tw;
+        for (int x = x0; x < x1; ++x) {
+            row[x] = trow[tx];
+            if (++tx == tw)
+                tx = 0;
+        }
+    }
+};
+
+// The 32-bit pixel of a colour, as QColor's rgb() gives it.
+inline uint32_t PixelOf(TColor c) {
+    return 0xFF000000u | uint32_t(ColorRed(c)) << 16 | uint32_t(ColorGreen(c)) << 8 | uint32_t(ColorBlue(c));
+}
+
+// The first pixel whose centre lies at or right of (below) v: ceil(v - 0.5),
+// without the library call; v is held within the reach of an int.
+inline int FirstCentre(double v) {
+    v = std::min(std::max(v, -1e6), 1e6) - 0.5;
+    const int t = int(v);
+    return t + (t < v);
+}
+
+} // namespace
+
 void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid) {
-    x0 = std::max(x0, clip.left());
-    x1 = std::min(x1, clip.right() + 1);
-    if (x0 >= x1 || y < clip.top() || y > clip.bottom())
+    if (y < clip.top() || y > clip.bottom())
         return;
-    auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
     const QImage& tex = st_.brush.Pattern();
-    if (tex.isNull()) {
-        std::fill(row + x0, row + x1, solid);
-        return;
-    }
-    // The pattern is fixed to the drawing origin, as Qt's own brushes are.
-    const int tw = tex.width(), th = tex.height();
-    const int ty = (th & (th - 1)) == 0 ? (y - origin_.y) & (th - 1) : ((y - origin_.y) % th + th) % th;
-    const auto* trow = reinterpret_cast<const uint32_t*>(tex.constScanLine(ty));
-    if ((tw & (tw - 1)) == 0) {
-        // The hatch patterns are eight wide: no division.
-        const int mask = tw - 1, shift = origin_.x;
-        for (int x = x0; x < x1; ++x)
-            row[x] = trow[(x - shift) & mask];
-        return;
-    }
-    int tx = ((x0 - origin_.x) % tw + tw) % tw;
-    for (int x = x0; x < x1; ++x) {
-        row[x] = trow[tx];
-        if (++tx == tw)
-            tx = 0;
-    }
+    const TSpanWriter w{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
+                        origin_.x, origin_.y};
+    w.Fill(y, x0, x1);
 }
 
 void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip) {
@@ -607,15 +642,15 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
     if (edges.size() < 2)
         return;
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
-    const uint32_t solid = ToQColor(st_.brush.Color()).rgb();
+    const uint32_t solid = PixelOf(st_.brush.Color());
     int bottom = 0;
     for (const Edge& e : edges)
         bottom = std::max(bottom, e.end);
-    // Pixels whose centres lie in [xa, xb).
-    auto span = [&](int y, double xa, double xb) {
-        xa = std::clamp(xa, -1e6, 1e6), xb = std::clamp(xb, -1e6, 1e6);
-        FillSpan(y, int(std::ceil(xa - 0.5)), int(std::ceil(xb - 0.5)), clip, solid);
-    };
+    // Pixels whose centres lie in [xa, xb); the rows are within the clip.
+    const QImage& tex = st_.brush.Pattern();
+    const TSpanWriter writer{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
+                             origin_.x, origin_.y};
+    auto span = [&](int y, double xa, double xb) { writer.Fill(y, FirstCentre(xa), FirstCentre(xb)); };
     size_t started = 0;
     for (int y = edges[0].top; y < bottom;) {
         // The edges crossing this row stay the same until the next one starts or ends.
@@ -653,7 +688,7 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
 }
 
 void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
-    const uint32_t c = ToQColor(st_.pen.color).rgb();
+    const uint32_t c = PixelOf(st_.pen.color);
     const std::vector<int>& dashes = DashOf(st_.pen.style);
     int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
@@ -680,11 +715,17 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     uchar* bits = bits_;
     const qsizetype stride = bytesPerLine_;
     if (inside && dashes.empty()) {
+        // The same steps, chosen without branches: graphs draw long radial lines by the thousand.
+        uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
+        const qsizetype down = sy * (stride / 4);
         while (!(x == x2 && y == y2)) {
-            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = c;
+            *p = c;
             const int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x += sx; }
-            if (e2 <= dx) { err += dx; y += sy; }
+            const bool mx = e2 >= dy, my = e2 <= dx;
+            err += (mx ? dy : 0) + (my ? dx : 0);
+            x += mx ? sx : 0;
+            y += my ? sy : 0;
+            p += (mx ? sx : 0) + (my ? down : 0);
         }
         return;
     }
@@ -1387,6 +1428,8 @@ bool TCanvas::StampDirect(int x, int y, const QImage& src) {
     x += origin_.x;
     y += origin_.y;
     const int l = clip.left(), r = clip.right() + 1;
+    const uchar* from = src.constBits();
+    const qsizetype fromStride = src.bytesPerLine();
     for (const TStencil::Run& run : st.runs) {
         const int row = y + run.row;
         if (row < clip.top() || row > clip.bottom())
@@ -1394,7 +1437,7 @@ bool TCanvas::StampDirect(int x, int y, const QImage& src) {
         const int c0 = std::max(x + run.first, l), c1 = std::min(x + run.end, r);
         if (c0 < c1)
             std::memcpy(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
-                        reinterpret_cast<const uint32_t*>(src.constScanLine(run.row)) + (c0 - x),
+                        reinterpret_cast<const uint32_t*>(from + run.row * fromStride) + (c0 - x),
                         size_t(c1 - c0) * 4);
     }
     return true;
