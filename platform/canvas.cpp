@@ -599,6 +599,23 @@ inline int FirstCentre(double v) {
     return t + (t < v);
 }
 
+// FirstCentre of two crossings at once: the same arithmetic in one register.
+inline void FirstCentres(double a, double b, int& ia, int& ib) {
+#ifdef __SSE2__
+    const __m128d v = _mm_sub_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(b, a), _mm_set1_pd(-1e6)), _mm_set1_pd(1e6)),
+                                 _mm_set1_pd(0.5));
+    const __m128i t = _mm_cvttpd_epi32(v);
+    // Where the truncation lies left of the value, one more.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(t), v)), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i r = _mm_sub_epi32(t, up);
+    ia = _mm_cvtsi128_si32(r);
+    ib = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+#else
+    ia = FirstCentre(a);
+    ib = FirstCentre(b);
+#endif
+}
+
 } // namespace
 
 void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid) {
@@ -667,11 +684,9 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
             // Convex shapes and most others: one span a row.
             const Edge &l = *active[0], &r = *active[1];
             for (; y < next; ++y) {
-                const double xl = l.At(y), xr = r.At(y);
-                if (xl > xr)
-                    span(y, xr, xl);
-                else
-                    span(y, xl, xr);
+                int a, b;
+                FirstCentres(l.At(y), r.At(y), a, b);
+                writer.Fill(y, std::min(a, b), std::max(a, b));
             }
             continue;
         }
