@@ -372,7 +372,8 @@ QPainter& TCanvas::Painter() {
     QtPen();
     QtBrush();
     // The caller may set its own.
-    penDirty_ = brushDirty_ = true;
+    ApplyPen();
+    ApplyBrush();
     return painter_;
 }
 
@@ -380,6 +381,11 @@ void TCanvas::QtPen() {
     if (!penDirty_)
         return;
     penDirty_ = false;
+    const TPen& q = qtPen_;
+    if (qtPenKnown_ && q.color == st_.pen.color && q.width == st_.pen.width && q.style == st_.pen.style)
+        return; // the raster operation is the composition mode's
+    qtPen_ = st_.pen;
+    qtPenKnown_ = true;
     if (!PenVisible()) {
         painter_.setPen(Qt::NoPen);
         return;
@@ -405,6 +411,12 @@ void TCanvas::QtBrush() {
     if (!brushDirty_)
         return;
     brushDirty_ = false;
+    const TBrush& b = st_.brush, &q = qtBrush_;
+    if (qtBrushKnown_ && q.IsClear() == b.IsClear() && q.IsPattern() == b.IsPattern() &&
+        (b.IsClear() || (b.IsPattern() ? q.Pattern().cacheKey() == b.Pattern().cacheKey() : q.Color() == b.Color())))
+        return;
+    qtBrush_ = b;
+    qtBrushKnown_ = true;
     if (st_.brush.IsClear())
         painter_.setBrush(Qt::NoBrush);
     else if (st_.brush.IsPattern())
@@ -438,17 +450,17 @@ void TCanvas::SourceMode() { painter_.setCompositionMode(QPainter::CompositionMo
 
 void TCanvas::SetPen(const TPen& pen) {
     st_.pen = pen;
-    ApplyPen();
+    penDirty_ = true;
 }
 
 void TCanvas::SetPenColor(TColor c) {
     st_.pen.color = c;
-    ApplyPen();
+    penDirty_ = true;
 }
 
 void TCanvas::SetBrush(const TBrush& brush) {
     st_.brush = brush;
-    ApplyBrush();
+    brushDirty_ = true;
 }
 
 void TCanvas::SetFont(const TFont& font) {
@@ -814,7 +826,7 @@ void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
     QtPen();
     ShapeMode();
     painter_.setBrush(Qt::NoBrush);
-    brushDirty_ = true;
+    ApplyBrush();
     painter_.drawPolygon(poly);
 }
 
@@ -932,7 +944,7 @@ void TCanvas::Rectangle(const TRect& r) {
     } else {
         QtPen();
         painter_.setBrush(Qt::NoBrush);
-        brushDirty_ = true;
+        ApplyBrush();
         painter_.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
     }
 }

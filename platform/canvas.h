@@ -243,8 +243,9 @@ private:
     };
     // The painter takes the pen or brush when Qt next draws with it: the
     // graph walk changes both several times a point and mostly draws itself.
-    void ApplyPen() { penDirty_ = true; }
-    void ApplyBrush() { brushDirty_ = true; }
+    // Apply: the painter's own may have been changed behind the canvas.
+    void ApplyPen() { penDirty_ = true, qtPenKnown_ = false; }
+    void ApplyBrush() { brushDirty_ = true, qtBrushKnown_ = false; }
     void QtPen();
     void QtBrush();
     void ApplyClip();
@@ -294,6 +295,10 @@ private:
     TPoint origin_;
     State st_;
     bool penDirty_ = true, brushDirty_ = true;
+    // What the painter holds, when known: the same again is not set again.
+    bool qtPenKnown_ = false, qtBrushKnown_ = false;
+    TPen qtPen_;
+    TBrush qtBrush_;
     std::vector<State> saved_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> metrics_;
