@@ -568,6 +568,10 @@ struct TSpanWriter {
     uint32_t solid;
     const QImage* tex; // null: solid
     int ox, oy;
+    // Taken once: QImage's accessors are calls.
+    const uchar* texBits = tex ? tex->constBits() : nullptr;
+    qsizetype texStride = tex ? tex->bytesPerLine() : 0;
+    int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
 
     [[gnu::always_inline]] void Fill(int y, int x0, int x1) const {
         x0 = std::max(x0, left);
@@ -579,9 +583,8 @@ struct TSpanWriter {
             std::fill(row + x0, row + x1, solid);
             return;
         }
-        const int tw = tex->width(), th = tex->height();
         const int ty = (th & (th - 1)) == 0 ? (y - oy) & (th - 1) : ((y - oy) % th + th) % th;
-        const auto* trow = reinterpret_cast<const uint32_t*>(tex->constScanLine(ty));
+        const auto* trow = reinterpret_cast<const uint32_t*>(texBits + ty * texStride);
         if ((tw & (tw - 1)) == 0) {
             // The hatch patterns are eight wide: no division.
             const int mask = tw - 1;
