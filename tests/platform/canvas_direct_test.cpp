@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace krv {
@@ -213,8 +215,27 @@ TEST(CanvasDirect, PatternFillsMatchQt) {
 // Qt draws with the canvas's latest pen and brush however often they
 // changed, and after texts, which draw with a pen of their own.
 TEST(CanvasDirect, QtDrawsWithTheLatestPenAndBrush) {
-    const uint8_t rows[2] = {0x80, 0x40};
-    QImage own(200, 120, QImage::Format_RGB32), qt(200, 120, QImage::Format_RGB32);
+    const uint8_t rows[2] = {0x80, 0x40}, other[2] = {0x40, 0x80};
+    // Each shape differs from the one before in one thing only.
+    const std::pair<TPen, TBrush> steps[] = {
+        {{clNavy}, TBrush::Solid(clGreen)},
+        {{clNavy}, TBrush::Solid(clOlive)},
+        {{clMaroon}, TBrush::Solid(clOlive)},
+        {{clMaroon, 3}, TBrush::Solid(clOlive)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Solid(clOlive)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Bits(2, 2, rows, clBlue, clYellow)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Bits(2, 2, other, clBlue, clYellow)},
+    };
+    auto qtPen = [](const TPen& pen) {
+        QPen q(ToQColor(pen.color), std::max(1, pen.width));
+        q.setCosmetic(pen.width <= 1);
+        q.setCapStyle(pen.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+        if (pen.style == TPenStyle::Dot) q.setDashPattern({1, 1});
+        return q;
+    };
+    auto box = [](size_t i) { return TRect{5 + int(i) * 27, 120, 30 + int(i) * 27, 150}; };
+    QImage own(200, 160, QImage::Format_RGB32), qt(200, 160, QImage::Format_RGB32);
     own.fill(Qt::white);
     qt.fill(Qt::white);
     {
@@ -232,6 +253,11 @@ TEST(CanvasDirect, QtDrawsWithTheLatestPenAndBrush) {
         c.Rectangle({100, 10, 190, 70}); // a broken outline: Qt's
         c.SetPen({clFuchsia, 2});
         c.Painter().drawLine(10, 100, 190, 100);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            c.SetPen(steps[i].first);
+            c.SetBrush(steps[i].second);
+            c.Ellipse(box(i));
+        }
     }
     {
         QPainter p(&qt);
@@ -249,10 +275,17 @@ TEST(CanvasDirect, QtDrawsWithTheLatestPenAndBrush) {
         thick.setJoinStyle(Qt::RoundJoin);
         p.setPen(thick);
         p.drawLine(10, 100, 190, 100);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const TBrush& b = steps[i].second;
+            p.setPen(qtPen(steps[i].first));
+            p.setBrush(b.IsPattern() ? QBrush(b.Pattern()) : QBrush(ToQColor(b.Color())));
+            const TRect r = box(i);
+            p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        }
     }
     // The text is no concern here: compare round it.
     int texts = 0;
-    for (int y = 0; y < 120; ++y)
+    for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 200; ++x) {
             if (x >= 100 && y >= 75 && y < 95) {
                 texts += qGreen(own.pixel(x, y)) > qRed(own.pixel(x, y)) + 60;
