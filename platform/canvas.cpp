@@ -1402,15 +1402,16 @@ TStencil MakeStencil(const QImage& src) {
     const QImage::Format f = src.format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return st;
-    for (int y = 0; y < src.height(); ++y) {
+    const int w = src.width(), h = src.height();
+    for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
         int first = -1;
-        for (int x = 0; x <= src.width(); ++x) {
-            const uint32_t v = x < src.width() ? row[x] : 0;
-            const bool opaque = x < src.width() && (f == QImage::Format_RGB32 || v >> 24 == 0xFF);
-            if (!opaque && x < src.width() && v >> 24 != 0)
+        for (int x = 0; x <= w; ++x) {
+            const uint32_t v = x < w ? row[x] : 0;
+            const bool opaque = x < w && (f == QImage::Format_RGB32 || v >> 24 == 0xFF);
+            if (!opaque && x < w && v >> 24 != 0)
                 return st; // partly transparent: Qt blends it
-            if (!opaque && x < src.width() && f == QImage::Format_ARGB32_Premultiplied && v != 0)
+            if (!opaque && x < w && f == QImage::Format_ARGB32_Premultiplied && v != 0)
                 return st; // not premultiplied: Qt would add it
             if (opaque && v >> 24 != 0xFF)
                 return st; // an opaque pixel Qt would store with its alpha set
@@ -1448,9 +1449,11 @@ const TStencil& StencilOf(const QImage& src) {
 } // namespace
 
 bool TCanvas::StampDirect(int x, int y, const QImage& src) {
+    // Pictures (a new one each paint) are copied by Qt as fast; symbols are small.
+    constexpr qint64 SpriteSize = 128 * 128;
     QRect clip;
-    if (!DirectClip(clip) || image_->format() == QImage::Format_ARGB32 ||
-        painter_.worldTransform().type() > QTransform::TxTranslate)
+    if (qint64(src.width()) * src.height() > SpriteSize || !DirectClip(clip) ||
+        image_->format() == QImage::Format_ARGB32 || painter_.worldTransform().type() > QTransform::TxTranslate)
         return false;
     const TStencil& st = StencilOf(src);
     if (!st.usable)
