@@ -381,7 +381,24 @@ TCanvas::~TCanvas() {
         painter_.end();
 }
 
-void TCanvas::ApplyPen() {
+QPainter& TCanvas::Painter() {
+    QtPen();
+    QtBrush();
+    // The caller may set its own.
+    ApplyPen();
+    ApplyBrush();
+    return painter_;
+}
+
+void TCanvas::QtPen() {
+    if (!penDirty_)
+        return;
+    penDirty_ = false;
+    const TPen& q = qtPen_;
+    if (qtPenKnown_ && q.color == st_.pen.color && q.width == st_.pen.width && q.style == st_.pen.style)
+        return; // the raster operation is the composition mode's
+    qtPen_ = st_.pen;
+    qtPenKnown_ = true;
     if (!PenVisible()) {
         painter_.setPen(Qt::NoPen);
         return;
@@ -403,7 +420,16 @@ void TCanvas::ApplyPen() {
     painter_.setPen(p);
 }
 
-void TCanvas::ApplyBrush() {
+void TCanvas::QtBrush() {
+    if (!brushDirty_)
+        return;
+    brushDirty_ = false;
+    const TBrush& b = st_.brush, &q = qtBrush_;
+    if (qtBrushKnown_ && q.IsClear() == b.IsClear() && q.IsPattern() == b.IsPattern() &&
+        (b.IsClear() || (b.IsPattern() ? q.Pattern().cacheKey() == b.Pattern().cacheKey() : q.Color() == b.Color())))
+        return;
+    qtBrush_ = b;
+    qtBrushKnown_ = true;
     if (st_.brush.IsClear())
         painter_.setBrush(Qt::NoBrush);
     else if (st_.brush.IsPattern())
@@ -437,17 +463,17 @@ void TCanvas::SourceMode() { painter_.setCompositionMode(QPainter::CompositionMo
 
 void TCanvas::SetPen(const TPen& pen) {
     st_.pen = pen;
-    ApplyPen();
+    penDirty_ = true;
 }
 
 void TCanvas::SetPenColor(TColor c) {
     st_.pen.color = c;
-    ApplyPen();
+    penDirty_ = true;
 }
 
 void TCanvas::SetBrush(const TBrush& brush) {
     st_.brush = brush;
-    ApplyBrush();
+    brushDirty_ = true;
 }
 
 void TCanvas::SetFont(const TFont& font) {
@@ -547,38 +573,103 @@ bool TCanvas::DirectShape(const QRect& bounds) const {
     return st_.brush.IsPattern() || st_.brush.IsClear() || qint64(bounds.width()) * bounds.height() <= LargeSolid;
 }
 
+namespace {
+
+// Writes the spans of rows in a solid colour or a pattern whose pixel (0, 0)
+// sits at the drawing origin, as Qt's own brushes do.
+struct TSpanWriter {
+    uchar* bits;
+    qsizetype stride;
+    int left, right; // the clip's columns, right outside
+    uint32_t solid;
+    const QImage* tex; // null: solid
+    int ox, oy;
+    // Taken once: QImage's accessors are calls.
+    const uchar* texBits = tex ? tex->constBits() : nullptr;
+    qsizetype texStride = tex ? tex->bytesPerLine() : 0;
+    int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+
+    [[gnu::always_inline]] void Fill(int y, int x0, int x1) const {
+        x0 = std::max(x0, left);
+        x1 = std::min(x1, right);
+        if (x0 >= x1)
+            return;
+        auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+        if (!tex) {
+            std::fill(row + x0, row + x1, solid);
+            return;
+        }
+        const int ty = (th & (th - 1)) == 0 ? (y - oy) & (th - 1) : ((y - oy) % th + th) % th;
+        const auto* trow = reinterpret_cast<const uint32_t*>(texBits + ty * texStride);
+        if ((tw & (tw - 1)) == 0) {
+            // The hatch patterns are eight wide: no division.
+            const int mask = tw - 1;
+            for (int x = x0; x < x1; ++x)
+                row[x] = trow[(x - ox) & mask];
+            return;
+        }
+        int tx = ((x0 - ox) % tw + tw) % tw;
+        for (int x = x0; x < x1; ++x) {
+            row[x] = trow[tx];
+            if (++tx == tw)
+                tx = 0;
+        }
+    }
+};
+
+// The 32-bit pixel of a colour, as QColor's rgb() gives it.
+inline uint32_t PixelOf(TColor c) {
+    return 0xFF000000u | uint32_t(ColorRed(c)) << 16 | uint32_t(ColorGreen(c)) << 8 | uint32_t(ColorBlue(c));
+}
+
+// The first pixel whose centre lies at or right of (below) v: ceil(v - 0.5),
+// without the library call; v is held within the reach of an int.
+inline int FirstCentre(double v) {
+    v = std::min(std::max(v, -1e6), 1e6) - 0.5;
+    const int t = int(v);
+    return t + (t < v);
+}
+
+// FirstCentre of two crossings at once: the same arithmetic in one register.
+inline void FirstCentres(double a, double b, int& ia, int& ib) {
+#ifdef __SSE2__
+    const __m128d v = _mm_sub_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(b, a), _mm_set1_pd(-1e6)), _mm_set1_pd(1e6)),
+                                 _mm_set1_pd(0.5));
+    const __m128i t = _mm_cvttpd_epi32(v);
+    // Where the truncation lies left of the value, one more.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(t), v)), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i r = _mm_sub_epi32(t, up);
+    ia = _mm_cvtsi128_si32(r);
+    ib = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+#else
+    ia = FirstCentre(a);
+    ib = FirstCentre(b);
+#endif
+}
+
+} // namespace
+
 void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid) {
-    x0 = std::max(x0, clip.left());
-    x1 = std::min(x1, clip.right() + 1);
-    if (x0 >= x1 || y < clip.top() || y > clip.bottom())
+    if (y < clip.top() || y > clip.bottom())
         return;
-    auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
     const QImage& tex = st_.brush.Pattern();
-    if (tex.isNull()) {
-        std::fill(row + x0, row + x1, solid);
-        return;
-    }
-    // The pattern is fixed to the drawing origin, as Qt's own brushes are.
-    const int tw = tex.width(), th = tex.height();
-    const int ty = ((y - origin_.y) % th + th) % th;
-    const auto* trow = reinterpret_cast<const uint32_t*>(tex.constScanLine(ty));
-    int tx = ((x0 - origin_.x) % tw + tw) % tw;
-    for (int x = x0; x < x1; ++x) {
-        row[x] = trow[tx];
-        if (++tx == tw)
-            tx = 0;
-    }
+    const TSpanWriter w{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
+                        origin_.x, origin_.y};
+    w.Fill(y, x0, x1);
 }
 
 void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip) {
     struct Edge {
         int top, end; // rows top .. end - 1
         double x, step;
+        double At(int y) const { return x + (y - top) * step; }
     };
     thread_local std::vector<Edge> edgeStore;
     thread_local std::vector<double> xStore;
+    thread_local std::vector<const Edge*> activeStore;
     std::vector<Edge>& edges = edgeStore;
     std::vector<double>& xs = xStore;
+    std::vector<const Edge*>& active = activeStore;
     edges.clear();
     const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i) {
@@ -599,47 +690,96 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
     if (edges.size() < 2)
         return;
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
-    const uint32_t solid = ToQColor(st_.brush.Color()).rgb();
+    const uint32_t solid = PixelOf(st_.brush.Color());
     int bottom = 0;
     for (const Edge& e : edges)
         bottom = std::max(bottom, e.end);
+    // Pixels whose centres lie in [xa, xb); the rows are within the clip.
+    const QImage& tex = st_.brush.Pattern();
+    const TSpanWriter writer{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
+                             origin_.x, origin_.y};
+    auto span = [&](int y, double xa, double xb) { writer.Fill(y, FirstCentre(xa), FirstCentre(xb)); };
     size_t started = 0;
-    for (int y = edges[0].top; y < bottom; ++y) {
+    for (int y = edges[0].top; y < bottom;) {
+        // The edges crossing this row stay the same until the next one starts or ends.
         while (started < edges.size() && edges[started].top <= y)
             ++started;
-        xs.clear();
+        int next = started < edges.size() ? edges[started].top : bottom;
+        active.clear();
         for (size_t i = 0; i < started; ++i)
-            if (y < edges[i].end)
-                xs.push_back(edges[i].x + (y - edges[i].top) * edges[i].step);
-        if (xs.size() < 2)
+            if (y < edges[i].end) {
+                active.push_back(&edges[i]);
+                next = std::min(next, edges[i].end);
+            }
+        if (active.size() == 2) {
+            // Convex shapes and most others: one span a row.
+            const Edge &l = *active[0], &r = *active[1];
+            for (; y < next; ++y) {
+                int a, b;
+                FirstCentres(l.At(y), r.At(y), a, b);
+                writer.Fill(y, std::min(a, b), std::max(a, b));
+            }
             continue;
-        if (xs.size() == 2) {
-            if (xs[0] > xs[1])
-                std::swap(xs[0], xs[1]);
-        } else {
+        }
+        for (; active.size() > 2 && y < next; ++y) {
+            xs.clear();
+            for (const Edge* e : active)
+                xs.push_back(e->At(y));
             std::sort(xs.begin(), xs.end());
+            for (size_t i = 0; i + 1 < xs.size(); i += 2)
+                span(y, xs[i], xs[i + 1]);
         }
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-            // Pixels whose centres lie in [xa, xb).
-            const double xa = std::clamp(xs[i], -1e6, 1e6), xb = std::clamp(xs[i + 1], -1e6, 1e6);
-            FillSpan(y, int(std::ceil(xa - 0.5)), int(std::ceil(xb - 0.5)), clip, solid);
-        }
+        y = next;
     }
 }
 
 void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
-    const uint32_t c = ToQColor(st_.pen.color).rgb();
+    const uint32_t c = PixelOf(st_.pen.color);
     const std::vector<int>& dashes = DashOf(st_.pen.style);
     int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1, y = y1, n = 0;
-    const bool solid = dashes.empty();
     const int l = clip.left(), r = clip.right(), t = clip.top(), b = clip.bottom();
+    // Inside the clip a line needs no test a pixel.
+    const bool inside = std::min(x1, x2) >= l && std::max(x1, x2) <= r && std::min(y1, y2) >= t && std::max(y1, y2) <= b;
+    if (dashes.empty() && inside && y1 == y2 && x1 != x2) {
+        auto* row = reinterpret_cast<uint32_t*>(bits_ + y1 * bytesPerLine_);
+        std::fill(row + std::min(x1, x2 + 1), row + std::max(x1 + 1, x2), c);
+        return;
+    }
+    // Which pixels of one period of the pen's pattern are drawn.
+    bool on[16];
+    int period = 1;
+    on[0] = true;
+    if (!dashes.empty()) {
+        period = 0;
+        for (size_t i = 0; i < dashes.size(); ++i)
+            for (int k = 0; k < dashes[i] && period < 16; ++k)
+                on[period++] = i % 2 == 0;
+    }
+    int err = dx + dy;
+    int x = x1, y = y1, phase = 0;
+    uchar* bits = bits_;
+    const qsizetype stride = bytesPerLine_;
+    if (inside && dashes.empty()) {
+        // The same steps, chosen without branches: graphs draw long radial lines by the thousand.
+        uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
+        const qsizetype down = sy * (stride / 4);
+        while (!(x == x2 && y == y2)) {
+            *p = c;
+            const int e2 = 2 * err;
+            const bool mx = e2 >= dy, my = e2 <= dx;
+            err += (mx ? dy : 0) + (my ? dx : 0);
+            x += mx ? sx : 0;
+            y += my ? sy : 0;
+            p += (mx ? sx : 0) + (my ? down : 0);
+        }
+        return;
+    }
     while (!(x == x2 && y == y2)) {
-        if ((solid || DashOn(dashes, n)) && x >= l && x <= r && y >= t && y <= b)
-            reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_)[x] = c;
-        ++n;
+        if (on[phase] && x >= l && x <= r && y >= t && y <= b)
+            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = c;
+        if (++phase == period)
+            phase = 0;
         const int e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
         if (e2 <= dx) { err += dx; y += sy; }
@@ -728,10 +868,11 @@ void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
     }
     QPolygonF poly(pts.begin(), pts.end());
     poly.translate(-origin_.x, -origin_.y);
-    painter_.save();
+    QtPen();
+    ShapeMode();
     painter_.setBrush(Qt::NoBrush);
+    ApplyBrush();
     painter_.drawPolygon(poly);
-    painter_.restore();
 }
 
 // ---- lines
@@ -796,6 +937,7 @@ void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
         flush();
         return;
     }
+    QtPen();
     painter_.drawLine(x1, y1, x2, y2);
 }
 
@@ -845,10 +987,10 @@ void TCanvas::Rectangle(const TRect& r) {
                 SolidRect(QRect(r.right - w, r.top + w, w, inner), c, true);
         }
     } else {
-        painter_.save();
+        QtPen();
         painter_.setBrush(Qt::NoBrush);
+        ApplyBrush();
         painter_.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
-        painter_.restore();
     }
 }
 
@@ -895,8 +1037,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         return;
     }
     if (QRect clip; DirectShape(BoundsOf(pts)) && Direct(clip)) {
-        std::vector<QPointF> dev;
-        dev.reserve(pts.size());
+        thread_local std::vector<QPointF> dev;
+        dev.clear();
         for (const auto& p : pts)
             dev.emplace_back(p.x + origin_.x, p.y + origin_.y);
         ShapeDirect(dev, clip);
@@ -906,6 +1048,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
     for (const auto& p : pts)
         poly << QPoint(p.x, p.y);
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawPolygon(poly);
 }
 
@@ -913,6 +1057,8 @@ void TCanvas::Ellipse(const TRect& r) {
     if (r.IsEmpty())
         return;
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
 }
 
@@ -949,6 +1095,8 @@ void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
         return;
     }
     ShapeMode();
+    QtPen();
+    QtBrush();
     painter_.drawPie(box, a16, span16);
 }
 
@@ -1312,7 +1460,100 @@ void TCanvas::DrawText(const TRect& r, std::string_view s, unsigned format) { Dr
 
 // ---- blits
 
+namespace {
+
+// The opaque runs of an image whose every pixel is opaque or clear: copied
+// over, they give what Qt's blend gives. Point symbols are such sprites.
+struct TStencil {
+    bool usable = false;
+    struct Run {
+        int row, first, end;
+    };
+    std::vector<Run> runs;
+};
+
+TStencil MakeStencil(const QImage& src) {
+    TStencil st;
+    const QImage::Format f = src.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return st;
+    const int w = src.width(), h = src.height();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        int first = -1;
+        for (int x = 0; x <= w; ++x) {
+            const uint32_t v = x < w ? row[x] : 0;
+            const bool opaque = x < w && (f == QImage::Format_RGB32 || v >> 24 == 0xFF);
+            if (!opaque && x < w && v >> 24 != 0)
+                return st; // partly transparent: Qt blends it
+            if (!opaque && x < w && f == QImage::Format_ARGB32_Premultiplied && v != 0)
+                return st; // not premultiplied: Qt would add it
+            if (opaque && v >> 24 != 0xFF)
+                return st; // an opaque pixel Qt would store with its alpha set
+            if (opaque && first < 0)
+                first = x;
+            if (!opaque && first >= 0) {
+                st.runs.push_back({y, first, x});
+                first = -1;
+            }
+        }
+    }
+    st.usable = true;
+    return st;
+}
+
+const TStencil& StencilOf(const QImage& src) {
+    // The key changes whenever the image's pixels may have.
+    thread_local std::map<qint64, TStencil> made;
+    thread_local qint64 lastKey = 0;
+    thread_local const TStencil* last = nullptr;
+    const qint64 key = src.cacheKey();
+    if (last && key == lastKey)
+        return *last;
+    auto it = made.find(key);
+    if (it == made.end()) {
+        if (made.size() >= 256)
+            made.clear();
+        it = made.emplace(key, MakeStencil(src)).first;
+    }
+    lastKey = key;
+    last = &it->second;
+    return *last;
+}
+
+} // namespace
+
+bool TCanvas::StampDirect(int x, int y, const QImage& src) {
+    // Pictures (a new one each paint) are copied by Qt as fast; symbols are small.
+    constexpr qint64 SpriteSize = 128 * 128;
+    QRect clip;
+    if (qint64(src.width()) * src.height() > SpriteSize || !DirectClip(clip) ||
+        image_->format() == QImage::Format_ARGB32 || painter_.worldTransform().type() > QTransform::TxTranslate)
+        return false;
+    const TStencil& st = StencilOf(src);
+    if (!st.usable)
+        return false;
+    x += origin_.x;
+    y += origin_.y;
+    const int l = clip.left(), r = clip.right() + 1;
+    const uchar* from = src.constBits();
+    const qsizetype fromStride = src.bytesPerLine();
+    for (const TStencil::Run& run : st.runs) {
+        const int row = y + run.row;
+        if (row < clip.top() || row > clip.bottom())
+            continue;
+        const int c0 = std::max(x + run.first, l), c1 = std::min(x + run.end, r);
+        if (c0 < c1)
+            std::memcpy(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
+                        reinterpret_cast<const uint32_t*>(from + run.row * fromStride) + (c0 - x),
+                        size_t(c1 - c0) * 4);
+    }
+    return true;
+}
+
 void TCanvas::Draw(int x, int y, const QImage& src) {
+    if (StampDirect(x, y, src))
+        return;
     SourceMode();
     painter_.drawImage(QPoint(x, y), src);
 }

@@ -149,7 +149,9 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    QPainter& Painter() { return painter_; }
+    // Up to date with the canvas's pen and brush; what the caller sets on it
+    // lasts until the canvas next draws with its own.
+    QPainter& Painter();
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -240,8 +242,13 @@ private:
         bool clipped = false;
         QRegion clip;
     };
-    void ApplyPen();
-    void ApplyBrush();
+    // The painter takes the pen or brush when Qt next draws with it: the
+    // graph walk changes both several times a point and mostly draws itself.
+    // Apply: the painter's own may have been changed behind the canvas.
+    void ApplyPen() { penDirty_ = true, qtPenKnown_ = false; }
+    void ApplyBrush() { brushDirty_ = true, qtBrushKnown_ = false; }
+    void QtPen();
+    void QtBrush();
     void ApplyClip();
     void ShapeMode();
     void SourceMode();
@@ -266,6 +273,8 @@ private:
     void FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip);
     void SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
     void ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip);
+    // Copies an image of opaque and clear pixels only; false when Qt must blend it.
+    bool StampDirect(int x, int y, const QImage& src);
     // A filled shape with the pen round its corners, device coordinates.
     void ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip);
     // laid: the text's glyphs are laid out (LayoutGlyphs), else Qt shapes s.
@@ -291,6 +300,11 @@ private:
     int height_ = 0;
     TPoint origin_;
     State st_;
+    bool penDirty_ = true, brushDirty_ = true;
+    // What the painter holds, when known: the same again is not set again.
+    bool qtPenKnown_ = false, qtBrushKnown_ = false;
+    TPen qtPen_;
+    TBrush qtBrush_;
     std::vector<State> saved_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> metrics_;

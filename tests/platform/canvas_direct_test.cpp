@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace krv {
 namespace {
@@ -307,6 +311,204 @@ TEST(CanvasDirect, ThickLinesKeepTheirPixels) {
             }
         EXPECT_EQ(got, want) << "width " << k.width;
     }
+}
+
+// Point symbols: sprites of opaque and clear pixels are copied, any other
+// is blended by Qt; both as Qt draws them, also where cut or moved.
+TEST(CanvasDirect, SpritesStampAsQtDrawsThem) {
+    auto sprite = [](QImage::Format format, int alpha) {
+        QImage img(23, 17, format);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 23; ++x) {
+                const bool on = (x - 11) * (x - 11) + (y - 8) * (y - 8) < 60 || x == y;
+                const QRgb c = qRgba(200, 40 + y * 9, x * 11, on ? 255 : alpha);
+                img.setPixel(x, y, format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(c) : c);
+            }
+        return img;
+    };
+    const QImage sprites[] = {sprite(QImage::Format_ARGB32_Premultiplied, 0), sprite(QImage::Format_ARGB32, 0),
+                              sprite(QImage::Format_RGB32, 255), sprite(QImage::Format_ARGB32_Premultiplied, 90)};
+    for (const QImage& s : sprites) {
+        QImage changed = s;
+        EXPECT_EQ(Differences([&](TCanvas& c) {
+                      for (int i = 0; i < 40; ++i) c.Draw(-12 + i * 9, -9 + i * 6, s); // across both corners
+                      c.SetViewportOrg(-20, 10);
+                      c.SetClipRect({60, 60, 120, 100});
+                      for (int i = 0; i < 12; ++i) c.Draw(55 + i * 7, 40 + i * 5, s);
+                      // The same image drawn after its pixels changed.
+                      changed.setPixel(11, 8, qRgb(1, 2, 3));
+                      changed.setPixel(0, 16, qRgb(4, 5, 6));
+                      c.ClearClip();
+                      c.Draw(200, 120, changed);
+                  }),
+                  0)
+            << s.format();
+    }
+}
+
+// Thin lines: the image's own Bresenham gives the pixels Qt's fills give,
+// whatever the direction, pattern, clip or origin.
+TEST(CanvasDirect, ThinLinesMatchQt) {
+    const TPenStyle styles[] = {TPenStyle::Solid, TPenStyle::Dash, TPenStyle::Dot, TPenStyle::DashDot,
+                                TPenStyle::DashDotDot};
+    for (TPenStyle style : styles)
+        EXPECT_EQ(Differences([&](TCanvas& c) {
+                      c.SetPen({clNavy, 1, style});
+                      for (int i = 0; i < 24; ++i) {
+                          const double a = i * M_PI / 12;
+                          const int x = 160 + int(150 * std::cos(a)), y = 100 + int(90 * std::sin(a));
+                          c.Line(160, 100, x, y); // every direction
+                          c.Line(x, y, x + (i % 3) * 40 - 40, y); // level, both ways, some past the edges
+                          c.Line(x, y, x, y + (i % 2 ? 30 : -30));
+                      }
+                      c.SetViewportOrg(7, -5);
+                      c.SetClipRect({100, 50, 220, 150});
+                      c.SetPen({clRed, 1, style});
+                      for (int i = 0; i < 10; ++i) c.Line(90 + i * 15, 40, 240 - i * 15, 160 + i);
+                      c.Line(80, 100, 300, 100);
+                  }),
+                  0)
+            << int(style);
+}
+
+// Pattern fills keep their pixel (0, 0) on the device origin, for patterns
+// of any size, origins either side of zero and clipped rectangles.
+TEST(CanvasDirect, PatternFillsMatchQt) {
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    const TBrush brushes[] = {TBrush::Bits(8, 8, rows, clRed, clYellow), TBrush::Bits(2, 2, rows, clBlue, clWhite),
+                              TBrush::Bits(3, 5, rows, clGreen, clBlack), TBrush::Bits(7, 8, rows, clPurple, clAqua)};
+    for (const TBrush& brush : brushes)
+        EXPECT_EQ(Differences([&](TCanvas& c) {
+                      c.SetBrush(brush);
+                      c.FillRect({-3, -5, 40, 33});
+                      c.SetViewportOrg(-13, 21);
+                      c.FillRect({50, 10, 93, 57});
+                      c.SetViewportOrg(9, -7);
+                      c.SetClipRect({120, 30, 200, 95});
+                      c.FillRect({110, 20, 210, 100});
+                      c.ClearClip();
+                      c.FillRect({250, 150, 330, 210});
+                  }),
+                  0)
+            << brush.Pattern().width() << "x" << brush.Pattern().height();
+}
+
+// Qt draws with the canvas's latest pen and brush however often they
+// changed, and after texts, which draw with a pen of their own.
+TEST(CanvasDirect, QtDrawsWithTheLatestPenAndBrush) {
+    const uint8_t rows[2] = {0x80, 0x40}, other[2] = {0x40, 0x80};
+    // Each shape differs from the one before in one thing only.
+    const std::pair<TPen, TBrush> steps[] = {
+        {{clNavy}, TBrush::Solid(clGreen)},
+        {{clNavy}, TBrush::Solid(clOlive)},
+        {{clMaroon}, TBrush::Solid(clOlive)},
+        {{clMaroon, 3}, TBrush::Solid(clOlive)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Solid(clOlive)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Bits(2, 2, rows, clBlue, clYellow)},
+        {{clMaroon, 1, TPenStyle::Dot}, TBrush::Bits(2, 2, other, clBlue, clYellow)},
+    };
+    auto qtPen = [](const TPen& pen) {
+        QPen q(ToQColor(pen.color), std::max(1, pen.width));
+        q.setCosmetic(pen.width <= 1);
+        q.setCapStyle(pen.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+        if (pen.style == TPenStyle::Dot) q.setDashPattern({1, 1});
+        return q;
+    };
+    auto box = [](size_t i) { return TRect{5 + int(i) * 27, 120, 30 + int(i) * 27, 150}; };
+    QImage own(200, 160, QImage::Format_RGB32), qt(200, 160, QImage::Format_RGB32);
+    own.fill(Qt::white);
+    qt.fill(Qt::white);
+    {
+        TCanvas c(static_cast<QPaintDevice*>(&own));
+        for (int i = 0; i < 5; ++i) {
+            c.SetPen({RGBColor(i, 0, 0), 3});
+            c.SetBrush(TBrush::Solid(RGBColor(0, i, 0)));
+        }
+        c.SetPen({clRed, 1, TPenStyle::Dash});
+        c.SetBrush(TBrush::Bits(2, 2, rows, clBlue, clYellow));
+        c.SetTextColor(clLime);
+        c.TextOut(100, 75, std::string_view("text"));
+        c.Ellipse({10, 10, 90, 70});
+        c.SetBrush(TBrush::Clear());
+        c.Rectangle({100, 10, 190, 70}); // a broken outline: Qt's
+        c.SetPen({clFuchsia, 2});
+        c.Painter().drawLine(10, 100, 190, 100);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            c.SetPen(steps[i].first);
+            c.SetBrush(steps[i].second);
+            c.Ellipse(box(i));
+        }
+    }
+    {
+        QPainter p(&qt);
+        QPen dash(Qt::red, 1);
+        dash.setCosmetic(true);
+        dash.setCapStyle(Qt::FlatCap);
+        dash.setDashPattern({6, 2});
+        p.setPen(dash);
+        p.setBrush(QBrush(TBrush::Bits(2, 2, rows, clBlue, clYellow).Pattern()));
+        p.drawEllipse(QRect(10, 10, 79, 59));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(100, 10, 89, 59));
+        QPen thick(Qt::magenta, 2);
+        thick.setCapStyle(Qt::RoundCap);
+        thick.setJoinStyle(Qt::RoundJoin);
+        p.setPen(thick);
+        p.drawLine(10, 100, 190, 100);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const TBrush& b = steps[i].second;
+            p.setPen(qtPen(steps[i].first));
+            p.setBrush(b.IsPattern() ? QBrush(b.Pattern()) : QBrush(ToQColor(b.Color())));
+            const TRect r = box(i);
+            p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        }
+    }
+    // The text is no concern here: compare round it.
+    int texts = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (x >= 100 && y >= 75 && y < 95) {
+                texts += qGreen(own.pixel(x, y)) > qRed(own.pixel(x, y)) + 60;
+                continue;
+            }
+            ASSERT_EQ(own.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(texts, 0);
+}
+
+// A fill whose rows cross more than one span (several shapes in one
+// outline) gives the pixels of the shapes filled one by one.
+TEST(CanvasDirect, FillsOfManySpansARowMatchSingleShapes) {
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    const std::vector<TPoint> left{{10, 20}, {70, 5}, {95, 150}}, right{{140, 15}, {300, 60}, {180, 190}};
+    std::vector<TPoint> joined = left;
+    // There and back along one line, which fills nothing between them.
+    joined.push_back({95, 150});
+    for (const TPoint& p : right) joined.push_back(p);
+    joined.push_back({140, 15});
+    joined.push_back({95, 150});
+    for (const TBrush& brush : {TBrush::Bits(8, 8, rows, clTeal, clWhite), TBrush::Bits(2, 2, rows, clBlue, clYellow)})
+        for (const TRect clip : {TRect{0, 0, 320, 200}, TRect{40, 30, 250, 120}}) {
+            QImage one(320, 200, QImage::Format_RGB32), two = one;
+            one.fill(Qt::white);
+            two.fill(Qt::white);
+            for (QImage* img : {&one, &two}) {
+                TCanvas c(img);
+                c.SetPen({clBlack, 1, TPenStyle::Clear});
+                c.SetBrush(brush);
+                c.SetViewportOrg(3, -2);
+                c.SetClipRect(clip);
+                if (img == &one) {
+                    c.Polygon(joined);
+                } else {
+                    c.Polygon(left);
+                    c.Polygon(right);
+                }
+            }
+            EXPECT_EQ(one, two) << clip.top;
+            EXPECT_NE(one.pixel(60, 50), qRgb(255, 255, 255)); // something was filled
+        }
 }
 
 } // namespace
