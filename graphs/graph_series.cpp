@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/store/cell_store.h"
 #include "engine/files/graph_record.h"
@@ -82,6 +83,82 @@ void FlushWall(TCanvas& canvas, int s) {
     pts.clear();
 }
 
+// The front box of a bar and, in 3-D, its side and top faces.
+void DrawBar(TCanvas& canvas, int s, const TRect& bar) {
+    const TGraphState& g = GraphState;
+    const int left = bar.left, y = bar.top, right = bar.right, bottom = bar.bottom;
+    SetFillStyle(canvas, s);
+    canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
+    canvas.SetBkMode(TBkMode::Transparent);
+    if (!g.Is3D) return;
+    const TColor fill = FillColour(s);
+    PolyPoints.clear();
+    AddProjectedPoint(right, bottom, 0);
+    AddProjectedPoint(right, y, 0);
+    AddProjectedPoint(right, y, g.Depth3D);
+    AddProjectedPoint(right, bottom, g.Depth3D);
+    canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 50)));
+    canvas.Polygon(PolyPoints);
+    PolyPoints.clear();
+    AddProjectedPoint(left, y, 0);
+    AddProjectedPoint(left, y, g.Depth3D);
+    AddProjectedPoint(right, y, g.Depth3D);
+    AddProjectedPoint(right, y, 0);
+    canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 33)));
+    canvas.Polygon(PolyPoints);
+}
+
+// What of a 3-D bar still shows once the next bar is drawn over it.
+struct TBarCover {
+    bool hidden = false; // nothing: the next bar sets every pixel this one sets
+    int rowsEnd = 0;     // else only the rows above this one
+};
+
+// The next bar on the same base in the same place differs only at its top:
+// every corner that depends on a top lies within a row of it (ProjectDepth
+// rounds), so from two rows below the lower top both bars cross each row
+// with the same edges and set the same pixels. Both rasterizers work in
+// whole pixels from whole-pixel corners, so a bar whose corners all lie the
+// same whole rows lower sets the next one's pixels moved down: in every
+// column rows that the next, taller one sets from its top edge to its base.
+std::optional<TBarCover> CoverByNext(TCanvas& canvas, const TRect& bar, const TRect& next) {
+    const TGraphState& g = GraphState;
+    if (!g.Is3D || bar.left != next.left || bar.right != next.right || bar.bottom != next.bottom ||
+        bar.top > bar.bottom || next.top > next.bottom)
+        return std::nullopt;
+    TBarCover c;
+    c.rowsEnd = std::max(bar.top, next.top) + 2;
+    auto row = [](int y, int d) { return ProjectDepth(0, y, d).y; };
+    const int down = row(bar.top, 0) - row(next.top, 0);
+    // A clear front box sets only its outline, which the next box would not cover.
+    const bool solidFront = bar.Width() == 0 || !canvas.Brush().IsClear();
+    c.hidden = solidFront && next.top < bar.top && down >= 1 &&
+               row(bar.top, g.Depth3D) - row(next.top, g.Depth3D) == down && c.rowsEnd < row(bar.bottom, g.Depth3D);
+    return c;
+}
+
+// Draws the pending bar; next is the bar drawn straight after it, if any.
+void FlushBar(TCanvas& canvas, int s, const TRect* next) {
+    TSeriesWalk& w = Walk;
+    if (!w.BarPending) return;
+    w.BarPending = false;
+    SetFillStyle(canvas, s);
+    const std::optional<TBarCover> cover = next ? CoverByNext(canvas, w.LastBar, *next) : std::nullopt;
+    QPainter& p = canvas.Painter();
+    // Only where logical rows are device rows: a scaled picture rounds its clip.
+    if (!cover || p.viewTransformEnabled() || p.worldTransform().type() > QTransform::TxTranslate) {
+        DrawBar(canvas, s, w.LastBar);
+        return;
+    }
+    if (cover->hidden) return;
+    const QRegion saved = canvas.ClipRegion();
+    TRect clip = TRect::FromQRect(saved.boundingRect());
+    clip.bottom = std::min(clip.bottom, cover->rowsEnd + ClipOrigin.y);
+    canvas.IntersectClipRect(clip);
+    DrawBar(canvas, s, w.LastBar);
+    canvas.SetClipRegion(saved);
+}
+
 bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     const TGraphState& g = GraphState;
     TSeriesWalk& w = Walk;
@@ -101,32 +178,13 @@ bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     const int right = left + w.BarW;
     AddHitRect(s, left, y, bottom, right);
     w.CurPoint = {left, y};
-    // Points closer than a pixel give the bar just drawn again: its faces
+    // Points closer than a pixel give the bar just plotted again: its faces
     // would put the same colours on the same pixels.
     const TRect bar{left, y, right, bottom};
-    if (w.BarDrawn && w.LastBar == bar) return true;
+    if (w.BarPending && w.LastBar == bar) return true;
+    FlushBar(canvas, s, &bar);
     w.LastBar = bar;
-    w.BarDrawn = true;
-    SetFillStyle(canvas, s);
-    canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
-    canvas.SetBkMode(TBkMode::Transparent);
-    if (g.Is3D) {
-        const TColor fill = FillColour(s);
-        PolyPoints.clear();
-        AddProjectedPoint(right, bottom, 0);
-        AddProjectedPoint(right, y, 0);
-        AddProjectedPoint(right, y, g.Depth3D);
-        AddProjectedPoint(right, bottom, g.Depth3D);
-        canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 50)));
-        canvas.Polygon(PolyPoints);
-        PolyPoints.clear();
-        AddProjectedPoint(left, y, 0);
-        AddProjectedPoint(left, y, g.Depth3D);
-        AddProjectedPoint(right, y, g.Depth3D);
-        AddProjectedPoint(right, y, 0);
-        canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 33)));
-        canvas.Polygon(PolyPoints);
-    }
+    w.BarPending = true;
     return true;
 }
 
@@ -345,6 +403,7 @@ void WalkSeries(TCanvas& canvas, int s, const TGraphRange& xr, const TGraphRange
     // An area or wall whose last point is not the X range's last cell.
     if (CurGraph.GraphType == 8) FlushArea(canvas, s);
     if (CurGraph.GraphType == 12) FlushWall(canvas, s);
+    FlushBar(canvas, s, nullptr);
 }
 
 } // namespace
@@ -458,7 +517,7 @@ void DrawSeries(TCanvas& canvas) {
         w.PenUp = true;
         w.LastPoint = false;
         w.ShowFlags = gr.Show[s - 1];
-        w.BarDrawn = false;
+        w.BarPending = false;
         canvas.SetPen(SeriesPen(s));
         WalkSeries(canvas, s, xr, sr, contour);
         contour = false; // every series walks the same matrix

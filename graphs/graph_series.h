@@ -29,9 +29,10 @@ struct TSeriesWalk {
     int ZeroY = 0, BaseY = 0;
     int BandW = 0, BarW = 0;
     int SeriesSlot = 1;
-    // The bar just drawn, while nothing else has been drawn since.
+    // The bar just plotted: it is drawn when the next one shows how much of
+    // it that one leaves in view, or when the series ends.
     TRect LastBar;
-    bool BarDrawn = false;
+    bool BarPending = false;
     // The radius of radar and polar plots.
     int PolarR = 0;
     // The X cell of the point being plotted.
