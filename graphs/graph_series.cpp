@@ -83,11 +83,10 @@ void FlushWall(TCanvas& canvas, int s) {
     pts.clear();
 }
 
-// The front box of a bar and, in 3-D, its side and top faces.
-void DrawBar(TCanvas& canvas, int s, const TRect& bar) {
+// DrawBar once the series' fill style is set.
+void DrawBarFaces(TCanvas& canvas, int s, const TRect& bar) {
     const TGraphState& g = GraphState;
     const int left = bar.left, y = bar.top, right = bar.right, bottom = bar.bottom;
-    SetFillStyle(canvas, s);
     canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
     canvas.SetBkMode(TBkMode::Transparent);
     if (!g.Is3D) return;
@@ -147,15 +146,16 @@ void FlushBar(TCanvas& canvas, int s, const TRect* next) {
     QPainter& p = canvas.Painter();
     // Only where logical rows are device rows: a scaled picture rounds its clip.
     if (!cover || p.viewTransformEnabled() || p.worldTransform().type() > QTransform::TxTranslate) {
-        DrawBar(canvas, s, w.LastBar);
+        DrawBarFaces(canvas, s, w.LastBar);
         return;
     }
     if (cover->hidden) return;
+    // The next bar sets every pixel below those rows again.
     const QRegion saved = canvas.ClipRegion();
     TRect clip = TRect::FromQRect(saved.boundingRect());
     clip.bottom = std::min(clip.bottom, cover->rowsEnd + ClipOrigin.y);
     canvas.IntersectClipRect(clip);
-    DrawBar(canvas, s, w.LastBar);
+    DrawBarFaces(canvas, s, w.LastBar);
     canvas.SetClipRegion(saved);
 }
 
@@ -407,6 +407,11 @@ void WalkSeries(TCanvas& canvas, int s, const TGraphRange& xr, const TGraphRange
 }
 
 } // namespace
+
+void DrawBar(TCanvas& canvas, int s, const TRect& bar) {
+    SetFillStyle(canvas, s);
+    DrawBarFaces(canvas, s, bar);
+}
 
 bool ComputePoint(int& x, int& y, PoolRef xCell, PoolRef seriesCell) {
     const TGraphState& g = GraphState;

@@ -57,6 +57,8 @@ void DrawSeries(TCanvas& canvas);
 // The point of the current cells; false when it is not a finite point.
 bool ComputePoint(int& x, int& y, PoolRef xCell, PoolRef seriesCell);
 void DrawSegment(TCanvas& canvas);
+// The front box of a bar of the series and, in 3-D, its side and top faces.
+void DrawBar(TCanvas& canvas, int s, const TRect& bar);
 void DrawPointMarker(TCanvas& canvas);
 void DrawDataLabels(TCanvas& canvas);
 

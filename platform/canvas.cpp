@@ -672,7 +672,10 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
 }
 
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
-    if (!st_.brush.IsClear())
+    // Two corners repeated (the top of a bar of no width) enclose no pixel.
+    const bool flat =
+        pts.size() >= 2 && std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return p == pts[0] || p == pts[1]; });
+    if (!st_.brush.IsClear() && !flat)
         FillPolygonDirect(pts, clip);
     if (!PenVisible())
         return;
