@@ -58,6 +58,11 @@ void StripSegment(TCanvas& canvas, int s) {
     const int n = std::max(1, g.SeriesCount);
     const int a = g.DX3 / n, l = -g.DY3 / n, f = (s - 1) * g.DX3 / n, d = (1 - s) * g.DY3 / n;
     const TPoint p = Walk.PrevPoint, c = Walk.CurPoint;
+    // Points closer than a pixel give the strip just drawn again.
+    if (Walk.StripDrawn && Walk.StripFrom == p && Walk.StripTo == c) return;
+    Walk.StripDrawn = true;
+    Walk.StripFrom = p;
+    Walk.StripTo = c;
     canvas.SetBrush(TBrush::Solid(Shade34(Palette16[(8 + s) & 15])));
     canvas.SetPen(SeriesPen(s));
     canvas.Polygon({{p.x + f, p.y + d}, {p.x + f + a, p.y + d - l}, {c.x + f + a, c.y + d - l}, {c.x + f, c.y + d}});
@@ -67,6 +72,7 @@ void FlushWall(TCanvas& canvas, int s) {
     const TGraphState& g = GraphState;
     auto& pts = Walk.WallPoints;
     if (pts.size() > 1) {
+        Walk.StripDrawn = false;
         std::vector<TPoint> poly = pts;
         poly.push_back({pts.back().x, pts.front().y});
         canvas.SetPen({clBlack});
@@ -523,6 +529,7 @@ void DrawSeries(TCanvas& canvas) {
         w.LastPoint = false;
         w.ShowFlags = gr.Show[s - 1];
         w.BarPending = false;
+        w.StripDrawn = false;
         canvas.SetPen(SeriesPen(s));
         WalkSeries(canvas, s, xr, sr, contour);
         contour = false; // every series walks the same matrix

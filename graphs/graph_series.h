@@ -43,6 +43,9 @@ struct TSeriesWalk {
     std::vector<std::pair<TPoint, TPoint>> AreaPoints;
     std::vector<TPoint> WallPoints;
     std::vector<TDataLabel> DataLabels;
+    // The strip just drawn, while nothing else has been drawn since.
+    TPoint StripFrom, StripTo;
+    bool StripDrawn = false;
 };
 
 extern TSeriesWalk Walk;
