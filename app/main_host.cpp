@@ -1,10 +1,12 @@
 #include "app/main_host.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <sys/utsname.h>
 
 #include "app/message_boxes.h"
 #include "engine/host/error_box.h"
+#include "graphs/print_engine.h"
 #include "platform/beep.h"
 #include "platform/sound.h"
 
@@ -46,6 +48,14 @@ void TMainHost::OsVersion(int& major, int& minor) {
         ++p;
         minor = number();
     }
+}
+
+int TMainHost::PrinterOrientation() {
+    return CurrentPrinter().pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+}
+
+void TMainHost::SetPrinterOrientation(int orientation) {
+    CurrentPrinter().setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 TMainHost& MainHost() {

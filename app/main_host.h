@@ -13,6 +13,9 @@ public:
     void Tone(int frequency, int duration) override;
     void SetBusy(bool busy) override;
     void OsVersion(int& major, int& minor) override;
+    // The printer every print command uses: the settings file keeps its orientation.
+    int PrinterOrientation() override;
+    void SetPrinterOrientation(int orientation) override;
 };
 
 // The host installed by InitUnits.

@@ -229,9 +229,14 @@ void TCustomControl::ResizeBacking() {
 }
 
 TKeyPreview* TCustomControl::FindPreview() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    // Only the control's own window previews its keys: a dialog's parent is
+    // the main window, which must not take the keys typed into the dialog.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* p = dynamic_cast<TKeyPreview*>(w); p && p->KeyPreviewOn())
             return p;
+        if (w->isWindow())
+            break;
+    }
     return nullptr;
 }
 

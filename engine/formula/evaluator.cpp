@@ -553,6 +553,14 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 
 } // namespace
 
+TOutsideFaults::TOutsideFaults() : pending_(std::fetestexcept(FaultFlags)) {
+    if (pending_) std::feclearexcept(pending_);
+}
+
+TOutsideFaults::~TOutsideFaults() {
+    if (pending_) std::feraiseexcept(pending_);
+}
+
 std::array<TOpHandler, 256> OpHandlers = BaseHandlers();
 
 // Each @function family's installer is called here, after the base table.

@@ -126,6 +126,20 @@ void FactorialHandler();
 // and the value -1.0 for ERR. Other cells and a formula without code are left
 // as they are.
 void EvaluateCell(PoolRef cell);
+// Floating-point fault flags raised before a run of evaluations are no faults
+// of theirs: set aside once for the whole run and put back at its end, so that
+// each evaluation need not clear and raise them again (slow instructions that
+// doubled the time of a recalculation).
+class TOutsideFaults {
+public:
+    TOutsideFaults();
+    ~TOutsideFaults();
+    TOutsideFaults(const TOutsideFaults&) = delete;
+    TOutsideFaults& operator=(const TOutsideFaults&) = delete;
+
+private:
+    int pending_;
+};
 // Evaluates code (bytes 0..END) outside any cell and gives its number (0 for
 // a text result, -1 for ERR); s receives a text result (empty otherwise). May
 // run inside another evaluation: the running state is kept. isError tells

@@ -92,6 +92,7 @@ void CollectDependents(PoolRef start) {
 }
 
 void EvaluateRecalcList() {
+    const TOutsideFaults outside;
     for (int i = RecalcCount; i >= 1; --i) EvaluateCell(RecalcList[i]);
     CalcError = 0;
 }

@@ -3,6 +3,7 @@
 // exit, the first command-line parameter, the start-up time, and the
 // message that brings the running program to the front.
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
+#include "graphs/print_engine.h"
 #include "sheetview/row_painter.h"
 #include "tests/app/app_fixture.h"
 
@@ -79,6 +81,21 @@ TEST_F(Startup, FirstParameterReplacesTheStartFileAndIsKeptForTheNextRun) {
     EXPECT_NE(ini.find("AUTOEXEC=" + dir + "BOOK.WKS"), std::string::npos) << ini;
     // The previous settings file is kept as the backup.
     EXPECT_TRUE(Exists("KRV.INb"));
+}
+
+TEST_F(Startup, PrinterOrientationIsReadFromTheSettingsAndWrittenBack) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n[Printer]\nPORIENT=1\n");
+    Start();
+    EXPECT_EQ(CurrentPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
+    Close();
+    EXPECT_NE(ReadFile("KRV.INI").find("PORIENT=0"), std::string::npos) << ReadFile("KRV.INI");
+    Start();
+    EXPECT_EQ(CurrentPrinter().pageLayout().orientation(), QPageLayout::Portrait);
+    CurrentPrinter().setPageOrientation(QPageLayout::Landscape);
+    Close();
+    EXPECT_NE(ReadFile("KRV.INI").find("PORIENT=1"), std::string::npos) << ReadFile("KRV.INI");
+    CurrentPrinter().setPageOrientation(QPageLayout::Portrait);
 }
 
 TEST_F(Startup, SettingsFileIsFoundWhateverItsCase) {

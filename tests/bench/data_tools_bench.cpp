@@ -3,6 +3,7 @@
 // sheet goes (8192 rows).
 #include <benchmark/benchmark.h>
 
+#include <cfenv>
 #include <random>
 #include <string>
 
@@ -128,7 +129,8 @@ void BM_Frequency8192Values100Bins(benchmark::State& state) {
 BENCHMARK(BM_Frequency8192Values100Bins)->Unit(benchmark::kMillisecond);
 
 // A 50 x 50 two-input table over a model of 1000 formulas: a chain of 500
-// from each input, the corner formula reading both ends.
+// from each input, the corner formula reading both ends. Argument 1: with a
+// floating-point flag left raised by other code before the table runs.
 void BM_WhatIf50x50Over1000Formulas(benchmark::State& state) {
     StartEngine();
     PutCellNumber(0, 0, 1);
@@ -148,12 +150,14 @@ void BM_WhatIf50x50Over1000Formulas(benchmark::State& state) {
     ActiveSettings.ranges[RngTableInput1] = Range(0, 0, 0, 0);
     ActiveSettings.ranges[RngTableInput2] = Range(1, 0, 1, 0);
     ActiveSettings.ranges[RngTableOutput] = Range(3, 0, 53, 50);
+    if (state.range(0)) std::feraiseexcept(FE_INVALID);
     for (auto _ : state) WhatIfTable(2);
+    std::feclearexcept(FE_ALL_EXCEPT);
     if (CellKindOf(FindCell(50, 53)) != KindReal) state.SkipWithError("no result");
     state.SetItemsProcessed(state.iterations() * 2500);
     StopEngine();
 }
-BENCHMARK(BM_WhatIf50x50Over1000Formulas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhatIf50x50Over1000Formulas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // All nine terms of one variable over 8192 rows.
 void BM_NineTermFit8192Rows(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,31 @@ TEST_F(RecalcTest, ErrorsDoNotStopTheRecalculation) {
     EXPECT_FALSE(KindHasError(Cell(c1)->kind));
     EXPECT_EQ(Value(c1), 7);
     EXPECT_EQ(CalcError, 0);
+}
+
+// A flag raised outside the recalculation is set aside for the whole run:
+// each formula still finds its own faults, and the flag is there afterwards.
+TEST_F(RecalcTest, FlagsRaisedBeforeARecalculationAreNotItsFaultsAndStay) {
+    constexpr int Faults = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+    for (const int stray : {FE_OVERFLOW, FE_INVALID}) {
+        PoolRef a1 = Number(0, 0, 1E300);
+        PoolRef b1 = Formula(0, 1, "+A1*A1");
+        PoolRef c1 = Formula(0, 2, "+A1/1E300+1");
+        PoolRef d1 = Formula(0, 3, "+C1*3");
+        std::feclearexcept(Faults);
+        std::feraiseexcept(stray);
+        RecalcFromCell(a1);
+        EXPECT_TRUE(KindHasError(Cell(b1)->kind)) << stray;
+        EXPECT_FALSE(KindHasError(Cell(c1)->kind)) << stray;
+        EXPECT_EQ(Value(c1), 2) << stray;
+        EXPECT_EQ(Value(d1), 6) << stray;
+        EXPECT_EQ(std::fetestexcept(Faults), stray);
+        RecalcWorksheet();
+        EXPECT_TRUE(KindHasError(Cell(b1)->kind)) << stray;
+        EXPECT_EQ(Value(d1), 6) << stray;
+        EXPECT_EQ(std::fetestexcept(Faults), stray);
+    }
+    std::feclearexcept(Faults);
 }
 
 TEST_F(RecalcTest, RecalcWorksheetEvaluatesEveryFormula) {

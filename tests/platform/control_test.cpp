@@ -1,5 +1,6 @@
 #include "platform/control.h"
 
+#include <QDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,24 @@ TEST(CustomControl, AKeyTheFormClearsNeverReachesTheControlButItsCharacterDoes) 
     form.eat = 'A';
     QTest::keyClick(p, 'a');
     EXPECT_EQ(p->log, (std::vector<std::string>{"form down 65", "form press a", "press a", "form up 65", "up 65"}));
+}
+
+// A dialog is a window of its own: the form it belongs to does not preview
+// the keys typed into it, while a control deep inside the form's own widgets does.
+TEST(CustomControl, OnlyTheControlsOwnWindowPreviewsItsKeys) {
+    Form form;
+    std::vector<std::string> formLog;
+    form.log = &formLog;
+    QWidget* panel = new QWidget(&form);
+    Probe* inside = new Probe(new QWidget(panel));
+    QDialog* dialog = new QDialog(&form);
+    Probe* inDialog = new Probe(new QWidget(dialog));
+    QTest::keyClick(inside, '/');
+    EXPECT_EQ(formLog, (std::vector<std::string>{"form down 191", "form press /", "form up 191"}));
+    formLog.clear();
+    QTest::keyClick(inDialog, '/');
+    EXPECT_TRUE(formLog.empty());
+    EXPECT_EQ(inDialog->log, (std::vector<std::string>{"down 191/0", "press /", "up 191"}));
 }
 
 TEST(CustomControl, TabReachesKeyDownWhenWanted) {
