@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "engine/store/cell_store.h"
 #include "engine/files/graph_record.h"
@@ -142,6 +144,50 @@ std::optional<TBarCover> CoverByNext(TCanvas& canvas, const TRect& bar, const TR
     return c;
 }
 
+// Draws the rows of a 3-D bar above rowsEnd from a copy of another bar's
+// top; false when it has to be drawn. Bars whose side face Qt fills look
+// alike at the top whatever their height: both rasterizers work in whole
+// pixels from whole-pixel corners, and Qt's outline joins only neighbouring
+// edges. So the top of one tall bar of each shape (its corners rounding as
+// this one's), drawn once on a transparent image, stands for the others.
+bool DrawBarTop(TCanvas& canvas, int s, const TRect& bar, int rowsEnd) {
+    const TGraphState& g = GraphState;
+    const int D = g.Depth3D, W = bar.Width();
+    constexpr int Band = 16;
+    // Patterns are fixed to the device origin, not to the bar; a front box
+    // narrower than two pixels is all outline.
+    if ((W >= 2 && canvas.Brush().IsPattern()) || rowsEnd - bar.top > Band || rowsEnd + 2 >= ProjectDepth(0, bar.bottom, D).y)
+        return false;
+    const TBrush front = canvas.Brush();
+    const TColor side = ScaleColour(FillColour(s), 50);
+    canvas.SetBrush(TBrush::Solid(side));
+    const bool qtFills = !canvas.FillsPolygon({ProjectDepth(bar.right, bar.bottom, 0), ProjectDepth(bar.right, bar.top, 0),
+                                               ProjectDepth(bar.right, bar.top, D), ProjectDepth(bar.right, bar.bottom, D)});
+    canvas.SetBrush(front);
+    if (!qtFills) return false;
+    // Where the bar's right and top stand on the image: the same parities as here.
+    const int rise = bar.top - ProjectDepth(0, bar.top, D).y + 2;
+    const int rx = W + 2 + ((bar.right - W - 2) & 1), ry = rise + 2 + ((bar.top - rise - 2) & 1);
+    using Key = std::tuple<int, int, int, int, bool, TColor, TColor>;
+    static std::map<Key, QImage> tops;
+    const Key key{W, rx, ry, D, front.IsClear(), front.Color(), FillColour(s)};
+    auto it = tops.find(key);
+    if (it == tops.end()) {
+        if (tops.size() > 64) tops.clear();
+        QImage top(rx + g.DX3 + 4, ry + Band + 2, QImage::Format_ARGB32_Premultiplied);
+        top.fill(Qt::transparent);
+        {
+            TCanvas c(&top);
+            SetFillStyle(c, s);
+            // Tall enough for Qt to fill its side face whatever the depth.
+            DrawBarFaces(c, s, {rx - W, ry, rx, ry + 4096});
+        }
+        it = tops.emplace(key, top).first;
+    }
+    canvas.Draw(bar.right - rx, bar.top - ry, it->second);
+    return true;
+}
+
 // Draws the pending bar; next is the bar drawn straight after it, if any.
 void FlushBar(TCanvas& canvas, int s, const TRect* next) {
     TSeriesWalk& w = Walk;
@@ -161,7 +207,7 @@ void FlushBar(TCanvas& canvas, int s, const TRect* next) {
     TRect clip = TRect::FromQRect(saved.boundingRect());
     clip.bottom = std::min(clip.bottom, cover->rowsEnd + ClipOrigin.y);
     canvas.IntersectClipRect(clip);
-    DrawBarFaces(canvas, s, w.LastBar);
+    if (!DrawBarTop(canvas, s, w.LastBar, cover->rowsEnd)) DrawBarFaces(canvas, s, w.LastBar);
     canvas.SetClipRegion(saved);
 }
 

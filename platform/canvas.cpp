@@ -822,6 +822,11 @@ static QRect BoundsOf(const std::vector<TPoint>& p) {
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
+bool TCanvas::FillsPolygon(const std::vector<TPoint>& pts) const {
+    QRect clip;
+    return !pts.empty() && DirectShape(BoundsOf(pts)) && Direct(clip);
+}
+
 // Four corners of an upright rectangle, in either turning order.
 static bool IsUprightBox(const std::vector<TPoint>& p) {
     if (p.size() != 4)
