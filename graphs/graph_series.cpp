@@ -117,74 +117,112 @@ void DrawBarFaces(TCanvas& canvas, int s, const TRect& bar) {
 
 // What of a 3-D bar still shows once the next bar is drawn over it.
 struct TBarCover {
-    bool hidden = false; // nothing: the next bar sets every pixel this one sets
-    int rowsEnd = 0;     // else only the rows above this one
+    bool hidden = false;  // nothing: the next bar sets every pixel this one sets
+    int rowsEnd = 0;      // else the rows above this one,
+    bool further = false; // and when the next bar stands further on:
+    int baseFrom = 0;     // the rows from this one on,
+    int columnsEnd = 0;   // and left of this column the rows between
 };
 
-// The next bar on the same base in the same place differs only at its top:
-// every corner that depends on a top lies within a row of it (ProjectDepth
-// rounds), so from two rows below the lower top both bars cross each row
-// with the same edges and set the same pixels. Both rasterizers work in
-// whole pixels from whole-pixel corners, so a bar whose corners all lie the
-// same whole rows lower sets the next one's pixels moved down: in every
-// column rows that the next, taller one sets from its top edge to its base.
+// The next bar on the same base differs from this one at its top and, a
+// column or more further on, at its front box and its side face's left
+// edge. Every corner that depends on a top lies within a row of it
+// (ProjectDepth rounds), so from two rows below the lower top both bars
+// cross each row with the same edges. In the same place they set the same
+// pixels there; further on, down to the rows of the base's back corners,
+// the next side face fills from its left edge to its back edge, which
+// reaches at least as far as this bar's.
+// Both rasterizers work in whole pixels from whole-pixel corners, so a bar
+// in the same place whose corners all lie the same whole rows lower sets
+// the next one's pixels moved down: in every column rows that the next,
+// taller one sets from its top edge to its base.
 std::optional<TBarCover> CoverByNext(TCanvas& canvas, const TRect& bar, const TRect& next) {
     const TGraphState& g = GraphState;
-    if (!g.Is3D || bar.left != next.left || bar.right != next.right || bar.bottom != next.bottom ||
-        bar.top > bar.bottom || next.top > next.bottom)
+    const int D = g.Depth3D;
+    auto row = [](int y, int d) { return ProjectDepth(0, y, d).y; };
+    auto column = [](int x, int d) { return ProjectDepth(x, 0, d).x; };
+    if (!g.Is3D || bar.Width() != next.Width() || bar.bottom != next.bottom || bar.top > bar.bottom ||
+        next.top > next.bottom || next.left < bar.left)
         return std::nullopt;
     TBarCover c;
     c.rowsEnd = std::max(bar.top, next.top) + 2;
-    auto row = [](int y, int d) { return ProjectDepth(0, y, d).y; };
-    const int down = row(bar.top, 0) - row(next.top, 0);
-    // A clear front box sets only its outline, which the next box would not cover.
-    const bool solidFront = bar.Width() == 0 || !canvas.Brush().IsClear();
-    c.hidden = solidFront && next.top < bar.top && down >= 1 &&
-               row(bar.top, g.Depth3D) - row(next.top, g.Depth3D) == down && c.rowsEnd < row(bar.bottom, g.Depth3D);
+    if (next.left == bar.left) {
+        const int down = row(bar.top, 0) - row(next.top, 0);
+        // A clear front box sets only its outline, which the next box would not cover.
+        const bool solidFront = bar.Width() == 0 || !canvas.Brush().IsClear();
+        c.hidden = solidFront && next.top < bar.top && down >= 1 && row(bar.top, D) - row(next.top, D) == down &&
+                   c.rowsEnd < row(bar.bottom, D);
+        return c;
+    }
+    c.further = true;
+    c.baseFrom = row(bar.bottom, D) - 1;
+    c.columnsEnd = column(next.right, 0) + 1;
+    if (c.rowsEnd >= c.baseFrom || c.columnsEnd > column(bar.right, D) || column(next.right, D) < column(bar.right, D))
+        return std::nullopt;
     return c;
 }
 
-// Draws the rows of a 3-D bar above rowsEnd from a copy of another bar's
-// top; false when it has to be drawn. Bars whose side face Qt fills look
-// alike at the top whatever their height: both rasterizers work in whole
-// pixels from whole-pixel corners, and Qt's outline joins only neighbouring
-// edges. So the top of one tall bar of each shape (its corners rounding as
-// this one's), drawn once on a transparent image, stands for the others.
-bool DrawBarTop(TCanvas& canvas, int s, const TRect& bar, int rowsEnd) {
+enum class TBarPart { Top, Middle, Base };
+
+// Draws a part of a 3-D bar (the canvas clipped to it) from a copy of
+// another bar's; false when it has to be drawn. Bars whose side face Qt
+// fills look alike at the top, in the rows between their corners and at
+// the base whatever their height: both rasterizers work in whole pixels
+// from whole-pixel corners, and Qt's outline joins only neighbouring edges.
+// So each part of one tall bar of each shape (its corners rounding as this
+// one's), drawn once on a transparent image, stands for the others.
+bool DrawBarPart(TCanvas& canvas, int s, const TRect& bar, TBarPart part, const TBarCover& cover) {
     const TGraphState& g = GraphState;
     const int D = g.Depth3D, W = bar.Width();
-    constexpr int Band = 16;
-    // Patterns are fixed to the device origin, not to the bar; a front box
-    // narrower than two pixels is all outline.
-    if ((W >= 2 && canvas.Brush().IsPattern()) || rowsEnd - bar.top > Band || rowsEnd + 2 >= ProjectDepth(0, bar.bottom, D).y)
+    constexpr int Band = 16, Middle = 1024, Tall = 4096;
+    const int baseRow = ProjectDepth(0, bar.bottom, D).y;
+    // Only bars of no width: their front box and top face are outlines
+    // alone, drawn from whole pixels (a wider top face is filled in
+    // fractions, and a pattern is fixed to the device origin, not to the bar).
+    if (W != 0 || cover.rowsEnd - bar.top > Band || cover.rowsEnd + 2 >= baseRow ||
+        (part == TBarPart::Middle && cover.baseFrom - cover.rowsEnd > Middle))
         return false;
     const TBrush front = canvas.Brush();
-    const TColor side = ScaleColour(FillColour(s), 50);
-    canvas.SetBrush(TBrush::Solid(side));
+    canvas.SetBrush(TBrush::Solid(ScaleColour(FillColour(s), 50)));
     const bool qtFills = !canvas.FillsPolygon({ProjectDepth(bar.right, bar.bottom, 0), ProjectDepth(bar.right, bar.top, 0),
                                                ProjectDepth(bar.right, bar.top, D), ProjectDepth(bar.right, bar.bottom, D)});
     canvas.SetBrush(front);
     if (!qtFills) return false;
-    // Where the bar's right and top stand on the image: the same parities as here.
-    const int rise = bar.top - ProjectDepth(0, bar.top, D).y + 2;
-    const int rx = W + 2 + ((bar.right - W - 2) & 1), ry = rise + 2 + ((bar.top - rise - 2) & 1);
-    using Key = std::tuple<int, int, int, int, bool, TColor, TColor>;
-    static std::map<Key, QImage> tops;
-    const Key key{W, rx, ry, D, front.IsClear(), front.Color(), FillColour(s)};
-    auto it = tops.find(key);
-    if (it == tops.end()) {
-        if (tops.size() > 64) tops.clear();
-        QImage top(rx + g.DX3 + 4, ry + Band + 2, QImage::Format_ARGB32_Premultiplied);
-        top.fill(Qt::transparent);
-        {
-            TCanvas c(&top);
-            SetFillStyle(c, s);
-            // Tall enough for Qt to fill its side face whatever the depth.
-            DrawBarFaces(c, s, {rx - W, ry, rx, ry + 4096});
-        }
-        it = tops.emplace(key, top).first;
+    // Where the bar's right and its top or base stand on the image: the same parities as here.
+    auto aligned = [](int least, int v) { return least + ((v - least) & 1); };
+    const int rx = aligned(W + 2, bar.right);
+    int ry = 0, height = Middle;
+    TRect tall;
+    switch (part) {
+    case TBarPart::Top:
+        ry = aligned(bar.top - ProjectDepth(0, bar.top, D).y + 4, bar.top);
+        height = ry + Band + 2;
+        tall = {rx - W, ry, rx, ry + Tall};
+        break;
+    case TBarPart::Middle: tall = {rx - W, -Tall, rx, 2 * Tall}; break;
+    case TBarPart::Base:
+        ry = aligned(bar.bottom - cover.baseFrom + 4, bar.bottom);
+        height = ry + 4;
+        tall = {rx - W, ry - Tall, rx, ry};
+        break;
     }
-    canvas.Draw(bar.right - rx, bar.top - ry, it->second);
+    using Key = std::tuple<TBarPart, int, int, int, int, bool, TColor, TColor>;
+    static std::map<Key, QImage> parts;
+    const Key key{part, W, rx, ry, D, front.IsClear(), front.Color(), FillColour(s)};
+    auto it = parts.find(key);
+    if (it == parts.end()) {
+        if (parts.size() > 64) parts.clear();
+        QImage img(rx + g.DX3 + 4, height, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            TCanvas c(&img);
+            SetFillStyle(c, s);
+            DrawBarFaces(c, s, tall);
+        }
+        it = parts.emplace(key, img).first;
+    }
+    const int y = part == TBarPart::Top ? bar.top - ry : part == TBarPart::Base ? bar.bottom - ry : cover.rowsEnd;
+    canvas.Draw(bar.right - rx, y, it->second);
     return true;
 }
 
@@ -202,12 +240,30 @@ void FlushBar(TCanvas& canvas, int s, const TRect* next) {
         return;
     }
     if (cover->hidden) return;
-    // The next bar sets every pixel below those rows again.
+    // The next bar sets every other pixel of this one again. A clip of one
+    // rectangle at a time keeps each face with the rasterizer it has unclipped.
     const QRegion saved = canvas.ClipRegion();
-    TRect clip = TRect::FromQRect(saved.boundingRect());
-    clip.bottom = std::min(clip.bottom, cover->rowsEnd + ClipOrigin.y);
-    canvas.IntersectClipRect(clip);
-    if (!DrawBarTop(canvas, s, w.LastBar, cover->rowsEnd)) DrawBarFaces(canvas, s, w.LastBar);
+    const TRect whole = TRect::FromQRect(saved.boundingRect());
+    const TPoint o = ClipOrigin;
+    TRect above = whole, base = whole, left = whole;
+    above.bottom = std::min(whole.bottom, cover->rowsEnd + o.y);
+    std::vector<std::pair<TRect, TBarPart>> parts{{above, TBarPart::Top}};
+    if (cover->further) {
+        base.top = std::max(whole.top, cover->baseFrom + o.y);
+        left.top = above.bottom;
+        left.bottom = base.top;
+        left.right = std::min(whole.right, cover->columnsEnd + o.x);
+        parts.push_back({base, TBarPart::Base});
+        parts.push_back({left, TBarPart::Middle});
+    }
+    for (const auto& [r, part] : parts) {
+        if (r.IsEmpty()) continue;
+        canvas.SetClipRegion(saved.intersected(r.ToQRect()));
+        if (!DrawBarPart(canvas, s, w.LastBar, part, *cover)) {
+            DrawBarFaces(canvas, s, w.LastBar);
+            SetFillStyle(canvas, s);
+        }
+    }
     canvas.SetClipRegion(saved);
 }
 
