@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
 
 #include "engine/store/cell_store.h"
 #include "engine/files/graph_record.h"
@@ -57,6 +60,11 @@ void StripSegment(TCanvas& canvas, int s) {
     const int n = std::max(1, g.SeriesCount);
     const int a = g.DX3 / n, l = -g.DY3 / n, f = (s - 1) * g.DX3 / n, d = (1 - s) * g.DY3 / n;
     const TPoint p = Walk.PrevPoint, c = Walk.CurPoint;
+    // Points closer than a pixel give the strip just drawn again.
+    if (Walk.StripDrawn && Walk.StripFrom == p && Walk.StripTo == c) return;
+    Walk.StripDrawn = true;
+    Walk.StripFrom = p;
+    Walk.StripTo = c;
     canvas.SetBrush(TBrush::Solid(Shade34(Palette16[(8 + s) & 15])));
     canvas.SetPen(SeriesPen(s));
     canvas.Polygon({{p.x + f, p.y + d}, {p.x + f + a, p.y + d - l}, {c.x + f + a, c.y + d - l}, {c.x + f, c.y + d}});
@@ -66,6 +74,7 @@ void FlushWall(TCanvas& canvas, int s) {
     const TGraphState& g = GraphState;
     auto& pts = Walk.WallPoints;
     if (pts.size() > 1) {
+        Walk.StripDrawn = false;
         std::vector<TPoint> poly = pts;
         poly.push_back({pts.back().x, pts.front().y});
         canvas.SetPen({clBlack});
@@ -80,6 +89,182 @@ void FlushWall(TCanvas& canvas, int s) {
         canvas.Polygon(PolyPoints);
     }
     pts.clear();
+}
+
+// DrawBar once the series' fill style is set.
+void DrawBarFaces(TCanvas& canvas, int s, const TRect& bar) {
+    const TGraphState& g = GraphState;
+    const int left = bar.left, y = bar.top, right = bar.right, bottom = bar.bottom;
+    canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
+    canvas.SetBkMode(TBkMode::Transparent);
+    if (!g.Is3D) return;
+    const TColor fill = FillColour(s);
+    PolyPoints.clear();
+    AddProjectedPoint(right, bottom, 0);
+    AddProjectedPoint(right, y, 0);
+    AddProjectedPoint(right, y, g.Depth3D);
+    AddProjectedPoint(right, bottom, g.Depth3D);
+    canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 50)));
+    canvas.Polygon(PolyPoints);
+    PolyPoints.clear();
+    AddProjectedPoint(left, y, 0);
+    AddProjectedPoint(left, y, g.Depth3D);
+    AddProjectedPoint(right, y, g.Depth3D);
+    AddProjectedPoint(right, y, 0);
+    canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 33)));
+    canvas.Polygon(PolyPoints);
+}
+
+// What of a 3-D bar still shows once the next bar is drawn over it.
+struct TBarCover {
+    bool hidden = false;  // nothing: the next bar sets every pixel this one sets
+    int rowsEnd = 0;      // else the rows above this one,
+    bool further = false; // and when the next bar stands further on:
+    int baseFrom = 0;     // the rows from this one on,
+    int columnsEnd = 0;   // and left of this column the rows between
+};
+
+// The next bar on the same base differs from this one at its top and, a
+// column or more further on, at its front box and its side face's left
+// edge. Every corner that depends on a top lies within a row of it
+// (ProjectDepth rounds), so from two rows below the lower top both bars
+// cross each row with the same edges. In the same place they set the same
+// pixels there; further on, down to the rows of the base's back corners,
+// the next side face fills from its left edge to its back edge, which
+// reaches at least as far as this bar's.
+// Both rasterizers work in whole pixels from whole-pixel corners, so a bar
+// in the same place whose corners all lie the same whole rows lower sets
+// the next one's pixels moved down: in every column rows that the next,
+// taller one sets from its top edge to its base.
+std::optional<TBarCover> CoverByNext(TCanvas& canvas, const TRect& bar, const TRect& next) {
+    const TGraphState& g = GraphState;
+    const int D = g.Depth3D;
+    auto row = [](int y, int d) { return ProjectDepth(0, y, d).y; };
+    auto column = [](int x, int d) { return ProjectDepth(x, 0, d).x; };
+    if (!g.Is3D || bar.Width() != next.Width() || bar.bottom != next.bottom || bar.top > bar.bottom ||
+        next.top > next.bottom || next.left < bar.left)
+        return std::nullopt;
+    TBarCover c;
+    c.rowsEnd = std::max(bar.top, next.top) + 2;
+    if (next.left == bar.left) {
+        const int down = row(bar.top, 0) - row(next.top, 0);
+        // A clear front box sets only its outline, which the next box would not cover.
+        const bool solidFront = bar.Width() == 0 || !canvas.Brush().IsClear();
+        c.hidden = solidFront && next.top < bar.top && down >= 1 && row(bar.top, D) - row(next.top, D) == down &&
+                   c.rowsEnd < row(bar.bottom, D);
+        return c;
+    }
+    c.further = true;
+    c.baseFrom = row(bar.bottom, D) - 1;
+    c.columnsEnd = column(next.right, 0) + 1;
+    if (c.rowsEnd >= c.baseFrom || c.columnsEnd > column(bar.right, D) || column(next.right, D) < column(bar.right, D))
+        return std::nullopt;
+    return c;
+}
+
+enum class TBarPart { Top, Middle, Base };
+
+// Draws a part of a 3-D bar (the canvas clipped to it) from a copy of
+// another bar's; false when it has to be drawn. Bars whose side face Qt
+// fills look alike at the top, in the rows between their corners and at
+// the base whatever their height: both rasterizers work in whole pixels
+// from whole-pixel corners, and Qt's outline joins only neighbouring edges.
+// So each part of one tall bar of each shape (its corners rounding as this
+// one's), drawn once on a transparent image, stands for the others.
+bool DrawBarPart(TCanvas& canvas, int s, const TRect& bar, TBarPart part, const TBarCover& cover) {
+    const TGraphState& g = GraphState;
+    const int D = g.Depth3D, W = bar.Width();
+    constexpr int Band = 16, Middle = 1024, Tall = 4096;
+    const int baseRow = ProjectDepth(0, bar.bottom, D).y;
+    // Only bars of no width: their front box and top face are outlines
+    // alone, drawn from whole pixels (a wider top face is filled in
+    // fractions, and a pattern is fixed to the device origin, not to the bar).
+    if (W != 0 || cover.rowsEnd - bar.top > Band || cover.rowsEnd + 2 >= baseRow ||
+        (part == TBarPart::Middle && cover.baseFrom - cover.rowsEnd > Middle))
+        return false;
+    const TBrush front = canvas.Brush();
+    canvas.SetBrush(TBrush::Solid(ScaleColour(FillColour(s), 50)));
+    const bool qtFills = !canvas.FillsPolygon({ProjectDepth(bar.right, bar.bottom, 0), ProjectDepth(bar.right, bar.top, 0),
+                                               ProjectDepth(bar.right, bar.top, D), ProjectDepth(bar.right, bar.bottom, D)});
+    canvas.SetBrush(front);
+    if (!qtFills) return false;
+    // Where the bar's right and its top or base stand on the image: the same parities as here.
+    auto aligned = [](int least, int v) { return least + ((v - least) & 1); };
+    const int rx = aligned(W + 2, bar.right);
+    int ry = 0, height = Middle;
+    TRect tall;
+    switch (part) {
+    case TBarPart::Top:
+        ry = aligned(bar.top - ProjectDepth(0, bar.top, D).y + 4, bar.top);
+        height = ry + Band + 2;
+        tall = {rx - W, ry, rx, ry + Tall};
+        break;
+    case TBarPart::Middle: tall = {rx - W, -Tall, rx, 2 * Tall}; break;
+    case TBarPart::Base:
+        ry = aligned(bar.bottom - cover.baseFrom + 4, bar.bottom);
+        height = ry + 4;
+        tall = {rx - W, ry - Tall, rx, ry};
+        break;
+    }
+    using Key = std::tuple<TBarPart, int, int, int, int, bool, TColor, TColor>;
+    static std::map<Key, QImage> parts;
+    const Key key{part, W, rx, ry, D, front.IsClear(), front.Color(), FillColour(s)};
+    auto it = parts.find(key);
+    if (it == parts.end()) {
+        if (parts.size() > 64) parts.clear();
+        QImage img(rx + g.DX3 + 4, height, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            TCanvas c(&img);
+            SetFillStyle(c, s);
+            DrawBarFaces(c, s, tall);
+        }
+        it = parts.emplace(key, img).first;
+    }
+    const int y = part == TBarPart::Top ? bar.top - ry : part == TBarPart::Base ? bar.bottom - ry : cover.rowsEnd;
+    canvas.Draw(bar.right - rx, y, it->second);
+    return true;
+}
+
+// Draws the pending bar; next is the bar drawn straight after it, if any.
+void FlushBar(TCanvas& canvas, int s, const TRect* next) {
+    TSeriesWalk& w = Walk;
+    if (!w.BarPending) return;
+    w.BarPending = false;
+    SetFillStyle(canvas, s);
+    const std::optional<TBarCover> cover = next ? CoverByNext(canvas, w.LastBar, *next) : std::nullopt;
+    QPainter& p = canvas.Painter();
+    // Only where logical rows are device rows: a scaled picture rounds its clip.
+    if (!cover || p.viewTransformEnabled() || p.worldTransform().type() > QTransform::TxTranslate) {
+        DrawBarFaces(canvas, s, w.LastBar);
+        return;
+    }
+    if (cover->hidden) return;
+    // The next bar sets every other pixel of this one again. A clip of one
+    // rectangle at a time keeps each face with the rasterizer it has unclipped.
+    const QRegion saved = canvas.ClipRegion();
+    const TRect whole = TRect::FromQRect(saved.boundingRect());
+    const TPoint o = ClipOrigin;
+    TRect above = whole, base = whole, left = whole;
+    above.bottom = std::min(whole.bottom, cover->rowsEnd + o.y);
+    std::vector<std::pair<TRect, TBarPart>> parts{{above, TBarPart::Top}};
+    if (cover->further) {
+        base.top = std::max(whole.top, cover->baseFrom + o.y);
+        left.top = above.bottom;
+        left.bottom = base.top;
+        left.right = std::min(whole.right, cover->columnsEnd + o.x);
+        parts.push_back({base, TBarPart::Base});
+        parts.push_back({left, TBarPart::Middle});
+    }
+    for (const auto& [r, part] : parts) {
+        if (r.IsEmpty()) continue;
+        canvas.SetClipRegion(saved.intersected(r.ToQRect()));
+        if (!DrawBarPart(canvas, s, w.LastBar, part, *cover)) {
+            DrawBarFaces(canvas, s, w.LastBar);
+            SetFillStyle(canvas, s);
+        }
+    }
+    canvas.SetClipRegion(saved);
 }
 
 bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
@@ -101,32 +286,13 @@ bool PlotBar(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     const int right = left + w.BarW;
     AddHitRect(s, left, y, bottom, right);
     w.CurPoint = {left, y};
-    // Points closer than a pixel give the bar just drawn again: its faces
+    // Points closer than a pixel give the bar just plotted again: its faces
     // would put the same colours on the same pixels.
     const TRect bar{left, y, right, bottom};
-    if (w.BarDrawn && w.LastBar == bar) return true;
+    if (w.BarPending && w.LastBar == bar) return true;
+    FlushBar(canvas, s, &bar);
     w.LastBar = bar;
-    w.BarDrawn = true;
-    SetFillStyle(canvas, s);
-    canvas.Polygon({{left, bottom}, {left, y}, {right, y}, {right, bottom}});
-    canvas.SetBkMode(TBkMode::Transparent);
-    if (g.Is3D) {
-        const TColor fill = FillColour(s);
-        PolyPoints.clear();
-        AddProjectedPoint(right, bottom, 0);
-        AddProjectedPoint(right, y, 0);
-        AddProjectedPoint(right, y, g.Depth3D);
-        AddProjectedPoint(right, bottom, g.Depth3D);
-        canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 50)));
-        canvas.Polygon(PolyPoints);
-        PolyPoints.clear();
-        AddProjectedPoint(left, y, 0);
-        AddProjectedPoint(left, y, g.Depth3D);
-        AddProjectedPoint(right, y, g.Depth3D);
-        AddProjectedPoint(right, y, 0);
-        canvas.SetBrush(TBrush::Solid(ScaleColour(fill, 33)));
-        canvas.Polygon(PolyPoints);
-    }
+    w.BarPending = true;
     return true;
 }
 
@@ -345,9 +511,15 @@ void WalkSeries(TCanvas& canvas, int s, const TGraphRange& xr, const TGraphRange
     // An area or wall whose last point is not the X range's last cell.
     if (CurGraph.GraphType == 8) FlushArea(canvas, s);
     if (CurGraph.GraphType == 12) FlushWall(canvas, s);
+    FlushBar(canvas, s, nullptr);
 }
 
 } // namespace
+
+void DrawBar(TCanvas& canvas, int s, const TRect& bar) {
+    SetFillStyle(canvas, s);
+    DrawBarFaces(canvas, s, bar);
+}
 
 bool ComputePoint(int& x, int& y, PoolRef xCell, PoolRef seriesCell) {
     const TGraphState& g = GraphState;
@@ -458,7 +630,8 @@ void DrawSeries(TCanvas& canvas) {
         w.PenUp = true;
         w.LastPoint = false;
         w.ShowFlags = gr.Show[s - 1];
-        w.BarDrawn = false;
+        w.BarPending = false;
+        w.StripDrawn = false;
         canvas.SetPen(SeriesPen(s));
         WalkSeries(canvas, s, xr, sr, contour);
         contour = false; // every series walks the same matrix

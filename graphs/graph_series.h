@@ -29,9 +29,10 @@ struct TSeriesWalk {
     int ZeroY = 0, BaseY = 0;
     int BandW = 0, BarW = 0;
     int SeriesSlot = 1;
-    // The bar just drawn, while nothing else has been drawn since.
+    // The bar just plotted: it is drawn when the next one shows how much of
+    // it that one leaves in view, or when the series ends.
     TRect LastBar;
-    bool BarDrawn = false;
+    bool BarPending = false;
     // The radius of radar and polar plots.
     int PolarR = 0;
     // The X cell of the point being plotted.
@@ -42,6 +43,9 @@ struct TSeriesWalk {
     std::vector<std::pair<TPoint, TPoint>> AreaPoints;
     std::vector<TPoint> WallPoints;
     std::vector<TDataLabel> DataLabels;
+    // The strip just drawn, while nothing else has been drawn since.
+    TPoint StripFrom, StripTo;
+    bool StripDrawn = false;
 };
 
 extern TSeriesWalk Walk;
@@ -56,6 +60,8 @@ void DrawSeries(TCanvas& canvas);
 // The point of the current cells; false when it is not a finite point.
 bool ComputePoint(int& x, int& y, PoolRef xCell, PoolRef seriesCell);
 void DrawSegment(TCanvas& canvas);
+// The front box of a bar of the series and, in 3-D, its side and top faces.
+void DrawBar(TCanvas& canvas, int s, const TRect& bar);
 void DrawPointMarker(TCanvas& canvas);
 void DrawDataLabels(TCanvas& canvas);
 

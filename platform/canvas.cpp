@@ -854,7 +854,10 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
 }
 
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
-    if (!st_.brush.IsClear())
+    // Two corners repeated (the top of a bar of no width) enclose no pixel.
+    const bool flat =
+        pts.size() >= 2 && std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return p == pts[0] || p == pts[1]; });
+    if (!st_.brush.IsClear() && !flat)
         FillPolygonDirect(pts, clip);
     if (!PenVisible())
         return;
@@ -1001,6 +1004,11 @@ static QRect BoundsOf(const std::vector<TPoint>& p) {
         t = std::min(t, q.y), b = std::max(b, q.y);
     }
     return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+bool TCanvas::FillsPolygon(const std::vector<TPoint>& pts) const {
+    QRect clip;
+    return !pts.empty() && DirectShape(BoundsOf(pts)) && Direct(clip);
 }
 
 // Four corners of an upright rectangle, in either turning order.

@@ -197,6 +197,9 @@ public:
     // Shapes: outline with the pen inside the rectangle, fill with the brush.
     void Rectangle(const TRect& r);
     void Polygon(const std::vector<TPoint>& pts);
+    // Whether the canvas fills the polygon itself, with the brush and clip as
+    // they are: its pixels then may not be those Qt would fill.
+    bool FillsPolygon(const std::vector<TPoint>& pts) const;
     void Ellipse(const TRect& r);
     // The slice from the radial through start counter-clockwise to the one through end.
     void Pie(const TRect& r, TPoint start, TPoint end);
