@@ -233,9 +233,8 @@ void FlushBar(TCanvas& canvas, int s, const TRect* next) {
     w.BarPending = false;
     SetFillStyle(canvas, s);
     const std::optional<TBarCover> cover = next ? CoverByNext(canvas, w.LastBar, *next) : std::nullopt;
-    QPainter& p = canvas.Painter();
     // Only where logical rows are device rows: a scaled picture rounds its clip.
-    if (!cover || p.viewTransformEnabled() || p.worldTransform().type() > QTransform::TxTranslate) {
+    if (!cover || canvas.Scaled()) {
         DrawBarFaces(canvas, s, w.LastBar);
         return;
     }

@@ -552,9 +552,12 @@ QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0,
 
 bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
 
+bool TCanvas::Scaled() const {
+    return painter_.viewTransformEnabled() || painter_.transform().type() > QTransform::TxTranslate;
+}
+
 bool TCanvas::DirectClip(QRect& clip) const {
-    // A window or viewport set on the painter (print pages) scales: Qt draws.
-    if (!bits_ || painter_.viewTransformEnabled())
+    if (!bits_ || Scaled())
         return false;
     if (!st_.clipped) {
         clip = QRect(0, 0, width_, height_);
@@ -1536,7 +1539,7 @@ bool TCanvas::StampDirect(int x, int y, const QImage& src) {
     constexpr qint64 SpriteSize = 128 * 128;
     QRect clip;
     if (qint64(src.width()) * src.height() > SpriteSize || !DirectClip(clip) ||
-        image_->format() == QImage::Format_ARGB32 || painter_.worldTransform().type() > QTransform::TxTranslate)
+        image_->format() == QImage::Format_ARGB32)
         return false;
     const TStencil& st = StencilOf(src);
     if (!st.usable)

@@ -152,6 +152,9 @@ public:
     // Up to date with the canvas's pen and brush; what the caller sets on it
     // lasts until the canvas next draws with its own.
     QPainter& Painter();
+    // Whether logical pixels are other than whole device pixels (a scaled
+    // print page, or a scale set through Painter()): Qt then draws everything.
+    bool Scaled() const;
     int Width() const { return width_; }
     int Height() const { return height_; }
 

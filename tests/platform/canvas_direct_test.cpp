@@ -120,16 +120,29 @@ TEST(CanvasDirect, SolidRectanglesMatchQt) {
 }
 
 TEST(CanvasDirect, ScaledPaintersAreLeftToQt) {
-    EXPECT_EQ(Differences([](TCanvas& c) {
-                  c.Painter().setWindow(0, 0, 160, 100);
-                  c.Painter().setViewport(0, 0, 320, 200);
-                  c.SetFont(FontOf(-12));
-                  c.TextOut(10, 10, std::string_view("twice as large"));
-                  c.FillRect({20, 40, 60, 70}, clTeal);
-                  c.SetPen({clBlack});
-                  c.Line(5, 90, 150, 50);
-              }),
-              0);
+    // A print page's window and viewport, and a scale set straight on the painter.
+    const std::function<void(QPainter&)> scalings[] = {
+        [](QPainter& p) {
+            p.setWindow(0, 0, 160, 100);
+            p.setViewport(0, 0, 320, 200);
+        },
+        [](QPainter& p) { p.scale(2, 2); },
+    };
+    for (size_t i = 0; i < std::size(scalings); ++i) {
+        EXPECT_EQ(Differences([&](TCanvas& c) {
+                      scalings[i](c.Painter());
+                      EXPECT_TRUE(c.Scaled());
+                      c.SetFont(FontOf(-12));
+                      c.TextOut(10, 10, std::string_view("twice as large"));
+                      c.FillRect({20, 40, 60, 70}, clTeal);
+                      c.SetPen({clBlack});
+                      c.Line(5, 90, 150, 50);
+                      c.SetBrush(TBrush::Checker(clRed, clWhite));
+                      c.Polygon({{70, 60}, {90, 95}, {110, 62}});
+                  }),
+                  0)
+            << i;
+    }
 }
 
 
