@@ -808,9 +808,19 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
         const double l = std::min(x1, x2) - std::abs(nx), r = std::max(x1, x2) + std::abs(nx);
         const int top = int(std::ceil(std::min(y1, y2) - std::abs(ny) - 0.5));
         const int end = int(std::ceil(std::max(y1, y2) + std::abs(ny) - 0.5));
-        const int c0 = int(std::ceil(l - 0.5)), c1 = int(std::ceil(r - 0.5));
-        for (int y = std::max(top, clip.top()); y < std::min(end, clip.bottom() + 1); ++y)
-            fill(y, c0, c1);
+        // A few pixels a row for hundreds of rows (Hilo's bars): the row's
+        // bounds are worked out once and each row is a short run of stores.
+        const int c0 = std::max(int(std::ceil(l - 0.5)), clip.left());
+        const int c1 = std::min(int(std::ceil(r - 0.5)), clip.right() + 1);
+        const int y0 = std::max(top, clip.top()), y1 = std::min(end, clip.bottom() + 1);
+        if (c0 < c1 && y0 < y1) {
+            const int n = c1 - c0;
+            const qsizetype step = bytesPerLine_ / qsizetype(sizeof(uint32_t));
+            uint32_t* px = reinterpret_cast<uint32_t*>(bits_ + y0 * bytesPerLine_) + c0;
+            for (int y = y0; y < y1; ++y, px += step)
+                for (int k = 0; k < n; ++k)
+                    px[k] = colour;
+        }
     } else {
         const TBrush brush = st_.brush;
         st_.brush = TBrush::Solid(st_.pen.color);
