@@ -650,16 +650,13 @@ inline void FirstCentres(double a, double b, int& ia, int& ib) {
 #endif
 }
 
-} // namespace
-
-void TCanvas::FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid) {
-    if (y < clip.top() || y > clip.bottom())
-        return;
-    const QImage& tex = st_.brush.Pattern();
-    const TSpanWriter w{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
-                        origin_.x, origin_.y};
-    w.Fill(y, x0, x1);
+// The writer of a brush's spans within clip on the image's pixels.
+TSpanWriter BrushWriter(uchar* bits, qsizetype stride, const QRect& clip, const TBrush& brush, TPoint origin) {
+    const QImage* tex = brush.IsPattern() ? &brush.Pattern() : nullptr;
+    return {bits, stride, clip.left(), clip.right() + 1, PixelOf(brush.Color()), tex, origin.x, origin.y};
 }
+
+} // namespace
 
 void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& clip) {
     struct Edge {
@@ -693,14 +690,11 @@ void TCanvas::FillPolygonDirect(const std::vector<QPointF>& pts, const QRect& cl
     if (edges.size() < 2)
         return;
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
-    const uint32_t solid = PixelOf(st_.brush.Color());
     int bottom = 0;
     for (const Edge& e : edges)
         bottom = std::max(bottom, e.end);
     // Pixels whose centres lie in [xa, xb); the rows are within the clip.
-    const QImage& tex = st_.brush.Pattern();
-    const TSpanWriter writer{bits_, bytesPerLine_, clip.left(), clip.right() + 1, solid, tex.isNull() ? nullptr : &tex,
-                             origin_.x, origin_.y};
+    const TSpanWriter writer = BrushWriter(bits_, bytesPerLine_, clip, st_.brush, origin_);
     auto span = [&](int y, double xa, double xb) { writer.Fill(y, FirstCentre(xa), FirstCentre(xb)); };
     size_t started = 0;
     for (int y = edges[0].top; y < bottom;) {
@@ -791,18 +785,11 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
 
 void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     // A band as wide as the pen with round caps, as Qt strokes it.
-    const uint32_t colour = ToQColor(st_.pen.color).rgb();
+    const uint32_t colour = PixelOf(st_.pen.color);
     const double half = st_.pen.width / 2.0;
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     const double nx = -dy / len * half, ny = dx / len * half;
-    auto fill = [&](int y, int c0, int c1) {
-        c0 = std::max(c0, clip.left());
-        c1 = std::min(c1, clip.right() + 1);
-        if (c0 < c1 && y >= clip.top() && y <= clip.bottom()) {
-            auto* row = reinterpret_cast<uint32_t*>(bits_ + y * bytesPerLine_);
-            std::fill(row + c0, row + c1, colour);
-        }
-    };
+    const TSpanWriter writer{bits_, bytesPerLine_, clip.left(), clip.right() + 1, colour, nullptr, 0, 0};
     if (x1 == x2 || y1 == y2) {
         // Upright bands fill row by row.
         const double l = std::min(x1, x2) - std::abs(nx), r = std::max(x1, x2) + std::abs(nx);
@@ -863,7 +850,8 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
     }
     for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}})
         for (const Span& sp : spans)
-            fill(cy + sp.dy, cx + sp.x0, cx + sp.x1);
+            if (const int y = cy + sp.dy; y >= clip.top() && y <= clip.bottom())
+                writer.Fill(y, cx + sp.x0, cx + sp.x1);
 }
 
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
@@ -1147,9 +1135,9 @@ void TCanvas::FillBrushRect(const QRect& r) {
     // Qt's pattern fills are slow; its solid ones are quick.
     if (QRect clip; st_.brush.IsPattern() && Direct(clip)) {
         const QRect dev = r.translated(origin_.x, origin_.y) & clip;
-        const uint32_t solid = 0;
+        const TSpanWriter writer = BrushWriter(bits_, bytesPerLine_, clip, st_.brush, origin_);
         for (int y = dev.top(); y <= dev.bottom(); ++y)
-            FillSpan(y, dev.left(), dev.right() + 1, clip, solid);
+            writer.Fill(y, dev.left(), dev.right() + 1);
         return;
     }
     if (st_.brush.IsPattern())

@@ -269,8 +269,6 @@ private:
     bool DirectClip(QRect& clip) const;
     // Whether a shape within bounds is better filled here than by Qt.
     bool DirectShape(const QRect& bounds) const;
-    // Solid brushes fill with solid, pattern brushes with their pattern.
-    void FillSpan(int y, int x0, int x1, const QRect& clip, uint32_t solid);
     // A solid rectangle (logical coordinates); penMode: under the pen's raster operation.
     void SolidRect(const QRect& r, const QColor& c, bool penMode);
     // Fills r (logical coordinates) with the brush, without the pen.
