@@ -9,6 +9,7 @@
 #include "controls/number_text.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 
@@ -30,6 +31,15 @@ TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback) {
     TRangeRec r;
     ParseRange(field.Text(), r);
     return r;
+}
+
+TRangeRec FieldRangeOrEmpty(const TPEdit& field) {
+    TRangeRec range;
+    CalcError = 0;
+    ParseRange(field.Text(), range);
+    if (CalcError) ClearRange(range);
+    CalcError = 0;
+    return range;
 }
 
 void ReturnFocusToSheet() {

@@ -19,6 +19,9 @@ namespace krv {
 void EvaluateOnExit(TPEdit& field);
 // The field's text parsed as a range, or fallback when the field is empty.
 TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
+// The field's text parsed as a range; the empty range when it is none (the
+// parse error is cleared).
+TRangeRec FieldRangeOrEmpty(const TPEdit& field);
 // Hides the dialog and opens the range prompt at the range; the answer (on
 // cancel the starting range) goes into the field, the saved range is
 // selected again and the dialog shows itself again.

@@ -268,11 +268,7 @@ void TPropty::BitBtn1Click() {
         p.textColour = uint8_t(std::clamp(fontmenu1->Forecolor(), 0, 15));
         p.shade = cformat1->Color() & 0xFFFFFF;
     }
-    TRangeRec range;
-    CalcError = 0;
-    ParseRange(PEdit1->Text(), range);
-    if (CalcError) ClearRange(range);
-    CalcError = 0;
+    const TRangeRec range = FieldRangeOrEmpty(*PEdit1);
     hide();
     PumpMessages();
     ApplyCellProperties(range, p, mask_);

@@ -113,11 +113,7 @@ void TJustifyDlg::UpdateWidth() {
 
 void TJustifyDlg::BitBtn1Click() {
     SetGridSelection(SavedSelection);
-    TRangeRec range;
-    CalcError = 0;
-    ParseRange(PEdit1->Text(), range);
-    if (CalcError) ClearRange(range);
-    CalcError = 0;
+    const TRangeRec range = FieldRangeOrEmpty(*PEdit1);
     hide();
     JustifyRange(range, PEdit2->Vali() * 4, CheckBox1->isChecked());
     ReturnFocusToSheet();
