@@ -124,9 +124,17 @@ struct TGlyphMask {
     int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
     int stride = 0;                    // w rounded up to whole groups of four, padded with 0
     std::vector<uint8_t> cover;
-    // Per row: the columns with any coverage, widened to whole groups of four
-    // (coverage 0 leaves a pixel as it is).
-    std::vector<std::pair<int, int>> spans;
+    // The coverage cut once into blocks of eight or four pixels of a row, so
+    // that a glyph costs no test a row: blocks of coverage 0 are left out (they
+    // keep the pixels), blocks all 255 store the colour itself, the rest blend.
+    // Grouped by kind: the blocks of kind k are [kindEnd[k - 1], kindEnd[k]).
+    enum Kind { Solid8, Solid4, Blend8, Blend4, Kinds };
+    static constexpr int Width(int kind) { return kind == Solid8 || kind == Blend8 ? 8 : 4; }
+    struct TBlock {
+        int16_t x, y; // first pixel, relative to the box
+    };
+    std::vector<TBlock> blocks;
+    int kindEnd[Kinds] = {};
 };
 
 // Glyphs and advances of one font for the 8-bit characters.
@@ -148,60 +156,88 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
     return x | t;
 }
 
-// A text pixel of opaque colour c at coverage a, as Qt blends it (exact
-// at 0 and 255 too: the multiply by 255 keeps every byte).
-inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
+// An opaque text colour and its multiples at every coverage, so that a
+// pixel blended on its own costs one multiply.
+struct TTint {
+    uint32_t colour;
+    uint32_t shade[256];
+    explicit TTint(uint32_t c) : colour(c) {
+        for (uint32_t a = 0; a < 256; ++a)
+            shade[a] = ByteMul(c, a);
+    }
+};
 
 #ifdef __x86_64__
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
 // Qt's byte multiply in 16-bit lanes: (t + t / 256 + 128) / 256.
 __attribute__((target("avx2"), always_inline)) inline __m256i MulWide(__m256i x, __m256i a) {
     const __m256i t = _mm256_mullo_epi16(x, a);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
 }
 
-// Eight pixels a step where the processor has AVX2; the same arithmetic.
-__attribute__((target("avx2"))) int BlendRowWide(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    const __m256i solid = _mm256_set1_epi32(int(colour)), c = _mm256_unpacklo_epi8(solid, zero);
+// A whole glyph inside the clip, its constants set up once, with Qt's
+// arithmetic (sums of the two multiplies never pass 255, so 16-bit lanes
+// hold them); at: the pixel of the box's top-left corner.
+__attribute__((target("avx2"))) void BlendGlyphWide(uchar* at, qsizetype bytesPerLine, const TGlyphMask& m,
+                                                    uint32_t colour) {
+    using M = TGlyphMask;
+    const M::TBlock* b = m.blocks.data();
+    const auto dst = [&](M::TBlock k) { return reinterpret_cast<uint32_t*>(at + k.y * bytesPerLine) + k.x; };
+    const auto coverOf = [&](M::TBlock k) { return m.cover.data() + k.y * m.stride + k.x; };
+    const __m256i solid = _mm256_set1_epi32(int(colour));
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        // Coverage 0 keeps a pixel and 255 gives the colour itself: most
-        // blocks of a large text are one or the other.
+    for (; i < m.kindEnd[M::Solid8]; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst(b[i])), solid);
+    for (; i < m.kindEnd[M::Solid4]; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst(b[i])), _mm256_castsi256_si128(solid));
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i c = _mm256_unpacklo_epi8(solid, zero); // a pixel's bytes in each 64 bits
+    // Each coverage byte to the 16-bit lanes of its pixel's four bytes, in the
+    // order that unpacking bytes leaves eight pixels (0 1 | 4 5, 2 3 | 6 7) or
+    // widening leaves four (0 1 | 2 3).
+    constexpr char z = -1;
+    const __m256i spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, //
+                                              4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+    const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, //
+                                              6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+    const __m256i spread4 = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, //
+                                             2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z);
+    for (; i < m.kindEnd[M::Blend8]; ++i) {
         uint64_t eight;
-        std::memcpy(&eight, cover + i, 8);
-        if (eight == 0)
-            continue;
-        if (eight == ~uint64_t(0)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), solid);
-            continue;
-        }
-        // Each 32-bit lane a pixel's coverage twice, then spread to its four bytes'
-        // lanes in the order the byte unpacking leaves the pixels.
-        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)));
-        const __m256i a2 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
-        const __m256i aLo = _mm256_unpacklo_epi32(a2, a2), aHi = _mm256_unpackhi_epi32(a2, a2);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i keep = _mm256_packus_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
-                                                 MulWide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)));
-        const __m256i sum = _mm256_add_epi32(keep, _mm256_packus_epi16(MulWide(c, aLo), MulWide(c, aHi)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), sum);
+        std::memcpy(&eight, coverOf(b[i]), 8);
+        const __m256i a8 = _mm256_set1_epi64x(int64_t(eight));
+        const __m256i aLo = _mm256_shuffle_epi8(a8, spreadLo), aHi = _mm256_shuffle_epi8(a8, spreadHi);
+        auto* p = reinterpret_cast<__m256i*>(dst(b[i]));
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i lo = _mm256_add_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
+                                            MulWide(c, aLo));
+        const __m256i hi = _mm256_add_epi16(MulWide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)),
+                                            MulWide(c, aHi));
+        _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
     }
-    return i;
+    for (; i < m.kindEnd[M::Blend4]; ++i) {
+        uint32_t four;
+        std::memcpy(&four, coverOf(b[i]), 4);
+        const __m256i a = _mm256_shuffle_epi8(_mm256_set1_epi32(int(four)), spread4);
+        auto* p = reinterpret_cast<__m128i*>(dst(b[i]));
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(p));
+        const __m256i r = _mm256_add_epi16(MulWide(d, _mm256_sub_epi16(full, a)), MulWide(c, a));
+        _mm_storeu_si128(p, _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+    }
 }
-
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool HasAvx2 = false;
 #endif
+
+bool WideBlending = HasAvx2;
 
 // Blends n pixels of coverage: dst = c x a / 255 + dst x (255 - a) / 255.
-void BlendRow(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, const uint32_t* shade) {
+void BlendRow(uint32_t* dst, const uint8_t* cover, int n, const TTint& tint) {
     int i = 0;
-#ifdef __x86_64__
-    if (HasAvx2 && n >= 8)
-        i = BlendRowWide(dst, cover, n, colour);
-#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
-    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(tint.colour)), zero);
     // Qt's byte multiply in 16-bit lanes: (t + t / 256 + 128) / 256.
     auto mul = [&](__m128i x, __m128i a) {
         const __m128i t = _mm_mullo_epi16(x, a);
@@ -222,7 +258,28 @@ void BlendRow(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, const
     }
 #endif
     for (; i < n; ++i)
-        dst[i] = shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
+        dst[i] = tint.shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
+}
+
+// Blends the glyph whose box has its top-left pixel at (gx, gy) (device
+// pixels), within clip.
+void BlendGlyph(uchar* bits, qsizetype bytesPerLine, int gx, int gy, const TGlyphMask& m, const QRect& clip,
+                const TTint& tint) {
+#ifdef __x86_64__
+    if (WideBlending && gx >= clip.left() && gy >= clip.top() && gx + m.stride <= clip.right() + 1 &&
+        gy + m.h <= clip.bottom() + 1) {
+        BlendGlyphWide(bits + gy * bytesPerLine + qsizetype(gx) * 4, bytesPerLine, m, tint.colour);
+        return;
+    }
+#endif
+    for (int k = 0, i = 0; k < TGlyphMask::Kinds; ++k)
+        for (const int n = TGlyphMask::Width(k); i < m.kindEnd[k]; ++i) {
+            const auto [bx, by] = m.blocks[size_t(i)];
+            const int row = gy + by, c0 = std::max(gx + bx, clip.left()), c1 = std::min(gx + bx + n, clip.right() + 1);
+            if (row >= clip.top() && row <= clip.bottom() && c0 < c1)
+                BlendRow(reinterpret_cast<uint32_t*>(bits + row * bytesPerLine) + c0,
+                         m.cover.data() + by * m.stride + (c0 - gx), c1 - c0, tint);
+        }
 }
 
 void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QColor colour) {
@@ -233,6 +290,42 @@ void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QC
     run.setGlyphIndexes({glyph});
     run.setPositions({QPointF(0, 0)});
     p.drawGlyphRun(at, run);
+}
+
+// Cuts the glyph's rows into blocks (see TGlyphMask).
+void MakeBlocks(TGlyphMask& m) {
+    using M = TGlyphMask;
+    std::vector<M::TBlock> byKind[M::Kinds];
+    // Four pixels' coverage: 0 none, 1 all 255, 2 other.
+    const auto group = [](const uint8_t* a) {
+        uint32_t v;
+        std::memcpy(&v, a, 4);
+        return v == 0 ? 0 : v == ~0u ? 1 : 2;
+    };
+    for (int y = 0; y < m.h; ++y) {
+        const uint8_t* row = m.cover.data() + size_t(y) * m.stride;
+        int first = m.w, end = 0;
+        for (int x = 0; x < m.w; ++x)
+            if (row[x])
+                first = std::min(first, x), end = x + 1;
+        // Groups of four from the first covered pixel, moved left to stay in the row.
+        first = std::min(first, end);
+        const int len = (end - first + 3) & ~3, last = std::min(first, m.stride - len) + len;
+        for (int x = last - len; x < last;) {
+            const int g = group(row + x), next = x + 4 < last ? group(row + x + 4) : 0;
+            if (g == 0) {
+                x += 4;
+                continue;
+            }
+            const int kind = next == 0 ? (g == 1 ? M::Solid4 : M::Blend4) : g == 1 && next == 1 ? M::Solid8 : M::Blend8;
+            byKind[kind].push_back({int16_t(x), int16_t(y)});
+            x += M::Width(kind);
+        }
+    }
+    for (int k = 0; k < M::Kinds; ++k) {
+        m.blocks.insert(m.blocks.end(), byKind[k].begin(), byKind[k].end());
+        m.kindEnd[k] = int(m.blocks.size());
+    }
 }
 
 // Records the coverage of a glyph, then checks that blending it gives
@@ -267,31 +360,21 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
         m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
         m.stride = (m.w + 3) & ~3;
         m.cover.assign(size_t(m.stride) * m.h, 0);
-        for (int y = 0; y < m.h; ++y) {
-            int first = m.w, end = 0;
-            for (int x = 0; x < m.w; ++x) {
-                const uint8_t a = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
-                m.cover[size_t(y) * m.stride + x] = a;
-                if (a) first = std::min(first, x), end = x + 1;
-            }
-            first = std::min(first, end);
-            const int len = (end - first + 3) & ~3;
-            first = std::min(first, m.stride - len);
-            m.spans.emplace_back(first, first + len);
-        }
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x)
+                m.cover[size_t(y) * m.stride + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
+        MakeBlocks(m);
     }
-    QImage qt(w, h, QImage::Format_RGB32), own(w, h, QImage::Format_RGB32);
+    // Wider by the groups of four that may pass the glyph's right edge, so that
+    // the check blends the glyph as a whole.
+    QImage qt(w + 4, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w + 4; ++x)
             qt.setPixel(x, y, qRgb(x * 37 % 256, y * 59 % 256, (x * y * 11 + 90) % 256));
-    own = qt.copy();
-    const QColor colour(200, 30, 90);
-    DrawOneGlyph(qt, raw, glyph, pen, colour);
-    for (int y = 0; y < m.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(own.scanLine(pen.y() + m.dy + y)) + pen.x() + m.dx;
-        for (int x = 0; x < m.w; ++x)
-            BlendCover(row[x], colour.rgb(), m.cover[size_t(y) * m.stride + x]);
-    }
+    QImage own = qt.copy();
+    const TTint tint(qRgb(200, 30, 90));
+    DrawOneGlyph(qt, raw, glyph, pen, QColor::fromRgb(tint.colour));
+    BlendGlyph(own.bits(), own.bytesPerLine(), pen.x() + m.dx, pen.y() + m.dy, m, own.rect(), tint);
     if (qt == own)
         m.state = TGlyphMask::Usable;
 }
@@ -322,6 +405,8 @@ const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {
 }
 
 } // namespace
+
+void AllowWideTextBlending(bool on) { WideBlending = on && HasAvx2; }
 
 // ---- canvas
 
@@ -1291,27 +1376,17 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
         if (m.state != TGlyphMask::Usable)
             return false;
     }
-    // The colour at every coverage, so that a pixel costs one multiply.
-    thread_local uint32_t shade[256], shaded = 0;
-    const uint32_t colour = ToQColor(st_.textColor).rgb();
-    if (colour != shaded) {
-        for (uint32_t a = 0; a < 256; ++a)
-            shade[a] = ByteMul(colour, a);
-        shaded = colour;
-    }
+    // The colour's multiples, kept while texts keep their colour.
+    const TColor tc = st_.textColor;
+    const uint32_t colour = qRgb(ColorRed(tc), ColorGreen(tc), ColorBlue(tc));
+    thread_local TTint tint(colour);
+    if (tint.colour != colour)
+        tint = TTint(colour);
     x += origin_.x;
     y += origin_.y;
     for (size_t i = 0; i < laidText_.size(); ++i) {
         const TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(laidText_[i])];
-        const int gx = x + runX_[i] + m.dx, gy = y + m.dy;
-        const int r0 = std::max(gy, clip.top()), r1 = std::min(gy + m.h, clip.bottom() + 1);
-        for (int row = r0; row < r1; ++row) {
-            const auto [first, end] = m.spans[size_t(row - gy)];
-            const int c0 = std::max(gx + first, clip.left()), c1 = std::min(gx + end, clip.right() + 1);
-            if (c0 < c1)
-                BlendRow(reinterpret_cast<uint32_t*>(bits_ + row * bytesPerLine_) + c0,
-                         m.cover.data() + size_t(row - gy) * m.stride + (c0 - gx), c1 - c0, colour, shade);
-        }
+        BlendGlyph(bits_, bytesPerLine_, x + runX_[i] + m.dx, y + m.dy, m, clip, tint);
     }
     return true;
 }

@@ -138,6 +138,9 @@ enum class TBkMode { Transparent, Opaque };
 enum class TRop { SrcCopy, SrcInvert, SrcAnd, SrcPaint, NotSrcCopy, PatCopy, PatInvert, DstInvert, Blackness, Whiteness };
 
 struct TGlyphTable;
+// Texts are blended eight pixels a step where the processor allows; tests
+// turn that off to see the plain way give the same pixels.
+void AllowWideTextBlending(bool on);
 
 class TCanvas {
 public:
