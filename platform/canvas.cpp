@@ -121,9 +121,8 @@ QFont MakeQFont(const TFont& f) {
 struct TGlyphMask {
     enum State : uint8_t { Unmade, Usable, QtOnly };
     State state = Unmade;
-    int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
-    int stride = 0;                    // w rounded up to whole groups of four, padded with 0
-    std::vector<uint8_t> cover;
+    int dx = 0, dy = 0, h = 0; // box relative to the pen position
+    int reach = 0;             // columns of the box the blocks reach
     // The coverage cut once into blocks of eight or four pixels of a row, so
     // that a glyph costs no test a row: blocks of coverage 0 are left out (they
     // keep the pixels), blocks all 255 store the colour itself, the rest blend.
@@ -135,6 +134,18 @@ struct TGlyphMask {
     };
     std::vector<TBlock> blocks;
     int kindEnd[Kinds] = {};
+    // For the pixels of the blending blocks, block after block: the coverage...
+    std::vector<uint8_t> cover;
+    // ... 255 - coverage in the 16-bit lanes of the pixels' bytes, in the order
+    // that the eight pixel blend unpacks them (0 1 | 4 5, then 2 3 | 6 7) and
+    // the four pixel one widens them (0 1 | 2 3) ...
+    struct alignas(32) TLanes {
+        uint16_t lane[16];
+    };
+    std::vector<TLanes> keep;
+    // ... and the colour's part (ByteMul(colour, coverage)) for the colour last drawn in.
+    std::vector<uint32_t> tinted;
+    uint32_t tintedColour = 0;
 };
 
 // Glyphs and advances of one font for the 8-bit characters.
@@ -176,54 +187,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MulWide(__m256i x,
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
 }
 
-// A whole glyph inside the clip, its constants set up once, with Qt's
-// arithmetic (sums of the two multiplies never pass 255, so 16-bit lanes
-// hold them); at: the pixel of the box's top-left corner.
+// A whole glyph inside the clip with Qt's arithmetic, from its blocks'
+// lanes made beforehand; at: the pixel of the box's top-left corner.
 __attribute__((target("avx2"))) void BlendGlyphWide(uchar* at, qsizetype bytesPerLine, const TGlyphMask& m,
                                                     uint32_t colour) {
     using M = TGlyphMask;
     const M::TBlock* b = m.blocks.data();
+    const int solid8 = m.kindEnd[M::Solid8], solid4 = m.kindEnd[M::Solid4], blend8 = m.kindEnd[M::Blend8],
+              blend4 = m.kindEnd[M::Blend4];
     const auto dst = [&](M::TBlock k) { return reinterpret_cast<uint32_t*>(at + k.y * bytesPerLine) + k.x; };
-    const auto coverOf = [&](M::TBlock k) { return m.cover.data() + k.y * m.stride + k.x; };
-    const __m256i solid = _mm256_set1_epi32(int(colour));
+    const __m256i solid = _mm256_set1_epi32(int(colour)), zero = _mm256_setzero_si256();
     int i = 0;
-    for (; i < m.kindEnd[M::Solid8]; ++i)
+    for (; i < solid8; ++i)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst(b[i])), solid);
-    for (; i < m.kindEnd[M::Solid4]; ++i)
+    for (; i < solid4; ++i)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst(b[i])), _mm256_castsi256_si128(solid));
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    const __m256i c = _mm256_unpacklo_epi8(solid, zero); // a pixel's bytes in each 64 bits
-    // Each coverage byte to the 16-bit lanes of its pixel's four bytes, in the
-    // order that unpacking bytes leaves eight pixels (0 1 | 4 5, 2 3 | 6 7) or
-    // widening leaves four (0 1 | 2 3).
-    constexpr char z = -1;
-    const __m256i spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, //
-                                              4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
-    const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, //
-                                              6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
-    const __m256i spread4 = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, //
-                                             2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z);
-    for (; i < m.kindEnd[M::Blend8]; ++i) {
-        uint64_t eight;
-        std::memcpy(&eight, coverOf(b[i]), 8);
-        const __m256i a8 = _mm256_set1_epi64x(int64_t(eight));
-        const __m256i aLo = _mm256_shuffle_epi8(a8, spreadLo), aHi = _mm256_shuffle_epi8(a8, spreadHi);
+    const auto* keep = reinterpret_cast<const __m256i*>(m.keep.data());
+    const uint32_t* tinted = m.tinted.data();
+    for (; i < blend8; ++i, keep += 2, tinted += 8) {
         auto* p = reinterpret_cast<__m256i*>(dst(b[i]));
         const __m256i d = _mm256_loadu_si256(p);
-        const __m256i lo = _mm256_add_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, aLo)),
-                                            MulWide(c, aLo));
-        const __m256i hi = _mm256_add_epi16(MulWide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, aHi)),
-                                            MulWide(c, aHi));
-        _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+        const __m256i kept =
+            _mm256_packus_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), keep[0]), MulWide(_mm256_unpackhi_epi8(d, zero), keep[1]));
+        _mm256_storeu_si256(p, _mm256_add_epi32(kept, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted))));
     }
-    for (; i < m.kindEnd[M::Blend4]; ++i) {
-        uint32_t four;
-        std::memcpy(&four, coverOf(b[i]), 4);
-        const __m256i a = _mm256_shuffle_epi8(_mm256_set1_epi32(int(four)), spread4);
+    for (; i < blend4; ++i, ++keep, tinted += 4) {
         auto* p = reinterpret_cast<__m128i*>(dst(b[i]));
-        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(p));
-        const __m256i r = _mm256_add_epi16(MulWide(d, _mm256_sub_epi16(full, a)), MulWide(c, a));
-        _mm_storeu_si128(p, _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+        const __m256i r = MulWide(_mm256_cvtepu8_epi16(_mm_loadu_si128(p)), keep[0]);
+        const __m128i kept = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storeu_si128(p, _mm_add_epi32(kept, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tinted))));
     }
 }
 #else
@@ -261,25 +253,39 @@ void BlendRow(uint32_t* dst, const uint8_t* cover, int n, const TTint& tint) {
         dst[i] = tint.shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
 }
 
+// The colour's part of the blending pixels, made again for a new colour.
+void Tint(TGlyphMask& m, const TTint& tint) {
+    m.tinted.resize(m.cover.size());
+    for (size_t i = 0; i < m.cover.size(); ++i)
+        m.tinted[i] = tint.shade[m.cover[i]];
+    m.tintedColour = tint.colour;
+}
+
 // Blends the glyph whose box has its top-left pixel at (gx, gy) (device
 // pixels), within clip.
-void BlendGlyph(uchar* bits, qsizetype bytesPerLine, int gx, int gy, const TGlyphMask& m, const QRect& clip,
+void BlendGlyph(uchar* bits, qsizetype bytesPerLine, int gx, int gy, TGlyphMask& m, const QRect& clip,
                 const TTint& tint) {
 #ifdef __x86_64__
-    if (WideBlending && gx >= clip.left() && gy >= clip.top() && gx + m.stride <= clip.right() + 1 &&
+    if (WideBlending && gx >= clip.left() && gy >= clip.top() && gx + m.reach <= clip.right() + 1 &&
         gy + m.h <= clip.bottom() + 1) {
+        if (m.tintedColour != tint.colour)
+            Tint(m, tint);
         BlendGlyphWide(bits + gy * bytesPerLine + qsizetype(gx) * 4, bytesPerLine, m, tint.colour);
         return;
     }
 #endif
-    for (int k = 0, i = 0; k < TGlyphMask::Kinds; ++k)
-        for (const int n = TGlyphMask::Width(k); i < m.kindEnd[k]; ++i) {
+    static constexpr uint8_t opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t* a = m.cover.data();
+    for (int k = 0, i = 0; k < TGlyphMask::Kinds; ++k) {
+        const int n = TGlyphMask::Width(k), step = k == TGlyphMask::Solid8 || k == TGlyphMask::Solid4 ? 0 : n;
+        for (; i < m.kindEnd[k]; ++i, a += step) {
             const auto [bx, by] = m.blocks[size_t(i)];
             const int row = gy + by, c0 = std::max(gx + bx, clip.left()), c1 = std::min(gx + bx + n, clip.right() + 1);
             if (row >= clip.top() && row <= clip.bottom() && c0 < c1)
                 BlendRow(reinterpret_cast<uint32_t*>(bits + row * bytesPerLine) + c0,
-                         m.cover.data() + by * m.stride + (c0 - gx), c1 - c0, tint);
+                         (step ? a : opaque) + (c0 - gx - bx), c1 - c0, tint);
         }
+    }
 }
 
 void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QColor colour) {
@@ -292,8 +298,9 @@ void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QC
     p.drawGlyphRun(at, run);
 }
 
-// Cuts the glyph's rows into blocks (see TGlyphMask).
-void MakeBlocks(TGlyphMask& m) {
+// Cuts the coverage of the glyph's rows (w columns, stride bytes apart) into
+// blocks (see TGlyphMask).
+void MakeBlocks(TGlyphMask& m, const std::vector<uint8_t>& cover, int w, int stride) {
     using M = TGlyphMask;
     std::vector<M::TBlock> byKind[M::Kinds];
     // Four pixels' coverage: 0 none, 1 all 255, 2 other.
@@ -303,14 +310,14 @@ void MakeBlocks(TGlyphMask& m) {
         return v == 0 ? 0 : v == ~0u ? 1 : 2;
     };
     for (int y = 0; y < m.h; ++y) {
-        const uint8_t* row = m.cover.data() + size_t(y) * m.stride;
-        int first = m.w, end = 0;
-        for (int x = 0; x < m.w; ++x)
+        const uint8_t* row = cover.data() + size_t(y) * stride;
+        int first = w, end = 0;
+        for (int x = 0; x < w; ++x)
             if (row[x])
                 first = std::min(first, x), end = x + 1;
         // Groups of four from the first covered pixel, moved left to stay in the row.
         first = std::min(first, end);
-        const int len = (end - first + 3) & ~3, last = std::min(first, m.stride - len) + len;
+        const int len = (end - first + 3) & ~3, last = std::min(first, stride - len) + len;
         for (int x = last - len; x < last;) {
             const int g = group(row + x), next = x + 4 < last ? group(row + x + 4) : 0;
             if (g == 0) {
@@ -320,11 +327,31 @@ void MakeBlocks(TGlyphMask& m) {
             const int kind = next == 0 ? (g == 1 ? M::Solid4 : M::Blend4) : g == 1 && next == 1 ? M::Solid8 : M::Blend8;
             byKind[kind].push_back({int16_t(x), int16_t(y)});
             x += M::Width(kind);
+            m.reach = std::max(m.reach, x);
         }
     }
     for (int k = 0; k < M::Kinds; ++k) {
         m.blocks.insert(m.blocks.end(), byKind[k].begin(), byKind[k].end());
         m.kindEnd[k] = int(m.blocks.size());
+    }
+    // The lanes of the blending blocks; eight pixels take two (see TGlyphMask).
+    const auto lanes = [&](const uint8_t* a, int p0, int p1, int p2, int p3) {
+        M::TLanes& l = m.keep.emplace_back();
+        const int px[4] = {p0, p1, p2, p3};
+        for (int j = 0; j < 16; ++j)
+            l.lane[j] = uint16_t(255 - a[px[j / 4]]);
+    };
+    for (int i = m.kindEnd[M::Solid4]; i < m.kindEnd[M::Blend4]; ++i) {
+        const auto [x, y] = m.blocks[size_t(i)];
+        const uint8_t* a = cover.data() + size_t(y) * stride + x;
+        if (i < m.kindEnd[M::Blend8]) {
+            m.cover.insert(m.cover.end(), a, a + 8);
+            lanes(a, 0, 1, 4, 5);
+            lanes(a, 2, 3, 6, 7);
+        } else {
+            m.cover.insert(m.cover.end(), a, a + 4);
+            lanes(a, 0, 1, 2, 3);
+        }
     }
 }
 
@@ -357,13 +384,13 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1))
         return; // the glyph may reach past the box it was drawn in
     if (x1 >= 0) {
-        m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
-        m.stride = (m.w + 3) & ~3;
-        m.cover.assign(size_t(m.stride) * m.h, 0);
+        m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.h = y1 - y0 + 1;
+        const int gw = x1 - x0 + 1, stride = (gw + 3) & ~3; // padded with 0 to whole groups of four
+        std::vector<uint8_t> cover(size_t(stride) * m.h, 0);
         for (int y = 0; y < m.h; ++y)
-            for (int x = 0; x < m.w; ++x)
-                m.cover[size_t(y) * m.stride + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
-        MakeBlocks(m);
+            for (int x = 0; x < gw; ++x)
+                cover[size_t(y) * stride + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
+        MakeBlocks(m, cover, gw, stride);
     }
     // Wider by the groups of four that may pass the glyph's right edge, so that
     // the check blends the glyph as a whole.
@@ -1385,7 +1412,7 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
     x += origin_.x;
     y += origin_.y;
     for (size_t i = 0; i < laidText_.size(); ++i) {
-        const TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(laidText_[i])];
+        TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(laidText_[i])];
         BlendGlyph(bits_, bytesPerLine_, x + runX_[i] + m.dx, y + m.dy, m, clip, tint);
     }
     return true;
