@@ -167,6 +167,10 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a) {
     return x | t;
 }
 
+// A text pixel of opaque colour c at coverage a, as Qt blends it (exact
+// at 0 and 255 too: the multiply by 255 keeps every byte).
+inline void BlendCover(uint32_t& dst, uint32_t c, uint32_t a) { dst = ByteMul(c, a) + ByteMul(dst, 255 - a); }
+
 // An opaque text colour and its multiples at every coverage, so that a
 // pixel blended on its own costs one multiply.
 struct TTint {
@@ -383,27 +387,34 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     }
     if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1))
         return; // the glyph may reach past the box it was drawn in
+    int gw = 0, stride = 0; // stride: gw padded with 0 to whole groups of four
+    std::vector<uint8_t> cover;
     if (x1 >= 0) {
         m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.h = y1 - y0 + 1;
-        const int gw = x1 - x0 + 1, stride = (gw + 3) & ~3; // padded with 0 to whole groups of four
-        std::vector<uint8_t> cover(size_t(stride) * m.h, 0);
+        gw = x1 - x0 + 1, stride = (gw + 3) & ~3;
+        cover.assign(size_t(stride) * m.h, 0);
         for (int y = 0; y < m.h; ++y)
             for (int x = 0; x < gw; ++x)
                 cover[size_t(y) * stride + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
-        MakeBlocks(m, cover, gw, stride);
     }
-    // Wider by the groups of four that may pass the glyph's right edge, so that
-    // the check blends the glyph as a whole.
-    QImage qt(w + 4, h, QImage::Format_RGB32);
+    // Pixel by pixel, apart from the blocks: a fault in those shows in the
+    // pictures instead of handing the glyph back to Qt.
+    QImage qt(w, h, QImage::Format_RGB32), own(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w + 4; ++x)
+        for (int x = 0; x < w; ++x)
             qt.setPixel(x, y, qRgb(x * 37 % 256, y * 59 % 256, (x * y * 11 + 90) % 256));
-    QImage own = qt.copy();
-    const TTint tint(qRgb(200, 30, 90));
-    DrawOneGlyph(qt, raw, glyph, pen, QColor::fromRgb(tint.colour));
-    BlendGlyph(own.bits(), own.bytesPerLine(), pen.x() + m.dx, pen.y() + m.dy, m, own.rect(), tint);
-    if (qt == own)
-        m.state = TGlyphMask::Usable;
+    own = qt.copy();
+    const QColor colour(200, 30, 90);
+    DrawOneGlyph(qt, raw, glyph, pen, colour);
+    for (int y = 0; y < m.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(own.scanLine(pen.y() + m.dy + y)) + pen.x() + m.dx;
+        for (int x = 0; x < gw; ++x)
+            BlendCover(row[x], colour.rgb(), cover[size_t(y) * stride + x]);
+    }
+    if (qt != own)
+        return;
+    MakeBlocks(m, cover, gw, stride);
+    m.state = TGlyphMask::Usable;
 }
 
 const TGlyphTable* GlyphsFor(const TFont& f, const QFont& q) {

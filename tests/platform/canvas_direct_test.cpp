@@ -524,5 +524,57 @@ TEST(CanvasDirect, FillsOfManySpansARowMatchSingleShapes) {
         }
 }
 
+// Texts are blended a glyph at a time, in blocks of four or eight pixels, by
+// a wide routine where the processor has one and a plain one elsewhere: both
+// give Qt's pixels wherever the clip or the image's edges cut the glyphs, at
+// every column and row a cut can fall on.
+TEST(CanvasDirect, GlyphsCutByClipAndEdgesBlendAsQtDrawsThem) {
+    struct Case {
+        const char* what;
+        TFont font;
+    };
+    const Case cases[] = {
+        {"graph labels", FontOf(-20)},
+        {"small", FontOf(-9)},
+        {"large and bold, with solid blocks", FontOf(-48, 700)},
+        {"italic, over their neighbours", FontOf(-17, 400, true)},
+    };
+    // Alternating, so that a glyph is blended in a new colour after another.
+    const TColor colours[] = {clNavy, RGBColor(200, 30, 90), clWhite};
+    for (const bool wide : {true, false}) {
+        AllowWideTextBlending(wide);
+        for (const Case& k : cases) {
+            QImage shown;
+            const int differing = Differences(
+                [&](TCanvas& c) {
+                    c.SetFont(k.font);
+                    c.SetViewportOrg(5, -3);
+                    c.SetClipRect({60, 40, 260, 160});
+                    // Each glyph's edges pass every column and row of a block round each side.
+                    for (int i = 0; i < 24; ++i) {
+                        c.SetTextColor(colours[i % 3]);
+                        const std::string_view text = i % 2 ? "80.5 %4" : "7#Wy3g_";
+                        c.TextOut(36 + i, 45 + 5 * i, text);  // left side
+                        c.TextOut(220 + i, 45 + 5 * i, text); // right side
+                        c.TextOut(70 + 8 * i, 20 + i, text);  // top
+                        c.TextOut(70 + 8 * i, 140 + i, text); // bottom
+                    }
+                    c.TextOut(120, 80, std::string_view("1e9 inside"));
+                    c.ClearClip();
+                    c.SetViewportOrg(0, 0);
+                    c.SetTextColor(clBlack);
+                    c.TextOut(-9, 90, std::string_view("470.25"));
+                    c.TextOut(290, 60, std::string_view("470.25"));
+                    c.TextOut(140, -8, std::string_view("470.25"));
+                    c.TextOut(150, 188, std::string_view("470.25"));
+                },
+                &shown);
+            EXPECT_EQ(differing, 0) << k.what << (wide ? ", wide" : ", plain");
+            EXPECT_NE(shown, Background(320, 200)) << k.what;
+        }
+    }
+    AllowWideTextBlending(true);
+}
+
 } // namespace
 } // namespace krv
