@@ -191,37 +191,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MulWide(__m256i x,
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
 }
 
-// A whole glyph inside the clip with Qt's arithmetic, from its blocks'
-// lanes made beforehand; at: the pixel of the box's top-left corner.
-__attribute__((target("avx2"))) void BlendGlyphWide(uchar* at, qsizetype bytesPerLine, const TGlyphMask& m,
-                                                    uint32_t colour) {
-    using M = TGlyphMask;
-    const M::TBlock* b = m.blocks.data();
-    const int solid8 = m.kindEnd[M::Solid8], solid4 = m.kindEnd[M::Solid4], blend8 = m.kindEnd[M::Blend8],
-              blend4 = m.kindEnd[M::Blend4];
-    const auto dst = [&](M::TBlock k) { return reinterpret_cast<uint32_t*>(at + k.y * bytesPerLine) + k.x; };
-    const __m256i solid = _mm256_set1_epi32(int(colour)), zero = _mm256_setzero_si256();
-    int i = 0;
-    for (; i < solid8; ++i)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst(b[i])), solid);
-    for (; i < solid4; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst(b[i])), _mm256_castsi256_si128(solid));
-    const auto* keep = reinterpret_cast<const __m256i*>(m.keep.data());
-    const uint32_t* tinted = m.tinted.data();
-    for (; i < blend8; ++i, keep += 2, tinted += 8) {
-        auto* p = reinterpret_cast<__m256i*>(dst(b[i]));
-        const __m256i d = _mm256_loadu_si256(p);
-        const __m256i kept =
-            _mm256_packus_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), keep[0]), MulWide(_mm256_unpackhi_epi8(d, zero), keep[1]));
-        _mm256_storeu_si256(p, _mm256_add_epi32(kept, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted))));
-    }
-    for (; i < blend4; ++i, ++keep, tinted += 4) {
-        auto* p = reinterpret_cast<__m128i*>(dst(b[i]));
-        const __m256i r = MulWide(_mm256_cvtepu8_epi16(_mm_loadu_si128(p)), keep[0]);
-        const __m128i kept = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
-        _mm_storeu_si128(p, _mm_add_epi32(kept, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tinted))));
-    }
-}
 #else
 constexpr bool HasAvx2 = false;
 #endif
@@ -257,6 +226,69 @@ void BlendRow(uint32_t* dst, const uint8_t* cover, int n, const TTint& tint) {
         dst[i] = tint.shade[cover[i]] + ByteMul(dst[i], 255 - cover[i]);
 }
 
+constexpr uint8_t Opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+
+// The part inside clip of block k, n pixels of coverage a, of the glyph at (gx, gy).
+inline void BlendCutBlock(uchar* bits, qsizetype bytesPerLine, int gx, int gy, TGlyphMask::TBlock k, int n,
+                          const uint8_t* a, const QRect& clip, const TTint& tint) {
+    const int row = gy + k.y, c0 = std::max(gx + k.x, clip.left()), c1 = std::min(gx + k.x + n, clip.right() + 1);
+    if (row >= clip.top() && row <= clip.bottom() && c0 < c1)
+        BlendRow(reinterpret_cast<uint32_t*>(bits + row * bytesPerLine) + c0, a + (c0 - gx - k.x), c1 - c0, tint);
+}
+
+#ifdef __x86_64__
+// A glyph with Qt's arithmetic, from its blocks' lanes made beforehand.
+// Cut: the clip cuts the glyph, and each block is tested; the blocks it
+// cuts are blended pixel by pixel.
+template <bool Cut>
+__attribute__((target("avx2"))) void BlendGlyphWide(uchar* bits, qsizetype bytesPerLine, int gx, int gy,
+                                                    const TGlyphMask& m, const QRect& clip, const TTint& tint) {
+    using M = TGlyphMask;
+    const M::TBlock* b = m.blocks.data();
+    const int solid8 = m.kindEnd[M::Solid8], solid4 = m.kindEnd[M::Solid4], blend8 = m.kindEnd[M::Blend8],
+              blend4 = m.kindEnd[M::Blend4];
+    const int left = clip.left(), top = clip.top(), right = clip.right() + 1, bottom = clip.bottom() + 1;
+    const auto whole = [&](M::TBlock k, int n, const uint8_t* a) {
+        if (!Cut)
+            return true;
+        const int row = gy + k.y, x = gx + k.x;
+        if (row >= top && row < bottom && x >= left && x + n <= right)
+            return true;
+        BlendCutBlock(bits, bytesPerLine, gx, gy, k, n, a, clip, tint);
+        return false;
+    };
+    const auto dst = [&](M::TBlock k) { return reinterpret_cast<uint32_t*>(bits + (gy + k.y) * bytesPerLine) + gx + k.x; };
+    const __m256i solid = _mm256_set1_epi32(int(tint.colour)), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i < solid8; ++i)
+        if (whole(b[i], 8, Opaque))
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst(b[i])), solid);
+    for (; i < solid4; ++i)
+        if (whole(b[i], 4, Opaque))
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst(b[i])), _mm256_castsi256_si128(solid));
+    const uint8_t* a = m.cover.data();
+    const auto* keep = reinterpret_cast<const __m256i*>(m.keep.data());
+    const uint32_t* tinted = m.tinted.data();
+    for (; i < blend8; ++i, a += 8, keep += 2, tinted += 8) {
+        if (!whole(b[i], 8, a))
+            continue;
+        auto* p = reinterpret_cast<__m256i*>(dst(b[i]));
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i kept = _mm256_packus_epi16(MulWide(_mm256_unpacklo_epi8(d, zero), keep[0]),
+                                                 MulWide(_mm256_unpackhi_epi8(d, zero), keep[1]));
+        _mm256_storeu_si256(p, _mm256_add_epi32(kept, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tinted))));
+    }
+    for (; i < blend4; ++i, a += 4, ++keep, tinted += 4) {
+        if (!whole(b[i], 4, a))
+            continue;
+        auto* p = reinterpret_cast<__m128i*>(dst(b[i]));
+        const __m256i r = MulWide(_mm256_cvtepu8_epi16(_mm_loadu_si128(p)), keep[0]);
+        const __m128i kept = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storeu_si128(p, _mm_add_epi32(kept, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tinted))));
+    }
+}
+#endif
+
 // The colour's part of the blending pixels, made again for a new colour.
 void Tint(TGlyphMask& m, const TTint& tint) {
     m.tinted.resize(m.cover.size());
@@ -269,26 +301,25 @@ void Tint(TGlyphMask& m, const TTint& tint) {
 // pixels), within clip.
 void BlendGlyph(uchar* bits, qsizetype bytesPerLine, int gx, int gy, TGlyphMask& m, const QRect& clip,
                 const TTint& tint) {
+    if (gx >= clip.right() + 1 || gy >= clip.bottom() + 1 || gx + m.reach <= clip.left() || gy + m.h <= clip.top())
+        return;
 #ifdef __x86_64__
-    if (WideBlending && gx >= clip.left() && gy >= clip.top() && gx + m.reach <= clip.right() + 1 &&
-        gy + m.h <= clip.bottom() + 1) {
+    if (WideBlending) {
         if (m.tintedColour != tint.colour)
             Tint(m, tint);
-        BlendGlyphWide(bits + gy * bytesPerLine + qsizetype(gx) * 4, bytesPerLine, m, tint.colour);
+        if (gx >= clip.left() && gy >= clip.top() && gx + m.reach <= clip.right() + 1 && gy + m.h <= clip.bottom() + 1)
+            BlendGlyphWide<false>(bits, bytesPerLine, gx, gy, m, clip, tint);
+        else
+            BlendGlyphWide<true>(bits, bytesPerLine, gx, gy, m, clip, tint);
         return;
     }
 #endif
-    static constexpr uint8_t opaque[8] = {255, 255, 255, 255, 255, 255, 255, 255};
     const uint8_t* a = m.cover.data();
     for (int k = 0, i = 0; k < TGlyphMask::Kinds; ++k) {
-        const int n = TGlyphMask::Width(k), step = k == TGlyphMask::Solid8 || k == TGlyphMask::Solid4 ? 0 : n;
-        for (; i < m.kindEnd[k]; ++i, a += step) {
-            const auto [bx, by] = m.blocks[size_t(i)];
-            const int row = gy + by, c0 = std::max(gx + bx, clip.left()), c1 = std::min(gx + bx + n, clip.right() + 1);
-            if (row >= clip.top() && row <= clip.bottom() && c0 < c1)
-                BlendRow(reinterpret_cast<uint32_t*>(bits + row * bytesPerLine) + c0,
-                         (step ? a : opaque) + (c0 - gx - bx), c1 - c0, tint);
-        }
+        const int n = TGlyphMask::Width(k);
+        const bool solid = k == TGlyphMask::Solid8 || k == TGlyphMask::Solid4;
+        for (; i < m.kindEnd[k]; ++i, a += solid ? 0 : n)
+            BlendCutBlock(bits, bytesPerLine, gx, gy, m.blocks[size_t(i)], n, solid ? Opaque : a, clip, tint);
     }
 }
 
