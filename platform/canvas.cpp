@@ -190,7 +190,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MulWide(__m256i x,
     const __m256i t = _mm256_mullo_epi16(x, a);
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
 }
-
 #else
 constexpr bool HasAvx2 = false;
 #endif
@@ -257,7 +256,9 @@ __attribute__((target("avx2"))) void BlendGlyphWide(uchar* bits, qsizetype bytes
         BlendCutBlock(bits, bytesPerLine, gx, gy, k, n, a, clip, tint);
         return false;
     };
-    const auto dst = [&](M::TBlock k) { return reinterpret_cast<uint32_t*>(bits + (gy + k.y) * bytesPerLine) + gx + k.x; };
+    const auto dst = [&](M::TBlock k) {
+        return reinterpret_cast<uint32_t*>(bits + (gy + k.y) * bytesPerLine) + gx + k.x;
+    };
     const __m256i solid = _mm256_set1_epi32(int(tint.colour)), zero = _mm256_setzero_si256();
     int i = 0;
     for (; i < solid8; ++i)
