@@ -569,10 +569,11 @@ bool TCanvas::DirectClip(QRect& clip) const {
     return true;
 }
 
+// Qt fills large solid shapes faster; small ones, thin slivers and patterns
+// are much quicker here.
+constexpr qint64 LargeSolid = 64 * 64;
+
 bool TCanvas::DirectShape(const QRect& bounds) const {
-    // Qt fills large solid shapes faster (in several threads); thin slivers
-    // and patterns are much quicker here.
-    constexpr qint64 LargeSolid = 64 * 64;
     return st_.brush.IsPattern() || st_.brush.IsClear() || qint64(bounds.width()) * bounds.height() <= LargeSolid;
 }
 
@@ -854,11 +855,28 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
                 writer.Fill(y, cx + sp.x0, cx + sp.x1);
 }
 
+namespace {
+
+// Corners at no more than two places (the top of a bar of no width, a radar
+// sliver between points that round to one pixel) enclose no pixel: every
+// edge lies on the same segment, once each way.
+template <class P> bool EnclosesNothing(const std::vector<P>& pts) {
+    const P* other = nullptr;
+    for (const P& p : pts) {
+        if (p == pts[0])
+            continue;
+        if (!other)
+            other = &p;
+        else if (!(p == *other))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
-    // Two corners repeated (the top of a bar of no width) enclose no pixel.
-    const bool flat =
-        pts.size() >= 2 && std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return p == pts[0] || p == pts[1]; });
-    if (!st_.brush.IsClear() && !flat)
+    if (!st_.brush.IsClear() && !EnclosesNothing(pts))
         FillPolygonDirect(pts, clip);
     if (!PenVisible())
         return;
@@ -1007,9 +1025,22 @@ static QRect BoundsOf(const std::vector<TPoint>& p) {
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
+// Twice the area the corners enclose, by the shoelace formula.
+static qint64 TwiceArea(const std::vector<TPoint>& p) {
+    qint64 a = 0;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        a += qint64(p[j].x) * p[i].y - qint64(p[i].x) * p[j].y;
+    return a < 0 ? -a : a;
+}
+
+bool TCanvas::DirectPolygon(const std::vector<TPoint>& pts) const {
+    // A radar's slivers span large boxes but cover few pixels.
+    return DirectShape(BoundsOf(pts)) || TwiceArea(pts) <= 2 * LargeSolid;
+}
+
 bool TCanvas::FillsPolygon(const std::vector<TPoint>& pts) const {
     QRect clip;
-    return !pts.empty() && DirectShape(BoundsOf(pts)) && Direct(clip);
+    return !pts.empty() && DirectPolygon(pts) && Direct(clip);
 }
 
 // Four corners of an upright rectangle, in either turning order.
@@ -1045,7 +1076,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         }
         return;
     }
-    if (QRect clip; DirectShape(BoundsOf(pts)) && Direct(clip)) {
+    if (QRect clip; DirectPolygon(pts) && Direct(clip)) {
         thread_local std::vector<QPointF> dev;
         dev.clear();
         for (const auto& p : pts)

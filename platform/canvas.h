@@ -269,6 +269,7 @@ private:
     bool DirectClip(QRect& clip) const;
     // Whether a shape within bounds is better filled here than by Qt.
     bool DirectShape(const QRect& bounds) const;
+    bool DirectPolygon(const std::vector<TPoint>& pts) const;
     // A solid rectangle (logical coordinates); penMode: under the pen's raster operation.
     void SolidRect(const QRect& r, const QColor& c, bool penMode);
     // Fills r (logical coordinates) with the brush, without the pen.

@@ -524,5 +524,60 @@ TEST(CanvasDirect, FillsOfManySpansARowMatchSingleShapes) {
         }
 }
 
+// Corners at two places only (a radar sliver between points that round to
+// one pixel) enclose nothing: the shape is its outline, as Qt draws it too.
+TEST(CanvasDirect, ShapesOfTwoCornerPlacesAreTheirOutlineOnly) {
+    const std::vector<std::vector<TPoint>> shapes{{{20, 20}, {20, 20}, {300, 180}, {20, 20}},
+                                                   {{10, 190}, {250, 5}, {10, 190}, {250, 5}},
+                                                   {{40, 100}, {40, 100}, {40, 100}}};
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    for (const TBrush& brush : {TBrush::Solid(clRed), TBrush::Bits(8, 8, rows, clTeal, clWhite)})
+        for (const auto& shape : shapes) {
+            EXPECT_EQ(Differences([&](TCanvas& c) {
+                          c.SetPen({clBlack, 1, TPenStyle::Clear});
+                          c.SetBrush(brush);
+                          c.Polygon(shape);
+                      }),
+                      0);
+            QImage outline = Background(320, 200), lines = outline;
+            {
+                TCanvas c(&outline);
+                c.SetBrush(brush);
+                c.Polygon(shape);
+            }
+            {
+                TCanvas c(&lines);
+                for (size_t i = 0; i < shape.size(); ++i)
+                    c.Line(shape[i].x, shape[i].y, shape[(i + 1) % shape.size()].x, shape[(i + 1) % shape.size()].y);
+            }
+            EXPECT_EQ(outline, lines) << shape[1].x;
+        }
+}
+
+// Whether the image canvas fills a polygon itself, as the 3-D bars ask:
+// thin slivers in large boxes are its own, large solid shapes Qt's.
+TEST(CanvasDirect, ThinSliversAreFilledByTheImageCanvas) {
+    QImage img(320, 200, QImage::Format_RGB32);
+    TCanvas c(&img);
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    const std::vector<TPoint> square{{10, 10}, {110, 10}, {110, 110}, {10, 110}}, sliver{{160, 100}, {300, 10}, {301, 12}},
+        small{{5, 5}, {60, 5}, {30, 60}};
+    struct Case {
+        TBrush brush;
+        TPenMode mode;
+        const std::vector<TPoint>* shape;
+        bool own;
+    } cases[] = {{TBrush::Solid(clRed), TPenMode::Copy, &square, false},
+                 {TBrush::Solid(clRed), TPenMode::Copy, &sliver, true},
+                 {TBrush::Solid(clRed), TPenMode::Copy, &small, true},
+                 {TBrush::Bits(8, 8, rows, clTeal, clWhite), TPenMode::Copy, &square, true},
+                 {TBrush::Solid(clRed), TPenMode::Xor, &sliver, false}};
+    for (const Case& k : cases) {
+        c.SetBrush(k.brush);
+        c.SetPen({clBlack, 1, TPenStyle::Solid, k.mode});
+        EXPECT_EQ(c.FillsPolygon(*k.shape), k.own) << k.shape->size() << " " << int(k.mode);
+    }
+}
+
 } // namespace
 } // namespace krv
