@@ -552,6 +552,15 @@ QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0,
 
 bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
 
+bool TCanvas::DirectLine(QRect& clip) const {
+    return (st_.pen.width <= 1 || st_.pen.style == TPenStyle::Solid) && Direct(clip);
+}
+
+bool TCanvas::DrawsLines() const {
+    QRect clip;
+    return PenVisible() && DirectLine(clip);
+}
+
 bool TCanvas::Scaled() const {
     return painter_.viewTransformEnabled() || painter_.transform().type() > QTransform::TxTranslate;
 }
@@ -902,7 +911,7 @@ void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
 void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
     if (!PenVisible() || (x1 == x2 && y1 == y2))
         return;
-    if (QRect clip; (st_.pen.width <= 1 || st_.pen.style == TPenStyle::Solid) && Direct(clip)) {
+    if (QRect clip; DirectLine(clip)) {
         if (st_.pen.width <= 1)
             SegmentDirect(x1 + origin_.x, y1 + origin_.y, x2 + origin_.x, y2 + origin_.y, clip);
         else
@@ -1410,6 +1419,29 @@ void TCanvas::DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo) 
     // Laid out, the bytes are the text; Qt needs its own string only to shape it.
     const bool laid = LayoutGlyphs(s);
     DrawTextAt(x, y, laid, laid ? QString() : ToQString(s), -1, clipTo);
+}
+
+bool TCanvas::TextInk(int x, int y, std::string_view s, TRect& ink) {
+    QRect clip;
+    if (!LayoutGlyphs(s) || st_.font.escapement % 3600 != 0 || st_.font.underline || st_.font.strikeOut ||
+        !DirectClip(clip) || image_->format() == QImage::Format_ARGB32)
+        return false;
+    ink = {};
+    for (size_t i = 0; i < laidText_.size(); ++i) {
+        const auto c = static_cast<unsigned char>(laidText_[i]);
+        TGlyphMask& m = glyphs_->masks[c];
+        if (m.state == TGlyphMask::Unmade)
+            MakeMask(glyphs_->raw, glyphs_->index[c], m);
+        if (m.state != TGlyphMask::Usable)
+            return false;
+        if (m.w == 0)
+            continue;
+        const int gx = x + runX_[i] + m.dx, gy = y + ascent_ + m.dy;
+        ink = ink.IsEmpty() ? TRect{gx, gy, gx + m.w, gy + m.h}
+                            : TRect{std::min(ink.left, gx), std::min(ink.top, gy), std::max(ink.right, gx + m.w),
+                                    std::max(ink.bottom, gy + m.h)};
+    }
+    return true;
 }
 
 void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, LayoutGlyphs(s), s, -1); }

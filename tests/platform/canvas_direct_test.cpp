@@ -579,5 +579,65 @@ TEST(CanvasDirect, ThinSliversAreFilledByTheImageCanvas) {
     }
 }
 
+// Two upright thick lines of one pen that overlap or meet in one column
+// cover the pixels of the one line over both: graphs gather them so.
+TEST(CanvasDirect, OverlappingUprightThickLinesMakeOneLine) {
+    QImage both(24, 40, QImage::Format_RGB32), one = both;
+    for (int width = 2; width <= 8; ++width)
+        for (int a1 = 10; a1 < 22; ++a1)
+            for (int a2 = a1 + 1; a2 < 22; ++a2)
+                for (int b1 = 10; b1 <= a2; ++b1)
+                    for (int b2 = std::max(b1 + 1, a1); b2 < 22; ++b2) {
+                        both.fill(Qt::white);
+                        one.fill(Qt::white);
+                        {
+                            TCanvas c(&both);
+                            c.SetPen({clNavy, width});
+                            ASSERT_TRUE(c.DrawsLines());
+                            c.Line(12, a1, 12, a2);
+                            c.Line(12, b2, 12, b1);
+                        }
+                        {
+                            TCanvas c(&one);
+                            c.SetPen({clNavy, width});
+                            c.Line(12, std::min(a1, b1), 12, std::max(a2, b2));
+                        }
+                        ASSERT_EQ(both, one) << width << ": " << a1 << "-" << a2 << " and " << b1 << "-" << b2;
+                    }
+}
+
+// The box a text can change holds every pixel it changes, also moved by
+// the origin; texts Qt draws have none.
+TEST(CanvasDirect, TextInkHoldsEveryPixelTheTextChanges) {
+    for (const char* text : {"63.2", " -7", "Wg|", "1"}) {
+        QImage img = Background(320, 200), before = img;
+        TRect ink;
+        {
+            TCanvas c(&img);
+            c.SetFont(FontOf(19));
+            c.SetViewportOrg(5, -3);
+            c.SetTextColor(clNavy);
+            ASSERT_TRUE(c.TextInk(40, 50, text, ink)) << text;
+            c.TextOut(40, 50, std::string_view(text));
+        }
+        const TRect device = ink.Offset(5, -3);
+        int changed = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    EXPECT_TRUE(device.Contains(x, y)) << text << " " << x << "," << y;
+                }
+        EXPECT_GT(changed, 0) << text;
+    }
+    QImage img = Background(64, 64);
+    TCanvas c(&img);
+    TFont under = FontOf(19);
+    under.underline = true;
+    c.SetFont(under);
+    TRect ink;
+    EXPECT_FALSE(c.TextInk(4, 4, "ab", ink));
+}
+
 } // namespace
 } // namespace krv
