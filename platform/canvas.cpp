@@ -1043,8 +1043,12 @@ static qint64 TwiceArea(const std::vector<TPoint>& p) {
 }
 
 bool TCanvas::DirectPolygon(const std::vector<TPoint>& pts) const {
-    // A radar's slivers span large boxes but cover few pixels.
-    return DirectShape(BoundsOf(pts)) || TwiceArea(pts) <= 2 * LargeSolid;
+    const QRect box = BoundsOf(pts);
+    if (DirectShape(box))
+        return true;
+    // Slivers (a radar's, by the thousand) cover a small part of a large box.
+    const qint64 area2 = TwiceArea(pts);
+    return area2 <= 2 * LargeSolid && area2 * 4 <= qint64(box.width()) * box.height();
 }
 
 bool TCanvas::FillsPolygon(const std::vector<TPoint>& pts) const {
