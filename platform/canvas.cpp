@@ -768,17 +768,25 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     uchar* bits = bits_;
     const qsizetype stride = bytesPerLine_;
     if (inside && dashes.empty()) {
-        // The same steps, chosen without branches: graphs draw long radial lines by the thousand.
+        // The same steps without branches: graphs draw long radial lines by
+        // the thousand. Every step moves along the longer axis, so there are
+        // as many steps as pixels that way and only the other one is chosen.
         uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
         const qsizetype down = sy * (stride / 4);
-        while (!(x == x2 && y == y2)) {
-            *p = c;
-            const int e2 = 2 * err;
-            const bool mx = e2 >= dy, my = e2 <= dx;
-            err += (mx ? dy : 0) + (my ? dx : 0);
-            x += mx ? sx : 0;
-            y += my ? sy : 0;
-            p += (mx ? sx : 0) + (my ? down : 0);
+        if (-dy >= dx) {
+            for (int n = -dy; n > 0; --n) {
+                *p = c;
+                const bool mx = 2 * err >= dy;
+                err += dx + (mx ? dy : 0);
+                p += down + (mx ? sx : 0);
+            }
+        } else {
+            for (int n = dx; n > 0; --n) {
+                *p = c;
+                const bool my = 2 * err <= dx;
+                err += dy + (my ? dx : 0);
+                p += sx + (my ? down : 0);
+            }
         }
         return;
     }
