@@ -315,6 +315,53 @@ bool PlotArea(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     return true;
 }
 
+constexpr TPen HiloPen{Palette16[1], 4};
+
+void FlushHiloBar(TCanvas& canvas) {
+    TSeriesWalk& w = Walk;
+    if (!w.HiloPending) return;
+    w.HiloPending = false;
+    const TPen saved = canvas.Pen();
+    canvas.SetPen(HiloPen);
+    canvas.Line(w.HiloX, w.HiloTop, w.HiloX, w.HiloBottom);
+    canvas.SetPen(saved);
+}
+
+// Bars of one colour may be drawn in any order, and two that overlap in one
+// column cover the pixels of the one bar over both (the caps of the inner
+// ends lie within the other band). So a point's bar joins the one gathered,
+// and the gathered bar is drawn once, before anything else could touch it.
+void HiloBar(TCanvas& canvas, int x, int from, int to) {
+    TSeriesWalk& w = Walk;
+    if (from == to) return; // a line of no length draws nothing
+    const int top = std::min(from, to), bottom = std::max(from, to);
+    if (w.HiloPending && w.HiloX == x && top <= w.HiloBottom && w.HiloTop <= bottom) {
+        w.HiloTop = std::min(w.HiloTop, top);
+        w.HiloBottom = std::max(w.HiloBottom, bottom);
+        return;
+    }
+    FlushHiloBar(canvas);
+    if (!canvas.DrawsLines()) {
+        canvas.Line(x, from, x, to);
+        return;
+    }
+    w.HiloX = x, w.HiloTop = top, w.HiloBottom = bottom;
+    w.HiloPending = true;
+}
+
+// A text blends with what lies beneath it, so the gathered bar goes first
+// unless the text's pixels are all clear of it.
+void DrawHiloText(TCanvas& canvas, const std::string& t, int x, int y) {
+    const TSeriesWalk& w = Walk;
+    if (w.HiloPending) {
+        const int reach = HiloPen.width / 2 + 1;
+        const TRect bar = TRect{w.HiloX, w.HiloTop, w.HiloX + 1, w.HiloBottom + 1}.Inflated(reach, reach);
+        TRect ink;
+        if (!canvas.TextInk(x, y, t, ink) || !ink.Intersected(bar).IsEmpty()) FlushHiloBar(canvas);
+    }
+    DrawTextAt(canvas, t, x, y);
+}
+
 bool PlotHilo(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
     TSeriesWalk& w = Walk;
     int x, y;
@@ -324,14 +371,14 @@ bool PlotHilo(TCanvas& canvas, int s, PoolRef xc, PoolRef sc) {
         FormatValue(7, CurGraph.YFormat, t, w.CurYValue);
         TrimSpaces(t);
         if (w.CurYValue < 0) t = " " + t;
-        DrawTextAt(canvas, t, x + CurFontH7, y - CurFontH / 2);
+        DrawHiloText(canvas, t, x + CurFontH7, y - CurFontH / 2);
     }
     const TPen saved = canvas.Pen();
-    canvas.SetPen({Palette16[1], 4});
+    canvas.SetPen(HiloPen);
     const int i = w.PointIndex;
     if (!w.FirstColumn) {
         const int from = PointLevelAt(i);
-        canvas.Line(x, from, x, y);
+        HiloBar(canvas, x, from, y);
         AddHitSegment(-s, x, from, x, y);
     }
     const int t = s == 3 ? -CurFontH7 : s == 4 ? CurFontH7 : 0;
@@ -511,6 +558,7 @@ void WalkSeries(TCanvas& canvas, int s, const TGraphRange& xr, const TGraphRange
     if (CurGraph.GraphType == 8) FlushArea(canvas, s);
     if (CurGraph.GraphType == 12) FlushWall(canvas, s);
     FlushBar(canvas, s, nullptr);
+    FlushHiloBar(canvas);
 }
 
 } // namespace
@@ -630,6 +678,7 @@ void DrawSeries(TCanvas& canvas) {
         w.LastPoint = false;
         w.ShowFlags = gr.Show[s - 1];
         w.BarPending = false;
+        w.HiloPending = false;
         w.StripDrawn = false;
         canvas.SetPen(SeriesPen(s));
         WalkSeries(canvas, s, xr, sr, contour);

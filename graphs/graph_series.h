@@ -43,6 +43,10 @@ struct TSeriesWalk {
     std::vector<std::pair<TPoint, TPoint>> AreaPoints;
     std::vector<TPoint> WallPoints;
     std::vector<TDataLabel> DataLabels;
+    // Hilo's bars in one column, gathered into one while the texts drawn
+    // meanwhile lie clear of them (rows HiloTop .. HiloBottom).
+    int HiloX = 0, HiloTop = 0, HiloBottom = 0;
+    bool HiloPending = false;
     // The strip just drawn, while nothing else has been drawn since.
     TPoint StripFrom, StripTo;
     bool StripDrawn = false;

@@ -121,8 +121,8 @@ QFont MakeQFont(const TFont& f) {
 struct TGlyphMask {
     enum State : uint8_t { Unmade, Usable, QtOnly };
     State state = Unmade;
-    int dx = 0, dy = 0, h = 0; // box relative to the pen position
-    int reach = 0;             // columns of the box the blocks reach
+    int dx = 0, dy = 0, w = 0, h = 0; // box relative to the pen position
+    int reach = 0;                    // columns of the box the blocks reach (w and a few of coverage 0)
     // The coverage cut once into blocks of eight or four pixels of a row, so
     // that a glyph costs no test a row: blocks of coverage 0 are left out (they
     // keep the pixels), blocks all 255 store the colour itself, the rest blend.
@@ -334,9 +334,9 @@ void DrawOneGlyph(QImage& img, const QRawFont& raw, quint32 glyph, QPoint at, QC
     p.drawGlyphRun(at, run);
 }
 
-// Cuts the coverage of the glyph's rows (w columns, stride bytes apart) into
-// blocks (see TGlyphMask).
-void MakeBlocks(TGlyphMask& m, const std::vector<uint8_t>& cover, int w, int stride) {
+// Cuts the coverage of the glyph's rows (stride bytes apart) into blocks
+// (see TGlyphMask).
+void MakeBlocks(TGlyphMask& m, const std::vector<uint8_t>& cover, int stride) {
     using M = TGlyphMask;
     std::vector<M::TBlock> byKind[M::Kinds];
     // Four pixels' coverage: 0 none, 1 all 255, 2 other.
@@ -347,8 +347,8 @@ void MakeBlocks(TGlyphMask& m, const std::vector<uint8_t>& cover, int w, int str
     };
     for (int y = 0; y < m.h; ++y) {
         const uint8_t* row = cover.data() + size_t(y) * stride;
-        int first = w, end = 0;
-        for (int x = 0; x < w; ++x)
+        int first = m.w, end = 0;
+        for (int x = 0; x < m.w; ++x)
             if (row[x])
                 first = std::min(first, x), end = x + 1;
         // Groups of four from the first covered pixel, moved left to stay in the row.
@@ -419,14 +419,14 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     }
     if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1))
         return; // the glyph may reach past the box it was drawn in
-    int gw = 0, stride = 0; // stride: gw padded with 0 to whole groups of four
+    int stride = 0; // w padded with 0 to whole groups of four
     std::vector<uint8_t> cover;
     if (x1 >= 0) {
-        m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.h = y1 - y0 + 1;
-        gw = x1 - x0 + 1, stride = (gw + 3) & ~3;
+        m.dx = x0 - pen.x(), m.dy = y0 - pen.y(), m.w = x1 - x0 + 1, m.h = y1 - y0 + 1;
+        stride = (m.w + 3) & ~3;
         cover.assign(size_t(stride) * m.h, 0);
         for (int y = 0; y < m.h; ++y)
-            for (int x = 0; x < gw; ++x)
+            for (int x = 0; x < m.w; ++x)
                 cover[size_t(y) * stride + x] = uint8_t(white.pixel(x0 + x, y0 + y) >> 24);
     }
     // Pixel by pixel, apart from the blocks: a fault in those shows in the
@@ -440,12 +440,12 @@ void MakeMask(const QRawFont& raw, quint32 glyph, TGlyphMask& m) {
     DrawOneGlyph(qt, raw, glyph, pen, colour);
     for (int y = 0; y < m.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(own.scanLine(pen.y() + m.dy + y)) + pen.x() + m.dx;
-        for (int x = 0; x < gw; ++x)
+        for (int x = 0; x < m.w; ++x)
             BlendCover(row[x], colour.rgb(), cover[size_t(y) * stride + x]);
     }
     if (qt != own)
         return;
-    MakeBlocks(m, cover, gw, stride);
+    MakeBlocks(m, cover, stride);
     m.state = TGlyphMask::Usable;
 }
 
@@ -707,6 +707,15 @@ QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0,
 
 bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
 
+bool TCanvas::DirectLine(QRect& clip) const {
+    return (st_.pen.width <= 1 || st_.pen.style == TPenStyle::Solid) && Direct(clip);
+}
+
+bool TCanvas::DrawsLines() const {
+    QRect clip;
+    return PenVisible() && DirectLine(clip);
+}
+
 bool TCanvas::Scaled() const {
     return painter_.viewTransformEnabled() || painter_.transform().type() > QTransform::TxTranslate;
 }
@@ -724,10 +733,11 @@ bool TCanvas::DirectClip(QRect& clip) const {
     return true;
 }
 
+// Qt fills large solid shapes faster; small ones, thin slivers and patterns
+// are much quicker here.
+constexpr qint64 LargeSolid = 64 * 64;
+
 bool TCanvas::DirectShape(const QRect& bounds) const {
-    // Qt fills large solid shapes faster (in several threads); thin slivers
-    // and patterns are much quicker here.
-    constexpr qint64 LargeSolid = 64 * 64;
     return st_.brush.IsPattern() || st_.brush.IsClear() || qint64(bounds.width()) * bounds.height() <= LargeSolid;
 }
 
@@ -913,17 +923,25 @@ void TCanvas::SegmentDirect(int x1, int y1, int x2, int y2, const QRect& clip) {
     uchar* bits = bits_;
     const qsizetype stride = bytesPerLine_;
     if (inside && dashes.empty()) {
-        // The same steps, chosen without branches: graphs draw long radial lines by the thousand.
+        // The same steps without branches: graphs draw long radial lines by
+        // the thousand. Every step moves along the longer axis, so there are
+        // as many steps as pixels that way and only the other one is chosen.
         uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
         const qsizetype down = sy * (stride / 4);
-        while (!(x == x2 && y == y2)) {
-            *p = c;
-            const int e2 = 2 * err;
-            const bool mx = e2 >= dy, my = e2 <= dx;
-            err += (mx ? dy : 0) + (my ? dx : 0);
-            x += mx ? sx : 0;
-            y += my ? sy : 0;
-            p += (mx ? sx : 0) + (my ? down : 0);
+        if (-dy >= dx) {
+            for (int n = -dy; n > 0; --n) {
+                *p = c;
+                const bool mx = 2 * err >= dy;
+                err += dx + (mx ? dy : 0);
+                p += down + (mx ? sx : 0);
+            }
+        } else {
+            for (int n = dx; n > 0; --n) {
+                *p = c;
+                const bool my = 2 * err <= dx;
+                err += dy + (my ? dx : 0);
+                p += sx + (my ? down : 0);
+            }
         }
         return;
     }
@@ -1009,11 +1027,28 @@ void TCanvas::ThickSegmentDirect(int x1, int y1, int x2, int y2, const QRect& cl
                 writer.Fill(y, cx + sp.x0, cx + sp.x1);
 }
 
+namespace {
+
+// Corners at no more than two places (the top of a bar of no width, a radar
+// sliver between points that round to one pixel) enclose no pixel: every
+// edge lies on the same segment, once each way.
+template <class P> bool EnclosesNothing(const std::vector<P>& pts) {
+    const P* other = nullptr;
+    for (const P& p : pts) {
+        if (p == pts[0])
+            continue;
+        if (!other)
+            other = &p;
+        else if (!(p == *other))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
-    // Two corners repeated (the top of a bar of no width) enclose no pixel.
-    const bool flat =
-        pts.size() >= 2 && std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return p == pts[0] || p == pts[1]; });
-    if (!st_.brush.IsClear() && !flat)
+    if (!st_.brush.IsClear() && !EnclosesNothing(pts))
         FillPolygonDirect(pts, clip);
     if (!PenVisible())
         return;
@@ -1039,7 +1074,7 @@ void TCanvas::ShapeDirect(const std::vector<QPointF>& pts, const QRect& clip) {
 void TCanvas::DrawSegment(int x1, int y1, int x2, int y2) {
     if (!PenVisible() || (x1 == x2 && y1 == y2))
         return;
-    if (QRect clip; (st_.pen.width <= 1 || st_.pen.style == TPenStyle::Solid) && Direct(clip)) {
+    if (QRect clip; DirectLine(clip)) {
         if (st_.pen.width <= 1)
             SegmentDirect(x1 + origin_.x, y1 + origin_.y, x2 + origin_.x, y2 + origin_.y, clip);
         else
@@ -1162,9 +1197,26 @@ static QRect BoundsOf(const std::vector<TPoint>& p) {
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
+// Twice the area the corners enclose, by the shoelace formula.
+static qint64 TwiceArea(const std::vector<TPoint>& p) {
+    qint64 a = 0;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        a += qint64(p[j].x) * p[i].y - qint64(p[i].x) * p[j].y;
+    return a < 0 ? -a : a;
+}
+
+bool TCanvas::DirectPolygon(const std::vector<TPoint>& pts) const {
+    const QRect box = BoundsOf(pts);
+    if (DirectShape(box))
+        return true;
+    // Slivers (a radar's, by the thousand) cover a small part of a large box.
+    const qint64 area2 = TwiceArea(pts);
+    return area2 <= 2 * LargeSolid && area2 * 4 <= qint64(box.width()) * box.height();
+}
+
 bool TCanvas::FillsPolygon(const std::vector<TPoint>& pts) const {
     QRect clip;
-    return !pts.empty() && DirectShape(BoundsOf(pts)) && Direct(clip);
+    return !pts.empty() && DirectPolygon(pts) && Direct(clip);
 }
 
 // Four corners of an upright rectangle, in either turning order.
@@ -1200,7 +1252,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& pts) {
         }
         return;
     }
-    if (QRect clip; DirectShape(BoundsOf(pts)) && Direct(clip)) {
+    if (QRect clip; DirectPolygon(pts) && Direct(clip)) {
         thread_local std::vector<QPointF> dev;
         dev.clear();
         for (const auto& p : pts)
@@ -1524,6 +1576,29 @@ void TCanvas::DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo) 
     // Laid out, the bytes are the text; Qt needs its own string only to shape it.
     const bool laid = LayoutGlyphs(s);
     DrawTextAt(x, y, laid, laid ? QString() : ToQString(s), -1, clipTo);
+}
+
+bool TCanvas::TextInk(int x, int y, std::string_view s, TRect& ink) {
+    QRect clip;
+    if (!LayoutGlyphs(s) || st_.font.escapement % 3600 != 0 || st_.font.underline || st_.font.strikeOut ||
+        !DirectClip(clip) || image_->format() == QImage::Format_ARGB32)
+        return false;
+    ink = {};
+    for (size_t i = 0; i < laidText_.size(); ++i) {
+        const auto c = static_cast<unsigned char>(laidText_[i]);
+        TGlyphMask& m = glyphs_->masks[c];
+        if (m.state == TGlyphMask::Unmade)
+            MakeMask(glyphs_->raw, glyphs_->index[c], m);
+        if (m.state != TGlyphMask::Usable)
+            return false;
+        if (m.w == 0)
+            continue;
+        const int gx = x + runX_[i] + m.dx, gy = y + ascent_ + m.dy;
+        ink = ink.IsEmpty() ? TRect{gx, gy, gx + m.w, gy + m.h}
+                            : TRect{std::min(ink.left, gx), std::min(ink.top, gy), std::max(ink.right, gx + m.w),
+                                    std::max(ink.bottom, gy + m.h)};
+    }
+    return true;
 }
 
 void TCanvas::TextOut(int x, int y, const QString& s) { DrawTextAt(x, y, LayoutGlyphs(s), s, -1); }

@@ -199,6 +199,9 @@ public:
     void LineTo(int x, int y);
     void Line(int x1, int y1, int x2, int y2);
     void Polyline(const std::vector<TPoint>& pts);
+    // Whether the canvas draws lines of the pen as it stands itself: a thick
+    // line is then a band with round caps whose pixels move with its ends.
+    bool DrawsLines() const;
 
     // Shapes: outline with the pen inside the rectangle, fill with the brush.
     void Rectangle(const TRect& r);
@@ -229,6 +232,9 @@ public:
     int TextWidth(const QString& s);
     int TextWidth(std::string_view s);
     int TextHeight(const QString& s = QStringLiteral("Ag"));
+    // The box of the pixels a transparent text with its top left at (x, y)
+    // can change, when the canvas draws it itself; false when Qt would.
+    bool TextInk(int x, int y, std::string_view s, TRect& ink);
 
     // Blits from images; stretch scales, transparent skips pixels of key.
     void Draw(int x, int y, const QImage& src);
@@ -268,10 +274,12 @@ private:
     // pattern fills graphs draw by the thousand. False when Qt must draw;
     // clip is then the device clip, one rectangle.
     bool Direct(QRect& clip) const;
+    bool DirectLine(QRect& clip) const;
     // The same for writes that ignore the pen's raster operation (text).
     bool DirectClip(QRect& clip) const;
     // Whether a shape within bounds is better filled here than by Qt.
     bool DirectShape(const QRect& bounds) const;
+    bool DirectPolygon(const std::vector<TPoint>& pts) const;
     // A solid rectangle (logical coordinates); penMode: under the pen's raster operation.
     void SolidRect(const QRect& r, const QColor& c, bool penMode);
     // Fills r (logical coordinates) with the brush, without the pen.

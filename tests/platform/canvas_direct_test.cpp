@@ -576,5 +576,120 @@ TEST(CanvasDirect, GlyphsCutByClipAndEdgesBlendAsQtDrawsThem) {
     AllowWideTextBlending(true);
 }
 
+// Corners at two places only (a radar sliver between points that round to
+// one pixel) enclose nothing: the shape is its outline, as Qt draws it too.
+TEST(CanvasDirect, ShapesOfTwoCornerPlacesAreTheirOutlineOnly) {
+    const std::vector<std::vector<TPoint>> shapes{{{20, 20}, {20, 20}, {300, 180}, {20, 20}},
+                                                   {{10, 190}, {250, 5}, {10, 190}, {250, 5}},
+                                                   {{40, 100}, {40, 100}, {40, 100}}};
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    for (const TBrush& brush : {TBrush::Solid(clRed), TBrush::Bits(8, 8, rows, clTeal, clWhite)})
+        for (const auto& shape : shapes) {
+            EXPECT_EQ(Differences([&](TCanvas& c) {
+                          c.SetPen({clBlack, 1, TPenStyle::Clear});
+                          c.SetBrush(brush);
+                          c.Polygon(shape);
+                      }),
+                      0);
+            QImage outline = Background(320, 200), lines = outline;
+            {
+                TCanvas c(&outline);
+                c.SetBrush(brush);
+                c.Polygon(shape);
+            }
+            {
+                TCanvas c(&lines);
+                for (size_t i = 0; i < shape.size(); ++i)
+                    c.Line(shape[i].x, shape[i].y, shape[(i + 1) % shape.size()].x, shape[(i + 1) % shape.size()].y);
+            }
+            EXPECT_EQ(outline, lines) << shape[1].x;
+        }
+}
+
+// Whether the image canvas fills a polygon itself, as the 3-D bars ask:
+// thin slivers in large boxes are its own, large solid shapes Qt's.
+TEST(CanvasDirect, ThinSliversAreFilledByTheImageCanvas) {
+    QImage img(320, 200, QImage::Format_RGB32);
+    TCanvas c(&img);
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    const std::vector<TPoint> square{{10, 10}, {110, 10}, {110, 110}, {10, 110}}, sliver{{160, 100}, {300, 10}, {301, 12}},
+        small{{5, 5}, {60, 5}, {30, 60}};
+    struct Case {
+        TBrush brush;
+        TPenMode mode;
+        const std::vector<TPoint>* shape;
+        bool own;
+    } cases[] = {{TBrush::Solid(clRed), TPenMode::Copy, &square, false},
+                 {TBrush::Solid(clRed), TPenMode::Copy, &sliver, true},
+                 {TBrush::Solid(clRed), TPenMode::Copy, &small, true},
+                 {TBrush::Bits(8, 8, rows, clTeal, clWhite), TPenMode::Copy, &square, true},
+                 {TBrush::Solid(clRed), TPenMode::Xor, &sliver, false}};
+    for (const Case& k : cases) {
+        c.SetBrush(k.brush);
+        c.SetPen({clBlack, 1, TPenStyle::Solid, k.mode});
+        EXPECT_EQ(c.FillsPolygon(*k.shape), k.own) << k.shape->size() << " " << int(k.mode);
+    }
+}
+
+// Two upright thick lines of one pen that overlap or meet in one column
+// cover the pixels of the one line over both: graphs gather them so.
+TEST(CanvasDirect, OverlappingUprightThickLinesMakeOneLine) {
+    QImage both(24, 40, QImage::Format_RGB32), one = both;
+    for (int width = 2; width <= 8; ++width)
+        for (int a1 = 10; a1 < 22; ++a1)
+            for (int a2 = a1 + 1; a2 < 22; ++a2)
+                for (int b1 = 10; b1 <= a2; ++b1)
+                    for (int b2 = std::max(b1 + 1, a1); b2 < 22; ++b2) {
+                        both.fill(Qt::white);
+                        one.fill(Qt::white);
+                        {
+                            TCanvas c(&both);
+                            c.SetPen({clNavy, width});
+                            ASSERT_TRUE(c.DrawsLines());
+                            c.Line(12, a1, 12, a2);
+                            c.Line(12, b2, 12, b1);
+                        }
+                        {
+                            TCanvas c(&one);
+                            c.SetPen({clNavy, width});
+                            c.Line(12, std::min(a1, b1), 12, std::max(a2, b2));
+                        }
+                        ASSERT_EQ(both, one) << width << ": " << a1 << "-" << a2 << " and " << b1 << "-" << b2;
+                    }
+}
+
+// The box a text can change holds every pixel it changes, also moved by
+// the origin; texts Qt draws have none.
+TEST(CanvasDirect, TextInkHoldsEveryPixelTheTextChanges) {
+    for (const char* text : {"63.2", " -7", "Wg|", "1"}) {
+        QImage img = Background(320, 200), before = img;
+        TRect ink;
+        {
+            TCanvas c(&img);
+            c.SetFont(FontOf(19));
+            c.SetViewportOrg(5, -3);
+            c.SetTextColor(clNavy);
+            ASSERT_TRUE(c.TextInk(40, 50, text, ink)) << text;
+            c.TextOut(40, 50, std::string_view(text));
+        }
+        const TRect device = ink.Offset(5, -3);
+        int changed = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    EXPECT_TRUE(device.Contains(x, y)) << text << " " << x << "," << y;
+                }
+        EXPECT_GT(changed, 0) << text;
+    }
+    QImage img = Background(64, 64);
+    TCanvas c(&img);
+    TFont under = FontOf(19);
+    under.underline = true;
+    c.SetFont(under);
+    TRect ink;
+    EXPECT_FALSE(c.TextInk(4, 4, "ab", ink));
+}
+
 } // namespace
 } // namespace krv
