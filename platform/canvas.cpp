@@ -1484,13 +1484,10 @@ int TCanvas::TextHeight(const QString& s) {
     return ascent_ + descent_;
 }
 
-bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
-    QRect clip;
+bool TCanvas::GlyphsBlendable(QRect& clip) {
     if (st_.font.underline || st_.font.strikeOut || !DirectClip(clip) ||
         image_->format() == QImage::Format_ARGB32)
         return false;
-    if (clipTo)
-        clip &= clipTo->ToQRect().translated(origin_.x, origin_.y);
     for (char ch : laidText_) {
         TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(ch)];
         if (m.state == TGlyphMask::Unmade)
@@ -1498,6 +1495,15 @@ bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
         if (m.state != TGlyphMask::Usable)
             return false;
     }
+    return true;
+}
+
+bool TCanvas::GlyphsDirect(int x, int y, const TRect* clipTo) {
+    QRect clip;
+    if (!GlyphsBlendable(clip))
+        return false;
+    if (clipTo)
+        clip &= clipTo->ToQRect().translated(origin_.x, origin_.y);
     // The colour's multiples, kept while texts keep their colour.
     const TColor tc = st_.textColor;
     const uint32_t colour = qRgb(ColorRed(tc), ColorGreen(tc), ColorBlue(tc));
@@ -1580,17 +1586,11 @@ void TCanvas::DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo) 
 
 bool TCanvas::TextInk(int x, int y, std::string_view s, TRect& ink) {
     QRect clip;
-    if (!LayoutGlyphs(s) || st_.font.escapement % 3600 != 0 || st_.font.underline || st_.font.strikeOut ||
-        !DirectClip(clip) || image_->format() == QImage::Format_ARGB32)
+    if (!LayoutGlyphs(s) || st_.font.escapement % 3600 != 0 || !GlyphsBlendable(clip))
         return false;
     ink = {};
     for (size_t i = 0; i < laidText_.size(); ++i) {
-        const auto c = static_cast<unsigned char>(laidText_[i]);
-        TGlyphMask& m = glyphs_->masks[c];
-        if (m.state == TGlyphMask::Unmade)
-            MakeMask(glyphs_->raw, glyphs_->index[c], m);
-        if (m.state != TGlyphMask::Usable)
-            return false;
+        const TGlyphMask& m = glyphs_->masks[static_cast<unsigned char>(laidText_[i])];
         if (m.w == 0)
             continue;
         const int gx = x + runX_[i] + m.dx, gy = y + ascent_ + m.dy;

@@ -296,8 +296,10 @@ private:
     // clipTo (logical coordinates) narrows the clip for this text only.
     void DrawTextAt(int x, int y, bool laid, const QString& s, int underlineIndex, const TRect* clipTo = nullptr);
     void DrawTextAt(int x, int y, std::string_view s, const TRect* clipTo = nullptr);
-    // Blends the laid-out glyphs into the image as Qt would; false when Qt
-    // must draw them (patterns of clips, coloured or unverified glyphs).
+    // Whether the laid-out glyphs are blended here, their masks made; false
+    // when Qt must draw them (patterns of clips, coloured or unverified glyphs).
+    bool GlyphsBlendable(QRect& clip);
+    // Blends the laid-out glyphs into the image as Qt would, or returns false.
     bool GlyphsDirect(int x, int y, const TRect* clipTo);
     // Glyphs of the 8-bit characters, laid out without shaping (fast, and
     // measured the same way); false when the text needs full shaping. The
