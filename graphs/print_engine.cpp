@@ -155,11 +155,11 @@ void Measure(TLayout& L) {
     const QRect pageRect = p.pageRect(QPrinter::DevicePixel).toRect();
     m.areaW = std::min(paper.width() - 2 * (pageRect.left() - paper.left()), p.width());
     m.areaH = std::min(paper.height() - 2 * (pageRect.top() - paper.top()), p.height());
-    const double* in = ActiveSettings.margins;
-    m.marginTop = InchesToUnits(m.dpiY, in[0]);
-    m.marginLeft = InchesToUnits(m.dpiX, in[1]);
-    m.marginRight = InchesToUnits(m.dpiX, in[2]);
-    m.marginBottom = InchesToUnits(m.dpiY, in[3]);
+    // Straight from the packed record: a pointer into it would load unaligned doubles.
+    m.marginTop = InchesToUnits(m.dpiY, ActiveSettings.margins[0]);
+    m.marginLeft = InchesToUnits(m.dpiX, ActiveSettings.margins[1]);
+    m.marginRight = InchesToUnits(m.dpiX, ActiveSettings.margins[2]);
+    m.marginBottom = InchesToUnits(m.dpiY, ActiveSettings.margins[3]);
     const int rowHeight = GetDefRowHeight(*L.sheet);
     m.band = L.ScreenY(ScaleByPrintPercent(m.dpiY * rowHeight / 72));
     m.bodyH = L.ScreenY(m.areaH) - L.ScreenY(m.marginTop) - L.ScreenY(m.marginBottom) - 4 * m.band;
@@ -468,11 +468,11 @@ void PrintNamedGraph(int index) {
     MonoOutput = PrintMono != 0;
     const TGraphRec saved = CurGraph;
     if (index > 0 && index <= GraphCount) LoadGraphRec(GraphTable[index], CurGraph);
-    const double* in = ActiveSettings.margins;
+    const TSheetSettings& set = ActiveSettings;
     if (PrinterAvailable())
-        PrintGraph(InchesToUnits(100, in[1]), InchesToUnits(100, in[0]), InchesToUnits(100, in[2]),
-                   InchesToUnits(100, in[3]),
-                   std::clamp<int>(ActiveSettings.printScale, MinPrintPercent, MaxPrintPercent));
+        PrintGraph(InchesToUnits(100, set.margins[1]), InchesToUnits(100, set.margins[0]),
+                   InchesToUnits(100, set.margins[2]), InchesToUnits(100, set.margins[3]),
+                   std::clamp<int>(set.printScale, MinPrintPercent, MaxPrintPercent));
     else
         ShowError("Printer not found: " + FromQString(PrinterChoice));
     MessageBeep(0);
