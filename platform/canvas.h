@@ -279,6 +279,7 @@ private:
     bool DirectClip(QRect& clip) const;
     // Whether a shape within bounds is better filled here than by Qt.
     bool DirectShape(const QRect& bounds) const;
+    // The same for a polygon, by its box and the area its corners enclose.
     bool DirectPolygon(const std::vector<TPoint>& pts) const;
     // A solid rectangle (logical coordinates); penMode: under the pen's raster operation.
     void SolidRect(const QRect& r, const QColor& c, bool penMode);
