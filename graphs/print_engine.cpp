@@ -48,6 +48,8 @@ bool PrinterAvailable() { return PrinterChoice.isEmpty() || InstalledPrinters().
 
 std::function<bool(std::string& fileName)> AskPdfFileName = [](std::string& fileName) {
     QFileDialog dlg(QApplication::activeWindow());
+    // Says where the pages go: no printer is involved.
+    dlg.setWindowTitle(QStringLiteral("Print to %1").arg(QLatin1String(PdfPrinterName)));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dlg.setDefaultSuffix(QStringLiteral("pdf"));

@@ -173,9 +173,10 @@ protected:
     }
     std::string PdfText(const QString& pdf) { return Tool("pdftotext", {pdf, QStringLiteral("-")}); }
     QStringList HomeFiles() { return QDir(home).entryList(QDir::Files); }
-    // The file dialog, once it has the keys: the name typed into it, and Return.
+    // The PDF file printer's file dialog, once it has the keys: the name
+    // typed into it, and Return.
     void AnswerFileDialog(const QString& file) {
-        ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
+        ASSERT_TRUE(WaitForFocus("Print to PDF file")) << FocusedWindowName();
         QThread::msleep(300);
         Type(file.toStdString());
         Press(XK_Return);
@@ -224,11 +225,8 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     StartProgram(QStringLiteral("krvmacroall"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
-    ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
-    QThread::msleep(500);
     const QString pdf = home + QStringLiteral("/out.pdf");
-    Type(pdf.toStdString());
-    Press(XK_Return);
+    AnswerFileDialog(pdf);
 
     const auto cells = SavedNumbers(5);
     for (int row = 0; row < 5; ++row)
@@ -309,7 +307,7 @@ TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
     // The second job asks again; No to replacing, then Cancel, prints nothing.
     AnswerFileDialog(pdf);
     // The question over the file dialog, which has the same title.
-    ASSERT_TRUE(WaitUntil([&] { return Shown("Save As").size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
     QThread::msleep(300);
     Press('n');
     QThread::msleep(500);
@@ -318,7 +316,7 @@ TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
     EXPECT_NE(PdfText(pdf).find("111"), std::string::npos);
     // The third asks again; Yes replaces the file.
     AnswerFileDialog(pdf);
-    ASSERT_TRUE(WaitUntil([&] { return Shown("Save As").size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
     QThread::msleep(300);
     Press('y');
     ASSERT_TRUE(WaitUntil([&] { return PdfText(pdf).find("333") != std::string::npos; })) << PdfText(pdf);
@@ -346,7 +344,7 @@ TEST_F(MacroE2E, QuickPrintWithNoPrinterAsksAndLeavesTheNextPrintWorking) {
         Press('p');
     };
     quickPrint();
-    ASSERT_TRUE(WaitForFocus("Save")) << "Quick Print asked nothing: " << FocusedWindowName();
+    ASSERT_TRUE(WaitForFocus("Print to PDF file")) << "Quick Print asked nothing: " << FocusedWindowName();
     QThread::msleep(300);
     Press(XK_Escape);
     QThread::msleep(800);

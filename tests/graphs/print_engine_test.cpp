@@ -488,6 +488,7 @@ protected:
     void SetUp() override {
         PrintTest::SetUp();
         printer->setOutputFileName(QString());
+        printer->setPageOrientation(QPageLayout::Landscape);
         ASSERT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
         asker = AskPdfFileName;
         // Each answer in turn; Cancel for a cancelled question.
@@ -503,11 +504,12 @@ protected:
         AskPdfFileName = asker;
         PrintTest::TearDown();
     }
-    // Another PDF printer takes the jobs only when the first is left ready.
+    // The printer as it was before the job: idle, without a file, with its page.
     void ExpectReadyForTheNextJob() {
         EXPECT_EQ(printer->printerState(), QPrinter::Idle);
         EXPECT_TRUE(printer->outputFileName().isEmpty());
         EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
     }
     QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files); }
 
@@ -539,6 +541,7 @@ TEST_F(PdfFilePrinterTest, EveryJobAsksForItsFile) {
         c.print();
         EXPECT_EQ(asked, n) << c.what;
         EXPECT_EQ(PdfPages(file), 1) << c.what;
+        EXPECT_NE(PdfInfo(file).find("792 x 612"), std::string::npos) << c.what;
         ExpectReadyForTheNextJob();
     }
     EXPECT_TRUE(host.errors.empty());
