@@ -33,6 +33,23 @@ int ColsWidth(int c1, int c2) {
     return ScaleByPrintPercent(w);
 }
 
+// Presses the abort form's button, at the first turn of the event loop at
+// which ready() holds, once look() has seen the form.
+void PressAbortWhen(QTimer& press, const std::function<bool()>& ready,
+                    const std::function<void(TAbortForm&)>& look = {}) {
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&press, ready, look] {
+        if (!ready()) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
+                if (look) look(*f);
+                f->BitBtn1->click();
+                press.stop();
+            }
+    });
+    press.start();
+}
+
 // Every page's rows follow on from the last page's without a gap and fit the body.
 void ExpectPagesTile(int firstRow, int lastRow, int bodyUsed = 0) {
     int next = firstRow;
@@ -363,18 +380,10 @@ TEST_F(PrintEngineTest, TheAbortFormShowsProgressAndItsButtonEndsTheJob) {
     QString gaugeText;
     // Pressed once the first row is laid out.
     QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (PrintState.PrintLine < 1) return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
-                shownName = f->Label4->text();
-                gaugeText = f->Label1->text();
-                f->BitBtn1->click();
-                press.stop();
-            }
+    PressAbortWhen(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
+        shownName = f.Label4->text();
+        gaugeText = f.Label1->text();
     });
-    press.start();
     const int pages = PrintSheetRange(false);
     EXPECT_TRUE(PrintAbort);
     EXPECT_EQ(pages, 1); // ended before the next row
@@ -593,16 +602,7 @@ TEST_F(PdfFilePrinterTest, AnAbortedJobKeepsTheOldFileAndNoPartOfTheNew) {
 
     Block(400, 2);
     QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (PrintState.PrintPage < 3) return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
-                f->BitBtn1->click();
-                press.stop();
-            }
-    });
-    press.start();
+    PressAbortWhen(press, [] { return PrintState.PrintPage >= 3; });
     answers = {Path("report.pdf")};
     EXPECT_EQ(PrintSheetRange(false), 3);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
