@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -33,21 +34,19 @@ int ColsWidth(int c1, int c2) {
     return ScaleByPrintPercent(w);
 }
 
-// Presses the abort form's button, at the first turn of the event loop at
-// which ready() holds, once look() has seen the form.
-void PressAbortWhen(QTimer& press, const std::function<bool()>& ready,
-                    const std::function<void(TAbortForm&)>& look = {}) {
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&press, ready, look] {
+// act() on the abort form shown, once, at the first turn of the event loop
+// at which ready() holds.
+void OnAbortForm(QTimer& timer, const std::function<bool()>& ready, const std::function<void(TAbortForm&)>& act) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, ready, act] {
         if (!ready()) return;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
-                if (look) look(*f);
-                f->BitBtn1->click();
-                press.stop();
+                timer.stop();
+                act(*f);
             }
     });
-    press.start();
+    timer.start();
 }
 
 // Every page's rows follow on from the last page's without a gap and fit the body.
@@ -380,9 +379,10 @@ TEST_F(PrintEngineTest, TheAbortFormShowsProgressAndItsButtonEndsTheJob) {
     QString gaugeText;
     // Pressed once the first row is laid out.
     QTimer press;
-    PressAbortWhen(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
+    OnAbortForm(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
         shownName = f.Label4->text();
         gaugeText = f.Label1->text();
+        f.BitBtn1->click();
     });
     const int pages = PrintSheetRange(false);
     EXPECT_TRUE(PrintAbort);
@@ -390,6 +390,21 @@ TEST_F(PrintEngineTest, TheAbortFormShowsProgressAndItsButtonEndsTheJob) {
     EXPECT_EQ(shownName, QStringLiteral("Office PDF"));
     EXPECT_EQ(gaugeText, QStringLiteral("Page: 1"));
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<TAbortForm*>(w), nullptr);
+}
+
+// The button is the form's cancel button: Escape presses it, and the form
+// stays up until the job has ended.
+TEST_F(PrintEngineTest, EscapeOnTheAbortFormAbortsTheJob) {
+    Block(400, 2);
+    bool shownAfter = false;
+    QTimer press;
+    OnAbortForm(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        shownAfter = f.isVisible();
+    });
+    EXPECT_EQ(PrintSheetRange(false), 1);
+    EXPECT_TRUE(PrintAbort);
+    EXPECT_TRUE(shownAfter);
 }
 
 TEST_F(PrintEngineTest, AMissingPrinterIsReportedNotHungOn) {
@@ -602,7 +617,7 @@ TEST_F(PdfFilePrinterTest, AnAbortedJobKeepsTheOldFileAndNoPartOfTheNew) {
 
     Block(400, 2);
     QTimer press;
-    PressAbortWhen(press, [] { return PrintState.PrintPage >= 3; });
+    OnAbortForm(press, [] { return PrintState.PrintPage >= 3; }, [](TAbortForm& f) { f.BitBtn1->click(); });
     answers = {Path("report.pdf")};
     EXPECT_EQ(PrintSheetRange(false), 3);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
