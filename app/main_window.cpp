@@ -1010,6 +1010,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    // A running macro turns its own loop of messages: stopped, it lets the program end.
+    MacroStop();
     if (OnClosed)
         OnClosed();
 }

@@ -23,6 +23,8 @@ public:
     TReplacingFile& operator=(const TReplacingFile&) = delete;
     // nullptr when the file cannot be created.
     std::FILE* File() const { return file_; }
+    // The temporary file's name, for a writer that opens the file by name.
+    const std::string& TempPath() const { return temp_; }
     // Closes and renames; false when a write, the close or the rename failed,
     // the target then staying as it was.
     bool Commit();

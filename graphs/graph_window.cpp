@@ -13,6 +13,7 @@
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"
+#include "graphs/print_engine.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/worksheet_window.h"
@@ -25,7 +26,7 @@ namespace {
 
 TGraphHost SilentHost;
 TGraphHost* CurrentHost = nullptr;
-QPrinter* CurrentPrinter = nullptr;
+QPrinter* PrinterInUse = nullptr;
 
 TRect Normalised(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
@@ -38,30 +39,31 @@ TGraphHost& GraphHost() { return CurrentHost ? *CurrentHost : SilentHost; }
 void SetGraphHost(TGraphHost* host) { CurrentHost = host; }
 
 QPrinter& GraphPrinter() {
-    if (!CurrentPrinter) {
+    if (!PrinterInUse) {
         static QPrinter fallback(QPrinter::HighResolution);
-        CurrentPrinter = &fallback;
+        PrinterInUse = &fallback;
     }
-    return *CurrentPrinter;
+    return *PrinterInUse;
 }
 
-void SetGraphPrinter(QPrinter* printer) { CurrentPrinter = printer; }
+void SetGraphPrinter(QPrinter* printer) { PrinterInUse = printer; }
 
 void PrintGraph(int left, int top, int right, int bottom, int percent) {
     QPrinter& printer = GraphPrinter();
-    const int dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (TForm2* sheet = ActiveSheet()) printer.setDocName(ToQString(sheet->Caption()));
-    {
-        TCanvas canvas(static_cast<QPaintDevice*>(&printer));
-        const int x0 = dpiX * left / 100, y0 = dpiY * top / 100;
-        canvas.SetViewportOrg(x0, y0);
-        ClipOrigin = {x0, y0};
-        const int width = percent * (printer.width() - x0 - dpiX * right / 100) / 100;
-        const int height = percent * (printer.height() - y0 - dpiY * bottom / 100) / 100;
-        DrawGraph(canvas, width, height, -1);
-        ClipOrigin = {0, 0};
-    }
+    TPrintJob job(printer);
+    if (!job.Begin()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
+    TCanvas& canvas = job.Canvas();
+    const int x0 = dpiX * left / 100, y0 = dpiY * top / 100;
+    canvas.SetViewportOrg(x0, y0);
+    ClipOrigin = {x0, y0};
+    const int width = percent * (printer.width() - x0 - dpiX * right / 100) / 100;
+    const int height = percent * (printer.height() - y0 - dpiY * bottom / 100) / 100;
+    DrawGraph(canvas, width, height, -1);
+    ClipOrigin = {0, 0};
+    job.End(false);
     QApplication::restoreOverrideCursor();
 }
 

@@ -317,9 +317,7 @@ void Tmyprint::btn1Click() {
         StoreSheetSettings();
         hide();
         QCoreApplication::processEvents();
-        const bool go = ChoosePdfFile(
-            Printer, [this](std::string& name) { return SaveDialog && SaveDialog("PDF (*.pdf)|*.pdf", "pdf", name); });
-        if (go) PrintSheetRange(rb2->isChecked());
+        PrintSheetRange(rb2->isChecked());
     } else {
         PrintNamedGraph(cmb2->currentIndex());
     }

@@ -10,10 +10,9 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "data/exchange_file.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
@@ -47,22 +46,55 @@ QString PrinterShownName() { return PrinterChoice.isEmpty() ? QString::fromLatin
 
 bool PrinterAvailable() { return PrinterChoice.isEmpty() || InstalledPrinters().contains(PrinterChoice); }
 
-bool ChoosePdfFile(QPrinter& printer, const std::function<bool(std::string& fileName)>& ask) {
-    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty()) return true;
-    std::string name;
-    if (!ask || !ask(name) || name.empty()) return false;
-    printer.setOutputFileName(ToQString(name));
-    return true;
-}
-
-bool AskPdfFileName(std::string& fileName) {
+std::function<bool(std::string& fileName)> AskPdfFileName = [](std::string& fileName) {
     QFileDialog dlg(QApplication::activeWindow());
+    // Says where the pages go: no printer is involved.
+    dlg.setWindowTitle(QStringLiteral("Print to %1").arg(QLatin1String(PdfPrinterName)));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     fileName = FromQString(dlg.selectedFiles().front());
     return true;
+};
+
+TPrintJob::TPrintJob(QPrinter& printer) : printer_(printer) {}
+
+TPrintJob::~TPrintJob() {
+    if (canvas_) End(true);
+}
+
+bool TPrintJob::Begin() {
+    if (!PrinterAvailable()) {
+        ShowError("Printer not found: " + FromQString(PrinterChoice));
+        return false;
+    }
+    if (printer_.outputFormat() == QPrinter::PdfFormat) {
+        ownFile_ = printer_.outputFileName();
+        target_ = FromQString(ownFile_);
+        // A PDF printer must never begin without a file: it would stay active for good.
+        if (target_.empty() && !(AskPdfFileName && AskPdfFileName(target_) && !target_.empty())) return false;
+        pdf_ = std::make_unique<TReplacingFile>(target_);
+        if (pdf_->File()) printer_.setOutputFileName(ToQString(pdf_->TempPath()));
+    }
+    if (!pdf_ || pdf_->File()) canvas_ = std::make_unique<TCanvas>(static_cast<QPaintDevice*>(&printer_));
+    if (canvas_ && canvas_->Painter().isActive()) return true;
+    canvas_.reset();
+    End(true);
+    ShowError("The printer could not start: nothing was printed");
+    return false;
+}
+
+void TPrintJob::End(bool aborted) {
+    if (canvas_ && aborted) printer_.abort();
+    canvas_.reset();
+    if (!pdf_) return;
+    const bool failed = !aborted && !pdf_->Commit();
+    pdf_.reset();
+    printer_.setOutputFileName(ownFile_);
+    // An empty name turns the printer to the system's format: it stays a PDF printer.
+    printer_.setOutputFormat(QPrinter::PdfFormat);
+    if (failed) ShowError("Cannot write " + target_);
 }
 
 std::string ExpandPrintCodes(const std::string& text) {
@@ -104,7 +136,7 @@ struct TLayout {
     TGrid* grid = nullptr;
     QPrinter* printer = nullptr;
     TCanvas* canvas = nullptr;
-    std::unique_ptr<TCanvas> printerCanvas;
+    std::unique_ptr<TPrintJob> job;
     bool toPrinter = false;
     int page = 0; // -1 all, 0 count, n one
     TRangeRec range;
@@ -240,8 +272,18 @@ void PaintRow(TLayout& L, int r, int c1, int c2, int width) {
     L.sheet->DrawRowCells(*L.grid, *L.canvas, r, c1, c2, rect, true, PrintPercent);
 }
 
-// True when the row was placed (drawn or not); false for a hidden row.
+// True when the row was placed (drawn or not); false for a hidden row. The
+// range's first cell of the row hides it or breaks the page after it, in
+// every column band alike.
 bool DrawPrintRow(TLayout& L, int r) {
+    if (const PoolRef p = FindCell(r, L.range.col1); p && IsLabelCell(p)) {
+        std::string raw;
+        CellRawText(p, raw);
+        if (!raw.empty() && raw[0] == '|') {
+            if (raw.compare(1, 2, "::") == 0) L.breakPending = true;
+            return false;
+        }
+    }
     L.x = PrintMetrics.bodyLeft;
     const TRangeRec& cols = ActiveSettings.ranges[RngBorderCols];
     if (cols.col1 >= 0 && PrintMetrics.borderWidth > 0) {
@@ -250,14 +292,6 @@ bool DrawPrintRow(TLayout& L, int r) {
                      PrintMetrics.borderWidth);
         L.x += PrintMetrics.borderWidth;
     }
-    if (const PoolRef p = FindCell(r, L.bandFirst); p && IsLabelCell(p)) {
-        std::string raw;
-        CellRawText(p, raw);
-        if (!raw.empty() && raw[0] == '|') {
-            if (raw.compare(1, 2, "::") == 0) L.breakPending = true;
-            return false;
-        }
-    }
     if (L.Drawing()) PaintRow(L, r, L.bandFirst, L.bandLast, L.ColsWidth(L.bandFirst, L.bandLast));
     L.y += L.RowH(r);
     return true;
@@ -265,19 +299,13 @@ bool DrawPrintRow(TLayout& L, int r) {
 
 bool BeginJob(TLayout& L) {
     L.jobBegun = true;
-    if (!PrinterAvailable()) {
+    auto job = std::make_unique<TPrintJob>(*L.printer);
+    if (!job->Begin()) {
         L.jobFailed = true;
-        ShowError("Printer not found: " + FromQString(PrinterChoice));
         return false;
     }
-    L.printerCanvas = std::make_unique<TCanvas>(static_cast<QPaintDevice*>(L.printer));
-    if (!L.printerCanvas->Painter().isActive()) {
-        L.printerCanvas.reset();
-        L.jobFailed = true;
-        ShowError("The printer could not start: nothing was printed");
-        return false;
-    }
-    L.canvas = L.printerCanvas.get();
+    L.job = std::move(job);
+    L.canvas = &L.job->Canvas();
     return true;
 }
 
@@ -440,10 +468,7 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
         first = last + 1;
     }
 
-    if (L.toPrinter && L.page != 0 && L.printerCanvas) {
-        if (PrintAbort) L.printer->abort();
-        L.printerCanvas.reset();
-    }
+    if (L.job) L.job->End(PrintAbort || L.jobFailed);
     MonoOutput = false;
     sheet->Painter.PrintFrame = false;
     if (pageCanvas) {
@@ -469,12 +494,9 @@ void PrintNamedGraph(int index) {
     const TGraphRec saved = CurGraph;
     if (index > 0 && index <= GraphCount) LoadGraphRec(GraphTable[index], CurGraph);
     const TSheetSettings& set = ActiveSettings;
-    if (PrinterAvailable())
-        PrintGraph(InchesToUnits(100, set.margins[1]), InchesToUnits(100, set.margins[0]),
-                   InchesToUnits(100, set.margins[2]), InchesToUnits(100, set.margins[3]),
-                   std::clamp<int>(set.printScale, MinPrintPercent, MaxPrintPercent));
-    else
-        ShowError("Printer not found: " + FromQString(PrinterChoice));
+    PrintGraph(InchesToUnits(100, set.margins[1]), InchesToUnits(100, set.margins[0]),
+               InchesToUnits(100, set.margins[2]), InchesToUnits(100, set.margins[3]),
+               std::clamp<int>(set.printScale, MinPrintPercent, MaxPrintPercent));
     MessageBeep(0);
     CurGraph = saved;
     MonoOutput = false;
@@ -484,27 +506,20 @@ bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range) {
     if (range.col1 < 0) return true;
     const int r1 = std::min(range.row1, range.row2), r2 = std::max(range.row1, range.row2);
     const int c1 = std::min(range.col1, range.col2), c2 = std::max(range.col1, range.col2);
-    // Only a regular file is written: opening a FIFO would wait for a reader.
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(fileName, ec);
-    const bool regular = !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
-    std::ofstream out;
-    if (regular) out.open(fileName, std::ios::binary | std::ios::trunc);
-    int written = 0;
-    if (out) {
+    // Written beside the old file, which a failed write (a full disk) leaves whole.
+    TReplacingFile out(fileName);
+    if (std::FILE* f = out.File()) {
         std::string line;
-        for (int r = r1; r <= r2 && out; ++r) {
+        for (int r = r1; r <= r2; ++r) {
             RowAsText(line, r, c1, c2);
             line.erase(line.find_last_not_of(' ') + 1);
-            out << line << '\n';
-            if (out) ++written;
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), f);
         }
-        out.flush();
+        if (out.Commit()) return true;
     }
-    if (out) return true;
     CalcError = 1;
-    ShowError("Cannot write " + fileName + ": " + std::to_string(written) + " of " + std::to_string(r2 - r1 + 1) +
-              " rows written");
+    ShowError("Cannot write " + fileName + ": 0 of " + std::to_string(r2 - r1 + 1) + " rows written");
     return false;
 }
 

@@ -5,6 +5,7 @@
 // all (counting pages); prints named graphs; writes a range to a text file.
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QPrinter;
 namespace krv {
 
 class TForm2;
+class TReplacingFile;
 
 // The text scale of the layout running or last run, in percent.
 extern int PrintPercent;
@@ -80,11 +82,35 @@ constexpr const char* PdfPrinterName = "PDF file";
 QString PrinterShownName();
 // The PDF file printer, or a chosen printer that is still installed.
 bool PrinterAvailable();
-// A printer that writes a PDF file asks for the file's name before its
-// first job: ask gets the name; false when it is cancelled.
-bool ChoosePdfFile(QPrinter& printer, const std::function<bool(std::string& fileName)>& ask);
-// The asker for the printing that no dialog started: a save dialog over the
-// active window.
-bool AskPdfFileName(std::string& fileName);
+// Where the PDF file printer writes a job: true with the name. The
+// program's asker is a save dialog over the active window, which confirms
+// before it replaces a file; replaceable for tests.
+extern std::function<bool(std::string& fileName)> AskPdfFileName;
+
+// One job on a printer. A PDF printer without a file of its own (the PDF
+// file printer) asks for one for every job. A PDF is written beside its
+// file and takes the file's place only when the job ends whole: an aborted
+// job leaves no partial PDF, and the file it was to replace stays.
+class TPrintJob {
+public:
+    explicit TPrintJob(QPrinter& printer);
+    // A job not ended is ended as aborted.
+    ~TPrintJob();
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+    // False when no file was named, or, with a message, when the printer is
+    // gone or could not start; the printer is left ready for the next job.
+    bool Begin();
+    TCanvas& Canvas() { return *canvas_; }
+    // An aborted job keeps nothing of what it printed.
+    void End(bool aborted);
+
+private:
+    QPrinter& printer_;
+    QString ownFile_;
+    std::string target_;
+    std::unique_ptr<TReplacingFile> pdf_;
+    std::unique_ptr<TCanvas> canvas_;
+};
 
 } // namespace krv

@@ -44,6 +44,8 @@ TAbortForm::TAbortForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     resize(260, 160);
 }
 
+void TAbortForm::reject() { BitBtn1->click(); }
+
 void TAbortForm::SetPrinterName(const std::string& name) { Label4->setText(QString::fromStdString(name)); }
 
 void TAbortForm::ShowProgress(int percent, int line, int page) {

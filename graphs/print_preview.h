@@ -28,6 +28,10 @@ public:
     QLabel* Label4;
     QProgressBar* Gauge1;
     QPushButton* BitBtn1;
+
+protected:
+    // Escape presses the button: the form stays until the job has ended.
+    void reject() override;
 };
 
 class TPviewdlg;

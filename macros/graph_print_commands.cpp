@@ -338,12 +338,12 @@ void ExecPrintCommand(char code) {
     TRangeRec range;
     switch (code) {
     case 'a':
-        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(false);
+        PrintSheetRange(false);
         break;
     case 'r':
         if (!ReadRangeArg(range)) return;
         s.ranges[RngPrint] = range;
-        if (ChoosePdfFile(CurrentPrinter(), AskPdfFileName)) PrintSheetRange(true);
+        PrintSheetRange(true);
         break;
     case 'n': {
         const std::string name = ReadArgString().substr(0, MaxStrLen);
@@ -353,9 +353,7 @@ void ExecPrintCommand(char code) {
         break;
     }
     case 'g':
-        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen));
-            index > 0 && ChoosePdfFile(CurrentPrinter(), AskPdfFileName))
-            PrintNamedGraph(index);
+        if (const int index = FindGraph(ReadArgString().substr(0, MaxStrLen)); index > 0) PrintNamedGraph(index);
         break;
     case 'b': {
         const int32_t n = ReadArgInt();

@@ -278,6 +278,8 @@ void LoadMacroCell(int16_t& row, int16_t col) {
             std::string text;
             CellContentsText(cell, text);
             if (MacroStepMode) {
+                // The sheet shows what the last step did.
+                MacroHost().RefreshActiveView();
                 MessageBeep(BeepRefused);
                 PromptHost().SetMode("Step", StepModeAttr);
                 std::string addr;

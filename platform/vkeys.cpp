@@ -38,6 +38,15 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_ParenLeft, '9'},      {Qt::Key_ParenRight, '0'},
 };
 
+// X sends Ctrl+Pause as the keysym Break, for which Qt has no key of its own.
+constexpr quint32 XkBreak = 0xff6b;
+
+int VirtualKeyOf(const QKeyEvent& e) {
+    if ((e.key() == 0 || e.key() == Qt::Key_unknown) && e.nativeVirtualKey() == XkBreak)
+        return VK_CANCEL;
+    return VirtualKeyFromQt(e.key(), e.modifiers());
+}
+
 bool Toggles[256] = {};
 bool TogglesReady = false;
 
@@ -118,7 +127,7 @@ int QtKeyFromVirtualKey(int vk) {
 
 TKeyStroke TranslateKeyPress(const QKeyEvent& e) {
     TKeyStroke k;
-    k.vk = VirtualKeyFromQt(e.key(), e.modifiers());
+    k.vk = VirtualKeyOf(e);
     k.shift = ShiftFromQt(e.modifiers()) | ModifierOf(k.vk);
     if (k.vk == VK_TAB && e.key() == Qt::Key_Backtab)
         k.shift |= ssShift;
@@ -150,7 +159,7 @@ TKeyStroke TranslateKeyPress(const QKeyEvent& e) {
 
 TKeyStroke TranslateKeyRelease(const QKeyEvent& e) {
     TKeyStroke k;
-    k.vk = VirtualKeyFromQt(e.key(), e.modifiers());
+    k.vk = VirtualKeyOf(e);
     k.shift = ShiftFromQt(e.modifiers()) & ~ModifierOf(k.vk);
     return k;
 }

@@ -549,16 +549,12 @@ void TAuditDlg::DrawStats(TCanvas& canvas, int w, int h) {
 }
 
 void TAuditDlg::PrintStats() {
-    if (!PrinterAvailable()) {
-        ShowError("Printer not found: " + FromQString(PrinterChoice));
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QPrinter& printer = CurrentPrinter();
-    {
-        TCanvas canvas(static_cast<QPaintDevice*>(&printer));
-        if (canvas.Painter().isActive()) DrawStats(canvas, printer.width(), printer.height());
-    }
+    TPrintJob job(printer);
+    if (!job.Begin()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DrawStats(job.Canvas(), printer.width(), printer.height());
+    job.End(false);
     QApplication::restoreOverrideCursor();
 }
 
@@ -579,13 +575,10 @@ std::vector<std::string> TAuditDlg::XRefReport() const {
 }
 
 void TAuditDlg::PrintXRef() {
-    if (!PrinterAvailable()) {
-        ShowError("Printer not found: " + FromQString(PrinterChoice));
-        return;
-    }
     QPrinter& printer = CurrentPrinter();
-    TCanvas canvas(static_cast<QPaintDevice*>(&printer));
-    if (!canvas.Painter().isActive()) return;
+    TPrintJob job(printer);
+    if (!job.Begin()) return;
+    TCanvas& canvas = job.Canvas();
     // A plain text report: a fixed-pitch face with tab stops every eight places.
     canvas.SetFont(TFont{QStringLiteral("Courier New"), -(printer.logicalDpiY() * 10 / 72)});
     canvas.SetTextColor(clBlack);
@@ -609,6 +602,7 @@ void TAuditDlg::PrintXRef() {
         canvas.TextOut(left, y, expanded);
         y += lineH;
     }
+    job.End(false);
 }
 
 TAuditDlg* AuditDialogIfMade() { return Dialog; }

@@ -5,8 +5,11 @@
 // letters are typed as they are underlined, in lower case. The saved
 // file is read back here, record by record.
 #include <QProcess>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <utility>
 
 #include "tests/app/x_session.h"
@@ -32,6 +35,14 @@ Bytes Label(int col, int row, const std::string& text) {
     Put16(d, col);
     Put16(d, row);
     d.append(text.c_str(), int(text.size()) + 1);
+    return d;
+}
+Bytes Integer(int col, int row, int value) {
+    Bytes d;
+    d.append(char(0x7F));
+    Put16(d, col);
+    Put16(d, row);
+    Put16(d, value);
     return d;
 }
 Bytes Name(const std::string& name, int col1, int row1, int col2, int row2) {
@@ -74,8 +85,10 @@ protected:
                 line.replace(at, 6, home.toStdString());
         Bytes f;
         Record(f, 0x00, Bytes("\x04\x04", 2));
-        for (size_t i = 0; i < lines.size(); ++i) Record(f, 0x0F, Label(7, int(i), "'" + lines[i]));
-        Record(f, 0x0B, Name(name, 7, 0, 7, 0));
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].empty()) Record(f, 0x0F, Label(7, int(i), "'" + lines[i]));
+        for (int row = 0; row < numberRows; ++row) Record(f, 0x0D, Integer(0, row, row + 1));
+        for (const auto& [macro, row] : names) Record(f, 0x0B, Name(macro, 7, row, 7, row));
         Record(f, 0x01, Bytes());
         QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -116,13 +129,69 @@ protected:
         return p.readAllStandardOutput().toStdString();
     }
 
+    // Waits until the condition holds, or gives up after a while.
+    static bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms) return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+    // The saved number of a cell; -1 while the file does not hold it.
+    double Saved(int col, int row) {
+        QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
+        if (!in.open(QIODevice::ReadOnly)) return -1;
+        const auto cells = Numbers(in.readAll());
+        const auto it = cells.find({col, row});
+        return it == cells.end() ? -1 : it->second;
+    }
+    // Processor time the program has used, in clock ticks.
+    long CpuTicks() {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(korvel.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) return -1;
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        // utime and stime: fields 14 and 15, the 12th and 13th after the name.
+        return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+    }
+    // xdotool on the program's display; what it printed.
+    std::string Xdotool(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), disp);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput().toStdString();
+    }
+    // The mapped windows whose title holds the text.
+    QStringList Shown(const char* title) {
+        return QString::fromStdString(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QLatin1String(title)}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    std::string PdfText(const QString& pdf) { return Tool("pdftotext", {pdf, QStringLiteral("-")}); }
+    QStringList HomeFiles() { return QDir(home).entryList(QDir::Files); }
+    // The PDF file printer's file dialog, once it has the keys: the name
+    // typed into it, and Return.
+    void AnswerFileDialog(const QString& file) {
+        ASSERT_TRUE(WaitForFocus("Print to PDF file")) << FocusedWindowName();
+        QThread::msleep(300);
+        Type(file.toStdString());
+        Press(XK_Return);
+    }
+
     std::vector<std::string> lines;
-    std::string name;
+    // Range names of single cells of column H: (name, row).
+    std::vector<std::pair<std::string, int>> names;
+    // A1, A2 ... hold 1, 2 ...
+    int numberRows = 0;
 };
 
 TEST_F(MacroE2E, ControlARunsTheMacroThatEntersCellsAndSaves) {
     lines = {"{HOME}12~{DOWN}30~{DOWN}+A1+A2~", "{LET A5,7}/fs"};
-    name = "\\A";
+    names = {{"\\A", 0}};
     StartProgram(QStringLiteral("krvmacro"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
@@ -135,7 +204,7 @@ TEST_F(MacroE2E, ControlARunsTheMacroThatEntersCellsAndSaves) {
 
 TEST_F(MacroE2E, AutoexecRunsWhenTheWorksheetOpens) {
     lines = {"{LET B1,99}{HOME}5~/fs"};
-    name = "AUTOEXEC";
+    names = {{"AUTOEXEC", 0}};
     StartProgram(QStringLiteral("krvautoexec"));
     if (HasFatalFailure() || IsSkipped()) return;
     const auto cells = SavedNumbers(2);
@@ -152,15 +221,12 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
              "{OPEN 1,2,\"%HOME%/sorted.txt\"}{WRITELN 1,\"sorted\"}{WRITELN 1,\"done\"}{CLOSE 1}",
              "{GRAPHTYPE 2,\"B\"}{GRAPHSERIES 1,A1..A5}{GRAPHHEADING 0,\"Sorted\"}{GRAPHNAME 0,\"SORTED\"}",
              "{PRINTRANGE A1..A5}", "{FILESAVE}"};
-    name = "\\A";
+    names = {{"\\A", 0}};
     StartProgram(QStringLiteral("krvmacroall"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
-    ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
-    QThread::msleep(500);
     const QString pdf = home + QStringLiteral("/out.pdf");
-    Type(pdf.toStdString());
-    Press(XK_Return);
+    AnswerFileDialog(pdf);
 
     const auto cells = SavedNumbers(5);
     for (int row = 0; row < 5; ++row)
@@ -174,6 +240,173 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     std::string text = Tool("pdftotext", {pdf, QStringLiteral("-")});
     for (const char* number : {"1", "3", "5", "7", "9"}) EXPECT_NE(text.find(number), std::string::npos) << text;
     EXPECT_LT(text.find('1'), text.find('9')) << text;
+}
+
+constexpr unsigned long XK_Pause = 0xff13, XK_Escape = 0xff1b;
+
+// X sends Ctrl+Pause as the keysym Break. It stops an endless loop and a
+// long DELAY; after each break the next macro runs (it saves, and counts
+// its saves in D1) and the program is idle.
+TEST_F(MacroE2E, ControlBreakStopsALoopAndALongDelay) {
+    lines = {"{LET B1,B1+1}", "{BRANCH H1}", "", "{DELAY 600000}{LET C1,1}", "", "{LET D1,D1+1}/fs"};
+    names = {{"\\A", 0}, {"\\J", 3}, {"\\K", 5}};
+    StartProgram(QStringLiteral("krvbreak"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const long idle = CpuTicks();
+    PressWithCtrl('a');
+    ASSERT_TRUE(WaitUntil([&] { return CpuTicks() - idle > 50; })) << "the loop did not start";
+    PressWithCtrl(XK_Pause);
+    PressWithCtrl('k');
+    ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 1; })) << "the loop still runs";
+    const double counted = Saved(1, 0);
+    EXPECT_GT(counted, 10);
+    const long before = CpuTicks();
+    QThread::msleep(1500);
+    EXPECT_LT(CpuTicks() - before, 40) << "the program still spins";
+
+    PressWithCtrl('j');
+    QThread::msleep(1000);
+    PressWithCtrl(XK_Pause);
+    PressWithCtrl('k');
+    ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 2; })) << "the delay still runs";
+    EXPECT_EQ(Saved(2, 0), -1); // nothing after the DELAY ran
+    EXPECT_EQ(Saved(1, 0), counted);
+}
+
+// File > Exit while a macro loops, answering No to saving: the macro stops
+// and the program ends.
+TEST_F(MacroE2E, ExitWhileAMacroRunsEndsTheProgram) {
+    lines = {"{LET B1,B1+1}", "{BRANCH H1}"};
+    names = {{"\\A", 0}};
+    StartProgram(QStringLiteral("krvexit"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const long idle = CpuTicks();
+    PressWithCtrl('a');
+    ASSERT_TRUE(WaitUntil([&] { return CpuTicks() - idle > 50; })) << "the loop did not start";
+    Type("/fx");
+    ASSERT_TRUE(WaitForFocus("Confirm")) << FocusedWindowName();
+    QThread::msleep(300);
+    Press('n');
+    EXPECT_TRUE(korvel.waitForFinished(15000)) << "the process keeps running";
+    EXPECT_EQ(korvel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(korvel.exitCode(), 0);
+}
+
+// With no printer installed the PDF file printer asks for a file for every
+// job, and the file dialog confirms before a file is replaced.
+TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
+    lines = {"{LET A1,111}{PRINTRANGE A1..A1}", "{LET A1,222}{PRINTRANGE A1..A1}",
+             "{LET A1,333}{FILESAVE}{PRINTRANGE A1..A1}"};
+    names = {{"\\A", 0}};
+    StartProgram(QStringLiteral("krvpdfask"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString pdf = home + QStringLiteral("/out.pdf");
+    PressWithCtrl('a');
+    AnswerFileDialog(pdf);
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(pdf).find("111") != std::string::npos; }));
+    // The second job asks again; No to replacing, then Cancel, prints nothing.
+    AnswerFileDialog(pdf);
+    // The question over the file dialog, which has the same title.
+    ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
+    QThread::msleep(300);
+    Press('n');
+    QThread::msleep(500);
+    Press(XK_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return Saved(0, 0) == 333; }));
+    EXPECT_NE(PdfText(pdf).find("111"), std::string::npos);
+    // The third asks again; Yes replaces the file.
+    AnswerFileDialog(pdf);
+    ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
+    QThread::msleep(300);
+    Press('y');
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(pdf).find("333") != std::string::npos; })) << PdfText(pdf);
+    EXPECT_EQ(PdfText(pdf).find("111"), std::string::npos);
+    EXPECT_EQ(HomeFiles().filter(QStringLiteral(".pdf")), QStringList{QStringLiteral("out.pdf")});
+}
+
+// Quick Print in the graph window with no printer installed asks for the
+// PDF's file; cancelled, it leaves the next prints working: Quick Print
+// again, and PRINTGRAPH once the window has closed.
+TEST_F(MacroE2E, QuickPrintWithNoPrinterAsksAndLeavesTheNextPrintWorking) {
+    lines = {"{LET A1,3}{LET A2,5}{GRAPHTYPE 2,\"B\"}{GRAPHSERIES 0,A1..A2}{GRAPHSERIES 1,A1..A2}",
+             "{GRAPHHEADING 0,\"Harvest\"}{GRAPHNAME 0,\"CROP\"}{GRAPHVIEW 1,0}", "{PRINTGRAPH \"CROP\"}"};
+    names = {{"\\A", 0}};
+    StartProgram(QStringLiteral("krvquick"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    PressWithCtrl('a');
+    QThread::msleep(1500);
+    // The graph window has the keyboard once shown.
+    const QString graph = QString::fromStdString(Xdotool({QStringLiteral("getwindowfocus")})).trimmed();
+    auto quickPrint = [&] {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), graph, QStringLiteral("200"),
+                 QStringLiteral("150"), QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(600);
+        Press('p');
+    };
+    quickPrint();
+    ASSERT_TRUE(WaitForFocus("Print to PDF file")) << "Quick Print asked nothing: " << FocusedWindowName();
+    QThread::msleep(300);
+    Press(XK_Escape);
+    QThread::msleep(800);
+    const QString quick = home + QStringLiteral("/quick.pdf");
+    quickPrint();
+    AnswerFileDialog(quick);
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(quick).find("Harvest") != std::string::npos; }));
+    QThread::msleep(500);
+    Press(XK_Escape); // closes the graph window; the macro goes on
+    const QString named = home + QStringLiteral("/named.pdf");
+    AnswerFileDialog(named);
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(named).find("Harvest") != std::string::npos; }));
+    EXPECT_NE(Tool("pdfinfo", {named}).find("Pages:           1"), std::string::npos);
+}
+
+// An aborted print to a PDF file leaves no PDF of the pages done.
+TEST_F(MacroE2E, AnAbortedPrintToPdfLeavesNoPartialFile) {
+    // Every column band of 8000 rows: a job long enough to abort.
+    lines = {"{PRINTRANGE A1..IV8000}{LET D1,1}{FILESAVE}"};
+    names = {{"\\A", 0}};
+    numberRows = 8000;
+    StartProgram(QStringLiteral("krvabort"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString pdf = home + QStringLiteral("/long.pdf");
+    PressWithCtrl('a');
+    AnswerFileDialog(pdf);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown("Printer Status").isEmpty(); }));
+    const QString form = Shown("Printer Status").value(0);
+    // The button fills the foot of the form.
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), form, QStringLiteral("130"),
+             QStringLiteral("140"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 1; })) << "the job was not aborted";
+    EXPECT_EQ(HomeFiles().filter(QStringLiteral(".pdf")), QStringList()) << Tool("pdfinfo", {pdf});
+}
+
+// Print to File on a full disk (a limit on the size of the files the
+// program writes, which holds for root too) keeps the old file whole.
+TEST_F(MacroE2E, PrintToFileOnAFullDiskKeepsTheOldFile) {
+    lines = {"{PRINTFILE \"%HOME%/sheet.prn\",A1..A8000}", "{LET D1,1}{FILESAVE}"};
+    names = {{"\\A", 0}};
+    numberRows = 8000;
+    korvel.setChildProcessModifier([] {
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 32 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+    StartProgram(QStringLiteral("krvfull"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString prn = home + QStringLiteral("/sheet.prn");
+    {
+        QFile old(prn);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old rows\n");
+    }
+    PressWithCtrl('a');
+    // The message, then the macro stops: nothing was saved.
+    ASSERT_TRUE(WaitUntil([&] { return Shown("KORVEL").size() == 2; }));
+    QThread::msleep(1000);
+    EXPECT_EQ(ReadHomeFile("sheet.prn"), QByteArray("the old rows\n"));
+    EXPECT_EQ(HomeFiles().filter(QStringLiteral("sheet.prn")), QStringList{QStringLiteral("sheet.prn")});
 }
 
 } // namespace

@@ -235,20 +235,24 @@ TEST_F(PrintDialogTest, WithNoPrinterInstalledAPdfFilePrinterIsOffered) {
     EXPECT_TRUE(PrinterChoice.isEmpty());
     EXPECT_EQ(fresh.Printer.outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(&CurrentPrinter(), &fresh.Printer);
-    // Printing asks where the PDF goes.
+    // Every print asks where its PDF goes.
     Block(3, 2);
-    fresh.SaveDialog = [this](const std::string& filter, const std::string&, std::string& name) {
-        asked.push_back(filter);
-        name = Path("asked.pdf");
+    const auto asker = AskPdfFileName;
+    AskPdfFileName = [this](std::string& name) {
+        asked.push_back(name);
+        name = Path("asked" + std::to_string(asked.size()) + ".pdf");
         return true;
     };
     fresh.FirstActivation = true;
     fresh.show();
     QApplication::processEvents();
     fresh.btn1Click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "PDF (*.pdf)|*.pdf");
-    EXPECT_EQ(PdfPages("asked.pdf"), 1);
+    fresh.btn1Click();
+    AskPdfFileName = asker;
+    EXPECT_EQ(asked, std::vector<std::string>(2, ""));
+    EXPECT_EQ(PdfPages("asked1.pdf"), 1);
+    EXPECT_EQ(PdfPages("asked2.pdf"), 1);
+    EXPECT_TRUE(fresh.Printer.outputFileName().isEmpty());
 }
 
 TEST_F(PrintDialogTest, EscapeBeepsAndHides) {

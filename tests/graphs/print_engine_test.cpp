@@ -1,12 +1,16 @@
 // The print engine: the page layout's numbers, page counts, column bands,
 // forced breaks and border rows, what reaches a PDF file, the text file, and
 // refusals of bad input.
+#include <QDir>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 
 #include "engine/values/date_time.h"
 #include "engine/values/row_text.h"
@@ -28,6 +32,21 @@ int ColsWidth(int c1, int c2) {
     int w = 0;
     for (int c = c1; c <= c2; ++c) w += ActiveSheet()->ActivePane()->ColWidth(c);
     return ScaleByPrintPercent(w);
+}
+
+// act() on the abort form shown, once, at the first turn of the event loop
+// at which ready() holds.
+void OnAbortForm(QTimer& timer, const std::function<bool()>& ready, const std::function<void(TAbortForm&)>& act) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, ready, act] {
+        if (!ready()) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
+                timer.stop();
+                act(*f);
+            }
+    });
+    timer.start();
 }
 
 // Every page's rows follow on from the last page's without a gap and fit the body.
@@ -126,6 +145,34 @@ TEST_F(PrintEngineTest, BarLabelsHideTheirRowAndBarColonsBreakThePage) {
     EXPECT_EQ(PageSpans[0].lastRow, 8);
     EXPECT_EQ(PageSpans[1].firstRow, 11);
     EXPECT_EQ(PageSpans[1].lastRow, 29);
+}
+
+// The first cell of the range decides for the whole row: in every column
+// band, border columns included, the "|" row is hidden and "|::" breaks.
+TEST_F(PrintEngineTest, BarLabelsHideAndBreakInEveryColumnBand) {
+    Block(10, 40);
+    Put("|hidden", 3, 2);
+    Put("|::", 5, 2);
+    ActiveSettings.ranges[RngBorderCols] = Rng(0, 0, 1, 0);
+    ActiveSettings.ranges[RngPrint] = Rng(2, 0, 39, 9);
+    const int pages = PrintSheetRange(true);
+    ASSERT_GE(pages, 6);
+    ASSERT_EQ(int(PageSpans.size()), pages);
+    ASSERT_EQ(pages % 2, 0);
+    for (size_t i = 0; i < PageSpans.size(); i += 2) {
+        EXPECT_EQ(PageSpans[i].firstRow, 0) << i;
+        EXPECT_EQ(PageSpans[i].lastRow, 4) << i;
+        EXPECT_EQ(PageSpans[i + 1].firstRow, 6) << i;
+        EXPECT_EQ(PageSpans[i + 1].lastRow, 9) << i;
+        EXPECT_EQ(PageSpans[i + 1].firstCol, PageSpans[i].firstCol) << i;
+    }
+    const std::vector<std::string> text = PdfText("out.pdf");
+    ASSERT_EQ(int(text.size()), pages);
+    for (size_t i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(text[i].find("R4C"), std::string::npos) << i << text[i];
+        EXPECT_EQ(text[i].find("R6C"), std::string::npos) << i << text[i];
+        EXPECT_NE(text[i].find(i % 2 ? "R7C1 " : "R5C1 "), std::string::npos) << i << text[i];
+    }
 }
 
 TEST_F(PrintEngineTest, BorderRowsRepeatOnEveryPageAndShortenTheBody) {
@@ -332,24 +379,32 @@ TEST_F(PrintEngineTest, TheAbortFormShowsProgressAndItsButtonEndsTheJob) {
     QString gaugeText;
     // Pressed once the first row is laid out.
     QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (PrintState.PrintLine < 1) return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TAbortForm*>(w); f && f->isVisible()) {
-                shownName = f->Label4->text();
-                gaugeText = f->Label1->text();
-                f->BitBtn1->click();
-                press.stop();
-            }
+    OnAbortForm(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
+        shownName = f.Label4->text();
+        gaugeText = f.Label1->text();
+        f.BitBtn1->click();
     });
-    press.start();
     const int pages = PrintSheetRange(false);
     EXPECT_TRUE(PrintAbort);
     EXPECT_EQ(pages, 1); // ended before the next row
     EXPECT_EQ(shownName, QStringLiteral("Office PDF"));
     EXPECT_EQ(gaugeText, QStringLiteral("Page: 1"));
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<TAbortForm*>(w), nullptr);
+}
+
+// The button is the form's cancel button: Escape presses it, and the form
+// stays up until the job has ended.
+TEST_F(PrintEngineTest, EscapeOnTheAbortFormAbortsTheJob) {
+    Block(400, 2);
+    bool shownAfter = false;
+    QTimer press;
+    OnAbortForm(press, [] { return PrintState.PrintLine >= 1; }, [&](TAbortForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        shownAfter = f.isVisible();
+    });
+    EXPECT_EQ(PrintSheetRange(false), 1);
+    EXPECT_TRUE(PrintAbort);
+    EXPECT_TRUE(shownAfter);
 }
 
 TEST_F(PrintEngineTest, AMissingPrinterIsReportedNotHungOn) {
@@ -420,20 +475,155 @@ TEST_F(PrintEngineTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(host.errors[0], "Error:Cannot write " + file + ": 0 of 3 rows written");
 }
 
-// The PDF file printer asks for its file once; a cancelled question prints nothing.
-TEST_F(PrintEngineTest, APdfPrinterWithoutAFileAsksForItOnce) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString());
+// A write that fails half-way (a full disk; here a limit on the size of the
+// files the process writes, which holds for root too) leaves the old file
+// whole and nothing beside it.
+TEST_F(PrintEngineTest, PrintToFileOnAFullDiskLeavesTheOldFileWhole) {
+    const std::string file = Path("sheet.prn");
+    {
+        std::ofstream old(file);
+        old << "the old rows\n";
+    }
+    for (int r = 0; r < 500; ++r) Put("row " + std::to_string(r + 1) + " of the new file", r, 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = PrintRangeToFile(file, Rng(0, 0, 0, 499));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(written);
+    EXPECT_NE(CalcError, 0);
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"the old rows"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.prn")});
+    EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + file + ": 0 of 500 rows written"});
+    // With room again the new rows replace the old.
+    EXPECT_TRUE(PrintRangeToFile(file, Rng(0, 0, 0, 499)));
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines[499].substr(0, 8), "row 500 ");
+}
+
+// The PDF file printer: a PDF printer without a file of its own.
+class PdfFilePrinterTest : public PrintTest {
+protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        printer->setOutputFileName(QString());
+        printer->setPageOrientation(QPageLayout::Landscape);
+        ASSERT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+        asker = AskPdfFileName;
+        // Each answer in turn; Cancel for a cancelled question.
+        AskPdfFileName = [this](std::string& name) {
+            ++asked;
+            if (answers.empty() || answers.front() == Cancel) return false;
+            name = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
+    }
+    void TearDown() override {
+        AskPdfFileName = asker;
+        PrintTest::TearDown();
+    }
+    // The printer as it was before the job: idle, without a file, with its page.
+    void ExpectReadyForTheNextJob() {
+        EXPECT_EQ(printer->printerState(), QPrinter::Idle);
+        EXPECT_TRUE(printer->outputFileName().isEmpty());
+        EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+    }
+    QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    static constexpr const char* Cancel = "<cancel>";
+    std::function<bool(std::string&)> asker;
+    std::vector<std::string> answers;
     int asked = 0;
-    EXPECT_FALSE(ChoosePdfFile(printer, [&](std::string&) { return ++asked, false; }));
-    EXPECT_FALSE(ChoosePdfFile(printer, [&](std::string& name) { return ++asked, name.clear(), true; }));
-    EXPECT_TRUE(printer.outputFileName().isEmpty());
-    EXPECT_TRUE(ChoosePdfFile(printer, [&](std::string& name) { return ++asked, name = "/tmp/chosen.pdf", true; }));
-    EXPECT_EQ(printer.outputFileName(), QStringLiteral("/tmp/chosen.pdf"));
-    EXPECT_TRUE(ChoosePdfFile(printer, [&](std::string&) { return ++asked, false; }));
-    EXPECT_EQ(asked, 3);
-    EXPECT_FALSE(ChoosePdfFile(printer, nullptr) && printer.outputFileName().isEmpty());
+};
+
+// Every job asks where its PDF goes, whichever command prints.
+TEST_F(PdfFilePrinterTest, EveryJobAsksForItsFile) {
+    Block(3, 2);
+    const struct {
+        const char* what;
+        std::function<void()> print;
+    } cases[] = {
+        {"the used area", [] { PrintSheetRange(false); }},
+        {"the print range", [] { PrintSheetRange(true); }},
+        {"one page", [] { PrintSinglePage(0, 1); }},
+        {"the current graph", [] { PrintNamedGraph(0); }},
+        {"a graph on one page", [] { PrintGraph(50, 50, 50, 50, 100); }},
+        {"the graph window's Quick Print", [] { TGraphView().QuickPrint(); }},
+    };
+    ActiveSettings.ranges[RngPrint] = Rng(0, 0, 1, 2);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = "job" + std::to_string(++n) + ".pdf";
+        answers = {Path(file)};
+        c.print();
+        EXPECT_EQ(asked, n) << c.what;
+        EXPECT_EQ(PdfPages(file), 1) << c.what;
+        EXPECT_NE(PdfInfo(file).find("792 x 612"), std::string::npos) << c.what;
+        ExpectReadyForTheNextJob();
+    }
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(Files().size(), std::size(cases)); // no temporary file is left
+}
+
+// A cancelled question prints nothing and says nothing; the printer is left
+// ready, so the next print works.
+TEST_F(PdfFilePrinterTest, ACancelledOrEmptyAnswerPrintsNothingAndTheNextPrintWorks) {
+    Block(3, 2);
+    for (const std::string answer : {Cancel, ""}) {
+        answers = {answer};
+        PrintSheetRange(false);
+        PrintGraph(50, 50, 50, 50, 100);
+        ExpectReadyForTheNextJob();
+    }
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_TRUE(host.errors.empty());
+    answers = {Path("after.pdf")};
+    PrintSheetRange(false);
+    EXPECT_EQ(PdfPages("after.pdf"), 1);
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// A file that cannot be written says so, and the next job writes its file.
+TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenSaysSoAndTheNextJobWorks) {
+    Block(3, 2);
+    answers = {Path("no/such/dir/out.pdf"), Path("no/such/dir/graph.pdf"), Path("good.pdf")};
+    PrintSheetRange(false);
+    PrintGraph(50, 50, 50, 50, 100);
+    ExpectReadyForTheNextJob();
+    EXPECT_EQ(host.errors, std::vector<std::string>(2, "Error:The printer could not start: nothing was printed"));
+    PrintNamedGraph(0);
+    EXPECT_EQ(PdfPages("good.pdf"), 1);
+    EXPECT_EQ(host.errors.size(), 2u);
+}
+
+// An aborted job leaves no partial PDF, and the file it was to replace stays whole.
+TEST_F(PdfFilePrinterTest, AnAbortedJobKeepsTheOldFileAndNoPartOfTheNew) {
+    Block(3, 2);
+    answers = {Path("report.pdf")};
+    PrintSheetRange(false);
+    ASSERT_EQ(PdfPages("report.pdf"), 1);
+    QFile old(QString::fromStdString(Path("report.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+
+    Block(400, 2);
+    QTimer press;
+    OnAbortForm(press, [] { return PrintState.PrintPage >= 3; }, [](TAbortForm& f) { f.BitBtn1->click(); });
+    answers = {Path("report.pdf")};
+    EXPECT_EQ(PrintSheetRange(false), 3);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("report.pdf")});
+    ExpectReadyForTheNextJob();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The run loop: macros down a column of cells, subroutines, branches, loops,
 // conditions, LET, the interpreter's errors, and the mends of the stacks.
+#include <QImage>
 #include <QTimer>
 
 #include "macros/macro_keywords.h"
@@ -356,6 +357,37 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
     // With no macro running the button arms step mode for the next one.
     form->sPsTEPClick();
     EXPECT_TRUE(MacroStepMode);
+}
+
+// Each step is painted before the interpreter waits for the next: the cell
+// a step wrote shows ink in the pane at the following pause.
+TEST_F(RunLoopTest, StepModeShowsWhatEachStepDidBeforeTheNext) {
+    Put("A1", "{LET C1,888888}");
+    Put("A2", "{LET C2,777777}");
+    Put("A3", "{BEEP}");
+    TGrid* pane = FocusPane();
+    ASSERT_NE(pane, nullptr);
+    auto inked = [pane](int row, int col) {
+        const QImage& img = pane->GetCellPanel()->Backing();
+        const TRect r = pane->CellRect(row, col);
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) dark += qGray(img.pixel(x, y)) < 128;
+        return dark > 10;
+    };
+    MacroStepMode = true;
+    std::vector<std::pair<bool, bool>> shown; // C1, C2 at each pause
+    QTimer stepper;
+    stepper.setInterval(0);
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (!StepPause) return;
+        shown.emplace_back(inked(0, 2), inked(1, 2));
+        form->sPsTEPClick();
+    });
+    stepper.start();
+    Run("A1");
+    stepper.stop();
+    EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{false, false}, {true, false}, {true, true}}));
 }
 
 } // namespace

@@ -51,6 +51,34 @@ TEST(VirtualKeys, PressesCarryTheShiftStateAndTheTypedCharacter) {
     EXPECT_EQ(Press(Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9))).ch, 0xE9);
 }
 
+// Ctrl+Break as Qt names it, and as X sends it: the keysym Break (0xff6b),
+// for which Qt gives no key of its own.
+TEST(VirtualKeys, ControlBreakArrivesAsQtsPauseAndAsTheKeysymXSends) {
+    struct Case {
+        int qt;
+        quint32 keysym;
+        Qt::KeyboardModifiers mods;
+        int vk;
+        int ch;
+    } cases[] = {
+        {Qt::Key_Pause, 0xff13, Qt::ControlModifier, VK_CANCEL, 3},
+        {0, 0xff6b, Qt::ControlModifier, VK_CANCEL, 3},
+        {Qt::Key_unknown, 0xff6b, Qt::ControlModifier, VK_CANCEL, 3},
+        {Qt::Key_Pause, 0xff13, Qt::NoModifier, VK_PAUSE, -1},
+        // Another key Qt does not know stays unknown.
+        {0, 0xff6a, Qt::ControlModifier, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent press(QEvent::KeyPress, c.qt, c.mods, 110, c.keysym, 4);
+        const TKeyStroke k = TranslateKeyPress(press);
+        EXPECT_EQ(k.vk, c.vk) << std::hex << c.keysym;
+        EXPECT_EQ(k.ch, c.ch) << std::hex << c.keysym;
+        EXPECT_EQ(k.shift & ssCtrl, c.mods & Qt::ControlModifier ? ssCtrl : 0u) << std::hex << c.keysym;
+        const QKeyEvent release(QEvent::KeyRelease, c.qt, c.mods, 110, c.keysym, 4);
+        EXPECT_EQ(TranslateKeyRelease(release).vk, c.vk) << std::hex << c.keysym;
+    }
+}
+
 TEST(VirtualKeys, AModifierCountsAsHeldWhilePressedNotAfterRelease) {
     EXPECT_EQ(Press(Qt::Key_Shift).shift, ssShift);
     EXPECT_EQ(Press(Qt::Key_Control).shift, ssCtrl);
