@@ -151,6 +151,8 @@ TGraphView::~TGraphView() {
 }
 
 void TGraphView::ShowGraph() {
+    // The record, the index or the type may have changed since the last show.
+    Pbox1->Invalidate();
     show();
     raise();
     activateWindow();
