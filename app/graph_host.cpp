@@ -18,8 +18,8 @@ public:
             Form1->ShowGraphDialog(code);
             return;
         }
-        // The graph window may be modal (a macro's view): the dialog it waits
-        // for must take the input from it.
+        // The graph window waits for this dialog: the dialog takes the input
+        // from it, also when a macro's view holds the window modal.
         TGrange& dialog = GraphDialog(Form1);
         const Qt::WindowModality was = dialog.windowModality();
         dialog.setWindowModality(Qt::ApplicationModal);
