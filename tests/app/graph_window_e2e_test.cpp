@@ -62,55 +62,32 @@ protected:
         return out;
     }
     // The main window: the one with the keyboard once the program is up.
-    void NoteMainWindow() {
-        main = Xdo({QStringLiteral("getwindowfocus")});
-        while (!main.empty() && main.back() == '\n') main.pop_back();
-    }
+    void NoteMainWindow() { main = FocusedWindowId(); }
     // Waits for a mapped window of the program other than the main window.
     bool WaitForGraphWindow(TWindow& graph) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
+        return WaitUntil([&] {
             for (const TWindow& w : Windows())
                 if (w.id != main) {
                     graph = w;
                     return true;
                 }
-            QThread::msleep(200);
-        }
-        return false;
+            return false;
+        });
     }
     bool WaitUntilGone(const TWindow& graph) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            bool mapped = false;
-            for (const TWindow& w : Windows()) mapped = mapped || w.id == graph.id;
-            if (!mapped) return true;
-            QThread::msleep(200);
-        }
-        return false;
+        return WaitUntil([&] {
+            for (const TWindow& w : Windows())
+                if (w.id == graph.id) return false;
+            return true;
+        });
     }
-    // Waits until the window with the keyboard has a title holding the text.
-    bool WaitForFocus(const std::string& title) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (FocusedWindowName().find(title) != std::string::npos) return true;
-            QThread::msleep(200);
-        }
-        return false;
+    std::string FocusedWindowId() {
+        std::string id = Xdo({QStringLiteral("getwindowfocus")});
+        while (!id.empty() && id.back() == '\n') id.pop_back();
+        return id;
     }
     bool WaitForFocusOn(const TWindow& w) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            std::string id = Xdo({QStringLiteral("getwindowfocus")});
-            while (!id.empty() && id.back() == '\n') id.pop_back();
-            if (id == w.id) return true;
-            QThread::msleep(200);
-        }
-        return false;
+        return WaitUntil([&] { return FocusedWindowId() == w.id; });
     }
     void Click(const TWindow& w, int x, int y, const char* button, bool shift = false) {
         QStringList args{QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(w.id),
@@ -144,16 +121,13 @@ protected:
                     file, other, QString::number(r), QString::number(g), QString::number(b)});
     }
     static bool WaitForFile(const QString& path) {
-        QElapsedTimer t;
-        t.start();
         qint64 size = -1;
-        while (t.elapsed() < 15000) {
+        return WaitUntil([&] {
             const qint64 now = QFileInfo(path).size();
-            if (now > 0 && now == size) return true;
+            const bool settled = now > 0 && now == size;
             size = now;
-            QThread::msleep(300);
-        }
-        return false;
+            return settled;
+        });
     }
 
     std::vector<std::string> lines;

@@ -71,16 +71,6 @@ protected:
         QFile in(home + QLatin1Char('/') + QLatin1String(file));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-    // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (FocusedWindowName().find(title) != std::string::npos) return true;
-            QThread::msleep(200);
-        }
-        return false;
-    }
     static std::string Tool(const char* program, const QStringList& args) {
         QProcess p;
         p.start(QLatin1String(program), args);
