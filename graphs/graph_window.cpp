@@ -168,6 +168,13 @@ void TGraphView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
 }
 
+void TGraphView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    // The keyboard goes back to the window this one was shown over, as it
+    // does when a dialog closes; without a window manager nobody else gives it.
+    if (parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
+}
+
 void TGraphView::resizeEvent(QResizeEvent* e) {
     Pbox1->SetBounds(0, 0, width(), height());
     QWidget::resizeEvent(e);

@@ -192,9 +192,10 @@ TEST_F(GraphWindowE2E, ThePopupAndShiftClickOpenTheDialogAndSaveToBitmapWritesTh
     EXPECT_EQ(f[3].toInt(), graph.w * graph.h) << "pixels unlike the window's";
     EXPECT_GT(f[4].toInt(), graph.w * graph.h / 20) << "no bars";
 
-    // A key closes the window and the macro goes on.
+    // A key closes the window and the keyboard is the main window's again.
     Press(XK_Escape);
     EXPECT_TRUE(WaitUntilGone(graph));
+    EXPECT_TRUE(WaitForFocusOn(TWindow{main})) << FocusedWindowId();
 }
 
 TEST_F(GraphWindowE2E, EveryShowDrawsTheGraphAsItIsThenAndCopiesIt) {
