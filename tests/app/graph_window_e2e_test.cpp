@@ -178,6 +178,9 @@ TEST_F(GraphWindowE2E, ThePopupAndShiftClickOpenTheDialogAndSaveToBitmapWritesTh
     Type(bmp.toStdString());
     Press(XK_Return);
     ASSERT_TRUE(WaitForFile(bmp));
+    // The main window's caption says what was saved.
+    EXPECT_EQ(Xdo({QStringLiteral("getwindowname"), QString::fromStdString(main)}),
+              "Saving " + bmp.toStdString() + "\n");
     ASSERT_TRUE(WaitForFocusOn(graph));
     QThread::msleep(500);
     const QString shot = home + QStringLiteral("/shot.png");
