@@ -1,13 +1,12 @@
 // The graph window of the real program on a virtual X display, shown by a
-// macro's {GRAPHVIEW}: it takes the keyboard, its popup menu opens the pages
-// of the graph settings dialog, Shift+click on the title opens the Headings
-// page, Save to Bitmap writes the picture the window shows, and every show
-// draws the graph as it is then. Outside tools do the checking: xdotool
-// finds and clicks the window, python3-PIL reads the bitmap and the screen,
-// xclip the clipboard.
+// macro's {GRAPHVIEW}: it takes the keyboard (and gives it back when it
+// closes), its popup menu opens the pages of the graph settings dialog,
+// Shift+click on the title opens the Headings page, Save to Bitmap writes the
+// picture the window shows, and every show draws the graph as it is then.
+// Outside tools do the checking: xdotool finds and clicks the window,
+// python3-PIL reads the bitmap and the screen, xclip the clipboard.
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include "tests/app/macro_sheet.h"
 #include "tests/app/x_session.h"
