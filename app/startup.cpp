@@ -12,6 +12,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/graph_host.h"
 #include "app/main_host.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
@@ -103,6 +104,7 @@ void StopInstanceMessage() { InstanceServer.reset(); }
 void InitUnits() {
     SetEngineHost(&MainHost());
     SetClipboardPort(&MainHost());
+    SetGraphHost(&MainGraphHost());
     RegisterSheetClipboardFormat();
     InitEngine();
     InitWorksheetFiles();

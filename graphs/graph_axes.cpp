@@ -50,6 +50,30 @@ void DottedColumn(TCanvas& canvas, int x, int y1, int y2) {
     for (int y = std::max(y1, 0) | 1; y <= std::min(y2, canvas.Height()); y += 2) canvas.SetPixel(x, y, clBlack);
 }
 
+// The decimals a number format shows; 0 for the formats without them.
+int FormatDecimals(TFormatCode format) {
+    const int type = (format >> 4) & 7, low = format & 15;
+    switch (type) {
+    case 0: case 1: case 5: return low;
+    case 2: return low & 8 ? 0 : low & 7;
+    case 3: case 4: return low & 7;
+    default: return 0;
+    }
+}
+
+// A Y scale label in the axis's format.
+void YScaleLabel(TCanvas& canvas, double v, int mode, std::string& label) {
+    const TGraphState& g = GraphState;
+    const TGraphRec& gr = CurGraph;
+    // The room beside the plot on the label's side.
+    const int room = mode == 1 ? g.PlotLeft - g.Lift3D : g.GraphW - g.PlotRight - g.Lift3D;
+    FormatValue(2, gr.YFormat, label, v);
+    // Too wide for the room (1e300 in a fixed format): the scientific form,
+    // with as many of the format's decimals as fit.
+    for (int d = std::min(FormatDecimals(gr.YFormat), 15); canvas.TextWidth(label + " ") > room && d >= 0; --d)
+        FormatValue(2, TFormatCode(0x10 + d), label, v);
+}
+
 } // namespace
 
 void CellLabelText(PoolRef cell, bool ownFormat, std::string& s) {
@@ -111,25 +135,36 @@ void DrawYAxis(TCanvas& canvas, int tickLen, int mode) {
     double v = g.YMax;
     std::string label;
     const int divisions = gr.YDivisions;
+    // Labels and ticks on a pixel row already drawn would only draw it again.
+    int lastLabelY = INT_MIN, lastTickY = INT_MIN, lastTickLen = 0;
+    auto tick = [&](int y, int len) {
+        if (y == lastTickY && len == lastTickLen) return;
+        DrawYGridLine(canvas, y, len);
+        lastTickY = y;
+        lastTickLen = len;
+    };
     for (int i = 0; i <= gr.YStep; ++i) {
         const int y = g.PlotTop + MappedY(v);
-        FormatValue(2, gr.YFormat, label, v);
-        const int x = mode == 1 ? g.PlotLeft - canvas.TextWidth(label + " ") - g.Lift3D
-                                : canvas.TextWidth(std::string_view(" ")) + g.PlotRight + g.Lift3D;
-        DrawTextAt(canvas, label, x, y + half);
-        if (!label.empty()) AddHitRegion(14, TextRect);
-        DrawYGridLine(canvas, y, t);
+        if (y != lastLabelY) {
+            YScaleLabel(canvas, v, mode, label);
+            const int x = mode == 1 ? g.PlotLeft - canvas.TextWidth(label + " ") - g.Lift3D
+                                    : canvas.TextWidth(std::string_view(" ")) + g.PlotRight + g.Lift3D;
+            DrawTextAt(canvas, label, x, y + half);
+            if (!label.empty()) AddHitRegion(14, TextRect);
+            lastLabelY = y;
+        }
+        tick(y, t);
         if (i < gr.YStep && (g.YLog || divisions >= 1)) {
             if (g.YLog) {
                 Use3DOffset();
                 DrawLine3D(canvas, g.PlotLeft, y, g.PlotRight, y);
                 Clear3DOffset();
                 v = v / step;
-                for (int j = 2; j <= 10; ++j) DrawYGridLine(canvas, g.PlotTop + MappedY(j * v), t / 2);
+                for (int j = 2; j <= 10; ++j) tick(g.PlotTop + MappedY(j * v), t / 2);
             } else {
                 NoGrid = (gr.Options & 64) == 0;
                 for (int j = 1; j <= divisions; ++j)
-                    DrawYGridLine(canvas, g.PlotTop + MappedY(v - step + j * (step / divisions)), t / 2);
+                    tick(g.PlotTop + MappedY(v - step + j * (step / divisions)), t / 2);
                 NoGrid = false;
                 v = v - step;
             }
@@ -168,13 +203,16 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
     canvas.SetPen({clBlack});
     g.TickLen = tickLen;
     double step, v;
-    int64_t n;
+    int64_t n, stride = 1;
     if (!g.NumericX) {
         step = 1;
         // Category bands: at most the cells of a whole sheet.
         const double bands = std::clamp(g.XMax - g.XMin, 0.0, double(MaxRows) * MaxCols);
         n = int64_t(std::nearbyint(bands)) - 1;
         v = 1.5;
+        // More bands than pixels: one band in stride per pixel column.
+        const int64_t columns = std::max(g.PlotW, 1);
+        stride = (n + columns) / columns;
     } else {
         step = LabelStep(g.XSpan, gr.XStep, g.XLog);
         n = gr.XStep;
@@ -185,35 +223,44 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
     SetGraphFont(canvas, 5);
     std::string label;
     const int divisions = gr.XDivisions;
-    int lastX = INT_MIN, lastRow = -1;
-    for (int64_t i = 0; i <= n; ++i) {
-        const int x = g.PlotLeft + MappedX(v);
-        // Bands narrower than a pixel: a tick drawn again changes nothing.
-        if (x != lastX || int(i % g.LabelRows) != lastRow) DrawXGridLine(canvas, x, int(i % g.LabelRows));
+    // Ticks and labels at a pixel already drawn would only draw it again.
+    int lastX = INT_MIN, lastRow = -1, lastTickLen = 0, lastLabelX[2] = {INT_MIN, INT_MIN};
+    auto tick = [&](int x, int row) {
+        if (x == lastX && row == lastRow && g.TickLen == lastTickLen) return;
+        DrawXGridLine(canvas, x, row);
         lastX = x;
-        lastRow = int(i % g.LabelRows);
-        if (!g.NumericX) {
-            label.clear();
-            if (hasX && i < xr.Cells())
-                CellLabelText(FindCell(xr.row1 + int(i % xr.Rows()), xr.col1 + int(i / xr.Rows())), false, label);
-        } else {
-            FormatValue(7, gr.XFormat, label, v);
-            RemoveSpaces(label);
-        }
-        if (withLabels && !label.empty()) {
-            DrawCentredText(canvas, x, int(i % g.LabelRows) * CurFontH + g.PlotBottom + tickLen + g.Lift3D, label);
-            AddHitRegion(13, TextRect);
+        lastRow = row;
+        lastTickLen = g.TickLen;
+    };
+    for (int64_t i = 0; i <= n; i += stride) {
+        if (!g.NumericX) v = 1.5 + double(i);
+        const int x = g.PlotLeft + MappedX(v);
+        const int row = int(i % g.LabelRows);
+        tick(x, row);
+        if (x != lastLabelX[row]) {
+            if (!g.NumericX) {
+                label.clear();
+                if (hasX && i < xr.Cells())
+                    CellLabelText(FindCell(xr.row1 + int(i % xr.Rows()), xr.col1 + int(i / xr.Rows())), false, label);
+            } else {
+                FormatValue(7, gr.XFormat, label, v);
+                RemoveSpaces(label);
+            }
+            if (withLabels && !label.empty()) {
+                DrawCentredText(canvas, x, row * CurFontH + g.PlotBottom + tickLen + g.Lift3D, label);
+                AddHitRegion(13, TextRect);
+                lastLabelX[row] = x;
+            }
         }
         if (g.NumericX && i < n && (g.XLog || divisions >= 1)) {
             g.TickLen = tickLen / 2;
             if (g.XLog) {
                 canvas.Line(x, g.PlotTop, x, g.PlotBottom);
-                for (int j = 2; j <= 10; ++j) DrawXGridLine(canvas, g.PlotLeft + MappedX(j * v), int(i % g.LabelRows));
+                for (int j = 2; j <= 10; ++j) tick(g.PlotLeft + MappedX(j * v), row);
                 v = v * step;
             } else {
                 NoGrid = (gr.Options & 64) == 0;
-                for (int j = 1; j <= divisions; ++j)
-                    DrawXGridLine(canvas, g.PlotLeft + MappedX(v + j * (step / divisions)), int(i % g.LabelRows));
+                for (int j = 1; j <= divisions; ++j) tick(g.PlotLeft + MappedX(v + j * (step / divisions)), row);
                 NoGrid = false;
                 v = v + step;
             }

@@ -7,6 +7,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/values/value_format.h"
+#include "graphs/graph_pies.h"
 #include "graphs/graph_primitives.h"
 #include "platform/canvas.h"
 #include "sheetview/worksheet_window.h"
@@ -155,7 +156,7 @@ void ComputeScales() {
             g.YMin = 0;
         }
         if (first) {
-            g.PieTotal = sum;
+            g.PieTotal = g.WithAxes ? sum : PieShareTotal(xr, sr);
             g.YMax = mx;
             g.YMin = mn;
             first = false;
@@ -167,6 +168,11 @@ void ComputeScales() {
     if (g.Stacked) {
         g.YMax = sumMax;
         g.YMin = sumMin;
+    }
+    // Bars and areas are lengths from 0: a scale without 0 would misstate them.
+    if ((g.BarType || type == 8) && !g.YLog) {
+        g.YMin = std::min(g.YMin, 0.0);
+        g.YMax = std::max(g.YMax, 0.0);
     }
     if (gr.YManual) {
         g.YMax = gr.YHigh;

@@ -84,6 +84,19 @@ void VisibleFace(TCanvas& canvas, const std::vector<TPoint>& face) {
 
 } // namespace
 
+double PieShareTotal(const TGraphRange& xr, const TGraphRange& sr) {
+    double total = 0;
+    int64_t n = 0;
+    for (int col = xr.col1; col <= xr.col2; ++col)
+        for (int row = xr.row1; row <= xr.row2; ++row, ++n) {
+            int srow = 0, scol = 0;
+            if (!FindCell(row, col) || !SeriesPosition(sr, xr.Rows(), n, srow, scol)) continue;
+            const PoolRef sc = FindCell(srow, scol);
+            if (sc && IsValueCell(sc) && CellNumber(sc) > 0) total += CellNumber(sc);
+        }
+    return total;
+}
+
 void DrawSliceLabel(TCanvas& canvas, int x, int y, int cx, int cy) {
     canvas.SetBrush(TBrush::Clear());
     std::string text, value;

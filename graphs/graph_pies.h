@@ -21,6 +21,12 @@ struct TPieSlice {
 extern double SliceEnd;
 extern std::vector<TPieSlice> PieSlices;
 
+struct TGraphRange;
+
+// The pie total: the values the walk draws as slices (numbers above 0 at the
+// positions of X cells), so that the shares of the slices add up to the whole.
+double PieShareTotal(const TGraphRange& xr, const TGraphRange& sr);
+
 // The plotters of a point of series 1..3 of a pie (types 2, 14, 15).
 void PlotPieSlice(TCanvas& canvas);
 void Plot3DPieSlice(TCanvas& canvas);

@@ -20,6 +20,14 @@ namespace krv {
 
 TSeriesWalk Walk;
 
+bool SeriesPosition(const TGraphRange& sr, int xRows, int64_t n, int& row, int& col) {
+    const int64_t r = sr.row1 + n % xRows, c = sr.col1 + n / xRows;
+    if (r > sr.row2 || c > sr.col2) return false;
+    row = int(r);
+    col = int(c);
+    return true;
+}
+
 int32_t PointLevelAt(int i) { return i >= 0 && i < MaxPointLevels ? Walk.PointLevel[i] : 1; }
 void SetPointLevel(int i, int32_t v) {
     if (i >= 0 && i < MaxPointLevels) Walk.PointLevel[i] = v;
@@ -539,11 +547,11 @@ void WalkSeries(TCanvas& canvas, int s, const TGraphRange& xr, const TGraphRange
                     DrawContourCell(canvas, xr.row1, xr.col1, xr.row2, xr.col2, row, col);
                 continue;
             }
-            const int64_t srow = sr.row1 + n % h, scol = sr.col1 + n / h;
-            if (srow > sr.row2 || scol > sr.col2) continue;
+            int srow = 0, scol = 0;
+            if (!SeriesPosition(sr, h, n, srow, scol)) continue;
             w.LastPoint = n == lastCell;
             w.CurXValue += 1;
-            const PoolRef sc = FindCell(int(srow), int(scol));
+            const PoolRef sc = FindCell(srow, scol);
             if (!g.EmptyPlot && sc && IsValueCell(sc) && PlotPoint(canvas, s, xc, sc)) {
                 w.PrevPoint = w.CurPoint;
                 w.PenUp = false;

@@ -9,6 +9,8 @@
 
 namespace krv {
 
+struct TGraphRange;
+
 constexpr int MaxPointLevels = 500;
 constexpr size_t MaxAreaPoints = 500;
 constexpr size_t MaxDataLabels = 1000;
@@ -54,6 +56,9 @@ struct TSeriesWalk {
 
 extern TSeriesWalk Walk;
 
+// The series cell that goes with the n-th position of an X range xRows
+// high (counted down each column); false when it lies past the series range.
+bool SeriesPosition(const TGraphRange& sr, int xRows, int64_t n, int& row, int& col);
 // Reads of an index past the table give 1; writes there are ignored.
 int32_t PointLevelAt(int i);
 void SetPointLevel(int i, int32_t v);

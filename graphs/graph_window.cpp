@@ -153,6 +153,8 @@ TGraphView::~TGraphView() {
 }
 
 void TGraphView::ShowGraph() {
+    // The record, the index or the type may have changed since the last show.
+    Pbox1->Invalidate();
     show();
     raise();
     activateWindow();
@@ -166,6 +168,13 @@ void TGraphView::FormShow() { SavedGraph = CurGraph; }
 void TGraphView::showEvent(QShowEvent* e) {
     FormShow();
     QWidget::showEvent(e);
+}
+
+void TGraphView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    // The keyboard goes back to the window this one was shown over, as it
+    // does when a dialog closes; without a window manager nobody else gives it.
+    if (parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
 }
 
 void TGraphView::resizeEvent(QResizeEvent* e) {

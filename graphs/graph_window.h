@@ -121,6 +121,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void PreviewKeyDown(int& key, TShiftState shift) override;
     void PreviewKeyPress(char& ch) override;

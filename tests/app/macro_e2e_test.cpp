@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <utility>
 
+#include "tests/app/macro_sheet.h"
 #include "tests/app/x_session.h"
 
 namespace {
@@ -19,38 +20,6 @@ namespace {
 using namespace krv::test;
 
 using Bytes = QByteArray;
-
-void Put16(Bytes& b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-void Record(Bytes& out, int op, const Bytes& data) {
-    Put16(out, op);
-    Put16(out, int(data.size()));
-    out.append(data);
-}
-Bytes Label(int col, int row, const std::string& text) {
-    Bytes d;
-    d.append(char(0x7F));
-    Put16(d, col);
-    Put16(d, row);
-    d.append(text.c_str(), int(text.size()) + 1);
-    return d;
-}
-Bytes Integer(int col, int row, int value) {
-    Bytes d;
-    d.append(char(0x7F));
-    Put16(d, col);
-    Put16(d, row);
-    Put16(d, value);
-    return d;
-}
-Bytes Name(const std::string& name, int col1, int row1, int col2, int row2) {
-    Bytes d(16, '\0');
-    std::memcpy(d.data(), name.data(), name.size());
-    for (int v : {col1, row1, col2, row2}) Put16(d, v);
-    return d;
-}
 
 // The numbers of the cells of a worksheet file: integers, reals and formula values.
 std::map<std::pair<int, int>, double> Numbers(const Bytes& file) {
@@ -83,16 +52,9 @@ protected:
         for (std::string& line : lines)
             for (size_t at; (at = line.find("%HOME%")) != std::string::npos;)
                 line.replace(at, 6, home.toStdString());
-        Bytes f;
-        Record(f, 0x00, Bytes("\x04\x04", 2));
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].empty()) Record(f, 0x0F, Label(7, int(i), "'" + lines[i]));
-        for (int row = 0; row < numberRows; ++row) Record(f, 0x0D, Integer(0, row, row + 1));
-        for (const auto& [macro, row] : names) Record(f, 0x0B, Name(macro, 7, row, 7, row));
-        Record(f, 0x01, Bytes());
         QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(f);
+        out.write(MacroWorksheet(lines, names, numberRows));
     }
     // Waits until the saved file holds the numbers, or gives up after a while.
     std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
@@ -111,16 +73,6 @@ protected:
     QByteArray ReadHomeFile(const char* file) {
         QFile in(home + QLatin1Char('/') + QLatin1String(file));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (FocusedWindowName().find(title) != std::string::npos) return true;
-            QThread::msleep(200);
-        }
-        return false;
     }
     static std::string Tool(const char* program, const QStringList& args) {
         QProcess p;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <dlfcn.h>
 #include <string>
 #include <cerrno>
@@ -214,6 +215,21 @@ protected:
 
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
+
+    // Polls until done says so, for at most 15 seconds.
+    static bool WaitUntil(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (done()) return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+    // Waits until the window with the keyboard is one whose title holds the text.
+    bool WaitForFocus(const std::string& title) {
+        return WaitUntil([&] { return FocusedWindowName().find(title) != std::string::npos; });
+    }
 
     // The key with Ctrl held down.
     void PressWithCtrl(unsigned long sym) {

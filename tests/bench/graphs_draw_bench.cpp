@@ -1,5 +1,6 @@
 // Drawing every graph type with 8,192 points per series on a 1,600 x 1,000
-// canvas, and repainting the graph window for a 1,000-point line graph.
+// canvas, a damaged record whose X range is the whole sheet, and repainting
+// the graph window for a 1,000-point line graph.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -49,6 +50,22 @@ void BM_DrawGraph(benchmark::State& state) {
     state.counters["regions"] = double(HitRegions.size());
 }
 BENCHMARK(BM_DrawGraph)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
+
+// Type byte 255 over the whole sheet: two million category bands on an axis
+// of some 1,400 pixels.
+void BM_DrawDamagedRecord(benchmark::State& state) {
+    Sheet sheet;
+    test::FillSampleGraph(4, 8192);
+    CurGraph.GraphType = 255;
+    CurGraph.XRange = test::SampleRange(0, 0, 255, 8191);
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    for (auto _ : state) {
+        TCanvas canvas(&image);
+        DrawGraph(canvas, 1600, 1000, -1);
+    }
+    state.counters["regions"] = double(HitRegions.size());
+}
+BENCHMARK(BM_DrawDamagedRecord)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintLineGraphWindow(benchmark::State& state) {
     Sheet sheet;

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(GraphLayoutTest, CategoryBandsRunFromOneToCellsPlusOne) {
     Series({10, 20, 30, 40, 50}, {{1, 2, 3, 4, 5}});
-    Scales(1); // bar
+    Scales(4); // line
     EXPECT_EQ(GraphState.XMin, 1);
     EXPECT_EQ(GraphState.XMax, 6);
     EXPECT_EQ(GraphState.YMin, 1);
@@ -35,6 +35,46 @@ TEST_F(GraphLayoutTest, CategoryBandsRunFromOneToCellsPlusOne) {
     EXPECT_EQ(GraphState.XMin, 10);
     EXPECT_EQ(GraphState.XMax, 50);
     EXPECT_EQ(GraphState.XSpan, 40);
+}
+
+// Bars, stacks and areas are lengths from the axis: the automatic scale
+// reaches 0. Other types, manual and logarithmic scales keep their limits.
+TEST_F(GraphLayoutTest, AutomaticScalesOfLengthsIncludeZero) {
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<std::vector<double>> series;
+        double low, high;
+        bool manual = false, log = false;
+    } cases[] = {
+        {"bar", 1, {{10, 20, 30, 40, 50}}, 0, 50},
+        {"one-point bar", 1, {{7}}, 0, 7},
+        {"negative bars", 1, {{-10, -50}}, -50, 0},
+        {"bars either side of 0", 1, {{-10, 20}}, -10, 20},
+        {"stack", 3, {{3, 6, 9}, {12, 15, 13}}, 0, 24},
+        {"area", 8, {{3, 6, 9}, {12, 15, 13}}, 0, 24},
+        {"3-D bar", 16, {{10, 20}}, 0, 20},
+        {"3-D stack", 17, {{3, 6, 9}, {12, 15, 13}}, 0, 24},
+        {"line", 4, {{10, 20, 30}}, 10, 30},
+        {"XY", 0, {{10, 20, 30}}, 10, 30},
+        {"3-D strip", 11, {{10, 20, 30}}, 10, 30},
+        {"manual bar scale", 1, {{10, 20, 30}}, 5, 60, true},
+        {"logarithmic bars", 1, {{10, 20, 30}}, 10, 100, false, true},
+    };
+    for (const Case& k : cases) {
+        FreeAllCells();
+        ResetGraphSettings();
+        std::vector<double> x(k.series[0].size());
+        for (size_t i = 0; i < x.size(); ++i) x[i] = double(i + 1);
+        Series(x, k.series);
+        CurGraph.YManual = k.manual;
+        CurGraph.YLow = 5;
+        CurGraph.YHigh = 60;
+        CurGraph.AxisFlags = k.log ? 0x40 : 0;
+        Scales(k.type);
+        EXPECT_DOUBLE_EQ(GraphState.YMin, k.low) << k.what;
+        EXPECT_DOUBLE_EQ(GraphState.YMax, k.high) << k.what;
+    }
 }
 
 TEST_F(GraphLayoutTest, LogarithmicLimitsEndOnDecades) {

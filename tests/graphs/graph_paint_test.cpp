@@ -1,5 +1,6 @@
 // Every graph type drawn onto a bitmap: pixels at computed points and the
 // hit regions of the elements.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -150,6 +151,66 @@ TEST_F(GraphPaintTest, PieSlicesTurnCounterClockwiseFromTheRight) {
     img = Draw(700, 350);
     EXPECT_NE(at(135), PieColours[1]);
     EXPECT_EQ(at(45), PieColours[0]);
+}
+
+// Bars stand on 0: their heights are in the ratio of their values, and the
+// smallest bar and a lone bar show.
+TEST_F(GraphPaintTest, BarHeightsAreInTheRatioOfTheValues) {
+    struct Case {
+        int type;
+        std::vector<double> values;
+    } cases[] = {{1, {10, 20, 30, 40, 50}}, {1, {7}}, {16, {10, 20, 30, 40, 50}}, {3, {10, 20, 30, 40, 50}}};
+    for (const Case& k : cases) {
+        FreeAllCells();
+        ResetGraphSettings();
+        std::vector<double> x(k.values.size());
+        for (size_t i = 0; i < x.size(); ++i) x[i] = double(i + 1);
+        Series(x, {k.values});
+        CurGraph.GraphType = uint8_t(k.type);
+        Draw(700, 350);
+        std::vector<std::pair<int, int>> bars; // left, height
+        for (const THitRegion& r : HitRegions)
+            if (r.id == 1) bars.emplace_back(r.a, r.d - r.b);
+        std::sort(bars.begin(), bars.end());
+        std::vector<int> heights;
+        for (const auto& bar : bars) heights.push_back(bar.second);
+        ASSERT_EQ(heights.size(), k.values.size()) << k.type;
+        const double perUnit = double(GraphState.PlotH) / k.values.back();
+        for (size_t i = 0; i < heights.size(); ++i)
+            EXPECT_NEAR(heights[i], k.values[i] * perUnit, 1.5) << "type " << k.type << " bar " << i;
+    }
+}
+
+// The shares are of the slices drawn: negative values and values without an
+// X cell take no angle and no part of the whole.
+TEST_F(GraphPaintTest, PieSharesAreOfTheSlicesDrawn) {
+    const double none = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> x, values;
+        std::vector<std::pair<double, int>> colourAt; // degrees, index into PieColours
+    } cases[] = {
+        {"negative values", {1, 2, 3, 4, 5}, {-1, 3, -2, 4, 1}, {{67, 1}, {225, 3}, {337, 4}}},
+        {"a missing X cell", {1, none, 3}, {1, 1, 2}, {{100, 0}, {130, 1}, {350, 1}}},
+        {"all positive", {1, 2, 3}, {1, 1, 2}, {{45, 0}, {135, 1}, {270, 2}}},
+    };
+    for (const Case& k : cases) {
+        FreeAllCells();
+        ResetGraphSettings();
+        Series(k.x, {k.values});
+        for (size_t i = 0; i < k.x.size(); ++i)
+            if (std::isnan(k.x[i])) UnlinkAndFreeCell(FindCell(int(i), 0));
+        CurGraph.GraphType = 2;
+        std::fill(std::begin(CurGraph.Hatch), std::end(CurGraph.Hatch), 1); // solid slices
+        const QImage img = Draw(700, 350);
+        const int R = RoundPx(GraphState.PlotH * 0.5), cx = GraphState.CentreX, cy = GraphState.CentreY;
+        for (const auto& [deg, colour] : k.colourAt) {
+            const double a = deg * M_PI / 180;
+            EXPECT_EQ(At(img, cx + RoundPx(0.6 * R * std::cos(a)), cy - RoundPx(0.6 * R * std::sin(a))),
+                      PieColours[colour])
+                << k.what << " at " << deg;
+        }
+    }
 }
 
 // A slice thinner than a pixel at the rim has equal end points, which would
