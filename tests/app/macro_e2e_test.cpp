@@ -136,7 +136,7 @@ protected:
 
     std::vector<std::string> lines;
     // Range names of single cells of column H: (name, row).
-    std::vector<std::pair<std::string, int>> names;
+    MacroNames names;
     // A1, A2 ... hold 1, 2 ...
     int numberRows = 0;
 };
