@@ -329,10 +329,7 @@ void TAuditDlg::Notebook1PageChanged() {
     Button2->setVisible(page == 2 || page == 3);
 }
 
-void TAuditDlg::Button1Click() {
-    hide();
-    ReturnFocusToSheet();
-}
+void TAuditDlg::Button1Click() { hide(); }
 
 void TAuditDlg::reject() { Button1Click(); }
 

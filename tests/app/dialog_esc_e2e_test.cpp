@@ -1,58 +1,63 @@
 // The real program on a virtual X display: Esc typed while an entry field of
-// a dialog has the focus closes the dialog and the keys go back to the sheet.
-#include "tests/app/x_session.h"
+// a dialog has the focus closes the dialog and the keys go back to the sheet,
+// whichever dialog it was.
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b;
-
-class DialogEscE2E : public XSession {
-protected:
-    // Alt with a menu's letter, then the item's letter.
-    void Menu(char menu, char item) {
-        const unsigned char alt = x.KeysymToKeycode(display, XK_Alt_L);
-        x.FakeKeyEvent(display, alt, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(static_cast<unsigned char>(menu));
-        x.FakeKeyEvent(display, alt, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(300);
-        Press(static_cast<unsigned char>(item));
-    }
-    // The focused window's title once it contains part, or what it was at the end.
-    std::string WaitForFocus(const std::string& part) {
-        QElapsedTimer t;
-        t.start();
-        std::string name = FocusedWindowName();
-        while (name.find(part) == std::string::npos && t.elapsed() < 5000) {
-            QThread::msleep(100);
-            name = FocusedWindowName();
-        }
-        return name;
-    }
-};
+using DialogEscE2E = SheetSession;
 
 TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
     StartProgram(QStringLiteral("krvesc"));
     if (IsSkipped() || HasFatalFailure())
         return;
     struct Case {
-        char menu, item;
+        const char* letters;
         const char* title;
     } cases[] = {
-        {'r', 'c', "Copy"},                 // the From field has the focus
-        {'s', 'c', "Set  Width or Height"}, // the Width field has the focus
+        {"rc", "Copy"},                 // the From field has the focus
+        {"sc", "Set  Width or Height"}, // the Width field has the focus
     };
     for (const Case& c : cases) {
-        Menu(c.menu, c.item);
+        Menu(c.letters);
         EXPECT_EQ(WaitForFocus(c.title), c.title);
         Type("a1");
         Press(XK_Escape);
         EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
     }
+}
+
+// After each dialog closes by Esc, a number typed goes into the sheet: the
+// saved file holds them all, one under the other.
+TEST_F(DialogEscE2E, TheSheetTakesTheKeysAfterEscOnAnyDialog) {
+    StartProgram(QStringLiteral("krvescall"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* letters;
+        const char* title;
+    } cases[] = {
+        {"df", "Data: FILL"},   {"ds", "Data: SORT"},       {"dq", "Data: QUESTION"},    {"db", "Data: BIN"},
+        {"dp", "Data: PARSE"},  {"dg", "Data: GOAL"},       {"dr", "Data: REGRESS"},     {"dm", "Data: MULTIREGRESS"},
+        {"dt", "Data: TABLE"},  {"do", "Data: FORM"},       {"aa", "ARRAY: Add"},             {"sgf", "General Format"},
+        {"sgo", "General Option"}, {"ef", "Find & Replace"}, {"rf", "Properties"},       {"rn", "Range Name"},
+        {"sa", "Audit Cell References"},
+    };
+    int typed = 0;
+    for (const Case& c : cases) {
+        Menu(c.letters);
+        EXPECT_EQ(WaitForFocus(c.title), c.title);
+        Press(XK_Escape);
+        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
+        QThread::msleep(200);
+        Type(std::to_string(++typed));
+        Press(0xff54); // Down stores the entry
+    }
+    const auto cells = Numbers(SaveAs("afteresc"));
+    for (int i = 1; i <= typed; ++i)
+        EXPECT_EQ(cells.count({0, i - 1}) ? cells.at({0, i - 1}) : -1, i) << cases[i - 1].title;
 }
 
 } // namespace
