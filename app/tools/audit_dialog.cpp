@@ -521,7 +521,8 @@ void TAuditDlg::DrawStats(TCanvas& canvas, int w, int h) {
     canvas.SetBkMode(TBkMode::Transparent);
     canvas.SetTextColor(clBlack);
     canvas.TextOut(1, 1, std::string_view("Relative Proportion of Cells"));
-    const int unit = pw - 96;
+    // The longest bar leaves room for its share, "100 %" at the most.
+    const int unit = pw - 72 - canvas.TextWidth(std::string_view("100 %")) - 4;
     const int q = (ph - 48) / 5;
     const int lineH = canvas.TextHeight();
     for (int i = 1; i <= 5; ++i) {
