@@ -60,4 +60,36 @@ TEST_F(DialogEscE2E, TheSheetTakesTheKeysAfterEscOnAnyDialog) {
         EXPECT_EQ(cells.count({0, i - 1}) ? cells.at({0, i - 1}) : -1, i) << cases[i - 1].title;
 }
 
+// Sheet > General > Option: a click on the Size box opens its list (the
+// caption beside it takes no clicks), Esc closes only the list, and the
+// dialog goes on: "Show Zero Values" ticked off and on again, then Ok. The
+// saved sheet shows its zeros.
+TEST_F(DialogEscE2E, EscInTheOpenSizeListClosesOnlyTheList) {
+    StartProgram(QStringLiteral("krvsizelist"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Menu("sgo");
+    ASSERT_EQ(WaitForFocus("General Option"), "General Option");
+    WithKey(XK_Alt_L, 'z'); // zeros hidden, at once
+    const QByteArray id = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^General Option$")})
+                              .split('\n')
+                              .value(0);
+    ASSERT_FALSE(id.isEmpty());
+    // The box's left part, where the caption used to lie over it.
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(id), QStringLiteral("230"),
+             QStringLiteral("19"), QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(500);
+    Press(XK_Escape);
+    WithKey(XK_Alt_L, 'z'); // zeros shown again
+    WithKey(XK_Alt_L, 'o');
+    EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos);
+    // The sheet's defaults travel in the hidden name "G!": its fourth byte
+    // is 2 when zeros show, 1 when they are hidden.
+    int flags = -1;
+    for (const auto& [op, body] : Records(SaveAs("sizelist")))
+        if (op == 0x0B && body.startsWith("G!") && body.size() > 3) flags = uint8_t(body[3]) & 3;
+    EXPECT_EQ(flags, 2);
+}
+
 } // namespace
