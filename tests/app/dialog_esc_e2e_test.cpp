@@ -7,7 +7,18 @@ namespace {
 
 using namespace krv::test;
 
-using DialogEscE2E = SheetSession;
+class DialogEscE2E : public SheetSession {
+protected:
+    // The dialog opened from the menu letters takes the keys; the keys
+    // typed, then Esc, and the sheet has them back.
+    void EscFrom(const char* letters, const char* title, const char* typed = "") {
+        Menu(letters);
+        EXPECT_EQ(WaitForFocus(title), title);
+        Type(typed);
+        Press(XK_Escape);
+        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << title;
+    }
+};
 
 TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
     StartProgram(QStringLiteral("krvesc"));
@@ -20,13 +31,8 @@ TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
         {"rc", "Copy"},                 // the From field has the focus
         {"sc", "Set  Width or Height"}, // the Width field has the focus
     };
-    for (const Case& c : cases) {
-        Menu(c.letters);
-        EXPECT_EQ(WaitForFocus(c.title), c.title);
-        Type("a1");
-        Press(XK_Escape);
-        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
-    }
+    for (const Case& c : cases)
+        EscFrom(c.letters, c.title, "a1");
 }
 
 // After each dialog closes by Esc, a number typed goes into the sheet: the
@@ -47,10 +53,7 @@ TEST_F(DialogEscE2E, TheSheetTakesTheKeysAfterEscOnAnyDialog) {
     };
     int typed = 0;
     for (const Case& c : cases) {
-        Menu(c.letters);
-        EXPECT_EQ(WaitForFocus(c.title), c.title);
-        Press(XK_Escape);
-        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
+        EscFrom(c.letters, c.title);
         QThread::msleep(200);
         Type(std::to_string(++typed));
         Press(0xff54); // Down stores the entry
@@ -71,15 +74,9 @@ TEST_F(DialogEscE2E, EscInTheOpenSizeListClosesOnlyTheList) {
     Menu("sgo");
     ASSERT_EQ(WaitForFocus("General Option"), "General Option");
     WithKey(XK_Alt_L, 'z'); // zeros hidden, at once
-    const QByteArray id = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^General Option$")})
-                              .split('\n')
-                              .value(0);
+    const QString id = WindowId(QStringLiteral("^General Option$"));
     ASSERT_FALSE(id.isEmpty());
-    // The box's left part, where the caption used to lie over it.
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(id), QStringLiteral("230"),
-             QStringLiteral("19"), QStringLiteral("click"), QStringLiteral("1")});
-    QThread::msleep(500);
+    ClickInWindow(id, 230, 19); // the box's left part, where the caption used to lie over it
     Press(XK_Escape);
     WithKey(XK_Alt_L, 'z'); // zeros shown again
     WithKey(XK_Alt_L, 'o');

@@ -9,59 +9,7 @@ namespace {
 
 using namespace krv::test;
 
-// The start file, a worksheet the test fills before the program starts.
-class EntryE2E : public SheetSession {
-protected:
-    void PrepareHome() override {
-        if (records.isEmpty()) return;
-        QByteArray f;
-        Record(f, 0x00, QByteArray("\x04\x04", 2));
-        f.append(records);
-        Record(f, 0x01, QByteArray());
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(f);
-    }
-    static void Put16(QByteArray& b, int v) {
-        b.append(char(v & 0xFF));
-        b.append(char((v >> 8) & 0xFF));
-    }
-    static void Record(QByteArray& out, int op, const QByteArray& data) {
-        Put16(out, op);
-        Put16(out, int(data.size()));
-        out.append(data);
-    }
-    void Label(int col, int row, const char* text) {
-        QByteArray d(1, char(0x7F));
-        Put16(d, col);
-        Put16(d, row);
-        d.append(text);
-        d.append('\0');
-        Record(records, 0x0F, d);
-    }
-    void Integer(int col, int row, int value) {
-        QByteArray d(1, char(0x7F));
-        Put16(d, col);
-        Put16(d, row);
-        Put16(d, value);
-        Record(records, 0x0D, d);
-    }
-    // The numbers of the start file once it holds at least that many.
-    std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
-        std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly)) cells = Numbers(in.readAll());
-            if (cells.size() >= want) break;
-            QThread::msleep(200);
-        }
-        return cells;
-    }
-
-    QByteArray records;
-};
+using EntryE2E = SheetSession;
 
 // F5 (GOTO), F11 (the cells that use the cursor cell) and F3 (MACRO) offer
 // the cursor cell; what is typed replaces it.

@@ -5,109 +5,29 @@
 // letters are typed as they are underlined, in lower case. The saved
 // file is read back here, record by record.
 #include <QProcess>
-#include <cstring>
-#include <map>
-#include <utility>
 
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-using Bytes = QByteArray;
-
-void Put16(Bytes& b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-void Record(Bytes& out, int op, const Bytes& data) {
-    Put16(out, op);
-    Put16(out, int(data.size()));
-    out.append(data);
-}
-Bytes Label(int col, int row, const std::string& text) {
-    Bytes d;
-    d.append(char(0x7F));
-    Put16(d, col);
-    Put16(d, row);
-    d.append(text.c_str(), int(text.size()) + 1);
-    return d;
-}
-Bytes Name(const std::string& name, int col1, int row1, int col2, int row2) {
-    Bytes d(16, '\0');
-    std::memcpy(d.data(), name.data(), name.size());
-    for (int v : {col1, row1, col2, row2}) Put16(d, v);
-    return d;
-}
-
-// The numbers of the cells of a worksheet file: integers, reals and formula values.
-std::map<std::pair<int, int>, double> Numbers(const Bytes& file) {
-    std::map<std::pair<int, int>, double> cells;
-    auto u16 = [&](int at) { return int(uint8_t(file[at])) | int(uint8_t(file[at + 1])) << 8; };
-    int pos = 0;
-    while (pos + 4 <= file.size()) {
-        const int op = u16(pos) & 0xFF, len = u16(pos + 2);
-        const int data = pos + 4;
-        if (data + len > file.size() || (op == 1 && len == 0)) break;
-        if ((op == 0x0D || op == 0x0E || op == 0x10) && len >= 7) {
-            const std::pair<int, int> at{u16(data + 1), u16(data + 3)};
-            if (op == 0x0D) {
-                cells[at] = int16_t(u16(data + 5));
-            } else {
-                double x;
-                std::memcpy(&x, file.constData() + data + 5, 8);
-                cells[at] = x;
-            }
-        }
-        pos = data + len;
-    }
-    return cells;
-}
-
-class MacroE2E : public XSession {
+class MacroE2E : public SheetSession {
 protected:
+    // The macro's lines in column H from row 1, under the range name given.
     void PrepareHome() override {
         // %HOME% stands for the program directory, known only now.
         for (std::string& line : lines)
             for (size_t at; (at = line.find("%HOME%")) != std::string::npos;)
                 line.replace(at, 6, home.toStdString());
-        Bytes f;
-        Record(f, 0x00, Bytes("\x04\x04", 2));
-        for (size_t i = 0; i < lines.size(); ++i) Record(f, 0x0F, Label(7, int(i), "'" + lines[i]));
-        Record(f, 0x0B, Name(name, 7, 0, 7, 0));
-        Record(f, 0x01, Bytes());
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(f);
-    }
-    // Waits until the saved file holds the numbers, or gives up after a while.
-    std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
-        std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly)) cells = Numbers(in.readAll());
-            if (cells.size() >= want) break;
-            QThread::msleep(200);
-        }
-        return cells;
+        for (size_t i = 0; i < lines.size(); ++i) Label(7, int(i), "'" + lines[i]);
+        Name(name, 7, 0, 7, 0);
+        SheetSession::PrepareHome();
     }
 
     QByteArray ReadHomeFile(const char* file) {
         QFile in(home + QLatin1Char('/') + QLatin1String(file));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (FocusedWindowName().find(title) != std::string::npos) return true;
-            QThread::msleep(200);
-        }
-        return false;
     }
     static std::string Tool(const char* program, const QStringList& args) {
         QProcess p;
@@ -156,7 +76,7 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     StartProgram(QStringLiteral("krvmacroall"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
-    ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
+    ASSERT_NE(WaitForFocus("Save", 15000).find("Save"), std::string::npos) << FocusedWindowName();
     QThread::msleep(500);
     const QString pdf = home + QStringLiteral("/out.pdf");
     Type(pdf.toStdString());

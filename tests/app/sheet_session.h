@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -20,6 +21,57 @@ constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b, XK_End = 0xff57, 
 
 class SheetSession : public XSession {
 protected:
+    // The start file: AUTOEXEC.WKS in the program directory, holding the
+    // records a test adds before the program starts (none: no start file).
+    void PrepareHome() override {
+        if (startRecords.isEmpty())
+            return;
+        QByteArray f;
+        Record(f, 0x00, QByteArray("\x04\x04", 2));
+        f.append(startRecords);
+        Record(f, 0x01, QByteArray());
+        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f);
+    }
+    void Label(int col, int row, const std::string& text) {
+        QByteArray d(1, char(0x7F));
+        Put16(d, col);
+        Put16(d, row);
+        d.append(text.c_str(), qsizetype(text.size()) + 1);
+        Record(startRecords, 0x0F, d);
+    }
+    void Integer(int col, int row, int value) {
+        QByteArray d(1, char(0x7F));
+        Put16(d, col);
+        Put16(d, row);
+        Put16(d, value);
+        Record(startRecords, 0x0D, d);
+    }
+    void Name(const std::string& name, int col1, int row1, int col2, int row2) {
+        QByteArray d(16, '\0');
+        std::memcpy(d.data(), name.data(), std::min<size_t>(name.size(), 15));
+        for (int v : {col1, row1, col2, row2})
+            Put16(d, v);
+        Record(startRecords, 0x0B, d);
+    }
+    // The numbers of the start file once it holds at least that many, or
+    // what it holds when the wait gives up.
+    std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
+        QElapsedTimer t;
+        t.start();
+        std::map<std::pair<int, int>, double> cells;
+        while (t.elapsed() < 15000) {
+            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
+            if (in.open(QIODevice::ReadOnly))
+                cells = Numbers(in.readAll());
+            if (cells.size() >= want)
+                break;
+            QThread::msleep(200);
+        }
+        return cells;
+    }
+
     // The key pressed while the modifier is held.
     void WithKey(unsigned long modifier, unsigned long sym) {
         const unsigned char mod = x.KeysymToKeycode(display, modifier);
@@ -42,11 +94,11 @@ protected:
     }
     // The title of the window with the keyboard once it holds part, or
     // whatever it is when the wait gives up.
-    std::string WaitForFocus(const std::string& part) {
+    std::string WaitForFocus(const std::string& part, int deadlineMs = 5000) {
         QElapsedTimer t;
         t.start();
         std::string name = FocusedWindowName();
-        while (name.find(part) == std::string::npos && t.elapsed() < 5000) {
+        while (name.find(part) == std::string::npos && t.elapsed() < deadlineMs) {
             QThread::msleep(100);
             name = FocusedWindowName();
         }
@@ -87,24 +139,32 @@ protected:
         p.waitForFinished(5000);
         return p.readAllStandardOutput();
     }
+    // The first shown window whose title matches the pattern; empty when none.
+    QString WindowId(const QString& titlePattern) {
+        return QString::fromLatin1(
+            Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern})
+                .split('\n')
+                .value(0));
+    }
+    // A left click at a point of a window.
+    void ClickInWindow(const QString& id, int x, int y) {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(300);
+    }
     // A left click in the middle of the main window, which the sheet fills.
     void ClickMainWindowMiddle() {
-        const QByteArray id = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--name"), QStringLiteral("^KORVEL")})
-                                  .split('\n')
-                                  .value(0);
+        const QString id = WindowId(QStringLiteral("^KORVEL"));
         ASSERT_FALSE(id.isEmpty()) << "no main window";
-        const QString geometry = QString::fromLatin1(
-            Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)}));
+        const QString geometry =
+            QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
         int w = 0, h = 0;
         for (const QString& line : geometry.split(QLatin1Char('\n'))) {
             if (line.startsWith(QStringLiteral("WIDTH="))) w = line.mid(6).toInt();
             if (line.startsWith(QStringLiteral("HEIGHT="))) h = line.mid(7).toInt();
         }
         ASSERT_GT(w, 0);
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(id),
-                 QString::number(w / 2), QString::number(h / 2), QStringLiteral("click"), QStringLiteral("1")});
-        QThread::msleep(300);
+        ClickInWindow(id, w / 2, h / 2);
     }
 
     // The records of the worksheet stream up to its EOF: (opcode, body).
@@ -126,6 +186,15 @@ protected:
         return !recs.empty() && recs.back().first == 0x01;
     }
     static int U16(const QByteArray& b, int at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+    static void Put16(QByteArray& b, int v) {
+        b.append(char(v & 0xFF));
+        b.append(char((v >> 8) & 0xFF));
+    }
+    static void Record(QByteArray& out, int op, const QByteArray& data) {
+        Put16(out, op);
+        Put16(out, int(data.size()));
+        out.append(data);
+    }
     // The number of every number, integer or formula cell: (column, row) -> value.
     static std::map<std::pair<int, int>, double> Numbers(const QByteArray& bytes) {
         std::map<std::pair<int, int>, double> cells;
@@ -150,6 +219,8 @@ protected:
                 return {U16(body, 2), U16(body, 14)};
         return {-1, -1};
     }
+
+    QByteArray startRecords;
 };
 
 } // namespace krv::test
