@@ -274,7 +274,9 @@ void TForm1::Edit1KeyPress(char& key) {
 void TForm1::EditExit() {
     if (SuppressEditExit)
         return;
-    EnableAllMenus(true);
+    // Pointing is still the entry: what it switched off stays off.
+    if (!Pointing)
+        EnableAllMenus(true);
     if (!ActiveSheet())
         return;
     spAT->setEnabled(false);

@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "app/commands/command_table.h"
+#include "app/dialogs/dialog_fields.h"
 #include "app/dialogs/general_dialog.h"
 #include "app/edit_line.h"
 #include "app/file_commands.h"
@@ -235,6 +236,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
 
     BuildBars();
     BuildMenus();
+    ReturnFocusWhenDialogsClose(*this);
 
     FillTypefaceBox();
     FillSizeBox();

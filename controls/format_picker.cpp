@@ -75,7 +75,8 @@ TWformat::TWformat(QWidget* owner) : QWidget(owner) {
     Digits->SetUpdn(true);
     Digits->Inc = 1;
     Digits->MaxVal = 15;
-    Digits->setGeometry(8, 16, 88, Digits->height());
+    // Room for two digits beside the caption and the spin.
+    Digits->setGeometry(8, 16, 112, Digits->height());
     auto* note = new QGroupBox(this);
     note->setGeometry(1, 110, 168, 45);
     NoteGroup = note;

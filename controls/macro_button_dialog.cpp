@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <algorithm>
 
 #include "platform/text.h"
 
@@ -64,15 +65,22 @@ TBardlg::TBardlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     QPalette mp = Message->palette();
     mp.setColor(QPalette::WindowText, ToQColor(clMaroon));
     Message->setPalette(mp);
-    auto button = [this](const char* text, int x) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setGeometry(x, 196, 66, 26);
-        return b;
-    };
-    OkButton = button("&Ok", 8);
-    CancelButton = button("&Cancel", 80);
-    BlankButton = button("&Blank Glyph", 152);
-    ResetButton = button("&Reset", 224);
+    auto button = [this](const char* text) { return new QPushButton(QString::fromLatin1(text), this); };
+    OkButton = button("&Ok");
+    CancelButton = button("&Cancel");
+    BlankButton = button("&Blank Glyph");
+    ResetButton = button("&Reset");
+    // Each button as wide as its caption needs, the row spread from edge to edge.
+    QPushButton* row[] = {OkButton, CancelButton, BlankButton, ResetButton};
+    int widths[4], total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString shown = row[i]->text().remove(QLatin1Char('&'));
+        widths[i] = std::max(52, row[i]->fontMetrics().horizontalAdvance(shown) + 20);
+        total += widths[i];
+    }
+    const int gap = std::max(2, (283 - total) / 3);
+    for (int i = 0, x = 8; i < 4; x += widths[i] + gap, ++i)
+        row[i]->setGeometry(x, 196, widths[i], 26);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });

@@ -40,6 +40,9 @@ TToolbarItem SplitToolbarItem(const std::string& line) {
 
 TToolbarItem SplitForDialog(const std::string& line) {
     TToolbarItem it;
+    // The blank of a button without a definition is no name to edit.
+    if (line == UndefinedItem)
+        return it;
     const size_t a = line.find('|');
     if (a == std::string::npos) {
         it.Name = line;
@@ -203,7 +206,7 @@ void tbarmenu::DrawButton(TCanvas& c, int i, bool pressed) {
     if (i >= int(items_.size())) {
         // Every shown button gets a line, saved with the others.
         while (int(items_.size()) <= i)
-            items_.push_back(" ");
+            items_.push_back(UndefinedItem);
         return;
     }
     const std::string name = SplitToolbarItem(items_[size_t(i)].substr(0, 30)).Name.substr(0, 2);
@@ -358,7 +361,7 @@ void tbarmenu::DefineButton(int i) {
     if (RunDefineDialog(dlg) == 1) {
         const TToolbarItem def = dlg.Definition();
         while (int(items_.size()) <= i)
-            items_.push_back(" ");
+            items_.push_back(UndefinedItem);
         items_[size_t(i)] = def.Name + "|" + def.Hint + "|" + def.Macro;
         // Buttons past the strip keep their plain face.
         if (i < GlyphCount) {

@@ -23,9 +23,12 @@ struct TToolbarItem {
     std::string Hint;
     std::string Macro;
 };
+// The line of a button without a definition.
+inline constexpr const char* UndefinedItem = " ";
 TToolbarItem SplitToolbarItem(const std::string& line);
 // The line as the Define Button dialog splits it: a line with one bar has
-// an empty hint and the rest as its macro.
+// an empty hint and the rest as its macro; a button without a definition
+// offers empty fields.
 TToolbarItem SplitForDialog(const std::string& line);
 // Empty when name, hint and macro make a line the file can hold; otherwise
 // the reason for refusing them.

@@ -277,6 +277,7 @@ void Tprompt::FocusAnswer() {
         edit_->setFocus(Qt::OtherFocusReason);
     } else {
         combo_->setFocus(Qt::OtherFocusReason);
+        combo_->lineEdit()->selectAll();
     }
 }
 

@@ -85,8 +85,8 @@ public:
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor c);
 
-    // Gives the shown answer control the focus; the edit selects its text,
-    // so that a typed character replaces it.
+    // Gives the shown answer control the focus with its text selected, so
+    // that a typed character replaces the offered answer.
     void FocusAnswer();
 
     QLineEdit* AnswerEdit() const { return edit_; }

@@ -1,8 +1,11 @@
 // The pane: creation, layout, row-by-row painting and one-row scrolls.
 #include "sheetview/grid.h"
 
+#include <QChildEvent>
 #include <QFocusEvent>
+#include <QMoveEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <algorithm>
 
 namespace krv {
@@ -34,6 +37,28 @@ void tgpanel::MouseMove(TShiftState shift, int x, int y) { grid_->PanelMouseMove
 void tgpanel::MouseUp(TMouseButton b, TShiftState shift, int x, int y) { grid_->PanelMouseUp(b, shift, x, y); }
 
 void tgpanel::KeyPress(char& ch) { grid_->KeyPress(ch); }
+
+void tgpanel::childEvent(QChildEvent* e) {
+    if (e->added() && e->child()->isWidgetType())
+        e->child()->installEventFilter(this);
+    TCustomControl::childEvent(e);
+}
+
+bool tgpanel::eventFilter(QObject* watched, QEvent* e) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->parentWidget() == this) {
+        QRect left;
+        if (e->type() == QEvent::Move)
+            left = QRect(static_cast<QMoveEvent*>(e)->oldPos(), w->size());
+        else if (e->type() == QEvent::Resize)
+            left = QRect(w->pos(), static_cast<QResizeEvent*>(e)->oldSize());
+        else if (e->type() == QEvent::Hide && w->isHidden())
+            left = w->geometry();
+        if (!left.isEmpty())
+            Invalidate(TRect::FromQRect(left));
+    }
+    return TCustomControl::eventFilter(watched, e);
+}
 
 // ---- pane
 

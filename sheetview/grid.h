@@ -3,6 +3,7 @@
 // scroller. The pane holds no cell data; it asks its owner to draw one row
 // at a time through OnDrawRow. It owns the cursor, the selection and its
 // anchor, the frozen titles and the division of the rows into pages.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
     void KeyPress(char& ch) override;
+    // Children (sheet buttons) are left out of the painting: where one moves
+    // away or goes, the cells are painted again.
+    void childEvent(QChildEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TGrid* grid_;
@@ -126,6 +131,9 @@ public:
     // ---- cursor and selection
     // bottom: when the row lies below the view, it becomes the last row shown.
     void MoveTo(int row, int col, bool bottom = false);
+    // A move key's shift state decides the extension: Shift alone extends
+    // from the cursor, anything else ends an extension the anchor pin does not hold.
+    void ExtendByShift(TShiftState shift);
     void GetCursor(int& row, int& col) const {
         row = curRow_;
         col = curCol_;
@@ -156,6 +164,9 @@ public:
     void SetToprow(int r);
     int Ncols() const { return colHeader_->NCols(); }
     int Nrows() const { return rowHeader_->NCols(); }
+    // The last row and column shown whole; a panel too small for one counts its first.
+    int LastWholeRow() const { return Toprow() + std::max(Nrows(), 1) - 1; }
+    int LastWholeCol() const { return Leftcol() + std::max(Ncols(), 1) - 1; }
     int Pages() const { return pages_; }
     void SetPages(int n);
     int PageLength() const { return pageLength_; }

@@ -91,28 +91,28 @@ void TGrid::MoveTo(int row, int col, bool bottom) {
         MessageBeep(BeepClamp);
     }
 
+    // The cursor never rests in the row or column the panel's edge cuts.
     bool oneRow = false;
     if (Toprow() == oldTop && Leftcol() == oldLeft) {
-        if (row == Toprow() + Nrows() + 1 && oldRow == row - 1) {
+        if (row == LastWholeRow() + 1 && oldRow == row - 1) {
             ScrollUpOneRow(row, true);
             oneRow = true;
         } else if (row == Toprow() - 1 && oldRow == row + 1) {
             ScrollDownOneRow(row, true);
             oneRow = true;
         }
+        const int stepTop = Toprow();
         bool viewStep = false;
         if (!oneRow) {
             if (row < Toprow()) {
                 int t = row + Toprow() - oldRow;
                 SetToprow(std::max(std::min(t, row), firstRow_));
-            } else if (row > Toprow() + Nrows()) {
-                int t = bottom ? std::max(0, row - Nrows()) : row + Toprow() - oldRow;
+            } else if (row > LastWholeRow()) {
+                int t = bottom ? TopForLastRow(row) : row + Toprow() - oldRow;
                 if (!RowsFillFrom(t))
                     t = TopForLastRow(row);
                 SetToprow(std::min(t, row));
-                if (row > Toprow() + Nrows())
-                    SetToprow(TopForLastRow(row));
-            } else if (col >= Leftcol() + Ncols() + 1 && oldCol == col - 1) {
+            } else if (col == LastWholeCol() + 1 && oldCol == col - 1) {
                 SetLeftcol(Leftcol() + 1);
                 viewStep = true;
             } else if (col == Leftcol() - 1 && oldCol == col + 1) {
@@ -124,15 +124,20 @@ void TGrid::MoveTo(int row, int col, bool bottom) {
             if (col < Leftcol()) {
                 int l = col + Leftcol() - oldCol;
                 SetLeftcol(std::max(std::min(l, col), firstCol_));
-            } else if (col > Leftcol() + Ncols()) {
+            } else if (col > LastWholeCol()) {
                 int l = col + Leftcol() - oldCol;
                 if (!ColsFillFrom(l))
                     l = LeftForLastCol(col);
                 SetLeftcol(std::min(l, col));
-                if (col > Leftcol() + Ncols())
-                    SetLeftcol(LeftForLastCol(col));
             }
         }
+        // A step onto a row or column taller or wider than the one that left.
+        if (row > LastWholeRow())
+            SetToprow(TopForLastRow(row));
+        if (col > LastWholeCol())
+            SetLeftcol(LeftForLastCol(col));
+        if (oneRow && (Toprow() != stepTop || Leftcol() != oldLeft))
+            oneRow = false;
     }
 
     curRow_ = row;
@@ -359,7 +364,7 @@ void TGrid::ShowCaret() { panel_->ShowCaret(); }
 
 // ---- keys
 
-void TGrid::KeyDown(int& key, TShiftState shift) {
+void TGrid::ExtendByShift(TShiftState shift) {
     const TShiftState ks = shift & ssKeys;
     if (extending_ && ks != ssShift && !anchored_) {
         extending_ = false;
@@ -370,6 +375,11 @@ void TGrid::KeyDown(int& key, TShiftState shift) {
         anchorCol_ = curCol_;
         prevSel_ = CursorCell();
     }
+}
+
+void TGrid::KeyDown(int& key, TShiftState shift) {
+    ExtendByShift(shift);
+    const TShiftState ks = shift & ssKeys;
     const bool ctrl = ks == ssCtrl && !IgCtrl;
     int row = curRow_, col = curCol_;
     bool handled = true, move = true;

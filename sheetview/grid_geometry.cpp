@@ -181,11 +181,6 @@ namespace {
 
 std::function<TGrid*()> ActiveSource;
 
-int LayoutColWidth() {
-    const auto& b = LayoutDefaults[0].body;
-    return GetLE16(b + 6);
-}
-
 } // namespace
 
 TGrid* ActiveGrid() { return ActiveSource ? ActiveSource() : nullptr; }
@@ -199,17 +194,22 @@ std::string ColWidthText(int col) {
     return "w" + std::to_string(g->ColHeader()->StoredSize(col));
 }
 
+// A column or row of default size is as wide or high as the pane shows it.
 int ColWidthChars(int col) {
     TGrid* g = ActiveGrid();
-    if (!g || g->IsDefaultColWidth(col))
-        return LayoutColWidth();
+    if (!g)
+        return GetLE16(LayoutDefaults[0].body + 6);
+    if (g->IsDefaultColWidth(col))
+        return g->DefWidth() / 8;
     return g->ColHeader()->StoredSize(col);
 }
 
 int GetRowHeight(int row) {
     TGrid* g = ActiveGrid();
-    if (!g || g->RowHeader()->IsDefaultSize(row))
+    if (!g)
         return LayoutDefaults[0].rowHeight;
+    if (g->RowHeader()->IsDefaultSize(row))
+        return g->DefHeight();
     return g->RowHeader()->StoredSize(row);
 }
 

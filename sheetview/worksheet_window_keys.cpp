@@ -122,6 +122,7 @@ void TForm2::FormKeyDown(int& key, TShiftState shift) {
         int row = pane->CursorRow(), col = pane->CursorCol();
         EndMove(key, 0, 0, col, row, GridMaxCol, GridMaxRow);
         key = 0;
+        pane->ExtendByShift(shift);
         pane->MoveTo(row, col);
         commands.SetEndMode(false);
         return;
@@ -228,6 +229,8 @@ void TForm2::RunCtrlMacro(const std::string& name) {
 void TForm2::Grid1keydown(TGrid* sender, int& key, TShiftState shift) {
     (void)sender;
     TSheetCommandPort& commands = SheetCommands();
+    // The cells being pointed at belong to the entry in progress.
+    if (SheetEntry().IsPointing()) return;
     if (ctrlHeld_) {
         if (!WinCtrl) return;
         switch (key) {

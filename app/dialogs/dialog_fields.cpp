@@ -1,8 +1,11 @@
 #include "app/dialogs/dialog_fields.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/main_window.h"
@@ -42,11 +45,72 @@ TRangeRec FieldRangeOrEmpty(const TPEdit& field) {
     return range;
 }
 
-void ReturnFocusToSheet() {
-    if (!Form1)
+namespace {
+
+void SettleFocus() {
+    if (!Form1 || !Form1->isVisible() || !Form1->isEnabled())
+        return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != Form1 && active->isVisible())
+        return;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != Form1 && w->isVisible() && qobject_cast<const QDialog*>(w))
+            return;
+    const QWidget* focus = QApplication::focusWidget();
+    if (active == Form1 && focus && Form1->isAncestorOf(focus) && focus->isEnabled() && focus->isVisible())
         return;
     Form1->activateWindow();
-    Form1->FocusGrid();
+    if (Form1->Editing)
+        Form1->FocusEditLine();
+    else
+        Form1->FocusGrid();
+}
+
+// Settles the focus one turn after a dialog hid, once whatever comes next
+// (another dialog, a range prompt) has shown itself.
+class TFocusReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(watched) &&
+            static_cast<QWidget*>(watched)->isWindow())
+            QTimer::singleShot(0, this, &SettleFocus);
+        return false;
+    }
+};
+
+// Sees Esc before the dialog's controls do. A key meant for an open list
+// goes to the list's own window, so it never reaches the dialog here.
+class TDialogEsc : public QObject {
+public:
+    TDialogEsc(QDialog& dialog, std::function<void()> esc) : QObject(&dialog), dialog_(dialog), esc_(std::move(esc)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier)
+            return false;
+        if (static_cast<QWidget*>(watched)->window() != &dialog_)
+            return false;
+        esc_();
+        return true;
+    }
+
+private:
+    QDialog& dialog_;
+    std::function<void()> esc_;
+};
+
+} // namespace
+
+void ReturnFocusWhenDialogsClose(QWidget& mainWindow) {
+    qApp->installEventFilter(new TFocusReturn(&mainWindow));
 }
 
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,
@@ -59,6 +123,10 @@ void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const
         dialog.raise();
         dialog.activateWindow();
     }, at);
+}
+
+void OnEscInDialog(QDialog& dialog, std::function<void()> esc) {
+    qApp->installEventFilter(new TDialogEsc(dialog, std::move(esc)));
 }
 
 QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click) {

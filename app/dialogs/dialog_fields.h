@@ -22,13 +22,19 @@ TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
 // The field's text parsed as a range; the empty range when it is none (the
 // parse error is cleared).
 TRangeRec FieldRangeOrEmpty(const TPEdit& field);
+// From now on, whenever a dialog closes and no other dialog or window takes
+// the keys, the main window gets them back: the entry being typed, or else
+// the active pane.
+void ReturnFocusWhenDialogsClose(QWidget& mainWindow);
 // Hides the dialog and opens the range prompt at the range; the answer (on
 // cancel the starting range) goes into the field, the saved range is
 // selected again and the dialog shows itself again.
-// A kept dialog that hides hands the keys back to the worksheet.
-void ReturnFocusToSheet();
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& at,
                 const TRangeRec& saved);
+
+// Esc anywhere in the dialog, before any of its controls takes the key, runs
+// esc; an open drop-down list keeps its Esc and only closes.
+void OnEscInDialog(QDialog& dialog, std::function<void()> esc);
 
 // A push button of a dialog; a press runs click.
 QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click);

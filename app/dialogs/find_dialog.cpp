@@ -78,7 +78,9 @@ TFind::TFind(QWidget* parent) : QDialog(parent) {
     Bt1->setDefault(true);
 
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
-    ComboBox1->lineEdit()->installEventFilter(this);
+    // The box has the focus for its edit and hands it the keys itself, past
+    // any filter on the edit.
+    ComboBox1->installEventFilter(this);
     connect(Edit2, &QLineEdit::textEdited, this, [] { NewSearch = true; });
     connect(RbAll, &QRadioButton::clicked, this, [] { NewSearch = true; });
     connect(RbSel, &QRadioButton::clicked, this, [this] { RbSelClick(); });
@@ -196,7 +198,7 @@ void TFind::PEdit1DblClick() {
 }
 
 bool TFind::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ComboBox1->lineEdit()) {
+    if (watched == ComboBox1) {
         if (e->type() == QEvent::FocusOut) ComboBox1Exit();
         if (e->type() == QEvent::KeyPress) {
             NewSearch = true;

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <algorithm>
 
@@ -104,9 +103,10 @@ QComboBox* Combo(QWidget* page, std::initializer_list<const char*> items, int x,
     return c;
 }
 
+// A caption as wide as its text, so that it never lies over the box beside it.
 QLabel* Caption(QWidget* page, const char* text, int x, int y, QWidget* buddy = nullptr) {
     auto* l = new QLabel(QString::fromLatin1(text), page);
-    l->setGeometry(x, y, 110, 18);
+    l->setGeometry(x, y, l->sizeHint().width(), 18);
     if (buddy) l->setBuddy(buddy);
     return l;
 }
@@ -143,9 +143,8 @@ TGendlg::TGendlg(QWidget* parent) : QDialog(parent) {
     Button2 = DialogButton(this, "Canc&el", [this] { Button2Click(); });
     Button5 = DialogButton(this, "A&pply Globally", [this] { Button5Click(); });
     Button1->setDefault(true);
-    // Esc closes from any field, also from entry fields that take the key themselves.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, [this] { EscKey(); });
+    // Esc closes from any field, also from the format picker, which keeps the key itself.
+    OnEscInDialog(*this, [this] { EscKey(); });
 }
 
 void TGendlg::BuildFormatPage() {
@@ -198,7 +197,10 @@ void TGendlg::BuildOptionPage() {
     cb2 = Check(page, "Color &Negative Values", 8, 84, viewed([](bool on) { ActiveSettings.colourNegative = on; }));
     cb3 = Check(page, "Apply &Banding Color ", 8, 104, viewed([](bool on) { ActiveSettings.banding = on; }));
     cb4 = Check(page, "&3D Raise Borders", 8, 124, [](bool) {});
-    cb6 = Check(page, "&Protect Locked Cells", 8, 144, viewed([](bool on) { ActiveSettings.protection = on; }));
+    cb6 = Check(page, "&Protect Locked Cells", 8, 144, viewed([](bool on) {
+                    ActiveSettings.protection = on;
+                    if (Form1) Form1->ShowProtection(on);
+                }));
     cb7 = Check(page, "&Auto Recalc Cells", 8, 164, live([](bool on) {
                     ActiveSettings.manualRecalc = !on;
                     if (Form1) Form1->ShowRecalcMode();
@@ -383,8 +385,10 @@ void TGendlg::FormActivate() {
     ComboBox3->setEditText(ToQString(std::string(1, ArgSeparator)));
     ComboBox4->setEditText(ToQString(std::string(1, ThousandsChar)));
     ComboBox5->setEditText(ToQString(std::string(1, DecimalChar)));
-    Ped2->SetVali(sheet ? GetDefRowHeight(*sheet) : 0);
-    PEd3->SetVali(sheet ? GetDefColWidth(*sheet) : 0);
+    shownRows_ = sheet ? GetDefRowHeight(*sheet) : 0;
+    shownCols_ = sheet ? GetDefColWidth(*sheet) : 0;
+    Ped2->SetVali(shownRows_);
+    PEd3->SetVali(shownCols_);
     Wformat1->SetFormat(ActiveSettings.defaultFormat);
     CheckBox1->setChecked(WinCtrl);
     CheckBox2->setChecked(USDates);
@@ -456,22 +460,27 @@ void TGendlg::BitBtn1Click() {
         sheet->Painter.DefaultFontName = sheet->DefaultFont.face;
     }
     if (sheet && option) {
-        // Negative values are left alone.
-        if (rows > 0) SetDefRowHeight(*sheet, rows);
-        if (cols > 0) SetDefColWidth(*sheet, cols * 8);
+        // Only what the user changed: the row height also sets the font size.
+        if (rows > 0 && rows != shownRows_) SetDefRowHeight(*sheet, rows);
+        if (cols > 0 && cols != shownCols_) SetDefColWidth(*sheet, cols * 8);
     }
     RefreshView();
 }
 
-void TGendlg::Button2Click() {
-    reject();
+void TGendlg::Button2Click() { reject(); }
+
+void TGendlg::reject() {
+    QDialog::reject();
     const int16_t rows = saved_.rowsPerPage;
     ActiveSettings = saved_;
     PutProgram(SavedProgram);
     // The page count lives in the panes and the document too.
     if (TForm2* sheet = ActiveSheet(); sheet && sheet->RowsPerPage() != rows && rows > 0)
         sheet->SetPageCount(MaxRows / rows);
-    if (Form1) Form1->ShowRecalcMode();
+    if (Form1) {
+        Form1->ShowRecalcMode();
+        Form1->ShowProtection(ActiveSettings.protection != 0);
+    }
     RefreshView();
 }
 

@@ -86,8 +86,10 @@ public:
     void rbPClick();
     void SpeedButton1Click(int tag);
     void Button4Click();
-    // Esc: a beep, and the dialog closes keeping the live changes.
+    // Esc: a beep, and the dialog closes as Cancel closes it.
     void EscKey();
+    // Cancel, Esc and the close box: the live changes are taken back.
+    void reject() override;
 
     // Asks for a file: the filter's first pattern and the filter; empty when
     // cancelled. Tests answer it.
@@ -111,6 +113,8 @@ private:
     void CharBoxChange(QComboBox* box, char& target);
 
     TSheetSettings saved_{};
+    // The default row height and column width the Option page showed.
+    int shownRows_ = 0, shownCols_ = 0;
     bool updating_ = false;
     bool typefaceChanged_ = false;
 };

@@ -1,7 +1,6 @@
 #include "app/dialogs/properties_dialog.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -71,8 +70,14 @@ TPropty::TPropty(QWidget* parent) : QDialog(parent) {
         Notebook1->setCurrentIndex(std::max(t.ItemIndex(), 0));
         t.Invalidate(); // the menu does not repaint a row chosen from code
     };
-    // The menu keeps the keys it gets, so its Esc closes from here.
-    ttabmenu1->OnEsckey = [this](ttabmenu&) { hide(); };
+    // Esc is the dialog's before any page's control keeps it: off the tab
+    // menu it goes back to the menu, on the menu (or in the compact form) it closes.
+    OnEscInDialog(*this, [this] {
+        if (Compact() || ttabmenu1->hasFocus())
+            hide();
+        else
+            ttabmenu1->setFocus();
+    });
 
     auto page = [this] {
         auto* w = new QWidget;
@@ -278,17 +283,6 @@ void TPropty::BitBtn1Click() {
 }
 
 void TPropty::BitBtn2Click() { hide(); }
-
-void TPropty::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        if (Compact() || ttabmenu1->hasFocus())
-            hide();
-        else
-            ttabmenu1->setFocus();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
 
 void TPropty::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);

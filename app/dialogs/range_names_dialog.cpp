@@ -91,7 +91,9 @@ TRangeDlg::TRangeDlg(QWidget* parent) : QDialog(parent) {
     Button2 = Button(names, "&Delete", 90, 70, [this] { Button2Click(); });
     Button6 = Button(names, "&Reset...", 4, 102, [this] { Button6Click(); });
     Label1 = new QLabel(names);
-    Label1->setGeometry(4, 136, 168, 22);
+    // Refusals such as " Name Looks Like an Address!" take two lines.
+    Label1->setGeometry(4, 136, 168, 36);
+    Label1->setWordWrap(true);
     Label1->setStyleSheet(QStringLiteral("color: red;"));
     Notebook1->addWidget(names);
     auto* build = new QWidget;

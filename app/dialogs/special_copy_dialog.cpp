@@ -120,9 +120,4 @@ void Tcopydlg::Button1Click() {
         Form1->RefreshActiveView();
 }
 
-void Tcopydlg::hideEvent(QHideEvent* e) {
-    QDialog::hideEvent(e);
-    ReturnFocusToSheet();
-}
-
 } // namespace krv

@@ -198,9 +198,4 @@ void TWideform::Button1Click() {
         Form1->RefreshActiveView();
 }
 
-void TWideform::hideEvent(QHideEvent* e) {
-    QDialog::hideEvent(e);
-    ReturnFocusToSheet();
-}
-
 } // namespace krv

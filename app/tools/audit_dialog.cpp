@@ -329,10 +329,7 @@ void TAuditDlg::Notebook1PageChanged() {
     Button2->setVisible(page == 2 || page == 3);
 }
 
-void TAuditDlg::Button1Click() {
-    hide();
-    ReturnFocusToSheet();
-}
+void TAuditDlg::Button1Click() { hide(); }
 
 void TAuditDlg::reject() { Button1Click(); }
 
@@ -524,7 +521,8 @@ void TAuditDlg::DrawStats(TCanvas& canvas, int w, int h) {
     canvas.SetBkMode(TBkMode::Transparent);
     canvas.SetTextColor(clBlack);
     canvas.TextOut(1, 1, std::string_view("Relative Proportion of Cells"));
-    const int unit = pw - 96;
+    // The longest bar leaves room for its share, "100 %" at the most.
+    const int unit = pw - 72 - canvas.TextWidth(std::string_view("100 %")) - 4;
     const int q = (ph - 48) / 5;
     const int lineH = canvas.TextHeight();
     for (int i = 1; i <= 5; ++i) {

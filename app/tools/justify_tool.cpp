@@ -116,13 +116,11 @@ void TJustifyDlg::BitBtn1Click() {
     const TRangeRec range = FieldRangeOrEmpty(*PEdit1);
     hide();
     JustifyRange(range, PEdit2->Vali() * 4, CheckBox1->isChecked());
-    ReturnFocusToSheet();
 }
 
 void TJustifyDlg::Button2Click() {
     SetGridSelection(SavedSelection);
     hide();
-    ReturnFocusToSheet();
 }
 
 void TJustifyDlg::PEdit1DblClick() {

@@ -25,7 +25,7 @@ namespace krv {
 
 namespace {
 
-constexpr int FieldMargin = 72, FieldStep = 24, ButtonPanel = 128;
+constexpr int FieldMargin = 72, FieldStep = 24, MinButtonPanel = 128;
 // The button column: four browse buttons, the record label, the clone box, three more buttons.
 constexpr int ButtonColumnHeight = 8 + 4 * 28 + 36 + 40 + 3 * 28 + 8;
 
@@ -107,22 +107,24 @@ void TFdlg::SetupFields(const TRangeRec& range) {
             e->OnKeyDown = [this](TPEdit&, int& key, TShiftState) { FieldKeyPress(key); };
         }
     FieldPanel->resize(widest + 8, y + 8);
-    const int w = ButtonPanel + widest + 40;
+    // The button column is at least as wide as "Clone Last Record" needs.
+    const int panel = std::max(MinButtonPanel, Clone->sizeHint().width() + 8);
+    const int w = panel + widest + 40;
     const int h = std::max(ButtonColumnHeight, std::min(y + 40, 480));
     resize(w, h);
-    ScrollBox->setGeometry(0, 0, w - ButtonPanel, h);
+    ScrollBox->setGeometry(0, 0, w - panel, h);
     int by = 8;
     for (QPushButton* b : {Next, Prev, Top, Bot}) {
-        b->setGeometry(w - ButtonPanel + 8, by, ButtonPanel - 16, 24);
+        b->setGeometry(w - panel + 8, by, panel - 16, 24);
         by += 28;
     }
-    RecordLabel->setGeometry(w - ButtonPanel + 4, by, ButtonPanel - 8, 32);
+    RecordLabel->setGeometry(w - panel + 4, by, panel - 8, 32);
     RecordLabel->setWordWrap(true);
     by += 36;
-    Clone->setGeometry(w - ButtonPanel + 4, by, ButtonPanel - 4, 32);
+    Clone->setGeometry(w - panel + 4, by, panel - 4, 32);
     by += 40;
     for (QPushButton* b : {Cancel, Add, Update}) {
-        b->setGeometry(w - ButtonPanel + 8, by, ButtonPanel - 16, 24);
+        b->setGeometry(w - panel + 8, by, panel - 16, 24);
         by += 28;
     }
     Current = 1;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "data/tool_state.h"
 #include "data/worksheet/wks_records.h"
@@ -191,6 +192,8 @@ private:
     std::array<uint8_t, MaxCols> colw1_{};
     bool colw1Seen_ = false, colWidthSeen_ = false;
     bool tabsCleared_ = false;
+    // Placed once the file's widths, heights and view stand.
+    std::vector<TSheetButtonRec> sheetButtons_;
     int namedGraphX_ = 0;
     std::array<uint8_t, 256> faceMap_{};
     // Merged formulas that call user functions, and the file's functions:
@@ -853,7 +856,7 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
         if (!Fixed(len, SheetButtonRecSize, v)) return;
         TSheetButtonRec button;
         SheetButtonFromBytes(v.Here(), button);
-        w.AddSheetButton(button);
+        sheetButtons_.push_back(button);
         return;
     }
     case TailSortKeys34:
@@ -998,11 +1001,11 @@ void TStreamReader::TailRecord(uint16_t id, uint16_t len) {
 }
 
 void TStreamReader::FinishOpen() {
-    if (colw1Seen_ && !colWidthSeen_) {
-        TWorksheetWindowRecords& w = WindowRecords();
+    TWorksheetWindowRecords& w = WindowRecords();
+    if (colw1Seen_ && !colWidthSeen_)
         for (int col = 0; col < MaxCols; ++col)
             if (colw1_[size_t(col)] != DefaultSizeMark) w.SetColWidth(col, colw1_[size_t(col)]);
-    }
+    for (const TSheetButtonRec& button : sheetButtons_) w.AddSheetButton(button);
 }
 
 } // namespace

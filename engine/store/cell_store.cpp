@@ -6,6 +6,7 @@
 #include "engine/host/engine_host.h"
 #include "engine/formula/formula_code.h"
 #include "engine/files/graph_record.h"
+#include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 
@@ -453,8 +454,10 @@ void ResetLayoutDefaults() {
     TLayoutDefaults l{};
     l.rowHeight = 16;
     auto put16 = [&](int off, uint16_t v) { PutLE16(l.body + off, v); };
-    // cursor column and row 0; default format General
-    l.body[4] = 0x71;
+    // cursor column and row 0; the format applied globally, General unless
+    // one was (the sheet's own default cannot stand for itself)
+    const TFormatCode global = TFormatCode(GlobalFormat & ~FmtProtectedBit);
+    l.body[4] = global == FmtDefault ? FmtGeneral : global;
     put16(6, 9);   // column width
     put16(8, 7);   // columns on screen
     put16(10, 20); // rows on screen

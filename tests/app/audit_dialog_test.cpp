@@ -200,8 +200,8 @@ TEST_F(AuditDialog_, StatisticsAndShading) {
         QImage image(404, h, QImage::Format_RGB32);
         TCanvas canvas(&image);
         d->DrawStats(canvas, 404, h);
-        // The formula bar, the largest, is 404 - 96 pixels long from x = 64,
-        // shaded blue inside.
+        // The formula bar, the largest, runs from x = 64 short of the share
+        // beside it, shaded blue inside.
         if (h == 256) EXPECT_GT(image.pixelColor(64 + 200, 32 + 2).blue(), 100);
     }
     d->PaintBox2->resize(404, 256);
@@ -221,6 +221,34 @@ TEST_F(AuditDialog_, StatisticsAndShading) {
     }
     EXPECT_EQ(d->Label9->text(), QStringLiteral("Total Cells: 5"));
     EXPECT_EQ(d->Label7->text(), QStringLiteral("Range: E9"));
+}
+
+// The share written beside the longest bar stays inside the chart: drawn
+// onto a wider picture, nothing lands right of the chart's width.
+TEST_F(AuditDialog_, TheShareOfTheLongestBarStaysInsideTheChart) {
+    struct Case {
+        std::vector<const char*> entries;
+        const char* share;
+    } cases[] = {{{"1", "2", "+A1", "'x", "1.5"}, "40 %"}, {{"1"}, "100 %"}};
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            PutCellText(c.entries[i], int(i), 0);
+        TAuditDlg* d = Open();
+        d->PaintBox2->resize(404, 256);
+        QImage image(520, 256, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(&image);
+            d->DrawStats(canvas, 404, 256);
+        }
+        int ink = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 404; x < 520; ++x)
+                ink += image.pixelColor(x, y) != QColor(Qt::white);
+        EXPECT_EQ(ink, 0) << c.share;
+        d->hide();
+        FreeAllCells();
+    }
 }
 
 TEST_F(AuditDialog_, PointingTheCellFieldEntersTheFirstCell) {

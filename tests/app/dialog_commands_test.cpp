@@ -46,7 +46,7 @@ TEST_F(DialogCommands, WidthDialogSetsEveryOtherColumnFromA) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Set  Width or Height"));
     EXPECT_EQ(d->PEdit1->Text(), "B1..F1");
-    EXPECT_EQ(d->PEdit4->Text(), "9");
+    EXPECT_EQ(d->PEdit4->Text(), "8");
     d->PEdit4->SetText("6*2");
     d->PEdit4->OnExit(*d->PEdit4); // leaving the field evaluates it
     EXPECT_EQ(d->PEdit4->Text(), "12");
@@ -54,10 +54,34 @@ TEST_F(DialogCommands, WidthDialogSetsEveryOtherColumnFromA) {
     d->PEdit5->SetText("1");
     d->Button1Click();
     EXPECT_FALSE(d->isVisible());
-    const int want[] = {9, 9, 12, 9, 12, 9};
+    const int want[] = {8, 8, 12, 8, 12, 8};
     ASSERT_EQ(d->PEdit4->Text(), "12");
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(ColWidthChars(c), want[c]) << c;
+}
+
+// A column or row of default size shows the size the pane gives it, and Ok
+// on its page leaves it that size.
+TEST_F(DialogCommands, WidthDialogShowsAndKeepsTheDefaultSizes) {
+    TGrid* pane = ActiveGrid();
+    const int width = pane->ColWidth(2), height = pane->RowHeight(3);
+    struct Case {
+        int tab;
+        TPEdit* TWideform::*field;
+        int shown;
+    } cases[] = {{1, &TWideform::PEdit4, width / 8}, {2, &TWideform::PEdit2, height}};
+    for (const Case& c : cases) {
+        Select(2, 3, 2, 3);
+        form->CommandTag = c.tab;
+        form->Rowheight1Click();
+        TWideform* d = form->Wideform;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ((d->*c.field)->Text(), std::to_string(c.shown)) << c.tab;
+        d->MarkChanged(c.tab);
+        d->Button1Click();
+        EXPECT_EQ(pane->ColWidth(2), width) << c.tab;
+        EXPECT_EQ(pane->RowHeight(3), height) << c.tab;
+    }
 }
 
 TEST_F(DialogCommands, WidthDialogResetGlobalAndOutOfRangeValues) {

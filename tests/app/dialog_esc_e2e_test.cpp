@@ -1,37 +1,23 @@
 // The real program on a virtual X display: Esc typed while an entry field of
-// a dialog has the focus closes the dialog and the keys go back to the sheet.
-#include "tests/app/x_session.h"
+// a dialog has the focus closes the dialog and the keys go back to the sheet,
+// whichever dialog it was.
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b;
-
-class DialogEscE2E : public XSession {
+class DialogEscE2E : public SheetSession {
 protected:
-    // Alt with a menu's letter, then the item's letter.
-    void Menu(char menu, char item) {
-        const unsigned char alt = x.KeysymToKeycode(display, XK_Alt_L);
-        x.FakeKeyEvent(display, alt, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(static_cast<unsigned char>(menu));
-        x.FakeKeyEvent(display, alt, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(300);
-        Press(static_cast<unsigned char>(item));
-    }
-    // The focused window's title once it contains part, or what it was at the end.
-    std::string WaitForFocus(const std::string& part) {
-        QElapsedTimer t;
-        t.start();
-        std::string name = FocusedWindowName();
-        while (name.find(part) == std::string::npos && t.elapsed() < 5000) {
-            QThread::msleep(100);
-            name = FocusedWindowName();
-        }
-        return name;
+    // The dialog opened from the menu letters takes the keys; the keys
+    // typed, then Esc, and the sheet has them back.
+    void EscFrom(const char* letters, const char* title, const char* typed = "") {
+        Menu(letters);
+        EXPECT_TRUE(WaitForFocus(title)) << FocusedWindowName();
+        EXPECT_EQ(FocusedWindowName(), title);
+        Type(typed);
+        Press(XK_Escape);
+        EXPECT_TRUE(WaitForFocus("KORVEL")) << title << " / " << FocusedWindowName();
     }
 };
 
@@ -40,19 +26,69 @@ TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
     if (IsSkipped() || HasFatalFailure())
         return;
     struct Case {
-        char menu, item;
+        const char* letters;
         const char* title;
     } cases[] = {
-        {'r', 'c', "Copy"},                 // the From field has the focus
-        {'s', 'c', "Set  Width or Height"}, // the Width field has the focus
+        {"rc", "Copy"},                 // the From field has the focus
+        {"sc", "Set  Width or Height"}, // the Width field has the focus
     };
+    for (const Case& c : cases)
+        EscFrom(c.letters, c.title, "a1");
+}
+
+// After each dialog closes by Esc, a number typed goes into the sheet: the
+// saved file holds them all, one under the other.
+TEST_F(DialogEscE2E, TheSheetTakesTheKeysAfterEscOnAnyDialog) {
+    StartProgram(QStringLiteral("krvescall"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* letters;
+        const char* title;
+    } cases[] = {
+        {"df", "Data: FILL"},   {"ds", "Data: SORT"},       {"dq", "Data: QUESTION"},    {"db", "Data: BIN"},
+        {"dp", "Data: PARSE"},  {"dg", "Data: GOAL"},       {"dr", "Data: REGRESS"},     {"dm", "Data: MULTIREGRESS"},
+        {"dt", "Data: TABLE"},  {"do", "Data: FORM"},       {"aa", "ARRAY: Add"},             {"sgf", "General Format"},
+        {"sgo", "General Option"}, {"ef", "Find & Replace"}, {"rf", "Properties"},       {"rn", "Range Name"},
+        {"sa", "Audit Cell References"},
+    };
+    int typed = 0;
     for (const Case& c : cases) {
-        Menu(c.menu, c.item);
-        EXPECT_EQ(WaitForFocus(c.title), c.title);
-        Type("a1");
-        Press(XK_Escape);
-        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
+        EscFrom(c.letters, c.title);
+        QThread::msleep(200);
+        Type(std::to_string(++typed));
+        Press(0xff54); // Down stores the entry
     }
+    const auto cells = Numbers(SaveAs("afteresc"));
+    for (int i = 1; i <= typed; ++i)
+        EXPECT_EQ(cells.count({0, i - 1}) ? cells.at({0, i - 1}) : -1, i) << cases[i - 1].title;
+}
+
+// Sheet > General > Option: a click on the Size box opens its list (the
+// caption beside it takes no clicks), Esc closes only the list, and the
+// dialog goes on: "Show Zero Values" ticked off and on again, then Ok. The
+// saved sheet shows its zeros.
+TEST_F(DialogEscE2E, EscInTheOpenSizeListClosesOnlyTheList) {
+    StartProgram(QStringLiteral("krvsizelist"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Menu("sgo");
+    ASSERT_TRUE(WaitForFocus("General Option")) << FocusedWindowName();
+    ASSERT_EQ(FocusedWindowName(), "General Option");
+    WithKey(XK_Alt_L, 'z'); // zeros hidden, at once
+    const QString id = WindowId(QStringLiteral("^General Option$"));
+    ASSERT_FALSE(id.isEmpty());
+    ClickInWindow(id, 230, 19); // the box's left part, where the caption used to lie over it
+    Press(XK_Escape);
+    WithKey(XK_Alt_L, 'z'); // zeros shown again
+    WithKey(XK_Alt_L, 'o');
+    EXPECT_TRUE(WaitForFocus("KORVEL")) << FocusedWindowName();
+    // The sheet's defaults travel in the hidden name "G!": its fourth byte
+    // is 2 when zeros show, 1 when they are hidden.
+    int flags = -1;
+    for (const auto& [op, body] : Records(SaveAs("sizelist")))
+        if (op == 0x0B && body.startsWith("G!") && body.size() > 3) flags = uint8_t(body[3]) & 3;
+    EXPECT_EQ(flags, 2);
 }
 
 } // namespace

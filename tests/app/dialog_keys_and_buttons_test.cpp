@@ -15,8 +15,10 @@
 #include "app/dialogs/range_names_dialog.h"
 #include "app/dialogs/special_copy_dialog.h"
 #include "app/dialogs/width_dialog.h"
+#include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
 #include "controls/list_menu.h"
+#include "controls/option_buttons.h"
 #include "data/dialogs/data_dialog.h"
 #include "dialog_fixture.h"
 
@@ -92,6 +94,27 @@ TEST_F(DialogEsc, PropertiesRangeFieldEscGoesToTheTabMenuThenCloses) {
     Run("Lock1");
     ASSERT_TRUE(d->Compact());
     EscIn(d, d->PEdit1);
+    EXPECT_FALSE(d->isVisible());
+}
+
+// A click in the format picker leaves the focus in its list, which keeps
+// Esc for itself; the dialog still takes it: to the tab menu, then closed.
+TEST_F(DialogEsc, PropertiesEscAfterAClickInTheFormatPicker) {
+    Select("A1");
+    Run("Properties1");
+    TPropty* d = PropertiesDialog();
+    ASSERT_TRUE(d->isVisible());
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->ttabmenu1->SetItemIndex(0);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(d->Wformat1->FormatList, Qt::LeftButton, Qt::NoModifier, QPoint(20, 24));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d->Wformat1->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->ttabmenu1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
 }
 

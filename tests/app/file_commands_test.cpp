@@ -4,10 +4,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <cstdio>
 
+#include "app/dialogs/doc_info_dialog.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
@@ -401,6 +404,50 @@ TEST_F(Files, AWorksheetReopensWithTheRowHeightsItWasSavedWith) {
     EXPECT_EQ(f->Grid1->RowHeight(0), 15);
     EXPECT_EQ(f->Grid1->RowHeight(3), 30);
     EXPECT_EQ(f->Painter.DefaultFontSize, 12);
+}
+
+// The file holds who saved it; Doc Info shows that name when the file is
+// open again, as it did right after the save.
+TEST_F(Files, DocInfoShowsWhoRevisedTheSheetAfterItIsReopened) {
+    const char* user = std::getenv("USER");
+    const std::string saved = user ? user : "";
+    setenv("USER", "tester", 1);
+    StartWith(OneSheet);
+    PutCellText("1", 0, 0);
+    chosen = dir + "revised";
+    form->SaveAs1Click();
+    const std::string name = ActiveSheet()->Caption();
+    auto shown = [this] {
+        QString text;
+        QTimer::singleShot(0, [&text] {
+            if (auto* d = dynamic_cast<TDocinfo*>(QApplication::activeModalWidget())) {
+                text = d->RevisedBy->text();
+                d->done(0);
+            }
+        });
+        form->Comments1Click();
+        return text.toStdString();
+    };
+    EXPECT_EQ(shown(), "tester");
+    ASSERT_TRUE(OpenWorksheet(name));
+    EXPECT_EQ(shown(), "tester");
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(OpenWorksheet(name));
+    EXPECT_EQ(ActiveSettings.revisedBy.str(), "tester");
+    EXPECT_EQ(shown(), "tester");
+    // And at the next start, opened from the command line.
+    Close();
+    InitUnits();
+    StartWith(OneSheet, name);
+    ASSERT_NE(ActiveSheet(), nullptr);
+    EXPECT_EQ(ActiveSheet()->Caption(), name);
+    EXPECT_EQ(ActiveSettings.revisedBy.str(), "tester");
+    EXPECT_EQ(shown(), "tester");
+    if (user)
+        setenv("USER", saved.c_str(), 1);
+    else
+        unsetenv("USER");
 }
 
 TEST_F(Files, ClosingOneOfTwoViewsLeavesTheOtherActive) {

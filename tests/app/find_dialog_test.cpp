@@ -96,6 +96,25 @@ TEST_F(FindDialog_, ReplaceAndReplaceAll) {
     d->hide();
 }
 
+// Enter typed in the find field moves on to the replacement, finding
+// nothing yet; the text left behind goes to the front of the history.
+TEST_F(FindDialog_, EnterInTheFindFieldMovesToTheReplacement) {
+    Put("C5", "'x");
+    Select("A1");
+    TFind* d = Open();
+    d->ComboBox1->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), d->Edit2);
+    EXPECT_EQ(Cursor(), "A1");
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_GE(d->ComboBox1->count(), 1);
+    EXPECT_EQ(d->ComboBox1->itemText(0), QStringLiteral("x"));
+    d->hide();
+}
+
 TEST_F(FindDialog_, TheHistoryKeepsTenTextsNewestFirst) {
     TFind* d = Open();
     for (int i = 0; i < 12; ++i) {

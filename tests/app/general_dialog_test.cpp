@@ -189,7 +189,7 @@ TEST_F(GeneralDialog_, ApplyGloballyReachesTheSettingsFileAtExit) {
     EXPECT_NE(ini.find("HSIZE=3"), std::string::npos) << ini;
 }
 
-TEST_F(GeneralDialog_, EscInAnEntryFieldBeepsAndClosesKeepingTheLiveChanges) {
+TEST_F(GeneralDialog_, EscInAnEntryFieldBeepsAndClosesTakingBackTheLiveChanges) {
     TGendlg* d = Open(GenOption);
     d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d));
@@ -199,7 +199,98 @@ TEST_F(GeneralDialog_, EscInAnEntryFieldBeepsAndClosesKeepingTheLiveChanges) {
     QTest::keyClick(d->Ped2->Edit(), Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(BeepCount(BeepDefault), 1);
+    EXPECT_EQ(ActiveSettings.hideZeros, 0);
+}
+
+// Esc in the open page list closes the list alone; the next Esc closes the
+// dialog as Cancel does. The caption beside the box leaves its clicks to it.
+TEST_F(GeneralDialog_, EscInThePageListClosesTheListThenTheDialog) {
+    TGendlg* d = Open(GenOption);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    QWidget* page = d->Notebook1->currentWidget();
+    EXPECT_EQ(page->childAt(d->ComboBox1->geometry().center()), d->ComboBox1);
+    EXPECT_EQ(page->childAt(d->ComboBox1->geometry().left() + 4, d->ComboBox1->geometry().center().y()),
+              d->ComboBox1);
+    d->cb1->click(); // a live change
+    d->ComboBox1->setFocus();
+    d->ComboBox1->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    // Sent to nobody in particular, the key goes where Qt sends typed keys:
+    // to the open list, else to the focus.
+    QWidget* typed = nullptr;
+    QTest::keyClick(typed, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(ActiveSettings.hideZeros, 1);
+    QTest::keyClick(typed, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(ActiveSettings.hideZeros, 0);
+}
+
+// The lock button shows the protection flag live, and as it stands after
+// the dialog closes, whichever way it closes.
+TEST_F(GeneralDialog_, TheLockButtonFollowsProtectionHoweverTheDialogCloses) {
+    enum Close { Ok, Cancel, Esc, CloseBox };
+    for (Close how : {Ok, Cancel, Esc, CloseBox}) {
+        ActiveSettings.protection = 0;
+        form->ShowProtection(false);
+        TGendlg* d = Open(GenOption);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        d->cb6->click();
+        EXPECT_TRUE(form->SpLock->Down()) << how;
+        switch (how) {
+        case Ok: d->BitBtn1Click(); break;
+        case Cancel: d->Button2Click(); break;
+        case Esc: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+        case CloseBox: d->close(); break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(d->isVisible()) << how;
+        EXPECT_EQ(ActiveSettings.protection, how == Ok ? 1 : 0) << how;
+        EXPECT_EQ(form->SpLock->Down(), ActiveSettings.protection != 0) << how;
+    }
+}
+
+// Ok on a page the user changed nothing on changes nothing: the Rows field
+// shows the row height, which must not become the font size.
+TEST_F(GeneralDialog_, OkWithoutAChangeChangesNothing) {
+    TForm2* sheet = ActiveSheet();
+    for (int page : {GenFormat, GenOption, GenTypeface, GenColor}) {
+        const int fontHeight = sheet->DefaultFont.height, painterSize = sheet->Painter.DefaultFontSize;
+        const int rows = GetDefRowHeight(*sheet), cols = GetDefColWidth(*sheet);
+        const TFormatCode format = ActiveSettings.defaultFormat;
+        TGendlg* d = Open(page);
+        d->BitBtn1Click();
+        EXPECT_EQ(sheet->DefaultFont.height, fontHeight) << page;
+        EXPECT_EQ(sheet->Painter.DefaultFontSize, painterSize) << page;
+        EXPECT_EQ(GetDefRowHeight(*sheet), rows) << page;
+        EXPECT_EQ(GetDefColWidth(*sheet), cols) << page;
+        EXPECT_EQ(ActiveSettings.defaultFormat, format) << page;
+    }
+}
+
+// A format applied globally is every new sheet's default format, in this
+// run and, through the settings file, in the next.
+TEST_F(GeneralDialog_, AFormatAppliedGloballyReachesNewSheetsNowAndAfterARestart) {
+    constexpr TFormatCode percent1 = 0x31;
+    TGendlg* d = Open(GenFormat);
+    d->Wformat1->SetFormat(percent1);
+    d->Button5Click();
+    d->Button2Click();
+    form->NewClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ActiveSettings.defaultFormat, percent1);
+    Close();
+    EXPECT_NE(ReadFile("KRV.INI").find("GFORM=49"), std::string::npos);
+    InitUnits();
+    Start();
+    ASSERT_NE(ActiveSheet(), nullptr);
+    EXPECT_EQ(ActiveSettings.defaultFormat, percent1);
 }
 
 TEST_F(GeneralDialog_, HistoryOutsideItsRangeIsRefused) {

@@ -8,26 +8,24 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "tests/app/macro_sheet.h"
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
-
-constexpr unsigned long XK_Escape = 0xff1b;
 
 struct TWindow {
     std::string id;
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-class GraphWindowE2E : public XSession {
+class GraphWindowE2E : public SheetSession {
 protected:
+    // The macro's lines in column H from row 1, run by Ctrl+A.
     void PrepareHome() override {
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(MacroWorksheet(lines, {{"\\A", 0}}));
+        for (size_t i = 0; i < lines.size(); ++i) Label(7, int(i), "'" + lines[i]);
+        Name("\\A", 7, 0, 7, 0);
+        SheetSession::PrepareHome();
     }
     std::string Run(const char* program, const QStringList& args) {
         QProcess p;

@@ -6,68 +6,28 @@
 // file is read back here, record by record.
 #include <QProcess>
 #include <csignal>
-#include <cstring>
-#include <functional>
-#include <map>
 #include <sys/resource.h>
-#include <utility>
 
-#include "tests/app/macro_sheet.h"
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-using Bytes = QByteArray;
-
-// The numbers of the cells of a worksheet file: integers, reals and formula values.
-std::map<std::pair<int, int>, double> Numbers(const Bytes& file) {
-    std::map<std::pair<int, int>, double> cells;
-    auto u16 = [&](int at) { return int(uint8_t(file[at])) | int(uint8_t(file[at + 1])) << 8; };
-    int pos = 0;
-    while (pos + 4 <= file.size()) {
-        const int op = u16(pos) & 0xFF, len = u16(pos + 2);
-        const int data = pos + 4;
-        if (data + len > file.size() || (op == 1 && len == 0)) break;
-        if ((op == 0x0D || op == 0x0E || op == 0x10) && len >= 7) {
-            const std::pair<int, int> at{u16(data + 1), u16(data + 3)};
-            if (op == 0x0D) {
-                cells[at] = int16_t(u16(data + 5));
-            } else {
-                double x;
-                std::memcpy(&x, file.constData() + data + 5, 8);
-                cells[at] = x;
-            }
-        }
-        pos = data + len;
-    }
-    return cells;
-}
-
-class MacroE2E : public XSession {
+class MacroE2E : public SheetSession {
 protected:
+    // The macro's lines in column H from row 1 (an empty line leaves its cell
+    // empty), the range names on them, and numberRows numbers down column A.
     void PrepareHome() override {
         // %HOME% stands for the program directory, known only now.
         for (std::string& line : lines)
             for (size_t at; (at = line.find("%HOME%")) != std::string::npos;)
                 line.replace(at, 6, home.toStdString());
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(MacroWorksheet(lines, names, numberRows));
-    }
-    // Waits until the saved file holds the numbers, or gives up after a while.
-    std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
-        std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly)) cells = Numbers(in.readAll());
-            if (cells.size() >= want) break;
-            QThread::msleep(200);
-        }
-        return cells;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].empty()) Label(7, int(i), "'" + lines[i]);
+        for (int row = 0; row < numberRows; ++row) Integer(0, row, row + 1);
+        for (const auto& [macro, row] : names) Name(macro, 7, row, 7, row);
+        SheetSession::PrepareHome();
     }
 
     QByteArray ReadHomeFile(const char* file) {
@@ -136,7 +96,7 @@ protected:
 
     std::vector<std::string> lines;
     // Range names of single cells of column H: (name, row).
-    MacroNames names;
+    std::vector<std::pair<std::string, int>> names;
     // A1, A2 ... hold 1, 2 ...
     int numberRows = 0;
 };

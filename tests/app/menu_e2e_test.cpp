@@ -3,65 +3,23 @@
 // Sheet > Insert > Row, the block copied through the menu bar's Copy,
 // column A's width set through Sheet > Colwidth, then Save As; the file
 // written holds the cells, the copy, the bold cells and the width.
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Up = 0xff52, XK_BackSpace = 0xff08, XK_Home = 0xff50;
+constexpr unsigned long XK_Up = 0xff52, XK_BackSpace = 0xff08;
 
-class MenuE2E : public XSession {
+class MenuE2E : public SheetSession {
 protected:
-    void WithKey(unsigned long modifier, unsigned long sym) {
-        const unsigned char mod = x.KeysymToKeycode(display, modifier);
-        x.FakeKeyEvent(display, mod, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, mod, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
-    // Alt with a menu's letter, then the items' letters.
-    void Menu(const std::string& letters) {
-        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
-        for (size_t i = 1; i < letters.size(); ++i) {
-            QThread::msleep(250);
-            Press(static_cast<unsigned char>(letters[i]));
-        }
-        QThread::msleep(500);
-    }
-    // Records of the main section: (opcode, body) up to EOF.
-    static std::vector<std::pair<int, QByteArray>> Records(const QByteArray& bytes) {
-        std::vector<std::pair<int, QByteArray>> out;
-        for (qsizetype i = 0; i + 4 <= bytes.size();) {
-            const int op = uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8);
-            const int len = uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8);
-            out.emplace_back(op, bytes.mid(i + 4, len));
-            if (op == 0x01)
-                break;
-            i += 4 + len;
-        }
-        return out;
-    }
-    static int U16(const QByteArray& b, int at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
-    // The value of the number or integer record of a cell; NaN when none.
-    static double CellValue(const std::vector<std::pair<int, QByteArray>>& recs, int col, int row) {
-        for (const auto& [op, body] : recs) {
-            if (op == 0x0E && body.size() >= 13 && U16(body, 1) == col && U16(body, 3) == row) {
-                double v;
-                std::memcpy(&v, body.constData() + 5, 8);
-                return v;
-            }
-            if (op == 0x0D && body.size() >= 7 && U16(body, 1) == col && U16(body, 3) == row)
-                return int16_t(U16(body, 5));
-        }
-        return std::nan("");
+    // The value of a number or integer cell; NaN when there is none.
+    static double CellValue(const std::map<std::pair<int, int>, double>& cells, int col, int row) {
+        const auto it = cells.find({col, row});
+        return it == cells.end() ? std::nan("") : it->second;
     }
 };
 
@@ -116,28 +74,18 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
     WithKey(XK_Alt_L, 'o'); // "&Ok"
     QThread::msleep(600);
     // File > Save As.
-    Menu("fa");
-    QThread::msleep(1000);
-    Type(home.toStdString() + "/menus");
-    Press(XK_Return);
-    const QString file = home + QStringLiteral("/MENUS.WKS");
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(file) && t.elapsed() < 10000)
-        QThread::msleep(100);
-    QThread::msleep(500);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing saved";
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = SaveAs("menus");
+    ASSERT_FALSE(bytes.isEmpty()) << "nothing saved";
     const auto recs = Records(bytes);
+    const auto cells = Numbers(bytes);
     // The numbers a row lower, and their copy in D and E.
     const double want[3][2] = {{1, 4}, {2, 5}, {3, 6}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(CellValue(recs, c, r + 1), want[r][c]) << "col " << c << " row " << r + 1;
-            EXPECT_EQ(CellValue(recs, c + 3, r + 1), want[r][c]) << "copy col " << c + 3 << " row " << r + 1;
+            EXPECT_EQ(CellValue(cells, c, r + 1), want[r][c]) << "col " << c << " row " << r + 1;
+            EXPECT_EQ(CellValue(cells, c + 3, r + 1), want[r][c]) << "copy col " << c + 3 << " row " << r + 1;
         }
-    EXPECT_TRUE(std::isnan(CellValue(recs, 0, 0))) << "row 1 was inserted";
+    EXPECT_TRUE(std::isnan(CellValue(cells, 0, 0))) << "row 1 was inserted";
     // Column A is 15 characters wide.
     bool width = false;
     for (const auto& [op, body] : recs)

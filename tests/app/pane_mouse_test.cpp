@@ -49,6 +49,38 @@ TEST_F(PaneMouse, ClickedReferenceGoesInWithEnterAndEscTakesItBack) {
     EXPECT_EQ(Value(0, 0), 6);
 }
 
+// What the entry switched off stays off while it points: the menus, the
+// quick buttons, and the keys that would change the pointed cells.
+TEST_F(PaneMouse, PointingKeepsTheMenusButtonsAndCellCommandsOff) {
+    PutCellText("9", 4, 0);
+    Type("7+");
+    Click(ActiveGrid(), 4, 0);
+    ASSERT_TRUE(form->Pointing);
+    ASSERT_EQ(EditLine(), "7+A5");
+    EXPECT_FALSE(form->Item("Edit2")->isEnabled());
+    EXPECT_FALSE(form->Item("Sheet1")->isEnabled());
+    EXPECT_FALSE(form->SpERASE->isEnabled());
+    EXPECT_FALSE(form->SpLock->isEnabled());
+    QTest::mouseClick(form->SpERASE, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Value(4, 0), 9);
+    EXPECT_TRUE(form->Pointing);
+    // Ctrl+D types its control character, which takes the reference in.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Value(4, 0), 9);
+    EXPECT_FALSE(form->Item("Edit2")->isEnabled());
+    // The entry goes on and in; then everything is back.
+    Type("*2");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Value(0, 0), 25);
+    EXPECT_TRUE(form->Item("Edit2")->isEnabled());
+    EXPECT_TRUE(form->SpERASE->isEnabled());
+}
+
 TEST_F(PaneMouse, DraggingWhilePointingPointsAtARange) {
     for (int r = 1; r <= 3; ++r)
         PutCellText("2", r, 1);

@@ -10,6 +10,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "platform/beep.h"
+#include "text_fits.h"
 
 namespace krv {
 namespace {
@@ -69,6 +70,7 @@ TEST_F(RangeNamesDialog_, RefusedNamesSayWhyInTheDialog) {
         d->PEdit1->SetText(c.name);
         d->Button1Click();
         EXPECT_EQ(d->Label1->text().toStdString(), c.message) << c.name;
+        EXPECT_TRUE(test::TextFits(*d->Label1)) << c.name;
         EXPECT_EQ(BeepCount(), 1) << c.name;
     }
     EXPECT_EQ(RangeNameCount, 0);

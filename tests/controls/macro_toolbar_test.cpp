@@ -51,21 +51,23 @@ TEST(ToolbarLines, FieldsSplitAtTheBars) {
         const char* name;
         const char* hint;
         const char* macro;
+        const char* dialogName;
         const char* dialogHint;
         const char* dialogMacro;
     } cases[] = {
-        {"Su|Sum of column|{CALC}", "Su", "Sum of column", "{CALC}", "Sum of column", "{CALC}"},
-        {"Go|{GOTO}A1~", "Go", "{GOTO}A1~", "{GOTO}A1~", "", "{GOTO}A1~"},
-        {"{BEEP}", "{BEEP}", "", "{BEEP}", "", ""},
-        {"A|B|C|D", "A", "B", "C|D", "B", "C|D"},
-        {" ", " ", "", " ", "", ""},
+        {"Su|Sum of column|{CALC}", "Su", "Sum of column", "{CALC}", "Su", "Sum of column", "{CALC}"},
+        {"Go|{GOTO}A1~", "Go", "{GOTO}A1~", "{GOTO}A1~", "Go", "", "{GOTO}A1~"},
+        {"{BEEP}", "{BEEP}", "", "{BEEP}", "{BEEP}", "", ""},
+        {"A|B|C|D", "A", "B", "C|D", "A", "B", "C|D"},
+        {" ", " ", "", " ", "", "", ""}, // no definition: nothing to edit
+        {" x|Hint|{BEEP}", " x", "Hint", "{BEEP}", " x", "Hint", "{BEEP}"},
     };
     for (const Case& c : cases) {
         const TToolbarItem t = SplitToolbarItem(c.line), d = SplitForDialog(c.line);
         EXPECT_EQ(t.Name, c.name) << c.line;
         EXPECT_EQ(t.Hint, c.hint) << c.line;
         EXPECT_EQ(t.Macro, c.macro) << c.line;
-        EXPECT_EQ(d.Name, c.name) << c.line;
+        EXPECT_EQ(d.Name, c.dialogName) << c.line;
         EXPECT_EQ(d.Hint, c.dialogHint) << c.line;
         EXPECT_EQ(d.Macro, c.dialogMacro) << c.line;
     }
@@ -211,12 +213,13 @@ TEST_F(MacroToolbar, ButtonsPastTheStripShowTheirCaptionAndKeepTheStrip) {
     bar->SetItems(items);
     const QImage before = bar->Strip();
     bar->RunDefineDialog = [&](TBardlg& d) {
+        EXPECT_EQ(d.Edit1->text(), QString());
         d.SetGlyph(QImage(20, 20, QImage::Format_RGB32));
         d.OkClick();
         return d.result();
     };
     bar->DefineButton(55);
-    EXPECT_EQ(bar->Items()[55], " ||");
+    EXPECT_EQ(bar->Items()[55], "||");
     EXPECT_EQ(bar->Strip(), before);
     EXPECT_EQ(bar->Strip().size(), QSize(20, 1000));
 }

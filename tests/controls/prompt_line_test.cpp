@@ -86,6 +86,18 @@ TEST_F(PromptLine, StarSwitchesBetweenEditAndListWithoutBeingTyped) {
     EXPECT_TRUE(log.empty());
 }
 
+// The offered answer is selected in either control: what is typed replaces it.
+TEST_F(PromptLine, TypingReplacesTheOfferedAnswer) {
+    for (bool mode : {true, false}) {
+        prompt->SetMode(mode);
+        prompt->SetItems({"ALPHA", "BETA"});
+        prompt->SetText("A6");
+        prompt->FocusAnswer();
+        Type("B1");
+        EXPECT_EQ(prompt->Text(), "B1") << mode;
+    }
+}
+
 TEST_F(PromptLine, EnterAcceptsAndEscCancelsInEitherAnswerControl) {
     struct Case {
         bool mode;

@@ -9,6 +9,7 @@
 #include "data/range_commands.h"
 #include "dialog_fixture.h"
 #include "engine/values/value_format.h"
+#include "text_fits.h"
 
 namespace krv::test {
 
@@ -55,6 +56,17 @@ TEST_F(DataFormTest, FieldsComeFromTheLockedVisibleHeaderCells) {
     many.SetupFields(TRangeRec{0, 0, 59, 5});
     ASSERT_EQ(many.Fields.size(), 51u);
     EXPECT_EQ(many.Fields.back().name, "F50");
+}
+
+TEST_F(DataFormTest, TheButtonColumnShowsItsTextsWhole) {
+    Table();
+    TFdlg f;
+    f.SetupFields(R("A1..C3"));
+    const QWidget* parts[] = {f.Next, f.Prev, f.Top, f.Bot, f.Clone, f.Cancel, f.Add, f.Update};
+    for (const QWidget* w : parts) {
+        EXPECT_TRUE(TextFits(*w)) << w->metaObject()->className() << " is " << w->width() << " pixels wide";
+        EXPECT_LE(w->geometry().right(), f.width()) << w->metaObject()->className();
+    }
 }
 
 TEST_F(DataFormTest, BrowsingShowsEachRecordAndCountsUpToTheFirstEmptyRow) {

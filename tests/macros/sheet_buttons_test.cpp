@@ -173,5 +173,60 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
     EXPECT_TRUE(back[0]->EditMode);
 }
 
+// The button is placed once the file's column widths apply: over its own
+// cell, however wide the columns left of it were saved.
+TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
+    TGrid* g = Sheet().Grid1;
+    g->SetColWidth(1, 14 * 8);
+    const TRect e14 = g->CellRect(13, 4);
+    Sheet().AddButton("E14", "{BEEP}", e14.left + 5, e14.top + 3, 50, 20);
+    const std::string file = dir + "WIDE.WKS";
+    ASSERT_TRUE(SaveActiveSheet(file, false));
+    form->Close1Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(OpenWorksheet(file));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Visible().size(), 1u);
+    TMbtn* b = Visible()[0];
+    ASSERT_EQ(Sheet().Grid1->ColWidth(1), 14 * 8);
+    const TRect back = Sheet().Grid1->CellRect(13, 4);
+    EXPECT_EQ(b->geometry().topLeft(), QPoint(back.left + 5, back.top + 3));
+    EXPECT_EQ(b->AnchorCol, 4);
+    EXPECT_EQ(b->AnchorRow, 13);
+}
+
+// Where a button was before it moved or went, the cells are painted again:
+// the panel's backing under it, left out while the button stood there,
+// holds no stale patch.
+TEST_F(SheetButtonsTest, MovingOrDeletingAButtonPaintsTheCellsItLeft) {
+    enum How { Drag, Delete, DialogDelete };
+    for (How how : {Drag, Delete, DialogDelete}) {
+        TMbtn* b = Sheet().AddButton("B", "", 100, 60, 40, 20);
+        QCoreApplication::processEvents();
+        tgpanel* panel = Sheet().Grid1->GetCellPanel();
+        TCustomControl::UpdateAll(panel);
+        // A point under the button and one two rows lower in the same column.
+        const QPoint spot(120, 67);
+        const QRgb cells = panel->Backing().pixel(120, 97);
+        panel->GetCanvas()->FillRect(TRect::FromQRect(b->geometry()), clFuchsia);
+        switch (how) {
+        case Drag: this->Drag(b, {20, 10}, {20 + 200, 10 + 100}); break;
+        case Delete:
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Delete);
+            break;
+        case DialogDelete:
+            TMbtn::RunDialog = [](TBtndlg&) { return int(TBtndlg::ResultDelete); };
+            b->EditButton();
+            break;
+        }
+        QCoreApplication::processEvents();
+        TCustomControl::UpdateAll(panel);
+        EXPECT_NE(FromQRgb(panel->Backing().pixel(spot)), clFuchsia) << how;
+        EXPECT_EQ(panel->Backing().pixel(spot), cells) << how;
+        b->hide();
+    }
+}
+
 } // namespace
 } // namespace krv

@@ -151,18 +151,17 @@ TEST_F(GridCursor, RightPastTheLastColumnKeepsIVInView) {
 }
 
 TEST_F(GridCursor, StepsOffTheBottomScrollByOneRowAndPaintLittle) {
-    GotoCell(g.Toprow() + g.Nrows() - 1, 3);
-    Key(Qt::Key_Down); // onto the partly visible row
-    EXPECT_EQ(g.Toprow(), 0);
+    GotoCell(g.Toprow() + g.Nrows() - 1, 3); // the last whole row
     rowsDrawn = 0;
-    Key(Qt::Key_Down);
+    Key(Qt::Key_Down); // onto the row the panel's edge cuts: it comes up whole
     EXPECT_EQ(g.Toprow(), 1);
-    EXPECT_EQ(g.CursorRow(), 24);
+    EXPECT_EQ(g.CursorRow(), 23);
+    EXPECT_TRUE(LastShown(23));
     EXPECT_LE(rowsDrawn, 4);
     for (int r = 1; r < 1 + g.Nrows(); ++r)
         ASSERT_EQ(At(r, 0), CellColour(r, 0)) << r;
-    EXPECT_EQ(At(24, 3), SelectedColour(24, 3));
-    EXPECT_EQ(At(23, 3), CellColour(23, 3));
+    EXPECT_EQ(At(23, 3), SelectedColour(23, 3));
+    EXPECT_EQ(At(22, 3), CellColour(22, 3));
     GotoCell(1, 3);
     rowsDrawn = 0;
     Key(Qt::Key_Up);
@@ -170,6 +169,49 @@ TEST_F(GridCursor, StepsOffTheBottomScrollByOneRowAndPaintLittle) {
     EXPECT_LE(rowsDrawn, 3);
     for (int r = 1; r < g.Nrows(); ++r)
         ASSERT_EQ(At(r, 0), CellColour(r, 0)) << r;
+}
+
+// Wherever the cursor lands, its cell is shown whole: one step or a jump onto
+// the row or column the panel's edge cuts, also when that row is taller or
+// that column wider than the one that scrolls away.
+TEST_F(GridCursor, TheCursorCellIsAlwaysShownWhole) {
+    const int lastRow = g.Nrows() - 1, lastCol = g.Ncols() - 1;
+    struct Case {
+        int key, toRow, toCol;
+        int tallRow, wideCol; // -1: default sizes
+    } cases[] = {
+        {Qt::Key_Down, lastRow + 1, 0, -1, -1},
+        {Qt::Key_Right, 0, lastCol + 1, -1, -1},
+        {Qt::Key_Down, lastRow + 1, 0, lastRow + 1, -1},
+        {Qt::Key_Right, 0, lastCol + 1, -1, lastCol + 1},
+        {0, lastRow + 1, 0, -1, -1},
+        {0, 0, lastCol + 1, -1, -1},
+        {0, lastRow + 1, lastCol + 1, lastRow + 1, lastCol + 1},
+    };
+    for (const Case& c : cases) {
+        g.SetToprow(0);
+        g.SetLeftcol(0);
+        if (c.tallRow >= 0) g.StoreRowHeight(c.tallRow, 40);
+        if (c.wideCol >= 0) g.StoreColWidth(c.wideCol, 20);
+        if (c.key) {
+            // From the last whole row or column, one step on.
+            GotoCell(c.key == Qt::Key_Down ? lastRow : 0, c.key == Qt::Key_Right ? lastCol : 0);
+            Key(c.key);
+        } else {
+            GotoCell(0, 0);
+            GotoCell(c.toRow, c.toCol);
+        }
+        ASSERT_EQ(g.CursorRow(), c.toRow) << c.key;
+        ASSERT_EQ(g.CursorCol(), c.toCol) << c.key;
+        const TRect r = g.CellRect(c.toRow, c.toCol);
+        EXPECT_GE(r.top, 0) << c.key << " " << c.toRow << "," << c.toCol;
+        EXPECT_LE(r.bottom, g.GetCellPanel()->height()) << c.key << " " << c.toRow << "," << c.toCol;
+        EXPECT_GE(r.left, 0) << c.key << " " << c.toRow << "," << c.toCol;
+        EXPECT_LE(r.right, g.GetCellPanel()->width()) << c.key << " " << c.toRow << "," << c.toCol;
+        EXPECT_EQ(At(c.toRow, c.toCol), SelectedColour(c.toRow, c.toCol)) << c.key << " " << c.toRow << "," << c.toCol;
+        if (c.tallRow >= 0) g.StoreRowHeight(c.tallRow, 255);
+        if (c.wideCol >= 0) g.StoreColWidth(c.wideCol, 255);
+    }
 }
 
 TEST_F(GridCursor, AJumpBelowTheViewKeepsTheCursorsDistanceFromTheTop) {
@@ -390,7 +432,8 @@ TEST_F(GridCursor, SetGridSelectionPutsTheCursorAtTheSecondCornerAtTheBottom) {
     SetGridSelection({0, 100, 2, 200});
     EXPECT_EQ(g.CursorRow(), 200);
     EXPECT_EQ(g.CursorCol(), 2);
-    EXPECT_EQ(g.Toprow(), 200 - g.Nrows());
+    EXPECT_TRUE(LastShown(200));
+    EXPECT_EQ(g.Toprow(), 200 - g.Nrows() + 1);
     EXPECT_EQ(GetGridSelection(), (TRangeRec{0, 100, 2, 200}));
     EXPECT_EQ(At(190, 1), SelectedColour(190, 1));
     int row, col;

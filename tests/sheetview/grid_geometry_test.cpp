@@ -237,11 +237,21 @@ TEST_F(GridGeometry, WrappersReportStoredUnitsAtEveryZoom) {
         ASSERT_EQ(g.ColHeader()->Scale(), zoom);
         EXPECT_EQ(ColWidthChars(2), 12) << zoom;
         EXPECT_EQ(ColWidthText(2), "w12") << zoom;
-        EXPECT_EQ(ColWidthChars(3), 9) << zoom; // the layout's default
+        EXPECT_EQ(ColWidthChars(3), 8) << zoom; // the pane's default, 64 pixels
         EXPECT_EQ(ColWidthText(3), "") << zoom;
         EXPECT_EQ(GetRowHeight(5), 20) << zoom;
         EXPECT_EQ(GetRowHeight(6), 16) << zoom;
     }
+    // Columns and rows of default size follow the pane, not the file's layout.
+    Zoom(100);
+    g.SetDefWidth(80);
+    g.SetDefHeight(15);
+    EXPECT_EQ(ColWidthChars(3), 10);
+    EXPECT_EQ(GetRowHeight(6), 15);
+    SetRowHeightMin(6, 16);
+    EXPECT_EQ(GetRowHeight(6), 16);
+    g.SetDefWidth(64);
+    g.SetDefHeight(16);
     Zoom(50);
     SetRowHeightMin(7, 18);
     EXPECT_EQ(GetRowHeight(7), 18);

@@ -333,6 +333,17 @@ TEST_F(WorksheetKeys, CtrlShortcutsFollowWinCtrlAndDeleteErases) {
     EXPECT_EQ(Joined(frame.log), "erase");
     EXPECT_EQ(BeepCount(BeepRefused), 1);
     EXPECT_FALSE(PaneKey('B'));
+    // While pointing the cells belong to the entry: none of them acts.
+    WinCtrl = 1;
+    frame.pointing = true;
+    frame.log.clear();
+    for (const Case& c : cases) {
+        Down(VK_CONTROL);
+        PaneKey(c.vk, ssCtrl);
+        Up(VK_CONTROL);
+    }
+    PaneKey(VK_DELETE);
+    EXPECT_EQ(Joined(frame.log), "");
 }
 
 TEST_F(WorksheetKeys, TypedCharacters) {
@@ -391,6 +402,35 @@ TEST_F(WorksheetKeys, AMacroWaitingForAKeyTakesTheNextCharacter) {
 TEST_F(WorksheetKeys, F2EditsTheCellWithTheCaretAtTheEnd) {
     EXPECT_TRUE(Down(VK_F1 + 1));
     EXPECT_EQ(Joined(frame.log), "edit-f2|focus-end");
+}
+
+// End with an arrow moves the cursor, also after a click left the pane
+// extending from the clicked cell; with Shift it extends the selection.
+TEST_F(WorksheetKeys, EndWithAnArrowMovesTheCursorUnlessShiftIsHeld) {
+    TGrid* g = form->Grid1;
+    struct Case {
+        bool click;
+        TShiftState shift;
+        TRangeRec want;
+    } cases[] = {
+        {true, 0, {1, 8191, 1, 8191}},
+        {false, 0, {1, 8191, 1, 8191}},
+        {true, ssShift, {1, 1, 1, 8191}},
+        {false, ssShift, {1, 1, 1, 8191}},
+    };
+    for (const Case& c : cases) {
+        GotoCell(1, 1);
+        if (c.click) {
+            const TRect r = g->CellRect(1, 1);
+            QTest::mouseClick(g->GetCellPanel(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        }
+        EXPECT_TRUE(Down(VK_END));
+        EXPECT_TRUE(Down(VK_DOWN, c.shift));
+        EXPECT_EQ(g->CursorRow(), 8191) << c.click << c.shift;
+        EXPECT_EQ(g->GetSelection(), c.want) << c.click << c.shift;
+        EXPECT_FALSE(frame.endMode);
+    }
 }
 
 TEST_F(WorksheetKeys, TheRightButton) {
