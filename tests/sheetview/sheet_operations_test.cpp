@@ -237,6 +237,53 @@ TEST_F(SheetOps, UndoRestoresEveryCellAndSizeAfterEachOperation) {
     }
 }
 
+// The ranges the operations shift, in the settings, the range names, the
+// current graph and a named graph, come back with the cells.
+TEST_F(SheetOps, UndoPutsBackEveryStoredRangeTheOperationMoved) {
+    struct Case {
+        const char* name;
+        void (*run)(SheetOps&);
+    };
+    const Case cases[] = {
+        {"insert cols", [](SheetOps& t) { t.InsertCols("B1"); }},
+        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }},
+        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A3"); }},
+        {"delete rows", [](SheetOps& t) { t.InsertRows("A3", false); }},
+        {"move", [](SheetOps& t) { t.Move("A1..C9", "D2"); }},
+    };
+    auto graphRanges = [](const TGraphRec& g) {
+        std::string s = RangeStr(g.XRange);
+        for (int i = 0; i < 6; ++i) s += " " + RangeStr(g.SeriesRange[i]) + " " + RangeStr(g.LabelRange[i]);
+        return s + "\n";
+    };
+    auto stored = [&] {
+        TGraphRec named;
+        LoadGraphRec(GraphTable[1], named);
+        return Ranges() + graphRanges(CurGraph) + graphRanges(named);
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Put("B2", "1");
+        Put("B3", "2");
+        Put("B4", "3");
+        AddName("TOTAL", "B2..B4");
+        AddName("CORNER", "B3..C3"); // a delete of B or of row 3 clears it
+        ActiveSettings.ranges[RngSort] = R("A2..C4");
+        ActiveSettings.ranges[RngPrint] = R("B1..C9");
+        CurGraph.XRange = R("B2..B4");
+        CurGraph.SeriesRange[5] = R("C2..C4");
+        ASSERT_EQ(SaveGraphAs("SALES"), 1);
+        CurGraph.LabelRange[0] = R("B3..B9");
+        const std::string cells = State(), ranges = stored();
+        c.run(*this);
+        EXPECT_NE(stored(), ranges) << c.name;
+        RestoreUndo(true);
+        EXPECT_EQ(State(), cells) << c.name;
+        EXPECT_EQ(stored(), ranges) << c.name;
+    }
+}
+
 TEST_F(SheetOps, CopyRelocatesRelativeReferencesAndKeepsAbsoluteOnes) {
     Put("A1", "+B1");
     Put("A2", "+$B$1");
