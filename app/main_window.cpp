@@ -214,6 +214,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     OnCtrlMacro = [](int row, int col) { RunMacroAt(row, col); };
     SetMacroHost(this);
+    SetToolHost(this);
     SetButtonMacroRunner([](const std::string& macro) { RunMacroString(macro); });
     OnButtonDrawn = [this] {
         spbtok->SetDown(false);
@@ -297,6 +298,7 @@ TForm1::~TForm1() {
     SetSheetEntry(nullptr);
     SetSheetCommands(nullptr);
     SetMacroHost(nullptr);
+    SetToolHost(nullptr);
     SetButtonMacroRunner(nullptr);
     OnButtonDrawn = nullptr;
     if (Form1 == this)

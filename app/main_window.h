@@ -18,6 +18,7 @@
 #include "controls/macro_toolbar.h"
 #include "controls/palette_box.h"
 #include "controls/two_way_button.h"
+#include "data/tool_host.h"
 #include "macros/macro_interpreter.h"
 #include "platform/clock.h"
 #include "platform/control.h"
@@ -84,7 +85,8 @@ class TForm1 : public QMainWindow,
                public TSheetServices,
                public TSheetEntryPort,
                public TSheetCommandPort,
-               public TMacroHost {
+               public TMacroHost,
+               public DataToolHost {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -184,6 +186,7 @@ public:
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
     bool EndEntryForPress(bool onCells) override;
+    // TSheetServices and DataToolHost: copy, fill and dBase import.
     void ShowProgress(int done, int total) override { krv::ShowProgress(done, total); }
 
     // TPromptHost

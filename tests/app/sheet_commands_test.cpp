@@ -45,6 +45,19 @@ TEST_F(SheetCommands, ColumnsAndPageBreaksAndACancelledPrompt) {
     EXPECT_EQ(Text(10, 2), "-"); // nothing inserted
 }
 
+TEST_F(SheetCommands, UndoOfAnInsertedColumnPutsTheRangeNameBackWithTheCells) {
+    for (int row = 1; row <= 3; ++row) PutCellText(std::to_string(row), row, 1);
+    InsertRangeName("TOTAL", TRangeRec{1, 1, 1, 3}, 1, RangeNameCount);
+    Run("InsCol");
+    Answer("B1");
+    ASSERT_EQ(Text(1, 2), "1");
+    Run("UndoRedo1");
+    EXPECT_EQ(Text(1, 1), "1");
+    std::string range;
+    RangeText(PoolAs<TRangeName>(RangeNames[FindRangeName("TOTAL")])->range, range);
+    EXPECT_EQ(range, "B2..B4");
+}
+
 TEST_F(SheetCommands, AcrossRowActsOnEveryPageAndAPlainDeleteAfterItOnOne) {
     Run("Across1");
     EXPECT_FALSE(RangePromptActive); // one page: the item is off
