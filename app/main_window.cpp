@@ -909,14 +909,15 @@ bool TForm1::event(QEvent* e) {
         DoHint(static_cast<QStatusTipEvent*>(e)->tip());
         return true;
     }
+    // Whatever emptied the caption, the idle handler puts the name back.
+    if (e->type() == QEvent::WindowTitleChange && windowTitle().isEmpty())
+        QTimer::singleShot(0, this, [this] { AppIdle(); });
     return QMainWindow::event(e);
 }
 
 void TForm1::DoHint(const QString& hint) {
     const int bar = hint.indexOf(QLatin1Char('|'));
     setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
-    if (windowTitle().isEmpty())
-        QTimer::singleShot(0, this, [this] { AppIdle(); });
 }
 
 void TForm1::AppIdle() {

@@ -6,7 +6,7 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b;
+constexpr unsigned long XK_Escape = 0xff1b;
 
 class DialogEscE2E : public XSession {
 protected:

@@ -13,29 +13,10 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Up = 0xff52, XK_BackSpace = 0xff08, XK_Home = 0xff50;
+constexpr unsigned long XK_Up = 0xff52, XK_Home = 0xff50;
 
 class MenuE2E : public XSession {
 protected:
-    void WithKey(unsigned long modifier, unsigned long sym) {
-        const unsigned char mod = x.KeysymToKeycode(display, modifier);
-        x.FakeKeyEvent(display, mod, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, mod, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
-    // Alt with a menu's letter, then the items' letters.
-    void Menu(const std::string& letters) {
-        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
-        for (size_t i = 1; i < letters.size(); ++i) {
-            QThread::msleep(250);
-            Press(static_cast<unsigned char>(letters[i]));
-        }
-        QThread::msleep(500);
-    }
     // Records of the main section: (opcode, body) up to EOF.
     static std::vector<std::pair<int, QByteArray>> Records(const QByteArray& bytes) {
         std::vector<std::pair<int, QByteArray>> out;
