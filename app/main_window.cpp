@@ -1063,7 +1063,7 @@ void TForm1::sPsTEPClick() {
     if (MacroRunning)
         StepPause = false;
     else
-        MacroStepMode = true;
+        Macro1Click();
 }
 
 void TForm1::StartWorksheet() {

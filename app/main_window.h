@@ -355,6 +355,8 @@ public:
     void RangeNamePrompt(bool gotoCell) override;
     void LinksPrompt() override;
     void SpMacroDoClick();
+    // Sheet > Macro Step: the MACRO prompt for a macro run step by step.
+    void Macro1Click();
     // graph_commands.cpp
     void Clear1Click();
     void View1Click();
@@ -428,7 +430,7 @@ public:
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no
-    // macro running the next one runs step by step.
+    // macro running as Sheet > Macro Step.
     void sPsTEPClick();
     // User Button: the button-drawing mode follows its down state.
     void spbtokClick();

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include "engine/formula/function_catalogue.h"
-#include "tests/app/saved_sheet.h"
 #include "tests/app/x_session.h"
 
 namespace {
@@ -17,15 +16,6 @@ constexpr unsigned long XK_Up = 0xff52, XK_F3 = 0xffc0, XK_F5 = 0xffc2;
 
 class TwoWindowsE2E : public XSession {
 protected:
-    // The Save As dialog answered with a name in the program directory; the
-    // file read back once it is written whole.
-    void SaveUnder(const std::string& name, SavedSheet& saved) {
-        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("SAVE AS") != std::string::npos; }));
-        Type(home.toStdString() + "/" + name);
-        Press(XK_Return);
-        const QString file = home + QStringLiteral("/%1.WKS").arg(QString::fromStdString(name).toUpper());
-        EXPECT_TRUE(WaitUntil([&] { return saved.Read(file); }, 10000)) << "nothing saved";
-    }
     bool ConfirmShown(int ms) {
         return WaitUntil([&] { return FocusedWindowName() == "Confirm"; }, ms);
     }

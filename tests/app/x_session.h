@@ -18,6 +18,8 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "tests/app/saved_sheet.h"
+
 namespace krv::test {
 
 // The few Xlib and XTest calls the tests need, loaded at run time so that
@@ -279,6 +281,16 @@ protected:
             Press(static_cast<unsigned char>(letters[i]));
         }
         QThread::msleep(500);
+    }
+
+    // The Save As dialog answered with a name in the program directory; the
+    // file read back once it is written whole.
+    void SaveUnder(const std::string& name, SavedSheet& saved) {
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("SAVE AS") != std::string::npos; }));
+        Type(home.toStdString() + "/" + name);
+        Press(XK_Return);
+        const QString file = home + QStringLiteral("/%1.WKS").arg(QString::fromStdString(name).toUpper());
+        EXPECT_TRUE(WaitUntil([&] { return saved.Read(file); }, 10000)) << "nothing saved";
     }
 
     // The prompt's answer emptied and the text typed in its place.
