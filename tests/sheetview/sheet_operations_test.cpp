@@ -203,18 +203,31 @@ TEST_F(SheetOps, DeletingColumnsPastTheUsedAreaKeepsItCoveringTheCells) {
     EXPECT_EQ(Number("C1"), 2);
 }
 
-TEST_F(SheetOps, UndoRestoresEveryCellAndSizeAfterEachOperation) {
+// The cells, the sizes and the ranges the operations shift (the settings',
+// the range names', the current and a named graph's) come back together.
+TEST_F(SheetOps, UndoRestoresEveryCellSizeAndStoredRangeAfterEachOperation) {
     struct Case {
         const char* name;
         void (*run)(SheetOps&);
+        bool movesRanges;
     };
     const Case cases[] = {
-        {"insert cols", [](SheetOps& t) { t.InsertCols("B1..C1"); }},
-        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }},
-        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A4"); }},
-        {"delete rows", [](SheetOps& t) { t.InsertRows("A1..A2", false); }},
-        {"copy", [](SheetOps& t) { t.Copy("A1..C3", "B2"); }},
-        {"move", [](SheetOps& t) { t.Move("A1..C3", "B2"); }},
+        {"insert cols", [](SheetOps& t) { t.InsertCols("B1..C1"); }, true},
+        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }, true},
+        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A4"); }, true},
+        {"delete rows", [](SheetOps& t) { t.InsertRows("A1..A2", false); }, true},
+        {"copy", [](SheetOps& t) { t.Copy("A1..C3", "B2"); }, false},
+        {"move", [](SheetOps& t) { t.Move("A1..C3", "B2"); }, true},
+    };
+    auto graphRanges = [](const TGraphRec& g) {
+        std::string s = RangeStr(g.XRange);
+        for (int i = 0; i < 6; ++i) s += " " + RangeStr(g.SeriesRange[i]) + " " + RangeStr(g.LabelRange[i]);
+        return s + "\n";
+    };
+    auto storedRanges = [&] {
+        TGraphRec named;
+        LoadGraphRec(GraphTable[1], named);
+        return Ranges() + graphRanges(CurGraph) + graphRanges(named);
     };
     for (const Case& c : cases) {
         TearDown();
@@ -228,59 +241,22 @@ TEST_F(SheetOps, UndoRestoresEveryCellAndSizeAfterEachOperation) {
         Cell(At("B1"))->colour = 0x123456;
         (*CurColSizes())[1] = 17;
         (*CurRowSizes())[2] = 33;
-        RecalcWorksheet();
-        const std::string before = State();
-        c.run(*this);
-        EXPECT_NE(State(), before) << c.name;
-        RestoreUndo(true);
-        EXPECT_EQ(State(), before) << c.name;
-    }
-}
-
-// The ranges the operations shift, in the settings, the range names, the
-// current graph and a named graph, come back with the cells.
-TEST_F(SheetOps, UndoPutsBackEveryStoredRangeTheOperationMoved) {
-    struct Case {
-        const char* name;
-        void (*run)(SheetOps&);
-    };
-    const Case cases[] = {
-        {"insert cols", [](SheetOps& t) { t.InsertCols("B1"); }},
-        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }},
-        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A3"); }},
-        {"delete rows", [](SheetOps& t) { t.InsertRows("A3", false); }},
-        {"move", [](SheetOps& t) { t.Move("A1..C9", "D2"); }},
-    };
-    auto graphRanges = [](const TGraphRec& g) {
-        std::string s = RangeStr(g.XRange);
-        for (int i = 0; i < 6; ++i) s += " " + RangeStr(g.SeriesRange[i]) + " " + RangeStr(g.LabelRange[i]);
-        return s + "\n";
-    };
-    auto stored = [&] {
-        TGraphRec named;
-        LoadGraphRec(GraphTable[1], named);
-        return Ranges() + graphRanges(CurGraph) + graphRanges(named);
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
-        Put("B2", "1");
-        Put("B3", "2");
-        Put("B4", "3");
         AddName("TOTAL", "B2..B4");
-        AddName("CORNER", "B3..C3"); // a delete of B or of row 3 clears it
+        AddName("CORNER", "B1..C1"); // a delete of column B or row 1 clears it
         ActiveSettings.ranges[RngSort] = R("A2..C4");
         ActiveSettings.ranges[RngPrint] = R("B1..C9");
         CurGraph.XRange = R("B2..B4");
         CurGraph.SeriesRange[5] = R("C2..C4");
         ASSERT_EQ(SaveGraphAs("SALES"), 1);
         CurGraph.LabelRange[0] = R("B3..B9");
-        const std::string cells = State(), ranges = stored();
+        RecalcWorksheet();
+        const std::string cells = State(), ranges = storedRanges();
         c.run(*this);
-        EXPECT_NE(stored(), ranges) << c.name;
+        EXPECT_NE(State(), cells) << c.name;
+        EXPECT_EQ(storedRanges() != ranges, c.movesRanges) << c.name;
         RestoreUndo(true);
         EXPECT_EQ(State(), cells) << c.name;
-        EXPECT_EQ(stored(), ranges) << c.name;
+        EXPECT_EQ(storedRanges(), ranges) << c.name;
     }
 }
 
