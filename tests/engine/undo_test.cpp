@@ -159,9 +159,10 @@ TEST_F(UndoTest, StoredRangesComeBackAndLaterNamesStay) {
     const uint16_t key = SheetDocs[doc].poolKey;
     auto range = [](int i) { return TRangeRec{int16_t(i % 7), int16_t(i), int16_t(i % 7 + 1), int16_t(i + 3)}; };
     auto name = [](int i) { return "N" + std::to_string(1000 + i); };
+    auto row1 = [](const TRangeRec& r) { return int(r.row1); };
     for (int i = 0; i < 200; ++i) InsertRangeName(name(i), range(i), i + 1, RangeNameCount);
     for (int i = 0; i < MaxNamedGraphs; ++i) {
-        CurGraph.LabelRange[5] = range(i);
+        CurGraph.XRange = range(i);
         ASSERT_EQ(SaveGraphAs("G" + std::to_string(100 + i)), i + 1);
     }
     CurGraph.XRange = range(1);
@@ -172,7 +173,7 @@ TEST_F(UndoTest, StoredRangesComeBackAndLaterNamesStay) {
     for (int i = 1; i <= GraphCount; ++i) {
         TGraphRec g;
         LoadGraphRec(GraphTable[i], g);
-        g.LabelRange[5] = range(500);
+        g.XRange = range(500);
         StoreGraphRec(GraphTable[i], g);
     }
     CurGraph.XRange = range(500);
@@ -189,14 +190,13 @@ TEST_F(UndoTest, StoredRangesComeBackAndLaterNamesStay) {
     for (int i = 0; i < MaxNamedGraphs; ++i) {
         TGraphRec g;
         LoadGraphRec(GraphTable[i + 1], g);
-        const TRangeRec r = g.LabelRange[5];
-        EXPECT_EQ(r.row1, i) << g.Name.str();
+        EXPECT_EQ(row1(g.XRange), i) << g.Name.str();
     }
-    EXPECT_EQ(TRangeRec(CurGraph.XRange).row1, 1);
-    EXPECT_EQ(ActiveSettings.ranges[RngQueryCriteria].row1, 3);
-    EXPECT_EQ(ActiveSettings.ranges[RngRegression1].row1, 500);
+    EXPECT_EQ(row1(CurGraph.XRange), 1);
+    EXPECT_EQ(row1(ActiveSettings.ranges[RngQueryCriteria]), 3);
+    EXPECT_EQ(row1(ActiveSettings.ranges[RngRegression1]), 500);
     ASSERT_GT(FindRangeName("ZLATER"), 0);
-    EXPECT_EQ(PoolAs<TRangeName>(RangeNames[FindRangeName("ZLATER")])->range.row1, 9);
+    EXPECT_EQ(row1(PoolAs<TRangeName>(RangeNames[FindRangeName("ZLATER")])->range), 9);
     // A snapshot taken and discarded gives back every byte it took.
     const uint32_t without = PoolKeyBytes(key);
     SaveUndo();

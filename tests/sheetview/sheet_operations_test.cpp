@@ -2,6 +2,9 @@
 // and move, on the current document.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "data/sheet_state_fixture.h"
 #include "engine/host/error_box.h"
 #include "sheetview/sheet_operations.h"
@@ -219,9 +222,12 @@ TEST_F(SheetOps, UndoRestoresEveryCellSizeAndStoredRangeAfterEachOperation) {
         {"copy", [](SheetOps& t) { t.Copy("A1..C3", "B2"); }, false},
         {"move", [](SheetOps& t) { t.Move("A1..C3", "B2"); }, true},
     };
+    // The X, series and data-label ranges, copied out of the packed record.
     auto graphRanges = [](const TGraphRec& g) {
-        std::string s = RangeStr(g.XRange);
-        for (int i = 0; i < 6; ++i) s += " " + RangeStr(g.SeriesRange[i]) + " " + RangeStr(g.LabelRange[i]);
+        TRangeRec r[13];
+        std::memcpy(r, reinterpret_cast<const uint8_t*>(&g) + offsetof(TGraphRec, XRange), sizeof r);
+        std::string s;
+        for (const TRangeRec& one : r) s += RangeStr(one) + " ";
         return s + "\n";
     };
     auto storedRanges = [&] {
@@ -246,9 +252,8 @@ TEST_F(SheetOps, UndoRestoresEveryCellSizeAndStoredRangeAfterEachOperation) {
         ActiveSettings.ranges[RngSort] = R("A2..C4");
         ActiveSettings.ranges[RngPrint] = R("B1..C9");
         CurGraph.XRange = R("B2..B4");
-        CurGraph.SeriesRange[5] = R("C2..C4");
         ASSERT_EQ(SaveGraphAs("SALES"), 1);
-        CurGraph.LabelRange[0] = R("B3..B9");
+        CurGraph.XRange = R("B3..B9");
         RecalcWorksheet();
         const std::string cells = State(), ranges = storedRanges();
         c.run(*this);
