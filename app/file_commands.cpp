@@ -273,11 +273,14 @@ void TForm1::CloseAll1Click() {
     std::vector<QPointer<QMdiSubWindow>> subs;
     for (TForm2* f : forms)
         subs.emplace_back(f->SubWindow());
+    // Each window goes before the next is asked: the last window of a
+    // changed document must know it is the last, or nobody offers to save it.
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (*it)
+        if (*it) {
             (*it)->close();
+            DeleteClosedWindows();
+        }
     PumpMessages();
-    DeleteClosedWindows();
     if (SheetWindows().empty())
         EnableSheetUI(false);
 }

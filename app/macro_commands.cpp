@@ -1,6 +1,6 @@
 // The GOTO and MACRO prompts over the document's range names, the LINKS
-// prompt over the formulas that refer to the cursor cell, and the Execute
-// Macro button.
+// prompt over the formulas that refer to the cursor cell, the Execute
+// Macro button and Sheet > Macro Step.
 #include "app/command_prompt.h"
 #include "app/main_window.h"
 #include "engine/store/addresses.h"
@@ -80,6 +80,13 @@ void TForm1::SpMacroDoClick() {
     SuppressEditExit = true;
     RangeNamePrompt(false);
     SuppressEditExit = false;
+}
+
+void TForm1::Macro1Click() {
+    if (MacroRunning)
+        return;
+    MacroStepMode = true;
+    SpMacroDoClick();
 }
 
 } // namespace krv

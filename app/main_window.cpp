@@ -215,6 +215,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     MacroTimer.OnTimer = [this] { MacroTimerTick(); };
     OnCtrlMacro = [](int row, int col) { RunMacroAt(row, col); };
     SetMacroHost(this);
+    SetToolHost(this);
     SetButtonMacroRunner([](const std::string& macro) { RunMacroString(macro); });
     OnButtonDrawn = [this] {
         spbtok->SetDown(false);
@@ -299,6 +300,7 @@ TForm1::~TForm1() {
     SetSheetEntry(nullptr);
     SetSheetCommands(nullptr);
     SetMacroHost(nullptr);
+    SetToolHost(nullptr);
     SetButtonMacroRunner(nullptr);
     OnButtonDrawn = nullptr;
     if (Form1 == this)
@@ -909,14 +911,15 @@ bool TForm1::event(QEvent* e) {
         DoHint(static_cast<QStatusTipEvent*>(e)->tip());
         return true;
     }
+    // Whatever emptied the caption, the idle handler puts the name back.
+    if (e->type() == QEvent::WindowTitleChange && windowTitle().isEmpty())
+        QTimer::singleShot(0, this, [this] { AppIdle(); });
     return QMainWindow::event(e);
 }
 
 void TForm1::DoHint(const QString& hint) {
     const int bar = hint.indexOf(QLatin1Char('|'));
     setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
-    if (windowTitle().isEmpty())
-        QTimer::singleShot(0, this, [this] { AppIdle(); });
 }
 
 void TForm1::AppIdle() {
@@ -1064,7 +1067,7 @@ void TForm1::sPsTEPClick() {
     if (MacroRunning)
         StepPause = false;
     else
-        MacroStepMode = true;
+        Macro1Click();
 }
 
 void TForm1::StartWorksheet() {

@@ -18,6 +18,7 @@
 #include "controls/macro_toolbar.h"
 #include "controls/palette_box.h"
 #include "controls/two_way_button.h"
+#include "data/tool_host.h"
 #include "macros/macro_interpreter.h"
 #include "platform/clock.h"
 #include "platform/control.h"
@@ -84,7 +85,8 @@ class TForm1 : public QMainWindow,
                public TSheetServices,
                public TSheetEntryPort,
                public TSheetCommandPort,
-               public TMacroHost {
+               public TMacroHost,
+               public DataToolHost {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -184,6 +186,7 @@ public:
     void ShowRecalcMode() override;
     void ShowProtection(bool on) override;
     bool EndEntryForPress(bool onCells) override;
+    // TSheetServices and DataToolHost: copy, fill and dBase import.
     void ShowProgress(int done, int total) override { krv::ShowProgress(done, total); }
 
     // TPromptHost
@@ -352,6 +355,8 @@ public:
     void RangeNamePrompt(bool gotoCell) override;
     void LinksPrompt() override;
     void SpMacroDoClick();
+    // Sheet > Macro Step: the MACRO prompt for a macro run step by step.
+    void Macro1Click();
     // graph_commands.cpp
     void Clear1Click();
     void View1Click();
@@ -425,7 +430,7 @@ public:
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
     // Macro Single Step: a stepped macro goes on to its next cell; with no
-    // macro running the next one runs step by step.
+    // macro running as Sheet > Macro Step.
     void sPsTEPClick();
     // User Button: the button-drawing mode follows its down state.
     void spbtokClick();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/dialogs/tips_window.h"
 #include "app/graph_host.h"
 #include "app/main_host.h"
 #include "app/main_window.h"
@@ -133,9 +134,12 @@ TForm1* StartProgram(const std::string& firstParam) {
         SplashDone = 1;
         panel->close();
     }
-    // Enabled before the start worksheet opens: a disabled frame cannot
-    // activate the worksheet window, which must be current while it loads.
+    // Enabled before the tip and the start worksheet: a disabled frame would
+    // disable the tips window too, and cannot activate the worksheet window,
+    // which must be current while it loads.
     form->setEnabled(true);
+    if (ShowTips)
+        ShowTipsFile(form);
     form->StartWorksheet();
     if (PreOpen)
         form->FocusGrid();

@@ -1,5 +1,7 @@
 #include "sheetview/range_prompt.h"
 
+#include <QPointer>
+
 #include "controls/prompt_line.h"
 #include "engine/store/addresses.h"
 #include "sheetview/grid.h"
@@ -16,6 +18,11 @@ namespace {
 
 TPromptHost SilentHost;
 TPromptHost* CurrentHost = &SilentHost;
+
+// The pane the open prompt was started on. It takes the keyboard back before
+// the prompt line goes: the focus would otherwise move on to whatever comes
+// next, a pane of another window, which would then become the active one.
+QPointer<TGrid> PromptPane;
 
 // The selection to put back. A pane whose block was cleared has no rows
 // selected; restoring that would send the cursor to the top of the sheet,
@@ -43,6 +50,7 @@ void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRan
     PromptCallback = std::move(callback);
     PromptSavedSelection = SelectionToRestore();
     PromptRange = range;
+    PromptPane = ActiveGrid();
     SetGridSelection(range);
     host.EnableMainForm();
     host.EnableAllMenus(false);
@@ -68,6 +76,8 @@ void EndPointPrompt(bool accept) {
     const std::string answer = line ? line->Text() : std::string();
     host.SetModeReady();
     host.EnableAllMenus(true);
+    if (PromptPane)
+        PromptPane->FocusGrid();
     if (line)
         line->hide();
     RangePromptActive = false;

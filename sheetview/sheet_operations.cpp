@@ -22,8 +22,6 @@ namespace {
 
 constexpr int LastSheetRow = MaxRows - 1;
 constexpr int LastSheetCol = MaxCols - 1;
-// Sort keys, sort range, table ranges, query ranges and the print range.
-constexpr int ShiftedSettingsRanges = 12;
 
 struct Box {
     int col1, row1, col2, row2;

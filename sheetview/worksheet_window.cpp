@@ -216,6 +216,7 @@ public:
         TForm2* f = Form();
         if (!f) return stored_.ClearTitle();
         f->SetFileName("");
+        f->SetCaption("");
         f->Untitled = true;
     }
     const std::vector<std::string>& Typefaces() override { return CellFontNames; }
@@ -468,8 +469,18 @@ void TForm2::SetFileName(const std::string& name) {
 std::string TForm2::Caption() const { return FromQString(windowTitle()); }
 
 void TForm2::SetCaption(const std::string& caption) {
+    const QString before = windowTitle();
     setWindowTitle(ToQString(caption));
-    if (QMdiSubWindow* s = SubWindow()) s->setWindowTitle(ToQString(caption));
+    QMdiSubWindow* s = SubWindow();
+    if (!s) return;
+    s->setWindowTitle(ToQString(caption));
+    // The frame's title shows a maximized window's caption, and keeps the old
+    // one when the caption is cleared.
+    if (caption.empty() && !before.isEmpty() && s->isMaximized()) {
+        QWidget* frame = s->window();
+        QString title = frame->windowTitle();
+        frame->setWindowTitle(title == before ? QString() : title.remove(QStringLiteral(" - [%1]").arg(before)));
+    }
 }
 
 bool TForm2::Modified() const {

@@ -24,7 +24,7 @@ std::span<const TCommand> SheetMenuCommands() {
         ItemRow("Delete2", "DelCol", "&Column", "", &TForm1::DelColClick, RuleAlways, 1),
         SeparatorRow("Delete2"),
         ItemRow("Delete2", "Across2", "&Across Row", "", &TForm1::Across2Click, RulePages),
-        ItemRow("Sheet1", "Macro1", "&Macro Step", "", nullptr),
+        ItemRow("Sheet1", "Macro1", "&Macro Step", "", &TForm1::Macro1Click),
         ItemRow("Sheet1", "Colwidth1", "&Colwidth...", "", &TForm1::Rowheight1Click, RuleAlways, 1),
         ItemRow("Sheet1", "Rowheight1", "&Rowheight...", "", &TForm1::Rowheight1Click, RuleAlways, 2),
         ItemRow("Sheet1", "Audit1", "&Audit...", "", &TForm1::Audit1Click),

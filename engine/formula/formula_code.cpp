@@ -149,10 +149,6 @@ bool RefIsAt(TCellRef ref, int row, int col) {
     return DecodeCellRef(ref, r, c, ra, ca) && r == row && c == col;
 }
 
-// The stored ranges of the settings block that lose a deleted corner: sort
-// keys, sort range, table ranges, query ranges and the print range.
-constexpr int CornerCheckedRanges = 12;
-
 } // namespace
 
 // --- Code bytes -----------------------------------------------------------
@@ -401,7 +397,7 @@ void RemoveCellRefs(PoolRef cell) {
         ClearRefsTo(formula, row, col);
         node = next;
     }
-    for (int i = 0; i < CornerCheckedRanges; ++i) ClearRangeIfCorner(ActiveSettings.ranges[i], row, col);
+    for (int i = 0; i < ShiftedSettingsRanges; ++i) ClearRangeIfCorner(ActiveSettings.ranges[i], row, col);
     ClearRangeIfCorner(CurGraph.XRange, row, col);
     for (TRangeRec& r : CurGraph.SeriesRange) ClearRangeIfCorner(r, row, col);
     for (TRangeRec& r : CurGraph.LabelRange) ClearRangeIfCorner(r, row, col);

@@ -12,7 +12,7 @@
 
 namespace krv {
 
-constexpr int CellTableSize = 8198; // 8192 row heads + 6 undo slots
+constexpr int CellTableSize = 8199; // 8192 row heads + 7 undo slots
 constexpr int UndoSlotBase = 8192;
 constexpr int MaxSheetDocs = 256;
 constexpr int MaxRangeNames = 255;

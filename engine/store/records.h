@@ -129,6 +129,10 @@ enum SettingsRange : int {
     RngQueryInput, RngQueryOutput, RngQueryCriteria, RngPrint,
     RngBorderRows, RngBorderCols, RngRegression1, RngRegression2
 };
+// The settings ranges that follow their cells when cells are inserted,
+// deleted or moved: sort keys, sort range, table ranges, query ranges and
+// the print range.
+constexpr int ShiftedSettingsRanges = RngPrint + 1;
 
 // Indexes into TSheetSettings::colours.
 enum SettingsColour : int { ClrBackground = 0, ClrBand, ClrValues, ClrNegative, ClrLabels, ClrUnlocked, ClrCursor };

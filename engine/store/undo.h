@@ -1,6 +1,7 @@
 #pragma once
 // The single-level undo snapshot, kept in the spare entries of the document's
-// cell table: the cells of the used area and the stored column widths and row heights.
+// cell table: the cells of the used area, the stored column widths and row
+// heights, and the stored ranges that follow cells when they move.
 #include "engine/store/memory_pool.h"
 
 namespace krv {
@@ -8,6 +9,7 @@ namespace krv {
 constexpr int UndoChainSlot = 8192;
 constexpr int UndoColumnSlot = 8193;
 constexpr int UndoRowSlot = 8194; // 8194..8197
+constexpr int UndoRangesSlot = 8198; // the stored ranges
 constexpr int UndoColumnBytes = 512;
 constexpr int UndoRowBlockBytes = 4096;
 constexpr int UndoCellFixed = 13; // a TUndoCell before its text or value

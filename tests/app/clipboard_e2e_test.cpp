@@ -10,8 +10,6 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Left = 0xff51;
-
 class ClipboardE2E : public XSession {
 protected:
     // xclip on our display; stdin is written and closed when given.

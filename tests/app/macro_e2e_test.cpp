@@ -154,8 +154,6 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     EXPECT_LT(text.find('1'), text.find('9')) << text;
 }
 
-constexpr unsigned long XK_Pause = 0xff13, XK_Escape = 0xff1b;
-
 // X sends Ctrl+Pause as the keysym Break. It stops an endless loop and a
 // long DELAY; after each break the next macro runs (it saves, and counts
 // its saves in D1) and the program is idle.

@@ -12,7 +12,6 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Up = 0xff52, XK_BackSpace = 0xff08;
 
 class MenuE2E : public SheetSession {
 protected:

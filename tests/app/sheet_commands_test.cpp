@@ -1,11 +1,14 @@
 // The Sheet menu's prompts, the View menu, the graph and macro commands.
 #include <QAction>
+#include <functional>
+#include <utility>
 
 #include "app/message_boxes.h"
 #include "engine/store/addresses.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/range_names.h"
 #include "graphs/graph_window.h"
+#include "macros/macro_interpreter.h"
 #include "platform/beep.h"
 #include "tests/app/command_fixture.h"
 
@@ -43,6 +46,19 @@ TEST_F(SheetCommands, ColumnsAndPageBreaksAndACancelledPrompt) {
     Answer("C10");
     EXPECT_EQ(Text(9, 2), "|::");
     EXPECT_EQ(Text(10, 2), "-"); // nothing inserted
+}
+
+TEST_F(SheetCommands, UndoOfAnInsertedColumnPutsTheRangeNameBackWithTheCells) {
+    for (int row = 1; row <= 3; ++row) PutCellText(std::to_string(row), row, 1);
+    InsertRangeName("TOTAL", TRangeRec{1, 1, 1, 3}, 1, RangeNameCount);
+    Run("InsCol");
+    Answer("B1");
+    ASSERT_EQ(Text(1, 2), "1");
+    Run("UndoRedo1");
+    EXPECT_EQ(Text(1, 1), "1");
+    std::string range;
+    RangeText(PoolAs<TRangeName>(RangeNames[FindRangeName("TOTAL")])->range, range);
+    EXPECT_EQ(range, "B2..B4");
 }
 
 TEST_F(SheetCommands, AcrossRowActsOnEveryPageAndAPlainDeleteAfterItOnOne) {
@@ -172,6 +188,28 @@ TEST_F(SheetCommands, GotoListsTheRangeNamesAndMovesToTheAnswer) {
     Run("Erase1");
     EXPECT_TRUE(form->prompt1->Mode());
     Cancel();
+}
+
+TEST_F(SheetCommands, MacroStepOpensTheMacroPromptForAMacroRunStepByStep) {
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Sheet > Macro Step", [this] { Run("Macro1"); }},
+        {"Macro Single Step button", [this] { Press("sPsTEP"); }},
+    };
+    for (const auto& [name, open] : entries) {
+        MacroStepMode = false;
+        open();
+        ASSERT_TRUE(RangePromptActive) << name;
+        EXPECT_EQ(Prompt(form), " MACRO: Specify Cell") << name;
+        EXPECT_TRUE(MacroStepMode) << name;
+        Cancel();
+    }
+    // While a macro runs the menu item leaves it alone.
+    MacroStepMode = false;
+    MacroRunning = true;
+    Run("Macro1");
+    MacroRunning = false;
+    EXPECT_FALSE(RangePromptActive);
+    EXPECT_FALSE(MacroStepMode);
 }
 
 } // namespace

@@ -16,9 +16,6 @@
 
 namespace krv::test {
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b, XK_End = 0xff57, XK_Home = 0xff50,
-                        XK_Next = 0xff56, XK_Delete = 0xffff, XK_F3 = 0xffc0, XK_F5 = 0xffc2, XK_F11 = 0xffc8;
-
 class SheetSession : public XSession {
 protected:
     // The start file: AUTOEXEC.WKS in the program directory, holding the
@@ -72,26 +69,6 @@ protected:
         return cells;
     }
 
-    // The key pressed while the modifier is held.
-    void WithKey(unsigned long modifier, unsigned long sym) {
-        const unsigned char mod = x.KeysymToKeycode(display, modifier);
-        x.FakeKeyEvent(display, mod, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, mod, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
-    // Alt with a menu's letter, then its items' letters.
-    void Menu(const std::string& letters) {
-        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
-        for (size_t i = 1; i < letters.size(); ++i) {
-            QThread::msleep(250);
-            Press(static_cast<unsigned char>(letters[i]));
-        }
-        QThread::msleep(300);
-    }
     // File > Save As into the program directory under a new name (lower
     // case, so that typing it needs no Shift); the file once it is written.
     QByteArray SaveAs(const std::string& stem) {

@@ -4,20 +4,24 @@
 // message that brings the running program to the front.
 #include <QElapsedTimer>
 #include <QPrinter>
+#include <QPushButton>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QTimer>
 #include <QUuid>
 #include <QLocalServer>
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/dialogs/tips_window.h"
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
 #include "graphs/print_engine.h"
 #include "sheetview/row_painter.h"
+#include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 
 namespace krv {
@@ -105,6 +109,44 @@ TEST_F(Startup, SettingsFileIsFoundWhateverItsCase) {
     EXPECT_EQ(HistSize, 7);
     EXPECT_FALSE(form->Panel4->isVisibleTo(form));
     EXPECT_TRUE(form->Panel1->isVisibleTo(form));
+}
+
+TEST_F(Startup, ATipShowsBeforeTheStartWorksheetWhenTipsAreOnAndTheFileIsThere) {
+    struct Case {
+        const char* tips;
+        bool file;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"TRUE", true, true},
+        {"FALSE", true, false},
+        {"TRUE", false, false},
+    };
+    for (const Case& c : cases) {
+        std::remove((dir + "KRV.TPS").c_str());
+        if (c.file)
+            WriteFile("KRV.TPS", "1\n!Only\nread me\n");
+        WriteFile("KRV.INI", std::string("[Flags]\nPREOPEN=TRUE\nTIPS=") + c.tips + "\n");
+        int shown = 0;
+        size_t windowsMeanwhile = 0;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* tips = dynamic_cast<TTipform*>(w); tips && tips->isVisible()) {
+                    ++shown;
+                    windowsMeanwhile = SheetWindows().size();
+                    tips->Button1->click();
+                }
+        });
+        probe.start();
+        Start();
+        probe.stop();
+        EXPECT_EQ(shown, c.shown ? 1 : 0) << c.tips << " " << c.file;
+        EXPECT_EQ(windowsMeanwhile, 0u) << "the start worksheet opened before the tip";
+        EXPECT_EQ(SheetWindows().size(), 1u);
+        Close();
+    }
 }
 
 TEST_F(Startup, ToolbarMacroFileIsReadAndWrittenBack) {

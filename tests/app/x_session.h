@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <dlfcn.h>
+#include <functional>
 #include <string>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
+
+#include "tests/app/saved_sheet.h"
 
 namespace krv::test {
 
@@ -36,6 +40,9 @@ struct XApi {
     int (*Sync)(Display*, int) = nullptr;
     int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long) = nullptr;
     int (*GetInputFocus)(Display*, Window*, int*) = nullptr;
+    void* (*GetImage)(Display*, Window, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    unsigned long (*GetPixel)(void*, int, int) = nullptr;
+    int (*DestroyImage)(void*) = nullptr;
     void* x11 = nullptr;
     void* xtst = nullptr;
 
@@ -53,11 +60,17 @@ struct XApi {
                get(x11, "XFetchName", FetchName) && get(x11, "XFree", Free) &&
                get(x11, "XKeysymToKeycode", KeysymToKeycode) && get(x11, "XKeycodeToKeysym", KeycodeToKeysym) &&
                get(x11, "XFlush", Flush) && get(x11, "XSync", Sync) && get(xtst, "XTestFakeKeyEvent", FakeKeyEvent) &&
-               get(x11, "XGetInputFocus", GetInputFocus);
+               get(x11, "XGetInputFocus", GetInputFocus) && get(x11, "XGetImage", GetImage) &&
+               get(x11, "XGetPixel", GetPixel) && get(x11, "XDestroyImage", DestroyImage);
     }
 };
 
-constexpr unsigned long XK_Return = 0xff0d, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Right = 0xff53, XK_Down = 0xff54, XK_KP_Add = 0xffab, XK_KP_Multiply = 0xffaa;
+// The keysyms the tests press, as X names them.
+constexpr unsigned long XK_Alt_L = 0xffe9, XK_BackSpace = 0xff08, XK_Return = 0xff0d, XK_Shift_L = 0xffe1,
+                        XK_Control_L = 0xffe3, XK_Left = 0xff51, XK_Up = 0xff52, XK_Right = 0xff53, XK_Down = 0xff54,
+                        XK_Home = 0xff50, XK_End = 0xff57, XK_Next = 0xff56, XK_Delete = 0xffff, XK_Escape = 0xff1b,
+                        XK_Pause = 0xff13, XK_F3 = 0xffc0, XK_F5 = 0xffc2, XK_F11 = 0xffc8, XK_KP_Add = 0xffab,
+                        XK_KP_Multiply = 0xffaa;
 
 class XSession : public ::testing::Test {
 protected:
@@ -115,17 +128,17 @@ protected:
 
     // The title of the top-level window that has the keyboard focus; empty
     // when none has.
-    std::string FocusedWindowName() {
+    std::string FocusedWindowName() { return WindowName(FocusedWindow()); }
+
+    // The top-level window that has the keyboard focus: the first window
+    // with a name from the focused one up; 0 when none has.
+    XApi::Window FocusedWindow() {
         XApi::Window w = 0;
         int revert = 0;
         x.GetInputFocus(display, &w, &revert);
         for (int depth = 0; w > 1 && depth < 8; ++depth) {
-            char* n = nullptr;
-            if (x.FetchName(display, w, &n) && n) {
-                std::string name(n);
-                x.Free(n);
-                return name;
-            }
+            if (!WindowName(w).empty())
+                return w;
             XApi::Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
             if (!x.QueryTree(display, w, &root, &parent, &children, &count))
@@ -136,7 +149,42 @@ protected:
                 break;
             w = parent;
         }
-        return {};
+        return 0;
+    }
+
+    std::string WindowName(XApi::Window w) {
+        char* n = nullptr;
+        if (!w || !x.FetchName(display, w, &n) || !n)
+            return {};
+        std::string name(n);
+        x.Free(n);
+        return name;
+    }
+
+    // Asks until done() holds, for at most ms; whether it held.
+    static bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    // The screen's pixels in a rectangle.
+    QImage Grab(int left, int top, int width, int height) {
+        QImage out(width, height, QImage::Format_RGB32);
+        void* img = x.GetImage(display, x.DefaultRootWindow(display), left, top, unsigned(width), unsigned(height),
+                               ~0UL, 2 /* ZPixmap */);
+        if (!img)
+            return {};
+        for (int y = 0; y < height; ++y)
+            for (int xx = 0; xx < width; ++xx)
+                out.setPixel(xx, y, 0xFF000000u | uint32_t(x.GetPixel(img, xx, y)));
+        x.DestroyImage(img);
+        return out;
     }
 
     void Press(unsigned long sym) {
@@ -216,31 +264,52 @@ protected:
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
 
-    // Polls until done says so, for at most 15 seconds.
-    static bool WaitUntil(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (done()) return true;
-            QThread::msleep(200);
-        }
-        return false;
-    }
     // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title) {
-        return WaitUntil([&] { return FocusedWindowName().find(title) != std::string::npos; });
+    bool WaitForFocus(const std::string& title, int ms = 15000) {
+        return WaitUntil([&] { return FocusedWindowName().find(title) != std::string::npos; }, ms);
     }
 
     // The key with Ctrl held down.
-    void PressWithCtrl(unsigned long sym) {
-        const unsigned char ctrl = x.KeysymToKeycode(display, XK_Control_L);
-        x.FakeKeyEvent(display, ctrl, 1, 0);
+    void PressWithCtrl(unsigned long sym) { WithKey(XK_Control_L, sym); }
+
+    // The key with a modifier held down.
+    void WithKey(unsigned long modifier, unsigned long sym) {
+        const unsigned char mod = x.KeysymToKeycode(display, modifier);
+        x.FakeKeyEvent(display, mod, 1, 0);
         x.Sync(display, 0);
         QThread::msleep(60);
         Press(sym);
-        x.FakeKeyEvent(display, ctrl, 0, 0);
+        x.FakeKeyEvent(display, mod, 0, 0);
         x.Sync(display, 0);
-        QThread::msleep(60);
+        QThread::msleep(200);
+    }
+
+    // Alt with a menu's letter, then the items' letters, as they are underlined.
+    void Menu(const std::string& letters) {
+        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
+        for (size_t i = 1; i < letters.size(); ++i) {
+            QThread::msleep(250);
+            Press(static_cast<unsigned char>(letters[i]));
+        }
+        QThread::msleep(500);
+    }
+
+    // The Save As dialog answered with a name in the program directory; the
+    // file read back once it is written whole.
+    void SaveUnder(const std::string& name, SavedSheet& saved) {
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("SAVE AS") != std::string::npos; }));
+        Type(home.toStdString() + "/" + name);
+        Press(XK_Return);
+        const QString file = home + QStringLiteral("/%1.WKS").arg(QString::fromStdString(name).toUpper());
+        EXPECT_TRUE(WaitUntil([&] { return saved.Read(file); }, 10000)) << "nothing saved";
+    }
+
+    // The prompt's answer emptied and the text typed in its place.
+    void Answer(const std::string& text) {
+        for (int i = 0; i < 12; ++i)
+            Press(XK_BackSpace);
+        Type(text);
+        Press(XK_Return);
     }
 
     QString disp;

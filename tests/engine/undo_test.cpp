@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/store/cell_store.h"
@@ -10,7 +11,9 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
+#include "engine/store/range_names.h"
 #include "engine/store/undo.h"
+#include "engine/files/graph_record.h"
 
 namespace krv {
 namespace {
@@ -148,6 +151,57 @@ TEST_F(UndoTest, ALargeSheetComesBackWholeAndLeavesNoMemoryBehind) {
     SaveUndo();
     RestoreUndo(false);
     EXPECT_EQ(PoolKeyBytes(key), cellsOnly);
+}
+
+// Enough names and graphs for the ranges to span pages of the snapshot;
+// what the user added after it stays.
+TEST_F(UndoTest, StoredRangesComeBackAndLaterNamesStay) {
+    const uint16_t key = SheetDocs[doc].poolKey;
+    auto range = [](int i) { return TRangeRec{int16_t(i % 7), int16_t(i), int16_t(i % 7 + 1), int16_t(i + 3)}; };
+    auto name = [](int i) { return "N" + std::to_string(1000 + i); };
+    auto row1 = [](const TRangeRec& r) { return int(r.row1); };
+    for (int i = 0; i < 200; ++i) InsertRangeName(name(i), range(i), i + 1, RangeNameCount);
+    for (int i = 0; i < MaxNamedGraphs; ++i) {
+        CurGraph.XRange = range(i);
+        ASSERT_EQ(SaveGraphAs("G" + std::to_string(100 + i)), i + 1);
+    }
+    CurGraph.XRange = range(1);
+    ActiveSettings.ranges[RngQueryCriteria] = range(3);
+    ActiveSettings.ranges[RngRegression1] = range(4);
+    SaveUndo();
+    for (int i = 1; i <= RangeNameCount; ++i) PoolAs<TRangeName>(RangeNames[i])->range = range(500);
+    for (int i = 1; i <= GraphCount; ++i) {
+        TGraphRec g;
+        LoadGraphRec(GraphTable[i], g);
+        g.XRange = range(500);
+        StoreGraphRec(GraphTable[i], g);
+    }
+    CurGraph.XRange = range(500);
+    ActiveSettings.ranges[RngQueryCriteria] = range(500);
+    ActiveSettings.ranges[RngRegression1] = range(500); // not a range that moves with cells
+    InsertRangeName("ZLATER", range(9), RangeNameCount + 1, RangeNameCount);
+    RestoreUndo(true);
+    for (int i = 0; i < 200; ++i) {
+        const TRangeRec r = PoolAs<TRangeName>(RangeNames[FindRangeName(name(i))])->range;
+        EXPECT_EQ(std::make_tuple(r.col1, r.row1, r.col2, r.row2),
+                  std::make_tuple(range(i).col1, range(i).row1, range(i).col2, range(i).row2))
+            << name(i);
+    }
+    for (int i = 0; i < MaxNamedGraphs; ++i) {
+        TGraphRec g;
+        LoadGraphRec(GraphTable[i + 1], g);
+        EXPECT_EQ(row1(g.XRange), i) << g.Name.str();
+    }
+    EXPECT_EQ(row1(CurGraph.XRange), 1);
+    EXPECT_EQ(row1(ActiveSettings.ranges[RngQueryCriteria]), 3);
+    EXPECT_EQ(row1(ActiveSettings.ranges[RngRegression1]), 500);
+    ASSERT_GT(FindRangeName("ZLATER"), 0);
+    EXPECT_EQ(row1(PoolAs<TRangeName>(RangeNames[FindRangeName("ZLATER")])->range), 9);
+    // A snapshot taken and discarded gives back every byte it took.
+    const uint32_t without = PoolKeyBytes(key);
+    SaveUndo();
+    RestoreUndo(false);
+    EXPECT_EQ(PoolKeyBytes(key), without);
 }
 
 TEST_F(UndoTest, EmptySheetRestoresOnlyTheSizes) {

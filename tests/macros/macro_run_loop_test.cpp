@@ -354,9 +354,11 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
     EXPECT_EQ(Num("C2"), 2);
     EXPECT_FALSE(MacroStepMode);
     EXPECT_EQ(Mode(), "READY");
-    // With no macro running the button arms step mode for the next one.
+    // With no macro running the button opens the MACRO prompt in step mode.
     form->sPsTEPClick();
     EXPECT_TRUE(MacroStepMode);
+    EXPECT_TRUE(RangePromptActive);
+    EndPointPrompt(false);
 }
 
 // Each step is painted before the interpreter waits for the next: the cell

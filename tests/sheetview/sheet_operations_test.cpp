@@ -2,6 +2,9 @@
 // and move, on the current document.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "data/sheet_state_fixture.h"
 #include "engine/host/error_box.h"
 #include "sheetview/sheet_operations.h"
@@ -203,18 +206,34 @@ TEST_F(SheetOps, DeletingColumnsPastTheUsedAreaKeepsItCoveringTheCells) {
     EXPECT_EQ(Number("C1"), 2);
 }
 
-TEST_F(SheetOps, UndoRestoresEveryCellAndSizeAfterEachOperation) {
+// The cells, the sizes and the ranges the operations shift (the settings',
+// the range names', the current and a named graph's) come back together.
+TEST_F(SheetOps, UndoRestoresEveryCellSizeAndStoredRangeAfterEachOperation) {
     struct Case {
         const char* name;
         void (*run)(SheetOps&);
+        bool movesRanges;
     };
     const Case cases[] = {
-        {"insert cols", [](SheetOps& t) { t.InsertCols("B1..C1"); }},
-        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }},
-        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A4"); }},
-        {"delete rows", [](SheetOps& t) { t.InsertRows("A1..A2", false); }},
-        {"copy", [](SheetOps& t) { t.Copy("A1..C3", "B2"); }},
-        {"move", [](SheetOps& t) { t.Move("A1..C3", "B2"); }},
+        {"insert cols", [](SheetOps& t) { t.InsertCols("B1..C1"); }, true},
+        {"delete cols", [](SheetOps& t) { t.InsertCols("B1", false); }, true},
+        {"insert rows", [](SheetOps& t) { t.InsertRows("A2..A4"); }, true},
+        {"delete rows", [](SheetOps& t) { t.InsertRows("A1..A2", false); }, true},
+        {"copy", [](SheetOps& t) { t.Copy("A1..C3", "B2"); }, false},
+        {"move", [](SheetOps& t) { t.Move("A1..C3", "B2"); }, true},
+    };
+    // The X, series and data-label ranges, copied out of the packed record.
+    auto graphRanges = [](const TGraphRec& g) {
+        TRangeRec r[13];
+        std::memcpy(r, reinterpret_cast<const uint8_t*>(&g) + offsetof(TGraphRec, XRange), sizeof r);
+        std::string s;
+        for (const TRangeRec& one : r) s += RangeStr(one) + " ";
+        return s + "\n";
+    };
+    auto storedRanges = [&] {
+        TGraphRec named;
+        LoadGraphRec(GraphTable[1], named);
+        return Ranges() + graphRanges(CurGraph) + graphRanges(named);
     };
     for (const Case& c : cases) {
         TearDown();
@@ -228,12 +247,21 @@ TEST_F(SheetOps, UndoRestoresEveryCellAndSizeAfterEachOperation) {
         Cell(At("B1"))->colour = 0x123456;
         (*CurColSizes())[1] = 17;
         (*CurRowSizes())[2] = 33;
+        AddName("TOTAL", "B2..B4");
+        AddName("CORNER", "B1..C1"); // a delete of column B or row 1 clears it
+        ActiveSettings.ranges[RngSort] = R("A2..C4");
+        ActiveSettings.ranges[RngPrint] = R("B1..C9");
+        CurGraph.XRange = R("B2..B4");
+        ASSERT_EQ(SaveGraphAs("SALES"), 1);
+        CurGraph.XRange = R("B3..B9");
         RecalcWorksheet();
-        const std::string before = State();
+        const std::string cells = State(), ranges = storedRanges();
         c.run(*this);
-        EXPECT_NE(State(), before) << c.name;
+        EXPECT_NE(State(), cells) << c.name;
+        EXPECT_EQ(storedRanges() != ranges, c.movesRanges) << c.name;
         RestoreUndo(true);
-        EXPECT_EQ(State(), before) << c.name;
+        EXPECT_EQ(State(), cells) << c.name;
+        EXPECT_EQ(storedRanges(), ranges) << c.name;
     }
 }
 

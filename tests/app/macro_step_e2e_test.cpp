@@ -1,0 +1,31 @@
+// Sheet > Macro Step in the real program on a virtual X display: the MACRO
+// prompt opens, and the macro it names waits before each of its cells with
+// the cell shown in the caption, until a key lets it go on.
+#include "tests/app/x_session.h"
+
+namespace {
+
+using namespace krv::test;
+
+class MacroStepE2E : public XSession {};
+
+TEST_F(MacroStepE2E, MacroStepRunsTheAnsweredMacroOneCellAKey) {
+    StartProgram(QStringLiteral("krvstep"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const XApi::Window main = FocusedWindow();
+    Type("two~"); // A1: a macro that types into the cursor cell
+    Press(XK_Return);
+    Press(XK_Down);
+    Press(XK_Right); // B2
+    Menu("sm");
+    Answer("a1");
+    ASSERT_TRUE(WaitUntil([&] { return WindowName(main) == "A1 : 'two~"; })) << WindowName(main);
+    Press(' ');
+    Menu("fa");
+    SavedSheet saved;
+    SaveUnder("stepped", saved);
+    EXPECT_EQ(saved.Label(1, 1), "'two");
+}
+
+} // namespace

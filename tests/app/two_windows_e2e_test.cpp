@@ -1,0 +1,193 @@
+// Two worksheet windows in the real program on a virtual X display: Close
+// All asks once for a changed sheet shown in two windows; the GOTO, MACRO
+// and Copy prompts work in the window they were started from, however it
+// came to the front; an open that stops on a damaged file leaves no file
+// name in the caption, so that the window cannot pass for the file.
+#include <QFileInfo>
+
+#include "engine/formula/function_catalogue.h"
+#include "tests/app/x_session.h"
+
+namespace {
+
+using namespace krv::test;
+
+class TwoWindowsE2E : public XSession {
+protected:
+    bool ConfirmShown(int ms) {
+        return WaitUntil([&] { return FocusedWindowName() == "Confirm"; }, ms);
+    }
+};
+
+TEST_F(TwoWindowsE2E, CloseAllAsksOnceForAChangedSheetInTwoWindows) {
+    StartProgram(QStringLiteral("krvcloseall"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Type("1");
+    Press(XK_Return);
+    Menu("wn"); // Window > New View
+    Menu("wl"); // Window > Close All
+    ASSERT_TRUE(ConfirmShown(5000)) << "Close All closed the changed sheet without asking";
+    Press(XK_Return); // Yes: the sheet has no name yet
+    SavedSheet saved;
+    SaveUnder("book", saved);
+    EXPECT_EQ(saved.Number(0, 0), 1);
+    EXPECT_FALSE(ConfirmShown(1500)) << "asked a second time for the same sheet";
+}
+
+class PromptE2E;
+
+struct PromptCase {
+    const char* name;
+    bool fromWindowMenu; // the second window comes to the front through Window > 2, else File > New
+    void (*answer)(PromptE2E& t);
+    double number; // what B3 of the second sheet holds afterwards, or
+    const char* label;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+// The cases type through the session's keys.
+class PromptE2E : public TwoWindowsE2E, public ::testing::WithParamInterface<PromptCase> {
+public:
+    using XSession::Answer;
+    using XSession::Menu;
+    using XSession::Press;
+    using XSession::Type;
+};
+
+TEST_P(PromptE2E, PromptsWorkInTheWindowTheyWereStartedFrom) {
+    const PromptCase& c = GetParam();
+    StartProgram(QStringLiteral("krvprompt"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Type("5"); // A1 of the first sheet
+    Press(XK_Return);
+    Menu("fn");
+    if (c.fromWindowMenu) {
+        Menu("w1");
+        Menu("w2");
+    }
+    c.answer(*this);
+    Menu("fa");
+    SavedSheet saved;
+    SaveUnder("result", saved);
+    EXPECT_NE(saved.Number(0, 0), 5) << "the first sheet was the one in front";
+    if (c.label)
+        EXPECT_EQ(saved.Label(1, 2), c.label);
+    else
+        EXPECT_EQ(saved.Number(1, 2), c.number);
+}
+
+void GotoAndType(PromptE2E& t) {
+    t.Press(XK_F5);
+    t.Answer("b3");
+    t.Type("two");
+    t.Press(XK_Return);
+}
+
+// A macro in A5 that types "two" into the cursor cell, B3, run from the MACRO prompt.
+void RunMacroFromThePrompt(PromptE2E& t) {
+    for (int i = 0; i < 4; ++i)
+        t.Press(XK_Down);
+    t.Type("two~");
+    t.Press(XK_Return);
+    t.Press(XK_Up);
+    t.Press(XK_Up);
+    t.Press(XK_Right);
+    t.Press(XK_F3);
+    t.Answer("a5");
+    QThread::msleep(500); // the macro's keys are played one an event-loop turn
+}
+
+void CopyA1ToB3(PromptE2E& t) {
+    t.Type("7");
+    t.Press(XK_Return);
+    t.Menu("c");
+    t.Answer("a1");
+    t.Answer("b3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, PromptE2E,
+    ::testing::Values(PromptCase{"GotoAfterNew", false, GotoAndType, 0, "'two"},
+                      PromptCase{"GotoAfterWindowMenu", true, GotoAndType, 0, "'two"},
+                      PromptCase{"MacroAfterNew", false, RunMacroFromThePrompt, 0, "'two"},
+                      PromptCase{"MacroAfterWindowMenu", true, RunMacroFromThePrompt, 0, "'two"},
+                      PromptCase{"CopyAfterNew", false, CopyA1ToB3, 7, nullptr},
+                      PromptCase{"CopyAfterWindowMenu", true, CopyA1ToB3, 7, nullptr}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+// Worksheet files that stop the reader half way.
+QByteArray Record(int op, const QByteArray& data) {
+    QByteArray r;
+    for (int v : {op, int(data.size())}) {
+        r.append(char(v & 0xFF));
+        r.append(char(v >> 8));
+    }
+    return r + data;
+}
+QByteArray U16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); }
+
+// A cell record whose length claims more than the file holds.
+QByteArray CutFile() {
+    return Record(0, QByteArray("\x04\x04", 2)) + Record(0x0D, QByteArray(1, '\xFF') + U16(0) + U16(0) + U16(1)) +
+           U16(0x0F) + U16(40) + QByteArray(1, '\xFF');
+}
+// @SUM(A1..IV8192): more cells than the pool holds.
+QByteArray FullPoolFile() {
+    const QByteArray code = QByteArray(1, char(krv::OpRange)) + U16(255) + U16(8191) + U16(0) + U16(0) +
+                            QByteArray(1, char(krv::LookupFunction("SUM"))) + QByteArray(1, 1) +
+                            QByteArray(1, char(krv::OpEnd));
+    return Record(0, QByteArray("\x04\x04", 2)) +
+           Record(0x10, QByteArray(1, '\xFF') + U16(0) + U16(100) + QByteArray(8, '\0') + U16(int(code.size())) + code) +
+           Record(1, {});
+}
+
+struct DamagedCase {
+    const char* file;
+    QByteArray (*bytes)();
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.file; }
+
+class DamagedFileE2E : public TwoWindowsE2E, public ::testing::WithParamInterface<DamagedCase> {
+protected:
+    void PrepareHome() override {
+        // A maximized worksheet window shows its caption in the main window's title.
+        QFile ini(home + QStringLiteral("/KRV.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\nMDIMAX=TRUE\n");
+        QFile f(home + QStringLiteral("/") + QString::fromLatin1(GetParam().file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GetParam().bytes());
+    }
+};
+
+TEST_P(DamagedFileE2E, AnOpenThatStopsLeavesNoFileNameInTheCaption) {
+    const DamagedCase& c = GetParam();
+    StartProgram(QStringLiteral("krvdamaged"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const XApi::Window main = FocusedWindow();
+    ASSERT_NE(WindowName(main).find("SHEET1.WKS"), std::string::npos) << WindowName(main);
+    Menu("fo");
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("OPEN") != std::string::npos; }));
+    Type(home.toStdString() + "/" + c.file);
+    Press(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != main && FocusedWindowName() == "KORVEL"; }, 10000))
+        << "no error box";
+    const XApi::Window box = FocusedWindow();
+    Press(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != box; }));
+    EXPECT_TRUE(WaitUntil([&] { return WindowName(main).find(c.file) == std::string::npos; }, 3000))
+        << WindowName(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileE2E,
+                         ::testing::Values(DamagedCase{"CUT.WKS", CutFile}, DamagedCase{"FULL.WKS", FullPoolFile}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                             return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
+                         });
+
+} // namespace
