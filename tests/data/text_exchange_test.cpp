@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dbase/dbf_writer.h"
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
 #include "data/range_commands.h"
@@ -224,6 +225,39 @@ TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+TEST_F(TextExchangeTest, ExportsRefuseAReadOnlyFileAsSaveDoesAndLeaveIt) {
+    Block("A1", {{"'NAME", "'N"}, {"'x", "1"}});
+    struct Case {
+        const char* name;
+        bool (*exporter)(const std::string& path, const TRangeRec& range);
+    } cases[] = {
+        {"quoted text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, ExportQuoted, r); }},
+        {"comma-delimited text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, 3, r); }},
+        {"dBase table", [](const std::string& p, const TRangeRec& r) { return DbfExport(r, p); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteText("locked.out", "keep me");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        tools.boxes.clear();
+        CalcError = 0;
+        EXPECT_FALSE(c.exporter(path, R("A1..B2"))) << c.name;
+        EXPECT_NE(CalcError, 0) << c.name;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"}) << c.name;
+        EXPECT_EQ(ReadText("locked.out"), "keep me") << c.name;
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read)
+            << c.name;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    // Save refuses the same file with the same words.
+    const std::string path = WriteText("locked.wks", "keep me");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    tools.boxes.clear();
+    EXPECT_FALSE(WriteWorksheetFile(path, false, R("A1..B2")));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"});
 }
 
 } // namespace
