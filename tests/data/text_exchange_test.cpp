@@ -117,6 +117,62 @@ TEST_F(TextExchangeTest, PastTheLastRowTheImportGoesOnInTheNextColumnAndStopsAft
     EXPECT_EQ(FindCell(8190, 0), 0u); // never wraps round to column A
 }
 
+// Lines of fields fields each, the k-th field of line i holding i * 10 + k.
+std::string NumberLines(int lines, int fields) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i) {
+        for (int k = 0; k < fields; ++k) text += (k ? " " : "") + std::to_string(i * 10 + k);
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(TextExchangeTest, AnImportNeverWritesOverItsOwnCells) {
+    struct Case {
+        const char* name;
+        int mode, lines, fields, row, col;
+        int imported;    // lines entered before the import stops; -1 when all are
+        int wrappedLine; // a line that went on in the next column, 0 for none
+    } cases[] = {
+        // Five fields a line: the next column holds the first lines' second fields.
+        {"values, 5 fields", ImportValues, 10000, 5, 0, 0, 8192, 0},
+        {"values from row 5", ImportValues, 10000, 5, 4, 2, 8188, 0},
+        {"exactly a column full", ImportValues, 8192, 5, 0, 0, -1, 0},
+        // One field a line overwrites nothing: the import goes on in the next column.
+        {"values, 1 field", ImportValues, 9000, 1, 0, 0, -1, 8193},
+        {"labels", ImportLabels, 9000, 1, 0, 0, -1, 8193},
+        {"labels at IV", ImportLabels, 9000, 1, 8190, 255, 2, 0},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        tools.boxes.clear();
+        const std::string file = WriteText("n.prn", NumberLines(c.lines, c.fields));
+        ImportText(c.mode, c.row, c.col, file);
+        if (c.imported < 0) {
+            EXPECT_TRUE(Boxes().empty()) << c.name;
+        } else {
+            EXPECT_NE(CalcError, 0) << c.name;
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " +
+                                                        std::to_string(c.imported) + " lines imported"})
+                << c.name;
+        }
+        const int last = c.imported < 0 ? std::min(c.lines, MaxRows - c.row) : c.imported;
+        std::string want = std::to_string(last * 10 + c.fields - 1);
+        if (c.mode == ImportLabels) want.insert(0, "'");
+        std::string got;
+        CellContentsText(FindCell(c.row + last - 1, c.col + c.fields - 1), got);
+        EXPECT_EQ(got, want) << c.name << ": the last line of the first column";
+        for (int k = 0; k < c.fields; ++k) {
+            CellContentsText(FindCell(c.row, c.col + k), got);
+            EXPECT_EQ(got, (c.mode == ImportLabels ? "'" : "") + std::to_string(10 + k)) << c.name << ": field " << k;
+        }
+        if (c.wrappedLine) {
+            CellContentsText(FindCell(c.row + c.wrappedLine - 1 - (MaxRows - c.row), c.col + 1), got);
+            EXPECT_EQ(got, (c.mode == ImportLabels ? "'" : "") + std::to_string(c.wrappedLine * 10)) << c.name;
+        }
+    }
+}
+
 TEST_F(TextExchangeTest, MissingFileDirectoryAndFifoShowFileNotFound) {
     std::filesystem::create_directories(dir / "folder.prn");
     const std::string fifo = Path("pipe.prn");
@@ -134,6 +190,30 @@ TEST_F(TextExchangeTest, BinaryBytesStayInTheirLabelsAndNulsBecomeBlanks) {
     ImportBytes(ImportLabels, std::string("a\0b\x01\xff\n", 6) + "z");
     EXPECT_EQ(Contents("A1"), std::string("'a b\x01\xff"));
     EXPECT_EQ(Contents("A2"), "'z");
+}
+
+TEST_F(TextExchangeTest, TabsBecomeBlanksAsNulsDo) {
+    ImportBytes(ImportLabels, "a\tb\t\tc\n");
+    EXPECT_EQ(Contents("A1"), "'a b  c");
+    FreeAllCells();
+    // In values a blank parts the fields.
+    ImportBytes(ImportValues, "1\t2\tx\n");
+    EXPECT_DOUBLE_EQ(Num("A1"), 1);
+    EXPECT_DOUBLE_EQ(Num("B1"), 2);
+    EXPECT_EQ(Contents("C1"), "'x");
+}
+
+TEST_F(TextExchangeTest, ValueImportMakesNumbersAndLabelsOnly) {
+    Set("A5", "7");
+    ImportBytes(ImportValues, "+A5*2 @SUM(A5..A5) -B2 (3) 12 1E3 -4.5 x\n");
+    const char* want[] = {"'+A5*2", "'@SUM", "'(A5..A5)", "'-B2", "'(3)", "12", "1000", "-4.5", "'x"};
+    for (int col = 0; col < 9; ++col) {
+        std::string got;
+        CellContentsText(FindCell(0, col), got);
+        EXPECT_EQ(got, want[col]) << col;
+        EXPECT_FALSE(IsFormulaCell(FindCell(0, col))) << col;
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(TextExchangeTest, AProtectedCellEndsALabelImportButNotAValueImport) {
