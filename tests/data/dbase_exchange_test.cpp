@@ -325,6 +325,10 @@ TEST_F(DbaseTest, DamagedHeadersAreRefusedWithAMessage) {
         {"zero record length", with16(10, 0)},
         {"a field past the record", withByte(32 + 32 + 16, 200)},
         {"descriptors cut off", Bytes(good.begin(), good.begin() + 50)},
+        // The header ends inside the descriptors, before their terminator.
+        {"header length inside a descriptor", with16(8, 32 + 32 + 10)},
+        {"header length at the second descriptor", with16(8, 32 + 32 + 1)},
+        {"header length of no descriptor", with16(8, 33)},
     };
     for (const Case& c : cases) {
         FreeAllCells();
@@ -361,6 +365,42 @@ TEST_F(DbaseTest, TooManyFieldsAndTooManyRecords) {
     EXPECT_DOUBLE_EQ(Number(8191, 0), 7);
     EXPECT_FALSE(tools.progress.empty());
     EXPECT_EQ(tools.progress.back(), std::make_pair(0, 1));
+}
+
+TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
+    const std::vector<Field> number = {{"N", 'N', 1, 0}}, text = {{"N", 'N', 1, 0}, {"T", 'C', 1, 0}};
+    auto records = [](int valid, int deleted, const std::string& fields) {
+        std::vector<std::string> r(size_t(valid), " " + fields);
+        r.insert(r.end(), size_t(deleted), "*" + fields);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        std::vector<std::string> records;
+        int row;
+        int32_t count, start;
+        int leftOut; // -1: no message
+    } cases[] = {
+        {"numbers only", number, records(10000, 0, "7"), 0, 0, -1, 1809},
+        {"with a text field", text, records(10000, 0, "7t"), 0, 0, -1, 1809},
+        {"deleted records are not missed", number, records(8191, 40, "7"), 0, 0, -1, -1},
+        {"at the last row but one", number, records(10, 0, "7"), 8190, 0, -1, 9},
+        {"a selection that fits", number, records(10000, 0, "7"), 0, 8191, 5, -1},
+        {"a selection that does not", number, records(10000, 0, "7"), 0, 9000, 5, 809},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        tools.boxes.clear();
+        Import(Table(c.fields, c.records), c.row, 0, c.count, c.start);
+        if (c.leftOut < 0)
+            EXPECT_TRUE(Boxes().empty()) << c.name << ": " << Boxes()[0];
+        else
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " + std::to_string(c.leftOut) +
+                                                        " records left out"})
+                << c.name;
+        EXPECT_DOUBLE_EQ(Number(MaxRows - 1, 0), 7) << c.name;
+    }
 }
 
 TEST_F(DbaseTest, FilesThatAreNoTablesGiveUnableToRead) {
