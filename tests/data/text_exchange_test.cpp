@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,11 +274,87 @@ TEST_F(TextExchangeTest, ExportFieldsByCellKind) {
     EXPECT_EQ(Export(3, "A1..I1"), "1.5,,x,a b,," + wide + ",123456,,spaced out\r\n");
 }
 
-TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoesNotEscapeQuotes) {
+TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoublesInnerQuotes) {
     Set("A1", "1234.5678");
     RangeSetFormat(R("A1"), 0x02);
     Set("A2", "'say \"hi\"");
-    EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"hi\"\"\r\n");
+    EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"\"hi\"\"\"\r\n");
+}
+
+// Python's csv module reads an exported file; its rows come back one line
+// each, fields joined by "|", every field in repr form.
+std::string ReadByCsvModule(const std::string& script, const std::string& file) {
+    const std::string py =
+        "import csv, sys\n"
+        "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+        "    for row in csv.reader(f):\n"
+        "        print('|'.join(repr(v) for v in row))\n";
+    {
+        std::ofstream out(script);
+        out << py;
+    }
+    const std::string cmd = "/usr/bin/python3 " + script + " " + file + " 2>&1";
+    std::string text;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
+TEST_F(TextExchangeTest, CsvReadersSeeEveryTextAsOneField) {
+    Block("A1", {{"'a,b", "'say \"hi\"", "'plain", "1.5"}});
+    Set("E1", "+\"x\"&@CHR(10)&\"y\"");
+    Set("F1", "'\"");
+    Set("G1", "'caf\xE9, ok");
+    const std::string want = "'a,b'|'say \"hi\"'|'plain'|'1.5'|'x\\ny'|'\"'|'caf\xC3\xA9, ok'\n";
+    for (const int mode : {ExportQuoted, 3}) {
+        const std::string file = Path("q" + std::to_string(mode) + ".csv");
+        ASSERT_TRUE(ExportDelimited(file, mode, R("A1..G1")));
+        EXPECT_EQ(ReadByCsvModule(Path("read.py"), file), want) << mode;
+    }
+    // Bare fields are quoted only where a reader needs it.
+    EXPECT_EQ(Export(3, "A1..D1"), "\"a,b\",\"say \"\"hi\"\"\",plain,1.5\r\n");
+}
+
+TEST_F(TextExchangeTest, ExportedNumbersReadBackToTheSameDouble) {
+    const double values[] = {123456789.123, 123456789012.0, -DBL_MAX, DBL_MAX, 0.1 + 0.2, 1e-7, 5e-324,
+                             -1.5, 1e20, 9007199254740993.0, 1234567.0, 2.5e-5, -0.001, 1e15 + 0.5};
+    for (int r = 0; r < int(std::size(values)); ++r) PutCellNumber(r, 0, values[r]);
+    const int rows = int(std::size(values));
+    const std::string file = Path("n.csv");
+    ASSERT_TRUE(ExportDelimited(file, 3, TRangeRec{0, 0, 0, rows - 1}));
+    // Python reads each back as the very same double, given in hexadecimal.
+    std::string hex;
+    for (const double x : values) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::hex);
+        hex += (x < 0 ? "-0x" : "0x") + std::string(buf, res.ptr) + "\n";
+    }
+    WriteText("want.txt", hex);
+    const std::string py = Path("same.py");
+    {
+        std::ofstream out(py);
+        out << "import csv, sys\n"
+               "want = [float.fromhex(h) for h in open(sys.argv[2]).read().split()]\n"
+               "with open(sys.argv[1], newline='') as f:\n"
+               "    for row, x in zip(csv.reader(f), want):\n"
+               "        print('same' if float(row[0]) == x else row[0])\n";
+    }
+    std::string got;
+    if (FILE* p = ::popen(("/usr/bin/python3 " + py + " " + file + " " + Path("want.txt") + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
+        ::pclose(p);
+    }
+    std::string want;
+    for (int r = 0; r < rows; ++r) want += "same\n";
+    EXPECT_EQ(got, want);
+    // And so does the program's own import.
+    FreeAllCells();
+    ImportText(ImportValues, 0, 0, file);
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(Number(r, 0), values[r]) << r;
 }
 
 TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
