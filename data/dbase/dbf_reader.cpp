@@ -175,7 +175,7 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
     const TFormatCode templateFormat = CellTemplate.format;
     int r = row;
     for (uint32_t i = 1; i <= n && !CalcError; ++i) {
-        if (!HasFreeMemory() || readFailed) {
+        if (readFailed) {
             CalcError = 1;
             break;
         }
@@ -185,9 +185,14 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
             continue;
         }
         if (record[0] == DbfDeleted) continue;
-        if (r == MaxRows - 1) {
+        const char* stop = nullptr;
+        if (r == MaxRows - 1)
+            stop = "Import stopped at the last row";
+        else if (!PoolHasRoomForRow(t.fields.size(), t.header.recordLength))
+            stop = "Out of Memory";
+        if (stop) {
             const uint32_t leftOut = 1 + ValidRecords(in, record, n - i);
-            ShowError("Import stopped at the last row: " + std::to_string(leftOut) + " records left out");
+            ShowError(std::string(stop) + ": " + std::to_string(leftOut) + " records left out");
             CalcError = 1;
             break;
         }

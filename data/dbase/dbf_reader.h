@@ -31,7 +31,8 @@ bool ReadDbfTable(TRecordInput& in, uint64_t size, DbfTable& table);
 void DbfCounts(const std::string& name, int& fields, int& records);
 // Imports the names at (row, col) and the records below: every record for
 // start < 0, else count records after record start. Records that find no row
-// above the sheet's last are counted in a message, and CalcError is set.
+// up to the sheet's last, or no room in the pool, are counted in a message,
+// and CalcError is set.
 void DbfImport(int row, int col, const std::string& name, int32_t count, int32_t start);
 void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t count, int32_t start);
 

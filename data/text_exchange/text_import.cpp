@@ -9,6 +9,7 @@
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/text_routines.h"
 
@@ -31,15 +32,22 @@ public:
             full_ = ++col > MaxCols - 1 || col <= rightmost_;
         }
     }
-    bool Full() const { return full_; }
-    // Ends the import that has another line with no room for it.
-    void Stop() const {
-        ShowError("Import stopped at the last row: " + std::to_string(lines_) + " lines imported");
-        CalcError = 1;
+    // Whether the next line may go in; if not, the import ends with a message
+    // that says why and how many lines went in.
+    bool RoomForLine() const {
+        if (full_) return Stop("Import stopped at the last row");
+        // At most one field for every two characters of a line.
+        if (!PoolHasRoomForRow(ImportLineMax / 2 + 1, ImportLineMax)) return Stop("Out of Memory");
+        return true;
     }
     int row, col;
 
 private:
+    bool Stop(const std::string& reason) const {
+        ShowError(reason + ": " + std::to_string(lines_) + " lines imported");
+        CalcError = 1;
+        return false;
+    }
     int firstRow_, rightmost_;
     int lines_ = 0;
     bool full_ = false;
@@ -107,9 +115,11 @@ void ImportTextStream(TRecordInput& in, int mode, int row, int col) {
     LineReader lines(in);
     std::string line;
     CalcError = 0;
-    while (lines.Next(line)) {
-        if (at.Full()) return at.Stop();
+    while (lines.Next(line) && at.RoomForLine()) {
+        const uint32_t refusals = PoolRefusalCount();
         const int lastCol = EnterLine(mode, line, at);
+        // A refusal of the pool inside the line was reported by the entry.
+        if (PoolRefusalCount() != refusals) CalcError = 1;
         if (CalcError) break;
         at.Entered(lastCol);
     }
@@ -136,7 +146,7 @@ void ImportText(int mode, int row, int col, const std::string& name, const std::
              it.increment(ec)) {
             std::string entry = it->path().filename().string();
             if (!ListingMatches(entry, ext)) continue;
-            if (at.Full()) return at.Stop();
+            if (!at.RoomForLine()) return;
             if (entry.size() > ListingNameMax) entry.resize(ListingNameMax);
             PutCellText(std::string(1, ActiveSettings.labelPrefix) + entry, at.row, at.col);
             if (CalcError) break;

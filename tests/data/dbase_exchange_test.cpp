@@ -442,6 +442,27 @@ TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
     }
 }
 
+TEST_F(DbaseTest, AFullPoolEndsTheImportCountingTheRecordsLeftOut) {
+    FreeAllSheetDocs();
+    InitPool(40 * PoolBlockSize);
+    NewDoc("SMALL.WKS");
+    const std::vector<Field> f = {{"N", 'N', 1, 0}, {"T", 'C', 8, 0}};
+    std::vector<std::string> recs(8000, " 7abcdefgh");
+    recs.insert(recs.end(), 5, "*7abcdefgh"); // deleted: not missed
+    Import(Table(f, recs));
+    EXPECT_NE(CalcError, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const std::string prefix = "Error:Out of Memory: ";
+    ASSERT_EQ(Boxes()[0].substr(0, prefix.size()), prefix) << Boxes()[0];
+    const int leftOut = std::stoi(Boxes()[0].substr(prefix.size()));
+    EXPECT_EQ(Boxes()[0], prefix + std::to_string(leftOut) + " records left out");
+    // The records imported and those left out make the table.
+    const int imported = 8000 - leftOut;
+    EXPECT_GT(imported, 1000);
+    EXPECT_EQ(Text(("B" + std::to_string(imported + 1))), "abcdefgh");
+    EXPECT_FALSE(Exists("A" + std::to_string(imported + 2)));
+}
+
 TEST_F(DbaseTest, FilesThatAreNoTablesGiveUnableToRead) {
     std::filesystem::create_directories(dir / "folder.dbf");
     const std::string fifo = Path("pipe.dbf");

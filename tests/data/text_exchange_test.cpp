@@ -178,6 +178,28 @@ TEST_F(TextExchangeTest, AnImportNeverWritesOverItsOwnCells) {
     }
 }
 
+// A full pool ends the import with one message, whatever the mode; every
+// line it counts is in the sheet.
+TEST_F(TextExchangeTest, AFullPoolEndsTheImportSayingHowManyLinesWentIn) {
+    for (const int mode : {ImportLabels, ImportValues}) {
+        FreeAllSheetDocs();
+        InitPool(40 * PoolBlockSize);
+        NewDoc("SMALL.WKS");
+        tools.boxes.clear();
+        ImportText(mode, 0, 0, WriteText("many.prn", NumberLines(20000, 3)));
+        EXPECT_NE(CalcError, 0) << mode;
+        ASSERT_EQ(Boxes().size(), 1u) << mode;
+        const std::string prefix = "Error:Out of Memory: ";
+        ASSERT_EQ(Boxes()[0].substr(0, prefix.size()), prefix) << Boxes()[0];
+        const int lines = std::stoi(Boxes()[0].substr(prefix.size()));
+        EXPECT_EQ(Boxes()[0], prefix + std::to_string(lines) + " lines imported");
+        EXPECT_GT(lines, 1000) << mode;
+        const int lastCol = mode == ImportLabels ? 0 : 2;
+        EXPECT_NE(FindCell(lines - 1, lastCol), 0u) << mode;
+        EXPECT_EQ(FindCell(lines, 0), 0u) << mode;
+    }
+}
+
 TEST_F(TextExchangeTest, MissingFileDirectoryAndFifoShowFileNotFound) {
     std::filesystem::create_directories(dir / "folder.prn");
     const std::string fifo = Path("pipe.prn");
