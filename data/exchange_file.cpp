@@ -4,20 +4,10 @@
 #include <system_error>
 
 #include "engine/files/disk_path.h"
-#include "engine/store/memory_pool.h"
-#include "engine/store/records.h"
 
 namespace krv {
 
 namespace fs = std::filesystem;
-
-bool PoolHasRoomForRow(size_t fields, size_t textBytes) {
-    // Beyond the row itself: the row lists and the stores the entries touch.
-    constexpr size_t Spare = 16000;
-    const size_t cell = ChunkBytes(sizeof(TCellRec));
-    // Each text takes its own chunk, rounded up to four bytes.
-    return PoolRoomBytes() > fields * (cell + 4) + textBytes + Spare;
-}
 
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
     size = 0;

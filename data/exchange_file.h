@@ -8,11 +8,6 @@
 
 namespace krv {
 
-// Whether the pool can still take a row of cells with that many fields and
-// bytes of text, with room to spare: what an import asks before each line or
-// record, so that it stops with one message rather than one refusal a cell.
-bool PoolHasRoomForRow(size_t fields, size_t textBytes);
-
 // Opens a regular file for reading and gives its size; nullptr for a missing
 // or unreadable name, a directory, a FIFO or a device.
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);

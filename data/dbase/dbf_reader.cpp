@@ -10,6 +10,7 @@
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/date_time.h"
 #include "engine/values/text_routines.h"
@@ -171,6 +172,7 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
         n = std::min(uint32_t(std::max(count, 0)), t.records - first);
     }
     bool readFailed = !in.Skip(size_t(first) * t.header.recordLength);
+    PoolOutOfMemory = 0;
     std::vector<uint8_t> record(t.header.recordLength);
     const TFormatCode templateFormat = CellTemplate.format;
     int r = row;
@@ -188,7 +190,7 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
         const char* stop = nullptr;
         if (r == MaxRows - 1)
             stop = "Import stopped at the last row";
-        else if (!PoolHasRoomForRow(t.fields.size(), t.header.recordLength))
+        else if (PoolOutOfMemory)
             stop = "Out of Memory";
         if (stop) {
             const uint32_t leftOut = 1 + ValidRecords(in, record, n - i);

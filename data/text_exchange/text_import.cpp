@@ -36,8 +36,8 @@ public:
     // that says why and how many lines went in.
     bool RoomForLine() const {
         if (full_) return Stop("Import stopped at the last row");
-        // At most one field for every two characters of a line.
-        if (!PoolHasRoomForRow(ImportLineMax / 2 + 1, ImportLineMax)) return Stop("Out of Memory");
+        // Raised once the pool takes its last block, which still holds a line.
+        if (PoolOutOfMemory) return Stop("Out of Memory");
         return true;
     }
     int row, col;
@@ -115,6 +115,7 @@ void ImportTextStream(TRecordInput& in, int mode, int row, int col) {
     LineReader lines(in);
     std::string line;
     CalcError = 0;
+    PoolOutOfMemory = 0;
     while (lines.Next(line) && at.RoomForLine()) {
         const uint32_t refusals = PoolRefusalCount();
         const int lastCol = EnterLine(mode, line, at);
@@ -141,6 +142,7 @@ void ImportText(int mode, int row, int col, const std::string& name, const std::
         const std::string ext = dot == std::string::npos ? "*" : file.substr(dot + 1, 3);
         ImportPosition at(row, col);
         CalcError = 0;
+        PoolOutOfMemory = 0;
         std::error_code ec;
         for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end;
              it.increment(ec)) {
