@@ -84,16 +84,6 @@ protected:
         Xdotool(QStringLiteral("xdotool search --onlyvisible --name '^KORVEL$' windowfocus"));
         return FocusBecomes("KORVEL");
     }
-    void WithAlt(unsigned long sym) {
-        const unsigned char alt = x.KeysymToKeycode(display, XK_Alt_L);
-        x.FakeKeyEvent(display, alt, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, alt, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
     void ShiftPress(unsigned long sym) {
         const unsigned char shift = x.KeysymToKeycode(display, XK_Shift_L);
         x.FakeKeyEvent(display, shift, 1, 0);
@@ -180,17 +170,17 @@ TEST_F(ClipboardE2E, ImportOfTooManyLinesStopsAtTheLastRowWithAMessage) {
         for (int i = 1; i <= 10000; ++i)
             f.write(QStringLiteral("%1 %2 %3 %4 %5\n").arg(i * 10).arg(i * 10 + 1).arg(i * 10 + 2).arg(i * 10 + 3).arg(i * 10 + 4).toLatin1());
     }
-    WithAlt('f');
+    PressWith(XK_Alt_L, 'f');
     Press('i');
     ASSERT_EQ(FocusBecomes("KORVEL IMPORT..."), "KORVEL IMPORT...");
     // The second file type is "ASCII (Import as Values)".
     Press(XK_Tab);
     Press(XK_Down);
-    WithAlt('n');
+    PressWith(XK_Alt_L, 'n');
     Type(file.toStdString());
     Press(XK_Return);
     ASSERT_EQ(FocusBecomes("Import Values"), "Import Values");
-    WithAlt('o'); // "&Ok": the target is the selection, A1
+    PressWith(XK_Alt_L, 'o'); // "&Ok": the target is the selection, A1
     ASSERT_TRUE(MessageBoxAppears()) << "no message";
     Press(XK_Return);
     ASSERT_EQ(FocusMainWindow(), "KORVEL");

@@ -215,17 +215,18 @@ protected:
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
 
-    // The key with Ctrl held down.
-    void PressWithCtrl(unsigned long sym) {
-        const unsigned char ctrl = x.KeysymToKeycode(display, XK_Control_L);
-        x.FakeKeyEvent(display, ctrl, 1, 0);
+    // The key with a modifier (Ctrl, Alt) held down.
+    void PressWith(unsigned long modifier, unsigned long sym) {
+        const unsigned char mod = x.KeysymToKeycode(display, modifier);
+        x.FakeKeyEvent(display, mod, 1, 0);
         x.Sync(display, 0);
         QThread::msleep(60);
         Press(sym);
-        x.FakeKeyEvent(display, ctrl, 0, 0);
+        x.FakeKeyEvent(display, mod, 0, 0);
         x.Sync(display, 0);
         QThread::msleep(60);
     }
+    void PressWithCtrl(unsigned long sym) { PressWith(XK_Control_L, sym); }
 
     QString disp;
     XApi x;

@@ -212,17 +212,12 @@ TEST_F(DbaseTest, FieldNamesAreDistinctAndValid) {
 TEST_F(DbaseTest, NumberHeaderCellsGiveAColumnEachToAStandardReader) {
     Block("A1", {{"100", "200", "", "'x"}, {"1", "2", "3", "4"}});
     ASSERT_TRUE(DbfExport(R("A1..D2"), Path("n.dbf")));
-    const std::string script = Path("read.py");
-    const std::string py =
-        "import sys, dbfread\n"
-        "for r in dbfread.DBF(sys.argv[1]):\n"
-        "    print('|'.join('%s=%s' % kv for kv in r.items()))\n";
-    WriteBytes(script, Bytes(py.begin(), py.end()));
-    const std::string out = Path("out.txt");
-    const std::string cmd = "/usr/bin/python3 " + script + " " + Path("n.dbf") + " > " + out + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << std::string(FileBytes(out).begin(), FileBytes(out).end());
-    const Bytes text = FileBytes(out);
-    EXPECT_EQ(std::string(text.begin(), text.end()), "F100=1|F200=2|C=3|X=4\n");
+    EXPECT_EQ(PythonOutput(Path("read.py"),
+                           "import sys, dbfread\n"
+                           "for r in dbfread.DBF(sys.argv[1]):\n"
+                           "    print('|'.join('%s=%s' % kv for kv in r.items()))\n",
+                           Path("n.dbf")),
+              "F100=1|F200=2|C=3|X=4\n");
 }
 
 // The standard reader on a file the writer made: the same values in every
@@ -232,19 +227,14 @@ TEST_F(DbaseTest, AStandardReaderReadsTheSameValues) {
     Set("A5", "'Zo\xEB");
     Set("B5", "0.005");
     ASSERT_TRUE(DbfExport(R("A1..D5"), Path("people.dbf")));
-    const std::string script = Path("read.py");
-    const std::string py =
-        "import sys, dbfread\n"
-        "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
-        "print('|'.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
-        "for r in t:\n"
-        "    print('|'.join(repr(v) for v in r.values()))\n";
-    WriteBytes(script, Bytes(py.begin(), py.end()));
-    const std::string out = Path("out.txt");
-    const std::string cmd = "/usr/bin/python3 " + script + " " + Path("people.dbf") + " > " + out + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << std::string(FileBytes(out).begin(), FileBytes(out).end());
-    const Bytes text = FileBytes(out);
-    EXPECT_EQ(std::string(text.begin(), text.end()),
+    // No encoding is given: the reader takes it from the table's header.
+    EXPECT_EQ(PythonOutput(Path("read.py"),
+                           "import sys, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
+                           "print('|'.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
+                           "for r in t:\n"
+                           "    print('|'.join(repr(v) for v in r.values()))\n",
+                           Path("people.dbf")),
               "NAME:C:6:0|PRICE:N:8:2|BORN:D:8:0|NOTE:C:10:0\n"
               "'Ann'|3.14|datetime.date(1999, 12, 31)|'2.5'\n"
               "'Bob'|-12.5|None|'seven'\n"

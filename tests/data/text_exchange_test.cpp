@@ -6,8 +6,6 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -303,28 +301,6 @@ TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoublesInnerQuotes) {
     EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"\"hi\"\"\"\r\n");
 }
 
-// Python's csv module reads an exported file; its rows come back one line
-// each, fields joined by "|", every field in repr form.
-std::string ReadByCsvModule(const std::string& script, const std::string& file) {
-    const std::string py =
-        "import csv, sys\n"
-        "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-        "    for row in csv.reader(f):\n"
-        "        print('|'.join(repr(v) for v in row))\n";
-    {
-        std::ofstream out(script);
-        out << py;
-    }
-    const std::string cmd = "/usr/bin/python3 " + script + " " + file + " 2>&1";
-    std::string text;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
-}
-
 TEST_F(TextExchangeTest, CsvReadersSeeEveryTextAsOneField) {
     Block("A1", {{"'a,b", "'say \"hi\"", "'plain", "1.5"}});
     Set("E1", "+\"x\"&@CHR(10)&\"y\"");
@@ -334,7 +310,15 @@ TEST_F(TextExchangeTest, CsvReadersSeeEveryTextAsOneField) {
     for (const int mode : {ExportQuoted, 3}) {
         const std::string file = Path("q" + std::to_string(mode) + ".csv");
         ASSERT_TRUE(ExportDelimited(file, mode, R("A1..G1")));
-        EXPECT_EQ(ReadByCsvModule(Path("read.py"), file), want) << mode;
+        // Python's csv module: each row one line, its fields in repr form.
+        EXPECT_EQ(PythonOutput(Path("read.py"),
+                               "import csv, sys\n"
+                               "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                               "    for row in csv.reader(f):\n"
+                               "        print('|'.join(repr(v) for v in row))\n",
+                               file),
+                  want)
+            << mode;
     }
     // Bare fields are quoted only where a reader needs it.
     EXPECT_EQ(Export(3, "A1..D1"), "\"a,b\",\"say \"\"hi\"\"\",plain,1.5\r\n");
@@ -355,24 +339,16 @@ TEST_F(TextExchangeTest, ExportedNumbersReadBackToTheSameDouble) {
         hex += (x < 0 ? "-0x" : "0x") + std::string(buf, res.ptr) + "\n";
     }
     WriteText("want.txt", hex);
-    const std::string py = Path("same.py");
-    {
-        std::ofstream out(py);
-        out << "import csv, sys\n"
-               "want = [float.fromhex(h) for h in open(sys.argv[2]).read().split()]\n"
-               "with open(sys.argv[1], newline='') as f:\n"
-               "    for row, x in zip(csv.reader(f), want):\n"
-               "        print('same' if float(row[0]) == x else row[0])\n";
-    }
-    std::string got;
-    if (FILE* p = ::popen(("/usr/bin/python3 " + py + " " + file + " " + Path("want.txt") + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
-        ::pclose(p);
-    }
     std::string want;
     for (int r = 0; r < rows; ++r) want += "same\n";
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(PythonOutput(Path("same.py"),
+                           "import csv, sys\n"
+                           "want = [float.fromhex(h) for h in open(sys.argv[2]).read().split()]\n"
+                           "with open(sys.argv[1], newline='') as f:\n"
+                           "    for row, x in zip(csv.reader(f), want):\n"
+                           "        print('same' if float(row[0]) == x else row[0])\n",
+                           file + " " + Path("want.txt")),
+              want);
     // And so does the program's own import.
     FreeAllCells();
     ImportText(ImportValues, 0, 0, file);
