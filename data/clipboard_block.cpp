@@ -86,10 +86,11 @@ void PasteClipboardBlock(std::string_view block, int row, int col, bool attribut
     size_t pos = 0;
     CalcError = 0;
     while (pos < block.size()) {
+        // A line ends at CR LF, LF or a lone CR; an empty line keeps its row.
         const size_t end = std::min(block.find_first_of("\r\n", pos), block.size());
         const std::string_view line = block.substr(pos, end - pos);
-        pos = block.find_first_not_of("\r\n", end);
-        if (pos == std::string_view::npos) pos = block.size();
+        pos = end + 1;
+        if (end < block.size() && block[end] == '\r' && pos < block.size() && block[pos] == '\n') ++pos;
         int c = col;
         size_t start = 0;
         while (start < line.size()) {
@@ -103,7 +104,7 @@ void PasteClipboardBlock(std::string_view block, int row, int col, bool attribut
                     field = field.substr(0, semi);
                 }
             }
-            PutCellText(std::string(field.substr(0, MaxFieldLen)), row, c);
+            PutCellText(std::string(field.substr(0, MaxFieldLen)), row, c, EntryRule::LabelWhenNoFormula);
             if (!CalcError && !group.empty() && (!ActiveSettings.protection || CellUnlocked(FindCell(row, c))))
                 ApplyAttrString(row, c, std::string(group));
             if (CalcError) return;

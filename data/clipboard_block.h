@@ -17,8 +17,9 @@ constexpr size_t ClipboardBlockMax = 64000;
 // when it would take more than ClipboardBlockMax bytes.
 bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out);
 
-// Enters the lines of a block from (row, col) down: each line one row, its
-// TAB-separated fields the cells from col on; empty lines are dropped. With
+// Enters the lines of a block from (row, col) down: each line one row (an
+// empty line too), its TAB-separated fields the cells from col on, each as
+// typed, but a text that does not compile as a formula as a label. With
 // attributes (the private form) the text after a field's last ";" is its
 // attribute group. Reads up to the first NUL; ends at the first entry that
 // fails (CalcError is then set).

@@ -20,9 +20,6 @@ std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
     return f;
 }
 
-namespace {
-
-// The file a symbolic link names: an export replaces that file, never the link.
 std::string LinkTarget(std::string path) {
     std::error_code ec;
     for (int i = 0; i < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++i) {
@@ -33,21 +30,35 @@ std::string LinkTarget(std::string path) {
     return path;
 }
 
-} // namespace
+bool IsWriteProtected(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return false;
+    if (!fs::is_regular_file(st)) return true;
+    // Mode bits first: a privileged user may open anything for writing.
+    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((st.permissions() & writable) == fs::perms::none) return true;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return true;
+    std::fclose(f);
+    return false;
+}
+
+std::FILE* CreateBeside(const std::string& path, std::string& temp) {
+    for (int i = 0; i < 100; ++i) {
+        temp = path + ".~" + std::to_string(i);
+        if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
+        std::error_code ec;
+        if (!fs::exists(temp, ec)) break; // not a name clash: the folder refuses
+    }
+    temp.clear();
+    return nullptr;
+}
 
 TReplacingFile::TReplacingFile(const std::string& path) {
     if (path.empty()) return;
     target_ = LinkTarget(DiskPath(path));
-    std::error_code ec;
-    const fs::file_status st = fs::status(target_, ec);
-    // Only a regular file is replaced; a directory or a FIFO stays.
-    if (fs::exists(st) && !fs::is_regular_file(st)) return;
-    for (int i = 0; i < 100 && !file_; ++i) {
-        temp_ = target_ + ".~" + std::to_string(i);
-        file_ = std::fopen(temp_.c_str(), "wbx");
-        if (!file_ && !fs::exists(temp_, ec)) break; // the folder refuses, not a name clash
-    }
-    if (!file_) temp_.clear();
+    if (!IsWriteProtected(target_)) file_ = CreateBeside(target_, temp_);
 }
 
 TReplacingFile::~TReplacingFile() { Discard(); }

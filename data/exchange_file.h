@@ -1,7 +1,7 @@
 #pragma once
-// The disk side of the text and dBase exchange: only regular files are read
-// (a FIFO or a device would keep the reader waiting), and an export is
-// written beside its target, which it replaces only once complete.
+// The disk side of the text and dBase exchange and of saves: only regular
+// files are read (a FIFO or a device would keep the reader waiting), and a
+// file is written beside its target, which it replaces only once complete.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,9 +12,22 @@ namespace krv {
 // or unreadable name, a directory, a FIFO or a device.
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);
 
+// The file a symbolic link names (through a chain of links): a save or an
+// export replaces that file, never the link.
+std::string LinkTarget(std::string path);
+// Something at path that must not be replaced: a file the user may not write
+// (its mode bits say so, or it cannot be opened for writing), or no regular
+// file at all (a directory, a FIFO, a device).
+bool IsWriteProtected(const std::string& path);
+// A new file beside path that no one else has, its name in temp: where a
+// file is written before it replaces the old one. nullptr (temp empty) when
+// the folder refuses.
+std::FILE* CreateBeside(const std::string& path, std::string& temp);
+
 // A file written under a temporary name beside the target (a symbolic link
 // is followed to the file it names). Commit puts it in the target's place;
-// without a commit the temporary file is removed.
+// without a commit the temporary file is removed. A write-protected target
+// is not written at all.
 class TReplacingFile {
 public:
     explicit TReplacingFile(const std::string& path);

@@ -10,6 +10,7 @@
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/date_time.h"
 #include "engine/values/text_routines.h"
@@ -87,6 +88,14 @@ void EnterField(const DbfFieldDescriptor& f, const std::string& text, int row, i
     }
 }
 
+// Of the next count records, those not deleted (up to a failed read).
+uint32_t ValidRecords(TRecordInput& in, std::vector<uint8_t>& record, uint32_t count) {
+    uint32_t valid = 0;
+    for (uint32_t i = 0; i < count && in.Read(record.data(), record.size()); ++i)
+        if (record[0] != DbfDeleted) ++valid;
+    return valid;
+}
+
 bool OpenTable(const std::string& name, std::FILE*& f, uint64_t& size) {
     f = name.empty() ? nullptr : OpenRegularFile(DiskPath(name), size);
     return f != nullptr;
@@ -103,10 +112,11 @@ bool ReadDbfTable(TRecordInput& in, uint64_t size, DbfTable& t) {
     if (h.headerLength < DbfHeaderSize + 1 || h.headerLength > size || h.recordLength == 0) return false;
     std::vector<uint8_t> area(h.headerLength - DbfHeaderSize);
     if (!in.Read(area.data(), area.size())) return false;
-    // The descriptors end at the 0x0D byte where the next one would start.
+    // The descriptors end at the 0x0D byte where the next one would start;
+    // a header that ends before it ends inside the descriptors.
     uint32_t offset = 1;
-    for (size_t at = 0; at + DbfDescriptorSize <= area.size() && area[at] != DbfDescriptorEnd;
-         at += DbfDescriptorSize) {
+    size_t at = 0;
+    for (; at + DbfDescriptorSize <= area.size() && area[at] != DbfDescriptorEnd; at += DbfDescriptorSize) {
         DbfDescriptorBytes db;
         std::copy_n(area.begin() + long(at), db.size(), db.begin());
         t.fields.push_back(GetDbfDescriptor(db));
@@ -114,6 +124,7 @@ bool ReadDbfTable(TRecordInput& in, uint64_t size, DbfTable& t) {
         offset += t.fields.back().width;
         if (offset > h.recordLength) return false; // a field past the record
     }
+    if (at >= area.size() || area[at] != DbfDescriptorEnd) return false;
     const uint64_t held = (size - h.headerLength) / h.recordLength;
     t.records = uint32_t(std::min<uint64_t>(h.records, held));
     t.truncated = h.records > held;
@@ -160,13 +171,13 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
         first = std::min(uint32_t(start), t.records);
         n = std::min(uint32_t(std::max(count, 0)), t.records - first);
     }
-    n = std::min(n, uint32_t(DbfMaxImportRecords));
     bool readFailed = !in.Skip(size_t(first) * t.header.recordLength);
+    PoolOutOfMemory = 0;
     std::vector<uint8_t> record(t.header.recordLength);
     const TFormatCode templateFormat = CellTemplate.format;
     int r = row;
     for (uint32_t i = 1; i <= n && !CalcError; ++i) {
-        if (!HasFreeMemory() || readFailed) {
+        if (readFailed) {
             CalcError = 1;
             break;
         }
@@ -176,6 +187,17 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
             continue;
         }
         if (record[0] == DbfDeleted) continue;
+        const char* stop = nullptr;
+        if (r == MaxRows - 1)
+            stop = "Import stopped at the last row";
+        else if (PoolOutOfMemory)
+            stop = "Out of Memory";
+        if (stop) {
+            const uint32_t leftOut = 1 + ValidRecords(in, record, n - i);
+            ShowError(std::string(stop) + ": " + std::to_string(leftOut) + " records left out");
+            CalcError = 1;
+            break;
+        }
         ++r;
         for (size_t j = 0; j < t.fields.size() && !CalcError; ++j) {
             const std::string text = FieldText(&record[t.offsets[j]], t.fields[j].width);

@@ -11,7 +11,6 @@
 namespace krv {
 
 constexpr int DbfMaxFields = 256;
-constexpr int DbfMaxImportRecords = 8192;
 constexpr uint8_t DbfMaxDecimals = 15; // what a fixed format can show
 
 // A table's header and fields as the reader checked them.
@@ -31,7 +30,9 @@ bool ReadDbfTable(TRecordInput& in, uint64_t size, DbfTable& table);
 // it cannot be read.
 void DbfCounts(const std::string& name, int& fields, int& records);
 // Imports the names at (row, col) and the records below: every record for
-// start < 0, else count records after record start.
+// start < 0, else count records after record start. Records that find no row
+// up to the sheet's last, or no room in the pool, are counted in a message,
+// and CalcError is set.
 void DbfImport(int row, int col, const std::string& name, int32_t count, int32_t start);
 void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t count, int32_t start);
 

@@ -13,6 +13,7 @@ DbfHeaderBytes PutDbfHeader(const DbfHeader& h) {
     PutLE32(&b[DbfRecordsAt], h.records);
     PutLE16(&b[DbfHeaderLengthAt], h.headerLength);
     PutLE16(&b[DbfRecordLengthAt], h.recordLength);
+    b[DbfLanguageAt] = h.language;
     return b;
 }
 
@@ -25,6 +26,7 @@ DbfHeader GetDbfHeader(const DbfHeaderBytes& b) {
     h.records = GetLE32(&b[DbfRecordsAt]);
     h.headerLength = GetLE16(&b[DbfHeaderLengthAt]);
     h.recordLength = GetLE16(&b[DbfRecordLengthAt]);
+    h.language = b[DbfLanguageAt];
     return h;
 }
 

@@ -14,6 +14,7 @@ constexpr uint8_t DbfVersion = 3; // dBase III, no memo file
 constexpr uint8_t DbfDescriptorEnd = 0x0D;
 constexpr uint8_t DbfDeleted = '*';
 constexpr size_t DbfNameSize = 11;
+constexpr uint8_t DbfLanguageCp1252 = 0x03; // the code page of the sheet's texts
 
 struct DbfHeader {
     uint8_t version = DbfVersion;
@@ -23,6 +24,7 @@ struct DbfHeader {
     uint32_t records = 0;
     uint16_t headerLength = 0; // 32 x fields + 33
     uint16_t recordLength = 0; // 1 + the field widths
+    uint8_t language = DbfLanguageCp1252; // the texts' code page, for readers
 };
 
 struct DbfFieldDescriptor {
@@ -36,7 +38,7 @@ using DbfHeaderBytes = std::array<uint8_t, DbfHeaderSize>;
 using DbfDescriptorBytes = std::array<uint8_t, DbfDescriptorSize>;
 
 // Byte offsets inside the header and a descriptor.
-constexpr size_t DbfRecordsAt = 4, DbfHeaderLengthAt = 8, DbfRecordLengthAt = 10;
+constexpr size_t DbfRecordsAt = 4, DbfHeaderLengthAt = 8, DbfRecordLengthAt = 10, DbfLanguageAt = 29;
 constexpr size_t DbfTypeAt = 11, DbfWidthAt = 16, DbfDecimalsAt = 17;
 
 DbfHeaderBytes PutDbfHeader(const DbfHeader& h);

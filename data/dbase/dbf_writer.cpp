@@ -1,8 +1,8 @@
 #include "data/dbase/dbf_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "data/exchange_file.h"
@@ -10,6 +10,7 @@
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/formula/char_sets.h"
 #include "engine/values/date_time.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
@@ -58,26 +59,60 @@ std::string FieldText(PoolRef p, const DbfFieldDescriptor& f) {
     return s;
 }
 
+// A valid field name from the header cell: its text (a number in general
+// form) in upper case, any character but a letter, a digit or "_" made "_",
+// an "F" in front when it does not start with a letter; the column's letters
+// when it is empty.
+std::string FieldName(PoolRef p, int col) {
+    std::string text;
+    if (IsNumberCell(p))
+        GeneralNumberText(text, CellNumber(p));
+    else
+        CellStringValue(p, text);
+    TrimSpaces(text);
+    if (text.empty()) ColumnLetters(col, text);
+    std::string name;
+    for (const char ch : text) {
+        const char c = UpperChar(ch);
+        name += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    }
+    if (name[0] < 'A' || name[0] > 'Z') name.insert(0, "F");
+    return name.substr(0, DbfNameMax);
+}
+
+// The name, or one with "_2", "_3", ... at its end, that no earlier field has.
+std::string DistinctName(const std::string& name, std::set<std::string>& taken) {
+    std::string distinct = name;
+    for (int k = 2; taken.count(distinct); ++k) {
+        const std::string suffix = "_" + std::to_string(k);
+        distinct = name.substr(0, DbfNameMax - suffix.size()) + suffix;
+    }
+    taken.insert(distinct);
+    return distinct;
+}
+
 } // namespace
 
 std::string DbfNumberText(double x, int width, int decimals) {
-    char buf[400];
-    if (x == 0) x = 0; // no "-0"
-    const auto res = std::isfinite(x) ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals)
-                                      : std::to_chars_result{buf, std::errc::value_too_large};
-    const size_t n = res.ec == std::errc() ? size_t(res.ptr - buf) : sizeof buf;
-    if (n > size_t(width)) return std::string(size_t(width), '*');
-    return std::string(size_t(width) - n, ' ') + std::string(buf, n);
+    std::string s;
+    if (std::isfinite(x)) FixedNumberText(s, x, decimals);
+    if (s.empty() || s.size() > size_t(width)) return std::string(size_t(width), '*');
+    // The table's decimal point, whatever the sheet shows.
+    std::replace(s.begin(), s.end(), DecimalChar, '.');
+    return std::string(size_t(width) - s.size(), ' ') + s;
 }
 
 std::vector<DbfFieldDescriptor> DbfExportFields(const TRangeRec& range) {
     std::vector<DbfFieldDescriptor> fields;
     if (!IsValidRange(range)) return fields;
     const TRangeRec r = Normalised(range);
+    std::set<std::string> taken;
     for (int c = r.col1; c <= r.col2; ++c) {
         DbfFieldDescriptor f;
         f.width = uint8_t(std::clamp(ColumnWidthChars(c), 1, DbfWidestField));
-        if (const PoolRef p = FindCell(r.row1, c)) {
+        const PoolRef p = FindCell(r.row1, c);
+        f.name = DistinctName(FieldName(p, c), taken);
+        if (p) {
             const TFormatCode fmt = Cell(p)->format & 0x7F;
             if (fmt < 0x10) {
                 f.type = 'N';
@@ -86,9 +121,6 @@ std::vector<DbfFieldDescriptor> DbfExportFields(const TRangeRec& range) {
                 f.type = 'D';
                 f.width = DbfDateWidth;
             }
-            std::string name;
-            CellDisplayText(p, name);
-            f.name = name.size() > 1 ? name.substr(1, DbfNameSize) : std::string();
         }
         fields.push_back(f);
     }

@@ -12,12 +12,15 @@ namespace krv {
 
 constexpr uint8_t DbfDateWidth = 8; // YYYYMMDD
 constexpr int DbfWidestField = 254;
+constexpr size_t DbfNameMax = 10;
 
 // The fields of the range: one per column, named and typed by the cell in
-// the range's first row, as wide as the column.
+// the range's first row, as wide as the column. The names are valid and
+// distinct: at most 10 upper-case letters, digits and "_", starting with a
+// letter (an empty header takes its column's letters).
 std::vector<DbfFieldDescriptor> DbfExportFields(const TRangeRec& range);
-// The field text of a number: right-aligned with the field's decimals, or
-// all "*" when it does not fit.
+// The field text of a number: right-aligned with the field's decimals,
+// rounded as the fixed format shows it, or all "*" when it does not fit.
 std::string DbfNumberText(double x, int width, int decimals);
 // Writes the table into a stream; false when a write failed.
 bool DbfExportStream(TRecordOutput& out, const TRangeRec& range);

@@ -16,7 +16,7 @@ void ExportCellText(PoolRef cell, std::string& s) {
     const uint8_t kind = Cell(cell)->kind;
     if (CellKind(kind) == KindBlank) return;
     if (IsValueKind(CellKind(kind)) && !KindHasError(kind)) {
-        GeneralNumberText(s, CellNumber(cell));
+        ExactNumberText(s, CellNumber(cell));
     } else {
         CellDisplayText(cell, s);
         if (!s.empty()) s.erase(0, 1);
@@ -25,6 +25,25 @@ void ExportCellText(PoolRef cell, std::string& s) {
     TrimSpaces(s);
     if (s.size() > ExportTextMax) s.resize(ExportTextMax);
 }
+
+namespace {
+
+// The field in double quotes, a quote inside doubled: in quoted mode always,
+// otherwise only where a reader would split the field or end the line.
+void AppendField(std::string& line, const std::string& field, bool quoted) {
+    if (!quoted && field.find_first_of(",\"\r\n") == std::string::npos) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (const char c : field) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+} // namespace
 
 void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range) {
     if (!IsValidRange(range)) return;
@@ -37,9 +56,7 @@ void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range)
         for (int col = r.col1; col <= r.col2; ++col) {
             while (p && Cell(p)->column < col) p = Cell(p)->next;
             ExportCellText(p && Cell(p)->column == col ? p : 0, field);
-            if (mode == ExportQuoted) line += '"';
-            line += field;
-            if (mode == ExportQuoted) line += '"';
+            AppendField(line, field, mode == ExportQuoted);
             if (col < r.col2) line += ',';
         }
         line += "\r\n";

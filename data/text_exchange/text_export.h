@@ -1,6 +1,8 @@
 #pragma once
 // A range out to a text file: one line per row, its fields separated by
-// commas, bare or each in double quotes.
+// commas, each in double quotes or bare (then quoted only when it holds a
+// comma, a quote or a line break), quotes inside doubled as CSV readers
+// expect.
 #include <string>
 
 #include "data/worksheet/record_stream.h"
@@ -14,7 +16,8 @@ constexpr int ExportQuoted = 2;
 constexpr size_t ExportTextMax = 80;
 
 // The field of one cell: empty for none or a blank, a number in general
-// form, otherwise the displayed text without its prefix, its blanks tidied.
+// form with every digit it needs to read back the same, otherwise the
+// displayed text without its prefix, its blanks tidied.
 void ExportCellText(PoolRef cell, std::string& s);
 // Writes the range (mode 2: every field quoted). The file replaces an old
 // one only once complete; a failure shows "Unable to WRITE", sets CalcError

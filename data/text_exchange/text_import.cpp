@@ -1,5 +1,6 @@
 #include "data/text_exchange/text_import.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
 #include "engine/values/cell_entry.h"
 #include "engine/values/text_routines.h"
 
@@ -15,15 +17,40 @@ namespace krv {
 
 namespace {
 
-// The cell the next line goes to.
-struct ImportPosition {
-    int row, col, firstRow;
-    void Advance() {
+// The cell the next line goes to. Past the last row the lines go on at the
+// first row of the next column, unless that column already holds lines of
+// this import (or there is none): the import is then full.
+class ImportPosition {
+public:
+    ImportPosition(int row, int col) : row(row), col(col), firstRow_(row), rightmost_(col - 1) {}
+    // A line entered here, its cells reaching lastCol.
+    void Entered(int lastCol) {
+        ++lines_;
+        rightmost_ = std::max(rightmost_, lastCol);
         if (++row > MaxRows - 1) {
-            row = firstRow;
-            if (++col > MaxCols - 1) CalcError = 1;
+            row = firstRow_;
+            full_ = ++col > MaxCols - 1 || col <= rightmost_;
         }
     }
+    // Whether the next line may go in; if not, the import ends with a message
+    // that says why and how many lines went in.
+    bool RoomForLine() const {
+        if (full_) return Stop("Import stopped at the last row");
+        // Raised once the pool takes its last block, which still holds a line.
+        if (PoolOutOfMemory) return Stop("Out of Memory");
+        return true;
+    }
+    int row, col;
+
+private:
+    bool Stop(const std::string& reason) const {
+        ShowError(reason + ": " + std::to_string(lines_) + " lines imported");
+        CalcError = 1;
+        return false;
+    }
+    int firstRow_, rightmost_;
+    int lines_ = 0;
+    bool full_ = false;
 };
 
 // Lines of a stream; a line ends at LF, CR LF or a lone CR.
@@ -47,8 +74,9 @@ public:
                 }
                 return true;
             }
-            // A NUL cannot stand in a cell's text.
-            if (line.size() < ImportLineMax) line.push_back(b == 0 ? ' ' : char(b));
+            // A NUL cannot stand in a cell's text, and a TAB would split it
+            // into two cells on the clipboard.
+            if (line.size() < ImportLineMax) line.push_back(b == 0 || b == '\t' ? ' ' : char(b));
         }
         return any;
     }
@@ -67,29 +95,34 @@ private:
     bool hasPending_ = false;
 };
 
-void EnterLine(int mode, const std::string& line, const ImportPosition& at) {
+// Enters the line at the position; gives the last column it wrote.
+int EnterLine(int mode, const std::string& line, const ImportPosition& at) {
     if (mode == ImportLabels) {
         std::string text(1, ActiveSettings.labelPrefix);
         text += line;
         if (text.size() > ImportLineMax) text.resize(ImportLineMax);
         PutCellText(text, at.row, at.col);
-    } else {
-        PutDelimitedLine(line, at.row, at.col);
+        return at.col;
     }
+    return at.col + PutDelimitedLine(line, at.row, at.col, EntryRule::NoFormulas) - 1;
 }
 
 } // namespace
 
 void ImportTextStream(TRecordInput& in, int mode, int row, int col) {
     if (mode != ImportLabels && mode != ImportValues) return;
-    ImportPosition at{row, col, row};
+    ImportPosition at(row, col);
     LineReader lines(in);
     std::string line;
     CalcError = 0;
-    while (!CalcError && lines.Next(line)) {
-        EnterLine(mode, line, at);
+    PoolOutOfMemory = 0;
+    while (lines.Next(line) && at.RoomForLine()) {
+        const uint32_t refusals = PoolRefusalCount();
+        const int lastCol = EnterLine(mode, line, at);
+        // A refusal of the pool inside the line was reported by the entry.
+        if (PoolRefusalCount() != refusals) CalcError = 1;
         if (CalcError) break;
-        at.Advance();
+        at.Entered(lastCol);
     }
 }
 
@@ -107,17 +140,19 @@ void ImportText(int mode, int row, int col, const std::string& name, const std::
         const std::string file = sep == std::string::npos ? name : name.substr(sep + 1);
         const size_t dot = file.find('.');
         const std::string ext = dot == std::string::npos ? "*" : file.substr(dot + 1, 3);
-        ImportPosition at{row, col, row};
+        ImportPosition at(row, col);
         CalcError = 0;
+        PoolOutOfMemory = 0;
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end && !CalcError;
+        for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end;
              it.increment(ec)) {
             std::string entry = it->path().filename().string();
             if (!ListingMatches(entry, ext)) continue;
+            if (!at.RoomForLine()) return;
             if (entry.size() > ListingNameMax) entry.resize(ListingNameMax);
             PutCellText(std::string(1, ActiveSettings.labelPrefix) + entry, at.row, at.col);
             if (CalcError) break;
-            at.Advance();
+            at.Entered(at.col);
         }
         return;
     }

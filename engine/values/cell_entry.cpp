@@ -73,12 +73,9 @@ double ReadDateTime(TFormatCode f, std::string text) {
     return x;
 }
 
-// The cell is blank; false when the formula did not compile or its code
-// found no room (CalcError is then set).
-bool StoreFormula(PoolRef cell, const std::string& text, bool hadDependents) {
-    std::string code = text;
-    CompileFormula(code);
-    if (CalcError) return false;
+// The cell is blank and code the compiled formula; false when the code found
+// no room (CalcError is then set).
+bool StoreFormula(PoolRef cell, const std::string& code, bool hadDependents) {
     const PoolRef p = NewFormulaCode(code);
     if (!p) {
         Refuse("Out of Memory");
@@ -137,7 +134,7 @@ void StoreCellNumber(PoolRef cell, double x) {
     }
 }
 
-void PutCellText(const std::string& input, int row, int col) {
+void PutCellText(const std::string& input, int row, int col, EntryRule rule) {
     const std::string text = input.substr(0, MaxTextLen);
     RefreshAfterEntry = 0;
     CalcError = 0;
@@ -179,9 +176,21 @@ void PutCellText(const std::string& input, int row, int col) {
         StrToNumber(text, x, errpos);
         if (errpos == 0) {
             StoreCellNumber(cell, x);
+        } else if (rule == EntryRule::NoFormulas) {
+            stored = StoreLabel(cell, text);
         } else {
             c->kind = KindBlank;
-            stored = StoreFormula(cell, text, hadDependents);
+            std::string code = text;
+            CompileFormula(code);
+            if (!CalcError) {
+                stored = StoreFormula(cell, code, hadDependents);
+            } else if (rule == EntryRule::LabelWhenNoFormula) {
+                CalcError = 0;
+                Cell(cell)->kind = KindLabel;
+                stored = StoreLabel(cell, text);
+            } else {
+                stored = false;
+            }
         }
     } else {
         stored = StoreLabel(cell, text);
@@ -245,9 +254,10 @@ bool CellStatusText(int row, int col, std::string& status, std::string& editText
     return editable;
 }
 
-void PutDelimitedLine(const std::string& line, int row, int col) {
+int PutDelimitedLine(const std::string& line, int row, int col, EntryRule rule) {
     const size_t n = line.size();
     size_t i = 0;
+    int fields = 0;
     for (;;) {
         while (i < n && InCharSet(DelimiterChars, line[i])) ++i;
         if (i >= n) break;
@@ -275,10 +285,11 @@ void PutDelimitedLine(const std::string& line, int row, int col) {
             field.pop_back();
             field.insert(0, "'");
         }
-        PutCellText(field, row, col);
-        ++col;
+        PutCellText(field, row, col + fields, rule);
+        ++fields;
     }
     CalcError = 0;
+    return fields;
 }
 
 } // namespace krv

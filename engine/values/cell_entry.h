@@ -17,11 +17,19 @@ extern uint8_t RefreshAfterEntry;
 // While set (a data fill), PutCellNumber does not recalculate.
 extern uint8_t NoEntryRecalc;
 
+// What becomes of a text that would be a formula.
+enum class EntryRule {
+    AsTyped,            // compiled; one that does not compile fails the entry
+    LabelWhenNoFormula, // compiled; one that does not compile becomes a label
+    NoFormulas,         // a label: only numbers and labels are entered
+};
+
 // Enters a text as typed (cut to 240 characters). Afterwards CalcError tells
 // whether it failed: refusals ("Protected Cell", "Out of Range",
 // "Out of Memory") are shown with ShowError; a formula that does not compile
-// leaves the cell blank and shows nothing.
-void PutCellText(const std::string& text, int row, int col);
+// leaves the cell blank and shows nothing, unless the rule makes it a label
+// (with the sheet's default prefix).
+void PutCellText(const std::string& text, int row, int col, EntryRule rule = EntryRule::AsTyped);
 // Stores a computed number. Under protection a missing or locked cell is left
 // alone silently. A position outside the sheet or a cell the pool refuses sets
 // CalcError and ErrorText without a message box (the caller reports).
@@ -36,7 +44,8 @@ bool CellStatusText(int row, int col, std::string& status, std::string& editText
 
 // Splits a line at blanks, ";" and the thousands character (and before the
 // signs ( + - @ that do not follow an exponent's E), keeping double-quoted
-// parts together, and enters the fields from col on. Ends with CalcError clear.
-void PutDelimitedLine(const std::string& text, int row, int col);
+// parts together, and enters the fields from col on by the rule. Ends with
+// CalcError clear; gives the number of fields.
+int PutDelimitedLine(const std::string& text, int row, int col, EntryRule rule = EntryRule::AsTyped);
 
 } // namespace krv

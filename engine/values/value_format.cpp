@@ -223,6 +223,11 @@ void ExactNumberText(std::string& s, double x) {
     AppendGeneral(s, x, true);
 }
 
+void FixedNumberText(std::string& s, double x, int decimals) {
+    s.clear();
+    AppendFixed(s, x, decimals, 0);
+}
+
 void EngineeringText(int decimals, std::string& s, double x) {
     s.clear();
     if (!std::isfinite(x)) return AppendNonFinite(s, x);

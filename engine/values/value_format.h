@@ -60,6 +60,9 @@ void GeneralNumberText(std::string& s, double x);
 // The general number form with as many digits as reading the text back
 // (StrToNumber) needs to give x again; the text to edit or re-enter a number.
 void ExactNumberText(std::string& s, double x);
+// x with the decimals of the fixed format, rounded as it shows them (halves
+// away from zero on the shortest digits, no sign when it rounds to zero).
+void FixedNumberText(std::string& s, double x, int decimals);
 // Engineering form: the value in units of 1000^g with the prefix letter of g.
 void EngineeringText(int decimals, std::string& s, double x);
 // A whole part and a fraction in halves, quarters, ... (code bits 0-2).

@@ -75,13 +75,13 @@ TEST_F(DialogEscE2E, EscInTheOpenSizeListClosesOnlyTheList) {
     Menu("sgo");
     ASSERT_TRUE(WaitForFocus("General Option")) << FocusedWindowName();
     ASSERT_EQ(FocusedWindowName(), "General Option");
-    WithKey(XK_Alt_L, 'z'); // zeros hidden, at once
+    PressWith(XK_Alt_L, 'z'); // zeros hidden, at once
     const QString id = WindowId(QStringLiteral("^General Option$"));
     ASSERT_FALSE(id.isEmpty());
     ClickInWindow(id, 230, 19); // the box's left part, where the caption used to lie over it
     Press(XK_Escape);
-    WithKey(XK_Alt_L, 'z'); // zeros shown again
-    WithKey(XK_Alt_L, 'o');
+    PressWith(XK_Alt_L, 'z'); // zeros shown again
+    PressWith(XK_Alt_L, 'o');
     EXPECT_TRUE(WaitForFocus("KORVEL")) << FocusedWindowName();
     // The sheet's defaults travel in the hidden name "G!": its fourth byte
     // is 2 when zeros show, 1 when they are hidden.

@@ -43,7 +43,7 @@ TEST_F(ImportE2E, ImportedLinesShowInThePaneAtOnce) {
     for (int i = 0; i < 4; ++i)
         Press(XK_BackSpace);
     Type("c3");
-    WithKey(XK_Alt_L, 'o');
+    PressWith(XK_Alt_L, 'o');
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName() != "Import Text"; }));
     // The three words take some 300 pixels; a few change anyway where the dialog was.
     int changed = 0;

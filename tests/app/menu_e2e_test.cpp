@@ -42,9 +42,9 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
         Press(XK_Up);
     Press(0xff51); // Left, back to A1
     // Bold over A1..B3: Shift+arrows select, Ctrl+B.
-    WithKey(XK_Shift_L, XK_Right);
-    WithKey(XK_Shift_L, XK_Down);
-    WithKey(XK_Shift_L, XK_Down);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Down);
+    PressWith(XK_Shift_L, XK_Down);
     PressWithCtrl('b');
     Press(XK_Home); // one cell again, A1
     // Sheet > Insert > Row at A1: the numbers move down a row.
@@ -70,7 +70,7 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
     for (int i = 0; i < 4; ++i)
         Press(XK_BackSpace);
     Type("15");
-    WithKey(XK_Alt_L, 'o'); // "&Ok"
+    PressWith(XK_Alt_L, 'o'); // "&Ok"
     QThread::msleep(600);
     // File > Save As.
     const QByteArray bytes = SaveAs("menus");

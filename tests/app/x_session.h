@@ -68,7 +68,7 @@ struct XApi {
 // The keysyms the tests press, as X names them.
 constexpr unsigned long XK_Alt_L = 0xffe9, XK_BackSpace = 0xff08, XK_Return = 0xff0d, XK_Shift_L = 0xffe1,
                         XK_Control_L = 0xffe3, XK_Left = 0xff51, XK_Up = 0xff52, XK_Right = 0xff53, XK_Down = 0xff54,
-                        XK_Home = 0xff50, XK_End = 0xff57, XK_Next = 0xff56, XK_Delete = 0xffff, XK_Escape = 0xff1b,
+                        XK_Home = 0xff50, XK_End = 0xff57, XK_Next = 0xff56, XK_Delete = 0xffff, XK_Escape = 0xff1b, XK_Tab = 0xff09,
                         XK_Pause = 0xff13, XK_F3 = 0xffc0, XK_F5 = 0xffc2, XK_F11 = 0xffc8, XK_KP_Add = 0xffab,
                         XK_KP_Multiply = 0xffaa;
 
@@ -270,10 +270,10 @@ protected:
     }
 
     // The key with Ctrl held down.
-    void PressWithCtrl(unsigned long sym) { WithKey(XK_Control_L, sym); }
+    void PressWithCtrl(unsigned long sym) { PressWith(XK_Control_L, sym); }
 
-    // The key with a modifier held down.
-    void WithKey(unsigned long modifier, unsigned long sym) {
+    // The key with a modifier (Ctrl, Alt) held down.
+    void PressWith(unsigned long modifier, unsigned long sym) {
         const unsigned char mod = x.KeysymToKeycode(display, modifier);
         x.FakeKeyEvent(display, mod, 1, 0);
         x.Sync(display, 0);
@@ -286,7 +286,7 @@ protected:
 
     // Alt with a menu's letter, then the items' letters, as they are underlined.
     void Menu(const std::string& letters) {
-        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
+        PressWith(XK_Alt_L, static_cast<unsigned char>(letters[0]));
         for (size_t i = 1; i < letters.size(); ++i) {
             QThread::msleep(250);
             Press(static_cast<unsigned char>(letters[i]));

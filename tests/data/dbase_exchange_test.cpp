@@ -13,6 +13,8 @@
 #include "data_tools_fixture.h"
 #include "engine/store/little_endian.h"
 #include "engine/values/date_time.h"
+#include "engine/values/text_routines.h"
+#include "engine/values/value_format.h"
 #include "exchange_fixture.h"
 
 namespace krv::test {
@@ -138,7 +140,8 @@ TEST_F(DbaseTest, WriterLayout) {
     EXPECT_EQ(GetLE32(&b[4]), 3u);
     EXPECT_EQ(GetLE16(&b[8]), 32 * 4 + 33);
     EXPECT_EQ(GetLE16(&b[10]), 1 + 6 + 8 + 8 + 10);
-    for (int i = 12; i < 32; ++i) EXPECT_EQ(b[size_t(i)], 0) << i;
+    // Byte 29 names the code page of the texts: 3 is Windows-1252.
+    for (int i = 12; i < 32; ++i) EXPECT_EQ(b[size_t(i)], i == 29 ? 3 : 0) << i;
     struct Want {
         const char* name;
         char type;
@@ -169,21 +172,52 @@ TEST_F(DbaseTest, NumberTextOfNumericFields) {
         {3.14159, 8, 2, "    3.14"}, {-1.5, 6, 1, "  -1.5"},  {42, 3, 0, " 42"},
         {123456, 5, 0, "*****"},     {99.99, 5, 2, "99.99"}, {99.999, 5, 2, "*****"},
         {-0.0, 4, 1, " 0.0"},        {1e300, 20, 2, "********************"},
-        {0.5, 1, 0, "0"},             {2.5, 3, 0, "  2"},
+        // Halves round away from zero on the digits as typed, as the display
+        // does; what rounds to zero has no sign.
+        {0.5, 1, 0, "1"},             {2.5, 3, 0, "  3"},     {2.675, 5, 2, " 2.68"},
+        {-2.5, 3, 0, " -3"},          {1.005, 4, 2, "1.01"},  {-0.001, 5, 2, " 0.00"},
+        {-0.4, 2, 0, " 0"},           {-1e-20, 3, 1, "0.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(DbfNumberText(c.x, c.width, c.decimals), c.text) << c.x;
 }
 
-TEST_F(DbaseTest, MissingHeaderCellsGiveNamelessTextFieldsAndLongNamesAreCut) {
-    Block("A1", {{"'", "", "'ABCDEFGHIJKLMNOP"}, {"1", "2", "3"}});
-    const std::vector<DbfFieldDescriptor> f = DbfExportFields(R("A1..C2"));
-    ASSERT_EQ(f.size(), 3u);
-    EXPECT_EQ(f[0].name, "");
-    EXPECT_EQ(f[1].name, "");
-    EXPECT_EQ(f[1].type, 'C');
-    EXPECT_EQ(f[2].name, "ABCDEFGHIJK");
-    const Bytes b = Exported("A1..C2");
-    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(b[32 + 32 + i], 0) << i;
+TEST_F(DbaseTest, NumericFieldsHoldWhatTheFixedFormatShows) {
+    const double values[] = {0.5, 2.675, 1.005, -2.5, 0.125, -0.004, 1e-20, 123.455, -0.05, 99.995, 1234567.891};
+    for (const double x : values)
+        for (int decimals = 0; decimals <= 7; ++decimals) {
+            std::string shown;
+            FormatValue(30, TFormatCode(decimals), shown, x);
+            TrimSpaces(shown);
+            std::string field = DbfNumberText(x, 30, decimals);
+            TrimSpaces(field);
+            EXPECT_EQ(field, shown) << x << " in " << decimals;
+        }
+}
+
+TEST_F(DbaseTest, FieldNamesAreDistinctAndValid) {
+    // A name is at most 10 letters, digits and "_", upper case, and starts
+    // with a letter; an empty one is named by its column.
+    Block("A1", {{"100", "200", "'", "", "'ABCDEFGHIJKLMNOP", "'abcdefghijklmnop", "'first name", "'Zo\xEB", "'PRICE",
+                  "'price", "'C", "-1.5", "'_x", "+\"NET\"&\"_2\""}});
+    const char* want[] = {"F100", "F200", "C", "D", "ABCDEFGHIJ", "ABCDEFGH_2", "FIRST_NAME", "ZO_", "PRICE",
+                          "PRICE_2", "C_2", "F_1_5", "F_X", "NET_2"};
+    const std::vector<DbfFieldDescriptor> f = DbfExportFields(R("A1..N1"));
+    ASSERT_EQ(f.size(), std::size(want));
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].name, want[i]) << i;
+    EXPECT_EQ(f[3].type, 'C');
+}
+
+// A standard reader of a table whose header row holds numbers: one column
+// each, none merged.
+TEST_F(DbaseTest, NumberHeaderCellsGiveAColumnEachToAStandardReader) {
+    Block("A1", {{"100", "200", "", "'x"}, {"1", "2", "3", "4"}});
+    ASSERT_TRUE(DbfExport(R("A1..D2"), Path("n.dbf")));
+    EXPECT_EQ(PythonOutput(Path("read.py"),
+                           "import sys, dbfread\n"
+                           "for r in dbfread.DBF(sys.argv[1]):\n"
+                           "    print('|'.join('%s=%s' % kv for kv in r.items()))\n",
+                           Path("n.dbf")),
+              "F100=1|F200=2|C=3|X=4\n");
 }
 
 // The standard reader on a file the writer made: the same values in every
@@ -193,19 +227,14 @@ TEST_F(DbaseTest, AStandardReaderReadsTheSameValues) {
     Set("A5", "'Zo\xEB");
     Set("B5", "0.005");
     ASSERT_TRUE(DbfExport(R("A1..D5"), Path("people.dbf")));
-    const std::string script = Path("read.py");
-    const std::string py =
-        "import sys, dbfread\n"
-        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
-        "print('|'.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
-        "for r in t:\n"
-        "    print('|'.join(repr(v) for v in r.values()))\n";
-    WriteBytes(script, Bytes(py.begin(), py.end()));
-    const std::string out = Path("out.txt");
-    const std::string cmd = "/usr/bin/python3 " + script + " " + Path("people.dbf") + " > " + out + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << std::string(FileBytes(out).begin(), FileBytes(out).end());
-    const Bytes text = FileBytes(out);
-    EXPECT_EQ(std::string(text.begin(), text.end()),
+    // No encoding is given: the reader takes it from the table's header.
+    EXPECT_EQ(PythonOutput(Path("read.py"),
+                           "import sys, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
+                           "print('|'.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
+                           "for r in t:\n"
+                           "    print('|'.join(repr(v) for v in r.values()))\n",
+                           Path("people.dbf")),
               "NAME:C:6:0|PRICE:N:8:2|BORN:D:8:0|NOTE:C:10:0\n"
               "'Ann'|3.14|datetime.date(1999, 12, 31)|'2.5'\n"
               "'Bob'|-12.5|None|'seven'\n"
@@ -325,6 +354,10 @@ TEST_F(DbaseTest, DamagedHeadersAreRefusedWithAMessage) {
         {"zero record length", with16(10, 0)},
         {"a field past the record", withByte(32 + 32 + 16, 200)},
         {"descriptors cut off", Bytes(good.begin(), good.begin() + 50)},
+        // The header ends inside the descriptors, before their terminator.
+        {"header length inside a descriptor", with16(8, 32 + 32 + 10)},
+        {"header length at the second descriptor", with16(8, 32 + 32 + 1)},
+        {"header length of no descriptor", with16(8, 33)},
     };
     for (const Case& c : cases) {
         FreeAllCells();
@@ -361,6 +394,63 @@ TEST_F(DbaseTest, TooManyFieldsAndTooManyRecords) {
     EXPECT_DOUBLE_EQ(Number(8191, 0), 7);
     EXPECT_FALSE(tools.progress.empty());
     EXPECT_EQ(tools.progress.back(), std::make_pair(0, 1));
+}
+
+TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
+    const std::vector<Field> number = {{"N", 'N', 1, 0}}, text = {{"N", 'N', 1, 0}, {"T", 'C', 1, 0}};
+    auto records = [](int valid, int deleted, const std::string& fields) {
+        std::vector<std::string> r(size_t(valid), " " + fields);
+        r.insert(r.end(), size_t(deleted), "*" + fields);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        std::vector<std::string> records;
+        int row;
+        int32_t count, start;
+        int leftOut; // -1: no message
+    } cases[] = {
+        {"numbers only", number, records(10000, 0, "7"), 0, 0, -1, 1809},
+        {"with a text field", text, records(10000, 0, "7t"), 0, 0, -1, 1809},
+        {"deleted records are not missed", number, records(8191, 40, "7"), 0, 0, -1, -1},
+        {"at the last row but one", number, records(10, 0, "7"), 8190, 0, -1, 9},
+        {"a selection that fits", number, records(10000, 0, "7"), 0, 8191, 5, -1},
+        {"a selection that does not", number, records(10000, 0, "7"), 0, 9000, 5, 809},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        tools.boxes.clear();
+        Import(Table(c.fields, c.records), c.row, 0, c.count, c.start);
+        if (c.leftOut < 0)
+            EXPECT_TRUE(Boxes().empty()) << c.name << ": " << Boxes()[0];
+        else
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " + std::to_string(c.leftOut) +
+                                                        " records left out"})
+                << c.name;
+        EXPECT_DOUBLE_EQ(Number(MaxRows - 1, 0), 7) << c.name;
+    }
+}
+
+TEST_F(DbaseTest, AFullPoolEndsTheImportCountingTheRecordsLeftOut) {
+    FreeAllSheetDocs();
+    InitPool(40 * PoolBlockSize);
+    NewDoc("SMALL.WKS");
+    const std::vector<Field> f = {{"N", 'N', 1, 0}, {"T", 'C', 8, 0}};
+    std::vector<std::string> recs(8000, " 7abcdefgh");
+    recs.insert(recs.end(), 5, "*7abcdefgh"); // deleted: not missed
+    Import(Table(f, recs));
+    EXPECT_NE(CalcError, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const std::string prefix = "Error:Out of Memory: ";
+    ASSERT_EQ(Boxes()[0].substr(0, prefix.size()), prefix) << Boxes()[0];
+    const int leftOut = std::stoi(Boxes()[0].substr(prefix.size()));
+    EXPECT_EQ(Boxes()[0], prefix + std::to_string(leftOut) + " records left out");
+    // The records imported and those left out make the table.
+    const int imported = 8000 - leftOut;
+    EXPECT_GT(imported, 1000);
+    EXPECT_EQ(Text(("B" + std::to_string(imported + 1))), "abcdefgh");
+    EXPECT_FALSE(Exists("A" + std::to_string(imported + 2)));
 }
 
 TEST_F(DbaseTest, FilesThatAreNoTablesGiveUnableToRead) {

@@ -1,11 +1,31 @@
 #pragma once
 // What the exchange tests share: a limit on the size of the files this
-// process writes, so that a write fails half-way as on a full disk.
+// process writes, so that a write fails half-way as on a full disk, and
+// outside readers run on the files written.
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace krv::test {
+
+// What a Python program (written to scriptPath) prints, its errors too, run
+// with the arguments given.
+inline std::string PythonOutput(const std::string& scriptPath, const std::string& program, const std::string& args) {
+    {
+        std::ofstream out(scriptPath);
+        out << program;
+    }
+    std::string text;
+    if (FILE* p = ::popen(("/usr/bin/python3 " + scriptPath + " " + args + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
 
 class FileSizeLimit {
 public:

@@ -123,8 +123,10 @@ TEST_F(RangeCommands, PlainTextPastesAsTypedLineByLine) {
     };
     const Case cases[] = {
         {"a\tb\r\n1\t2\r\n", {{"C3", "'a"}, {"D3", "'b"}, {"C4", "1"}, {"D4", "2"}, {"C5", "-"}}},
-        // Blank lines are dropped and do not advance the row.
-        {"a\r\n\r\n\nb\n", {{"C3", "'a"}, {"C4", "'b"}, {"C5", "-"}}},
+        // Empty lines keep their rows, whatever ends them.
+        {"a\r\n\r\n\nb\n", {{"C3", "'a"}, {"C4", "-"}, {"C5", "-"}, {"C6", "'b"}, {"C7", "-"}}},
+        {"top\n\nbottom", {{"C3", "'top"}, {"C4", "-"}, {"C5", "'bottom"}}},
+        {"top\r\rbottom\r", {{"C3", "'top"}, {"C4", "-"}, {"C5", "'bottom"}, {"C6", "-"}}},
         // A lone CR ends a line; a NUL ends the text.
         {"a\rb\0c\r\nd"s, {{"C3", "'a"}, {"C4", "'b"}, {"C5", "-"}}},
         // An empty field between TABs is entered, one after the last TAB is not.
@@ -141,17 +143,37 @@ TEST_F(RangeCommands, PlainTextPastesAsTypedLineByLine) {
     }
 }
 
-TEST_F(RangeCommands, PasteEndsAtTheFirstEntryThatFailsAndUndoRestores) {
+TEST_F(RangeCommands, AFieldThatIsNoNumberOrFormulaPastesAsALabelAndUndoRestores) {
     Put("A1", "old");
     Put("B2", "5");
     const std::string before = State();
-    PasteText("1\t2\r\n3\t+@@(\t4\r\n5", "A1");
-    EXPECT_EQ(Text("A1"), "1");
-    EXPECT_EQ(Text("A2"), "3");
-    EXPECT_EQ(Text("C2"), "-");
-    EXPECT_EQ(Text("A3"), "-");
+    PasteText("1\t2\r\n3\t+@@(\t4\r\n1,234\t+A1*2\t-\r\n5", "A1");
+    const std::pair<const char*, const char*> cells[] = {
+        {"A1", "1"}, {"B1", "2"}, {"A2", "3"}, {"B2", "'+@@("}, {"C2", "4"},
+        {"A3", "'1,234"}, {"B3", "+A1*2"}, {"C3", "'-"}, {"A4", "5"},
+    };
+    for (const auto& [addr, contents] : cells) EXPECT_EQ(Text(addr), contents) << addr;
+    EXPECT_EQ(Number("B3"), 2);
+    EXPECT_TRUE(host.boxes.empty());
     RestoreUndo(true);
     EXPECT_EQ(State(), before);
+}
+
+TEST_F(RangeCommands, EmptyRowsKeepTheirPlaceInCopyAndPaste) {
+    Put("A1", "'top");
+    Put("A2", "1");
+    Put("A4", "'bottom");
+    for (const bool privateForm : {true, false}) {
+        ClipboardCopy(R("A1..A4"), false);
+        clip.hasPrivate = privateForm;
+        ClipboardPaste(R("F1"));
+        EXPECT_EQ(Text("F1"), "'top") << privateForm;
+        EXPECT_EQ(Text("F2"), "1") << privateForm;
+        EXPECT_EQ(Text("F3"), "-") << privateForm;
+        EXPECT_EQ(Text("F4"), "'bottom") << privateForm;
+        EXPECT_EQ(Text("F5"), "-") << privateForm;
+        RestoreUndo(true);
+    }
 }
 
 TEST_F(RangeCommands, PasteStopsAtTheSheetsEdge) {

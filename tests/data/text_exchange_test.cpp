@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/dbase/dbf_writer.h"
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
 #include "data/range_commands.h"
@@ -116,6 +120,84 @@ TEST_F(TextExchangeTest, PastTheLastRowTheImportGoesOnInTheNextColumnAndStopsAft
     EXPECT_EQ(FindCell(8190, 0), 0u); // never wraps round to column A
 }
 
+// Lines of fields fields each, the k-th field of line i holding i * 10 + k.
+std::string NumberLines(int lines, int fields) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i) {
+        for (int k = 0; k < fields; ++k) text += (k ? " " : "") + std::to_string(i * 10 + k);
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(TextExchangeTest, AnImportNeverWritesOverItsOwnCells) {
+    struct Case {
+        const char* name;
+        int mode, lines, fields, row, col;
+        int imported;    // lines entered before the import stops; -1 when all are
+        int wrappedLine; // a line that went on in the next column, 0 for none
+    } cases[] = {
+        // Five fields a line: the next column holds the first lines' second fields.
+        {"values, 5 fields", ImportValues, 10000, 5, 0, 0, 8192, 0},
+        {"values from row 5", ImportValues, 10000, 5, 4, 2, 8188, 0},
+        {"exactly a column full", ImportValues, 8192, 5, 0, 0, -1, 0},
+        // One field a line overwrites nothing: the import goes on in the next column.
+        {"values, 1 field", ImportValues, 9000, 1, 0, 0, -1, 8193},
+        {"labels", ImportLabels, 9000, 1, 0, 0, -1, 8193},
+        {"labels at IV", ImportLabels, 9000, 1, 8190, 255, 2, 0},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        tools.boxes.clear();
+        const std::string file = WriteText("n.prn", NumberLines(c.lines, c.fields));
+        ImportText(c.mode, c.row, c.col, file);
+        if (c.imported < 0) {
+            EXPECT_TRUE(Boxes().empty()) << c.name;
+        } else {
+            EXPECT_NE(CalcError, 0) << c.name;
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " +
+                                                        std::to_string(c.imported) + " lines imported"})
+                << c.name;
+        }
+        const int last = c.imported < 0 ? std::min(c.lines, MaxRows - c.row) : c.imported;
+        std::string want = std::to_string(last * 10 + c.fields - 1);
+        if (c.mode == ImportLabels) want.insert(0, "'");
+        std::string got;
+        CellContentsText(FindCell(c.row + last - 1, c.col + c.fields - 1), got);
+        EXPECT_EQ(got, want) << c.name << ": the last line of the first column";
+        for (int k = 0; k < c.fields; ++k) {
+            CellContentsText(FindCell(c.row, c.col + k), got);
+            EXPECT_EQ(got, (c.mode == ImportLabels ? "'" : "") + std::to_string(10 + k)) << c.name << ": field " << k;
+        }
+        if (c.wrappedLine) {
+            CellContentsText(FindCell(c.row + c.wrappedLine - 1 - (MaxRows - c.row), c.col + 1), got);
+            EXPECT_EQ(got, (c.mode == ImportLabels ? "'" : "") + std::to_string(c.wrappedLine * 10)) << c.name;
+        }
+    }
+}
+
+// A full pool ends the import with one message, whatever the mode; every
+// line it counts is in the sheet.
+TEST_F(TextExchangeTest, AFullPoolEndsTheImportSayingHowManyLinesWentIn) {
+    for (const int mode : {ImportLabels, ImportValues}) {
+        FreeAllSheetDocs();
+        InitPool(40 * PoolBlockSize);
+        NewDoc("SMALL.WKS");
+        tools.boxes.clear();
+        ImportText(mode, 0, 0, WriteText("many.prn", NumberLines(20000, 3)));
+        EXPECT_NE(CalcError, 0) << mode;
+        ASSERT_EQ(Boxes().size(), 1u) << mode;
+        const std::string prefix = "Error:Out of Memory: ";
+        ASSERT_EQ(Boxes()[0].substr(0, prefix.size()), prefix) << Boxes()[0];
+        const int lines = std::stoi(Boxes()[0].substr(prefix.size()));
+        EXPECT_EQ(Boxes()[0], prefix + std::to_string(lines) + " lines imported");
+        EXPECT_GT(lines, 1000) << mode;
+        const int lastCol = mode == ImportLabels ? 0 : 2;
+        EXPECT_NE(FindCell(lines - 1, lastCol), 0u) << mode;
+        EXPECT_EQ(FindCell(lines, 0), 0u) << mode;
+    }
+}
+
 TEST_F(TextExchangeTest, MissingFileDirectoryAndFifoShowFileNotFound) {
     std::filesystem::create_directories(dir / "folder.prn");
     const std::string fifo = Path("pipe.prn");
@@ -133,6 +215,30 @@ TEST_F(TextExchangeTest, BinaryBytesStayInTheirLabelsAndNulsBecomeBlanks) {
     ImportBytes(ImportLabels, std::string("a\0b\x01\xff\n", 6) + "z");
     EXPECT_EQ(Contents("A1"), std::string("'a b\x01\xff"));
     EXPECT_EQ(Contents("A2"), "'z");
+}
+
+TEST_F(TextExchangeTest, TabsBecomeBlanksAsNulsDo) {
+    ImportBytes(ImportLabels, "a\tb\t\tc\n");
+    EXPECT_EQ(Contents("A1"), "'a b  c");
+    FreeAllCells();
+    // In values a blank parts the fields.
+    ImportBytes(ImportValues, "1\t2\tx\n");
+    EXPECT_DOUBLE_EQ(Num("A1"), 1);
+    EXPECT_DOUBLE_EQ(Num("B1"), 2);
+    EXPECT_EQ(Contents("C1"), "'x");
+}
+
+TEST_F(TextExchangeTest, ValueImportMakesNumbersAndLabelsOnly) {
+    Set("A5", "7");
+    ImportBytes(ImportValues, "+A5*2 @SUM(A5..A5) -B2 (3) 12 1E3 -4.5 x\n");
+    const char* want[] = {"'+A5*2", "'@SUM", "'(A5..A5)", "'-B2", "'(3)", "12", "1000", "-4.5", "'x"};
+    for (int col = 0; col < 9; ++col) {
+        std::string got;
+        CellContentsText(FindCell(0, col), got);
+        EXPECT_EQ(got, want[col]) << col;
+        EXPECT_FALSE(IsFormulaCell(FindCell(0, col))) << col;
+    }
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(TextExchangeTest, AProtectedCellEndsALabelImportButNotAValueImport) {
@@ -188,11 +294,65 @@ TEST_F(TextExchangeTest, ExportFieldsByCellKind) {
     EXPECT_EQ(Export(3, "A1..I1"), "1.5,,x,a b,," + wide + ",123456,,spaced out\r\n");
 }
 
-TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoesNotEscapeQuotes) {
+TEST_F(TextExchangeTest, ExportIgnoresTheCellFormatAndDoublesInnerQuotes) {
     Set("A1", "1234.5678");
     RangeSetFormat(R("A1"), 0x02);
     Set("A2", "'say \"hi\"");
-    EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"hi\"\"\r\n");
+    EXPECT_EQ(Export(ExportQuoted, "A1..A2"), "\"1234.5678\"\r\n\"say \"\"hi\"\"\"\r\n");
+}
+
+TEST_F(TextExchangeTest, CsvReadersSeeEveryTextAsOneField) {
+    Block("A1", {{"'a,b", "'say \"hi\"", "'plain", "1.5"}});
+    Set("E1", "+\"x\"&@CHR(10)&\"y\"");
+    Set("F1", "'\"");
+    Set("G1", "'caf\xE9, ok");
+    const std::string want = "'a,b'|'say \"hi\"'|'plain'|'1.5'|'x\\ny'|'\"'|'caf\xC3\xA9, ok'\n";
+    for (const int mode : {ExportQuoted, 3}) {
+        const std::string file = Path("q" + std::to_string(mode) + ".csv");
+        ASSERT_TRUE(ExportDelimited(file, mode, R("A1..G1")));
+        // Python's csv module: each row one line, its fields in repr form.
+        EXPECT_EQ(PythonOutput(Path("read.py"),
+                               "import csv, sys\n"
+                               "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                               "    for row in csv.reader(f):\n"
+                               "        print('|'.join(repr(v) for v in row))\n",
+                               file),
+                  want)
+            << mode;
+    }
+    // Bare fields are quoted only where a reader needs it.
+    EXPECT_EQ(Export(3, "A1..D1"), "\"a,b\",\"say \"\"hi\"\"\",plain,1.5\r\n");
+}
+
+TEST_F(TextExchangeTest, ExportedNumbersReadBackToTheSameDouble) {
+    const double values[] = {123456789.123, 123456789012.0, -DBL_MAX, DBL_MAX, 0.1 + 0.2, 1e-7, 5e-324,
+                             -1.5, 1e20, 9007199254740993.0, 1234567.0, 2.5e-5, -0.001, 1e15 + 0.5};
+    for (int r = 0; r < int(std::size(values)); ++r) PutCellNumber(r, 0, values[r]);
+    const int rows = int(std::size(values));
+    const std::string file = Path("n.csv");
+    ASSERT_TRUE(ExportDelimited(file, 3, TRangeRec{0, 0, 0, rows - 1}));
+    // Python reads each back as the very same double, given in hexadecimal.
+    std::string hex;
+    for (const double x : values) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::hex);
+        hex += (x < 0 ? "-0x" : "0x") + std::string(buf, res.ptr) + "\n";
+    }
+    WriteText("want.txt", hex);
+    std::string want;
+    for (int r = 0; r < rows; ++r) want += "same\n";
+    EXPECT_EQ(PythonOutput(Path("same.py"),
+                           "import csv, sys\n"
+                           "want = [float.fromhex(h) for h in open(sys.argv[2]).read().split()]\n"
+                           "with open(sys.argv[1], newline='') as f:\n"
+                           "    for row, x in zip(csv.reader(f), want):\n"
+                           "        print('same' if float(row[0]) == x else row[0])\n",
+                           file + " " + Path("want.txt")),
+              want);
+    // And so does the program's own import.
+    FreeAllCells();
+    ImportText(ImportValues, 0, 0, file);
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(Number(r, 0), values[r]) << r;
 }
 
 TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
@@ -224,6 +384,39 @@ TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+TEST_F(TextExchangeTest, ExportsRefuseAReadOnlyFileAsSaveDoesAndLeaveIt) {
+    Block("A1", {{"'NAME", "'N"}, {"'x", "1"}});
+    struct Case {
+        const char* name;
+        bool (*exporter)(const std::string& path, const TRangeRec& range);
+    } cases[] = {
+        {"quoted text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, ExportQuoted, r); }},
+        {"comma-delimited text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, 3, r); }},
+        {"dBase table", [](const std::string& p, const TRangeRec& r) { return DbfExport(r, p); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteText("locked.out", "keep me");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        tools.boxes.clear();
+        CalcError = 0;
+        EXPECT_FALSE(c.exporter(path, R("A1..B2"))) << c.name;
+        EXPECT_NE(CalcError, 0) << c.name;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"}) << c.name;
+        EXPECT_EQ(ReadText("locked.out"), "keep me") << c.name;
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read)
+            << c.name;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    // Save refuses the same file with the same words.
+    const std::string path = WriteText("locked.wks", "keep me");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    tools.boxes.clear();
+    EXPECT_FALSE(WriteWorksheetFile(path, false, R("A1..B2")));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/values/date_time.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
+#include "engine/formula/formula_printer.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/value_format.h"
@@ -264,6 +265,36 @@ TEST_F(CellEntryTest, FormulaThatDoesNotCompileLeavesABlankCell) {
         EXPECT_EQ(Cell(FindCell(0, 0))->format, ParseFormatCode("C2"));
         // The old value is gone, so its dependents do not keep it.
         EXPECT_EQ(Number(0, 1), 0);
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(CellEntryTest, TheEntryRuleDecidesWhatBecomesOfFormulas) {
+    struct Case {
+        const char* text;
+        EntryRule rule;
+        uint8_t kind;
+        const char* contents; // "" for a blank cell
+        bool failed;
+    } cases[] = {
+        {"+2*3", EntryRule::AsTyped, KindFormulaNumber, "+2*3", false},
+        {"+2*3", EntryRule::LabelWhenNoFormula, KindFormulaNumber, "+2*3", false},
+        {"+2*3", EntryRule::NoFormulas, KindLabel, "'+2*3", false},
+        {"1,234", EntryRule::AsTyped, KindBlank, "", true},
+        {"1,234", EntryRule::LabelWhenNoFormula, KindLabel, "'1,234", false},
+        {"1,234", EntryRule::NoFormulas, KindLabel, "'1,234", false},
+        {"-7.5", EntryRule::NoFormulas, KindReal, "-7.5", false},
+        {"abc", EntryRule::NoFormulas, KindLabel, "'abc", false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        PutCellText(c.text, row, 0, c.rule);
+        EXPECT_EQ(CalcError != 0, c.failed) << c.text << " " << int(c.rule);
+        EXPECT_EQ(Kind(row, 0), c.kind) << c.text << " " << int(c.rule);
+        std::string s;
+        CellContentsText(FindCell(row, 0), s);
+        EXPECT_EQ(s, c.contents) << c.text << " " << int(c.rule);
+        ++row;
     }
     EXPECT_TRUE(host.boxes.empty());
 }
