@@ -50,9 +50,16 @@ namespace {
 void SettleFocus() {
     if (!Form1 || !Form1->isVisible() || !Form1->isEnabled())
         return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (QApplication::activePopupWidget())
         return;
-    const QWidget* active = QApplication::activeWindow();
+    QWidget* const active = QApplication::activeWindow();
+    // A question over a modal dialog closed: the dialog still waits for an
+    // answer, and without a window manager nobody else gives it the keys.
+    if (QWidget* const modal = QApplication::activeModalWidget()) {
+        if (active != modal)
+            modal->activateWindow();
+        return;
+    }
     if (active && active != Form1 && active->isVisible())
         return;
     for (const QWidget* w : QApplication::topLevelWidgets())

@@ -220,7 +220,9 @@ TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
     ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
     QThread::msleep(300);
     Press('n');
-    QThread::msleep(500);
+    // The question gone, the file dialog has the keys again.
+    ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 1; }));
+    ASSERT_TRUE(WaitForFocus("Print to PDF file")) << "the keys went to: " << FocusedWindowName();
     Press(XK_Escape);
     ASSERT_TRUE(WaitUntil([&] { return Saved(0, 0) == 333; }));
     EXPECT_NE(PdfText(pdf).find("111"), std::string::npos);
