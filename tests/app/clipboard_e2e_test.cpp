@@ -33,14 +33,10 @@ protected:
         return Xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                       QString::fromLatin1(target)});
     }
-    void ShiftPress(unsigned long sym) {
-        const unsigned char shift = x.KeysymToKeycode(display, XK_Shift_L);
-        x.FakeKeyEvent(display, shift, 1, 0);
-        x.Sync(display, 0);
-        Press(sym);
-        x.FakeKeyEvent(display, shift, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
+    // Waits until korvel offers its own format beside the text: the copy
+    // has reached the clipboard.
+    bool WaitForKorvelsOffer() {
+        return WaitUntil([&] { return ClipboardAs("TARGETS").contains("KRV32D"); });
     }
 };
 
@@ -57,26 +53,24 @@ TEST_F(ClipboardE2E, CopyReadsAsTextElsewhereAndTextFromElsewherePastesAsCells) 
     Press(XK_Right);
     Type("42");
     Press(XK_Return);
-    ShiftPress(XK_Left);
+    PressWith(XK_Shift_L, XK_Left);
     PressWithCtrl('c');
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitForKorvelsOffer());
     EXPECT_EQ(ClipboardAs("text/plain"), QByteArray("hello\t42\r\n"));
-    EXPECT_TRUE(ClipboardAs("TARGETS").contains("KRV32D"));
     EXPECT_TRUE(ClipboardAs("KRV32D").startsWith("'hello;F"));
 
     // Two rows of tab-separated text from another program, pasted at A3.
     Xclip({QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, "x\ty\n7\t8\n");
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitUntil([&] { return !ClipboardAs("TARGETS").contains("KRV32D"); })) << "xclip took no clipboard";
     Press(XK_Down);
     Press(XK_Down);
     PressWithCtrl('v');
-    QThread::msleep(300);
 
     // Copy A3..B4 back out: the cells hold what was pasted.
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Down);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Down);
     PressWithCtrl('c');
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitForKorvelsOffer());
     EXPECT_EQ(ClipboardAs("text/plain"), QByteArray("x\ty\r\n7\t8\r\n"));
 }
 

@@ -6,34 +6,9 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Escape = 0xff1b;
+constexpr unsigned long XK_Escape = 0xff1b;
 
-class DialogEscE2E : public XSession {
-protected:
-    // Alt with a menu's letter, then the item's letter.
-    void Menu(char menu, char item) {
-        const unsigned char alt = x.KeysymToKeycode(display, XK_Alt_L);
-        x.FakeKeyEvent(display, alt, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(static_cast<unsigned char>(menu));
-        x.FakeKeyEvent(display, alt, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(300);
-        Press(static_cast<unsigned char>(item));
-    }
-    // The focused window's title once it contains part, or what it was at the end.
-    std::string WaitForFocus(const std::string& part) {
-        QElapsedTimer t;
-        t.start();
-        std::string name = FocusedWindowName();
-        while (name.find(part) == std::string::npos && t.elapsed() < 5000) {
-            QThread::msleep(100);
-            name = FocusedWindowName();
-        }
-        return name;
-    }
-};
+using DialogEscE2E = XSession;
 
 TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
     StartProgram(QStringLiteral("krvesc"));
@@ -47,11 +22,11 @@ TEST_F(DialogEscE2E, EscInARangeFieldClosesTheDialog) {
         {'s', 'c', "Set  Width or Height"}, // the Width field has the focus
     };
     for (const Case& c : cases) {
-        Menu(c.menu, c.item);
-        EXPECT_EQ(WaitForFocus(c.title), c.title);
+        Menu(std::string{c.menu, c.item});
+        EXPECT_TRUE(WaitForFocus(c.title)) << FocusedWindowName();
         Type("a1");
         Press(XK_Escape);
-        EXPECT_NE(WaitForFocus("KORVEL").find("KORVEL"), std::string::npos) << c.title;
+        EXPECT_TRUE(WaitForFrame()) << c.title << ": " << FocusedWindowName();
     }
 }
 

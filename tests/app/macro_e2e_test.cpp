@@ -83,31 +83,17 @@ protected:
     }
     // Waits until the saved file holds the numbers, or gives up after a while.
     std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
         std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly)) cells = Numbers(in.readAll());
-            if (cells.size() >= want) break;
-            QThread::msleep(200);
-        }
+        WaitUntil([&] {
+            cells = Numbers(ReadHomeFile("AUTOEXEC.WKS"));
+            return cells.size() >= want;
+        });
         return cells;
     }
 
     QByteArray ReadHomeFile(const char* file) {
         QFile in(home + QLatin1Char('/') + QLatin1String(file));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-    // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            if (FocusedWindowName().find(title) != std::string::npos) return true;
-            QThread::msleep(200);
-        }
-        return false;
     }
     static std::string Tool(const char* program, const QStringList& args) {
         QProcess p;
@@ -156,8 +142,7 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
     StartProgram(QStringLiteral("krvmacroall"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
-    ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
-    QThread::msleep(500);
+    ASSERT_TRUE(WaitForFocus("Save As")) << FocusedWindowName();
     const QString pdf = home + QStringLiteral("/out.pdf");
     Type(pdf.toStdString());
     Press(XK_Return);

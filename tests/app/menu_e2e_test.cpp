@@ -13,29 +13,10 @@ namespace {
 
 using namespace krv::test;
 
-constexpr unsigned long XK_Alt_L = 0xffe9, XK_Up = 0xff52, XK_BackSpace = 0xff08, XK_Home = 0xff50;
+constexpr unsigned long XK_Up = 0xff52, XK_BackSpace = 0xff08, XK_Home = 0xff50;
 
 class MenuE2E : public XSession {
 protected:
-    void WithKey(unsigned long modifier, unsigned long sym) {
-        const unsigned char mod = x.KeysymToKeycode(display, modifier);
-        x.FakeKeyEvent(display, mod, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, mod, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
-    // Alt with a menu's letter, then the items' letters.
-    void Menu(const std::string& letters) {
-        WithKey(XK_Alt_L, static_cast<unsigned char>(letters[0]));
-        for (size_t i = 1; i < letters.size(); ++i) {
-            QThread::msleep(250);
-            Press(static_cast<unsigned char>(letters[i]));
-        }
-        QThread::msleep(500);
-    }
     // Records of the main section: (opcode, body) up to EOF.
     static std::vector<std::pair<int, QByteArray>> Records(const QByteArray& bytes) {
         std::vector<std::pair<int, QByteArray>> out;
@@ -85,49 +66,43 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
         Press(XK_Up);
     Press(0xff51); // Left, back to A1
     // Bold over A1..B3: Shift+arrows select, Ctrl+B.
-    WithKey(XK_Shift_L, XK_Right);
-    WithKey(XK_Shift_L, XK_Down);
-    WithKey(XK_Shift_L, XK_Down);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Down);
+    PressWith(XK_Shift_L, XK_Down);
     PressWithCtrl('b');
     Press(XK_Home); // one cell again, A1
     // Sheet > Insert > Row at A1: the numbers move down a row.
     Menu("sir");
     Press(XK_Return);
-    QThread::msleep(500);
     // Copy (on the menu bar): from A2..B4 to D2.
     Menu("c");
     for (int i = 0; i < 12; ++i)
         Press(XK_BackSpace);
     Type("a2..b4");
     Press(XK_Return);
-    QThread::msleep(300);
     for (int i = 0; i < 12; ++i)
         Press(XK_BackSpace);
     Type("d2");
     Press(XK_Return);
-    QThread::msleep(500);
     Press(XK_Home);
     // Sheet > Colwidth: 15 characters for column A.
     Menu("sc");
-    QThread::msleep(500);
+    ASSERT_TRUE(WaitForFocus("Set  Width or Height")) << FocusedWindowName();
     for (int i = 0; i < 4; ++i)
         Press(XK_BackSpace);
     Type("15");
-    WithKey(XK_Alt_L, 'o'); // "&Ok"
-    QThread::msleep(600);
+    PressWith(XK_Alt_L, 'o'); // "&Ok"
+    ASSERT_TRUE(WaitForFrame()) << FocusedWindowName();
     // File > Save As.
     Menu("fa");
-    QThread::msleep(1000);
+    ASSERT_TRUE(WaitForFocus(SaveAsTitle)) << FocusedWindowName();
     Type(home.toStdString() + "/menus");
     Press(XK_Return);
     const QString file = home + QStringLiteral("/MENUS.WKS");
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(file) && t.elapsed() < 10000)
-        QThread::msleep(100);
-    QThread::msleep(500);
+    // Written under a temporary name and renamed: once there, it is whole.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(file); })) << "nothing saved";
     QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nothing saved";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     const auto recs = Records(bytes);
     // The numbers a row lower, and their copy in D and E.

@@ -14,25 +14,21 @@ protected:
     // "/", F, A: Save As under name in the program directory; then "/", F, X:
     // Exit, which asks nothing for a saved sheet. The file written, or empty.
     QByteArray SaveAsAndExit(const char* name) {
+        // The slash opens the menu bar through a posted Alt.
         Type("/");
-        QThread::msleep(300);
-        Type("f");
-        QThread::msleep(300);
-        Type("a");
-        QThread::msleep(1500);
+        EXPECT_TRUE(Settle());
+        Type("fa");
+        EXPECT_TRUE(WaitForFocus(SaveAsTitle)) << FocusedWindowName();
         Type(home.toStdString() + "/" + name);
         Press(XK_Return);
         const QString file = home + QStringLiteral("/") + QString::fromLatin1(name).toUpper() + QStringLiteral(".WKS");
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(file) && t.elapsed() < 10000)
-            QThread::msleep(100);
-        QThread::msleep(300);
+        // The file is written under a temporary name and renamed: once it is
+        // there, it is whole.
+        EXPECT_TRUE(WaitUntil([&] { return QFile::exists(file); })) << "nothing saved";
+        EXPECT_TRUE(WaitForFrame()) << FocusedWindowName();
         Type("/");
-        QThread::msleep(300);
-        Type("f");
-        QThread::msleep(300);
-        Type("x");
+        EXPECT_TRUE(Settle());
+        Type("fx");
         EXPECT_TRUE(korvel.waitForFinished(10000));
         EXPECT_EQ(korvel.exitCode(), 0);
         QFile f(file);
@@ -62,9 +58,7 @@ protected:
         xdo.setProcessEnvironment(env);
         xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(px), QString::number(py),
                                              QStringLiteral("click"), QStringLiteral("1")});
-        const bool ok = xdo.waitForFinished(5000) && xdo.exitCode() == 0;
-        QThread::msleep(300);
-        return ok;
+        return xdo.waitForFinished(5000) && xdo.exitCode() == 0;
     }
 
 };
@@ -79,7 +73,6 @@ TEST_F(Smoke, TypeAFormulaSaveItAndReadTheFile) {
     Press(XK_KP_Multiply);
     Type("3");
     Press(XK_Return);
-    QThread::msleep(300);
 
     const QByteArray bytes = SaveAsAndExit("result");
     ASSERT_FALSE(bytes.isEmpty()) << "nothing saved";
@@ -110,7 +103,6 @@ TEST_F(Smoke, ClickingACellWhileTypingAFormulaPointsAtIt) {
     Press(XK_KP_Multiply);
     ASSERT_TRUE(ClickAt(450, 330));
     Press(XK_Return);
-    QThread::msleep(300);
 
     const QByteArray formula = FormulaOfA1(SaveAsAndExit("pointed"));
     ASSERT_FALSE(formula.isEmpty()) << "the entry was lost";

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace krv::test {
@@ -35,6 +33,13 @@ struct XApi {
     int (*Sync)(Display*, int) = nullptr;
     int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long) = nullptr;
     int (*GetInputFocus)(Display*, Window*, int*) = nullptr;
+    void* (*GetImage)(Display*, Window, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    unsigned long (*GetPixel)(void*, int, int) = nullptr;
+    int (*DestroyImage)(void*) = nullptr;
+    unsigned long (*InternAtom)(Display*, const char*, int) = nullptr;
+    int (*SelectInput)(Display*, Window, long) = nullptr;
+    int (*SendEvent)(Display*, Window, int, long, void*) = nullptr;
+    int (*CheckTypedWindowEvent)(Display*, Window, int, void*) = nullptr;
     void* x11 = nullptr;
     void* xtst = nullptr;
 
@@ -52,11 +57,46 @@ struct XApi {
                get(x11, "XFetchName", FetchName) && get(x11, "XFree", Free) &&
                get(x11, "XKeysymToKeycode", KeysymToKeycode) && get(x11, "XKeycodeToKeysym", KeycodeToKeysym) &&
                get(x11, "XFlush", Flush) && get(x11, "XSync", Sync) && get(xtst, "XTestFakeKeyEvent", FakeKeyEvent) &&
-               get(x11, "XGetInputFocus", GetInputFocus);
+               get(x11, "XGetInputFocus", GetInputFocus) && get(x11, "XGetImage", GetImage) &&
+               get(x11, "XGetPixel", GetPixel) && get(x11, "XDestroyImage", DestroyImage) &&
+               get(x11, "XInternAtom", InternAtom) && get(x11, "XSelectInput", SelectInput) &&
+               get(x11, "XSendEvent", SendEvent) && get(x11, "XCheckTypedWindowEvent", CheckTypedWindowEvent);
     }
 };
 
-constexpr unsigned long XK_Return = 0xff0d, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Right = 0xff53, XK_Down = 0xff54, XK_KP_Add = 0xffab, XK_KP_Multiply = 0xffaa;
+// A client message as Xlib lays it out, in the room of a whole event.
+union XClientMessage {
+    struct {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window, messageType;
+        int format;
+        long data[5];
+    } m;
+    long room[24];
+};
+
+// Asks done() again every few milliseconds until it holds or the deadline
+// passes; whether it held. Tests wait on what they check, never for a fixed time.
+template <class Done>
+bool WaitUntil(Done done, int deadlineMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > deadlineMs)
+            return done();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+constexpr unsigned long XK_Return = 0xff0d, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Right = 0xff53,
+                        XK_Down = 0xff54, XK_KP_Add = 0xffab, XK_KP_Multiply = 0xffaa;
+// The cell cursor of a sheet that has the keyboard.
+constexpr unsigned long CellCursorColour = 0x0000FF;
+constexpr const char* SaveAsTitle = "KORVEL SAVE AS...";
 
 class XSession : public ::testing::Test {
 protected:
@@ -70,24 +110,6 @@ protected:
             }
         if (!home.isEmpty())
             QDir(home).removeRecursively();
-    }
-
-    // A display number nobody uses: no socket and no lock file.
-    // A display whose lock names a process that is gone is free: Xvfb takes
-    // such a stale lock over, and killed test runs leave them behind.
-    static bool DisplayInUse(int n) {
-        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
-        if (!lock.open(QIODevice::ReadOnly))
-            return QFile::exists(lock.fileName()) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
-        bool ok = false;
-        const long pid = QString::fromLatin1(lock.readAll()).trimmed().toLong(&ok);
-        return !ok || pid <= 0 || kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-    }
-    static int FreeDisplay() {
-        for (int n = 90 + int(getpid() % 50); n < 400; ++n)
-            if (!DisplayInUse(n))
-                return n;
-        return -1;
     }
 
     bool HasWindowNamed(XApi::Window w, const char* name, int depth) {
@@ -138,6 +160,8 @@ protected:
         return {};
     }
 
+    // Keys reach the program in the order they are sent: no pause between
+    // them. What a key opens is waited for by what it shows (WaitForFocus).
     void Press(unsigned long sym) {
         const unsigned char code = x.KeysymToKeycode(display, sym);
         ASSERT_NE(code, 0) << sym;
@@ -150,11 +174,87 @@ protected:
         if (shift)
             x.FakeKeyEvent(display, shiftCode, 0, 0);
         x.Sync(display, 0);
-        QThread::msleep(60);
     }
     void Type(const std::string& text) {
         for (char c : text)
             Press(static_cast<unsigned char>(c));
+    }
+    // The key with a modifier (Shift, Ctrl, Alt) held down.
+    void PressWith(unsigned long modifier, unsigned long sym) {
+        const unsigned char mod = x.KeysymToKeycode(display, modifier);
+        x.FakeKeyEvent(display, mod, 1, 0);
+        Press(sym);
+        x.FakeKeyEvent(display, mod, 0, 0);
+        x.Sync(display, 0);
+    }
+    void PressWithCtrl(unsigned long sym) { PressWith(XK_Control_L, sym); }
+    // Alt with a menu's letter, then the letters of the items.
+    void Menu(const std::string& letters) {
+        PressWith(XK_Alt_L, static_cast<unsigned char>(letters[0]));
+        Type(letters.substr(1));
+    }
+
+    // Whether the window with the keyboard has the title, once it has or the
+    // deadline has passed. Whole titles: a menu's window is named by its items.
+    bool WaitForFocus(const std::string& title, int deadlineMs = 15000) {
+        return WaitUntil([&] { return FocusedWindowName() == title; }, deadlineMs);
+    }
+
+    // Waits until the program has read every key sent so far. It answers a
+    // ping in the order of its input, so that what a key leaves for later
+    // (a posted event) is done before the next key arrives.
+    bool Settle() {
+        constexpr int ClientMessage = 33;
+        constexpr long StructureNotifyMask = 1L << 17;
+        const XApi::Window root = x.DefaultRootWindow(display);
+        x.SelectInput(display, root, StructureNotifyMask);
+        const unsigned long ping = x.InternAtom(display, "_NET_WM_PING", 0);
+        XClientMessage e{};
+        e.m.type = ClientMessage;
+        e.m.window = frame;
+        e.m.messageType = x.InternAtom(display, "WM_PROTOCOLS", 0);
+        e.m.format = 32;
+        e.m.data[0] = long(ping);
+        e.m.data[1] = ++pings;
+        e.m.data[2] = long(frame);
+        x.SendEvent(display, frame, 0, 0, &e);
+        x.Flush(display);
+        // The answer goes to the root window.
+        return WaitUntil([&] {
+            XClientMessage answer{};
+            while (x.CheckTypedWindowEvent(display, root, ClientMessage, &answer))
+                if (answer.m.data[0] == long(ping) && answer.m.data[1] == pings)
+                    return true;
+            return false;
+        }, 5000);
+    }
+
+    // Whether keys reach the frame. With no window manager, a closed dialog
+    // may leave the keyboard to the root window, which hands keys to the
+    // window under the pointer: the frame.
+    bool WaitForFrame() {
+        constexpr XApi::Window PointerRoot = 1;
+        return WaitUntil([&] {
+            XApi::Window focus = 0;
+            int revert = 0;
+            x.GetInputFocus(display, &focus, &revert);
+            return focus == frame || focus == PointerRoot || focus == x.DefaultRootWindow(display);
+        });
+    }
+
+    // Whether some pixel of the screen has the colour (0xRRGGBB); every
+    // fourth pixel each way is looked at, enough for a cell or a button.
+    bool ScreenShows(unsigned long rgb) {
+        constexpr int Width = 1280, Height = 1024, ZPixmap = 2;
+        void* image = x.GetImage(display, x.DefaultRootWindow(display), 0, 0, Width, Height, ~0UL, ZPixmap);
+        if (!image)
+            return false;
+        bool found = false;
+        for (int py = 0; py < Height && !found; py += 4)
+            for (int px = 0; px < Width && !found; px += 4)
+                found = (x.GetPixel(image, px, py) & 0xFFFFFF) == rgb;
+        x.DestroyImage(image);
+        return found;
     }
 
     // Xvfb and korvel on it with a new program directory under the given
@@ -169,20 +269,21 @@ protected:
         const QString xvfbExe = QStringLiteral("/usr/bin/Xvfb");
         if (!QFile::exists(xvfbExe) || !x.Load())
             GTEST_SKIP() << "no Xvfb or no X client libraries";
-        const int n = FreeDisplay();
-        ASSERT_GT(n, 0);
-        disp = QStringLiteral(":%1").arg(n);
-        xvfb.start(xvfbExe, {disp, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // The server takes a free display itself and writes its number to
+        // its output once it listens, so that test runs beside each other
+        // never share or race for one.
+        xvfb.start(xvfbExe, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(xvfb.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 10000)
-            QThread::msleep(50);
-        // A stale socket may stand before the server listens: try until it answers.
-        while (!(display = x.OpenDisplay(disp.toLatin1().constData())) && t.elapsed() < 15000)
-            QThread::msleep(100);
-        ASSERT_NE(display, nullptr);
+        QByteArray number;
+        ASSERT_TRUE(WaitUntil([&] {
+            xvfb.waitForReadyRead(10);
+            number += xvfb.readAllStandardOutput();
+            return number.contains('\n');
+        })) << "Xvfb named no display";
+        disp = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        display = x.OpenDisplay(disp.toLatin1().constData());
+        ASSERT_NE(display, nullptr) << disp.toStdString();
 
         // Lower case and digits only, so that typing the path needs no Shift.
         home = QDir::tempPath() + QStringLiteral("/%1%2").arg(name).arg(getpid());
@@ -204,30 +305,22 @@ protected:
         korvel.start(QStringLiteral(KRV_KORVEL_EXE), {});
         ASSERT_TRUE(korvel.waitForStarted(5000));
 
-        t.restart();
-        while (!HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3) && t.elapsed() < 20000)
-            QThread::msleep(100);
-        ASSERT_TRUE(HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3));
-        QThread::msleep(1500);
+        ASSERT_TRUE(WaitUntil([&] { return HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3); }, 20000));
+        // Keys go to the sheet once the frame has the keyboard and the sheet's
+        // cell cursor is painted.
+        ASSERT_TRUE(WaitForFocus("KORVEL")) << FocusedWindowName();
+        int revert = 0;
+        x.GetInputFocus(display, &frame, &revert);
+        ASSERT_TRUE(WaitUntil([&] { return ScreenShows(CellCursorColour); })) << "no cell cursor on the screen";
 #endif
     }
 
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
 
-    // The key with Ctrl held down.
-    void PressWithCtrl(unsigned long sym) {
-        const unsigned char ctrl = x.KeysymToKeycode(display, XK_Control_L);
-        x.FakeKeyEvent(display, ctrl, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, ctrl, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-    }
-
     QString disp;
+    XApi::Window frame = 0; // the main window
+    long pings = 0;
     XApi x;
     XApi::Display* display = nullptr;
     QProcess xvfb, korvel;
