@@ -196,8 +196,10 @@ protected:
 
     // Whether the window with the keyboard has the title, once it has or the
     // deadline has passed. Whole titles: a menu's window is named by its items.
+    // The program has then taken the focus in too (its shortcuts follow the
+    // active window).
     bool WaitForFocus(const std::string& title, int deadlineMs = 15000) {
-        return WaitUntil([&] { return FocusedWindowName() == title; }, deadlineMs);
+        return WaitUntil([&] { return FocusedWindowName() == title; }, deadlineMs) && Settle();
     }
 
     // Waits until the program has read every key sent so far. It answers a
@@ -239,7 +241,7 @@ protected:
             int revert = 0;
             x.GetInputFocus(display, &focus, &revert);
             return focus == frame || focus == PointerRoot || focus == x.DefaultRootWindow(display);
-        });
+        }) && Settle();
     }
 
     // Whether some pixel of the screen has the colour (0xRRGGBB); every
@@ -308,10 +310,11 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3); }, 20000));
         // Keys go to the sheet once the frame has the keyboard and the sheet's
         // cell cursor is painted.
-        ASSERT_TRUE(WaitForFocus("KORVEL")) << FocusedWindowName();
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName() == "KORVEL"; })) << FocusedWindowName();
         int revert = 0;
         x.GetInputFocus(display, &frame, &revert);
         ASSERT_TRUE(WaitUntil([&] { return ScreenShows(CellCursorColour); })) << "no cell cursor on the screen";
+        ASSERT_TRUE(Settle());
 #endif
     }
 
