@@ -64,30 +64,33 @@ struct Simplex {
 
     // Pivots to the optimum; otherwise gives the message that says why there is none.
     const char* Solve() {
-        double largest = 0, largestRhs = 1;
-        for (int i = 1; i <= rows; ++i) {
-            for (int j = 1; j <= last; ++j) largest = std::max(largest, std::fabs(tab(i, j)));
-            largestRhs = std::max(largestRhs, tab(i, last));
+        // Rounding leaves traces of zeros; below these, each in the scale of
+        // its own column (or of the costs, or of the right-hand sides), they
+        // count as zero.
+        double sides = 0, costs = 0;
+        for (int j = 1; j < last; ++j) {
+            for (int i = 1; i <= rows; ++i) zero[size_t(j)] = std::max(zero[size_t(j)], std::fabs(tab(i, j)));
+            zero[size_t(j)] *= 1e-12;
+            costs = std::max(costs, std::fabs(cost[size_t(j)]));
         }
-        for (int j = 1; j < last; ++j) largest = std::max(largest, std::fabs(cost[size_t(j)]));
-        // Rounding leaves traces of zeros; below these they count as zero.
-        const double tiny = 1e-12 * largest, infeasible = 1e-10 * largestRhs;
+        for (int i = 1; i <= rows; ++i) sides = std::max(sides, tab(i, last));
+        const double zeroCost = 1e-12 * costs, infeasible = 1e-10 * sides;
         for (int pass = 1;; ++pass) {
             // A degenerate table can cycle for ever.
             if (pass > SimplexPassLimit) return "Can Not Solve: Too Many Iterations";
             // The artificial columns leave first; the program's objective
             // moves only among the points that meet every constraint.
-            int e = Entering(art, nullptr, tiny);
+            int e = Entering(art, nullptr);
             if (!e) {
                 if (ArtificialSum() > infeasible) return "Can Not Solve: No Feasible Solution";
-                e = Entering(cost, &art, tiny);
+                e = Entering(cost, &zeroCost);
                 if (!e) return nullptr;
             }
             int p = 0;
             bool positive = false;
             double bound = 1e20;
             for (int i = 1; i <= rows; ++i) {
-                if (!(tab(i, e) > tiny)) continue;
+                if (!(tab(i, e) > zero[size_t(e)])) continue;
                 positive = true;
                 if (tab(i, last) / tab(i, e) < bound) {
                     bound = tab(i, last) / tab(i, e);
@@ -107,14 +110,19 @@ struct Simplex {
     std::array<bool, MatrixCols + 1> artificial{};
 
 private:
+    TableauRow zero{}; // below these a column's entries count as zero
+
     // From the left, each negative entry below the best so far becomes the
     // best; the scan stops at the first negative entry that is not below it.
-    // A gate entry above zero keeps its column out.
-    int Entering(const TableauRow& d, const TableauRow* gate, double tiny) const {
+    // The artificial row is read with its columns' zeros. The cost row is
+    // read with the costs' zero, and a column whose entering would bring the
+    // artificial columns back stays out.
+    int Entering(const TableauRow& d, const double* zeroCost) const {
         int e = 0;
         double best = 0;
         for (int j = 1; j < last; ++j) {
-            if ((gate && (*gate)[size_t(j)] > tiny) || !(d[size_t(j)] < -tiny)) continue;
+            const double z = zeroCost ? *zeroCost : zero[size_t(j)];
+            if ((zeroCost && art[size_t(j)] > zero[size_t(j)]) || !(d[size_t(j)] < -z)) continue;
             if (d[size_t(j)] >= best) break;
             best = d[size_t(j)];
             e = j;

@@ -181,6 +181,11 @@ TEST_F(LinearTest, OptimaOfAnOutsideSolver) {
         {"1.5 2.25 3.125 LE 100.5 / 0.3 -0.7 1.9 GE 3.3 / 2.2 1.1 0.6 EQ 20.2 / 4.4 3.3 -2.2 OBJ MAX", 39.38},
         {"1 1 1 GE 1 / 1 1 1 GE 1 / 1 1 1 LE 1 / 1 2 3 OBJ MIN", 1},
         {"0 0 GE 0 / 0 0 LE 5 / 1 1 OBJ MIN", 0},
+        // Scales far from 1, by exact enumeration of the vertices (the
+        // outside solver's absolute tolerances lose these).
+        {"0.5 LE 1 / 1e12 OBJ MAX", 2e12},
+        {"2e-13 1e-13 LE 4e-13 / 1 1 OBJ MAX", 4},
+        {"1e-14 1 GE 3e-14 / 1 1e14 OBJ MIN", 3},
         // Random programs with small integers: ties, alternate optima, negative
         // right-hand sides, empty regions and unbounded objectives.
         {"1 1 0 GE 3 / 4 -2 3 EQ 8 / 2 5 0 LE 10 / -2 1 -1 OBJ MIN", -4},
