@@ -387,13 +387,25 @@ void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
         if (type != "LE") s.AddArtificial(i, next);
         ++next;
     }
+    MatrixBuffer start = s.tab;
     if (const char* failure = s.Solve()) {
         ShowError(failure);
         return;
     }
+    // The basic columns' values are solved once more from the table as it
+    // started, so that the rounding of every pivot on the way does not pile
+    // up in what is written. A value the pivots left at zero (a vertex where
+    // more constraints meet than there are variables) stays zero.
+    MatrixBuffer basic;
+    for (int i = 1; i <= constraints; ++i) {
+        for (int k = 1; k <= constraints; ++k) basic(i, k) = start(i, s.basis[size_t(k)]);
+        basic(i, constraints + 1) = start(i, last);
+    }
+    const bool solved = EliminateForward(basic, constraints, constraints + 1) && BackSubstitute(basic, constraints);
     std::array<double, MatrixCols + 1> x{};
-    for (int i = 1; i <= constraints; ++i)
-        if (s.basis[size_t(i)] <= n) x[size_t(s.basis[size_t(i)])] = s.tab(i, last);
+    for (int k = 1; k <= constraints; ++k)
+        if (s.basis[size_t(k)] <= n)
+            x[size_t(s.basis[size_t(k)])] = solved && s.tab(k, last) != 0 ? std::max(0.0, basic(k, 0)) : s.tab(k, last);
     // The optimum written is the one the values written give.
     double optimum = 0;
     for (int k = 1; k <= n; ++k) optimum += m(rows, k) * x[size_t(k)];

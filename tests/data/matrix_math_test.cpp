@@ -186,6 +186,10 @@ TEST_F(LinearTest, OptimaOfAnOutsideSolver) {
         {"0.5 LE 1 / 1e12 OBJ MAX", 2e12},
         {"2e-13 1e-13 LE 4e-13 / 1 1 OBJ MAX", 4},
         {"1e-14 1 GE 3e-14 / 1 1e14 OBJ MIN", 3},
+        // Pivots whose rounding piles up in the tableau's right-hand side.
+        {"-1 0.5 5 0.5 GE 0 / 0 4 -0.25 -2 EQ 0 / -1 1 -2 -0.25 LE 13 / 1 -2 0 5 EQ 2 / "
+         "-2 2 0.5 -0.25 GE -4 / -1 0.5 -0.25 5 GE 0 / 0.5 2 -1 -2 OBJ MIN",
+         -44},
         // Random programs with small integers: ties, alternate optima, negative
         // right-hand sides, empty regions and unbounded objectives.
         {"1 1 0 GE 3 / 4 -2 3 EQ 8 / 2 5 0 LE 10 / -2 1 -1 OBJ MIN", -4},
