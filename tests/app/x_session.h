@@ -94,6 +94,7 @@ bool WaitUntil(Done done, int deadlineMs = 15000) {
 
 constexpr unsigned long XK_Return = 0xff0d, XK_Shift_L = 0xffe1, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9, XK_Right = 0xff53,
                         XK_Down = 0xff54, XK_KP_Add = 0xffab, XK_KP_Multiply = 0xffaa;
+constexpr int ScreenWidth = 1280, ScreenHeight = 1024;
 // The cell cursor of a sheet that has the keyboard.
 constexpr unsigned long CellCursorColour = 0x0000FF;
 constexpr const char* SaveAsTitle = "KORVEL SAVE AS...";
@@ -247,13 +248,13 @@ protected:
     // Whether some pixel of the screen has the colour (0xRRGGBB); every
     // fourth pixel each way is looked at, enough for a cell or a button.
     bool ScreenShows(unsigned long rgb) {
-        constexpr int Width = 1280, Height = 1024, ZPixmap = 2;
-        void* image = x.GetImage(display, x.DefaultRootWindow(display), 0, 0, Width, Height, ~0UL, ZPixmap);
+        constexpr int ZPixmap = 2;
+        void* image = x.GetImage(display, x.DefaultRootWindow(display), 0, 0, ScreenWidth, ScreenHeight, ~0UL, ZPixmap);
         if (!image)
             return false;
         bool found = false;
-        for (int py = 0; py < Height && !found; py += 4)
-            for (int px = 0; px < Width && !found; px += 4)
+        for (int py = 0; py < ScreenHeight && !found; py += 4)
+            for (int px = 0; px < ScreenWidth && !found; px += 4)
                 found = (x.GetPixel(image, px, py) & 0xFFFFFF) == rgb;
         x.DestroyImage(image);
         return found;
@@ -275,7 +276,8 @@ protected:
         // its output once it listens, so that test runs beside each other
         // never share or race for one.
         xvfb.start(xvfbExe, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                             QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
         ASSERT_TRUE(xvfb.waitForStarted(5000));
         QByteArray number;
         ASSERT_TRUE(WaitUntil([&] {
