@@ -7,7 +7,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPushButton>
-#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
@@ -41,14 +40,17 @@ int SplashHold() {
     return int(ms);
 }
 
-// Messages are processed until more than hold ms have passed since start.
+// Messages are processed until more than hold ms have passed since start,
+// by the program's clock, so that tests can move it on.
 void HoldSince(uint32_t start, int hold) {
     for (;;) {
         const int64_t passed = std::abs(int64_t(int32_t(GetTickCount() - start)));
         if (passed > hold)
             return;
         QEventLoop loop;
-        QTimer::singleShot(int(hold - passed) + 1, &loop, &QEventLoop::quit);
+        TTimer wake;
+        wake.OnTimer = [&loop] { loop.quit(); };
+        wake.Start(int(hold - passed) + 1);
         loop.exec();
     }
 }

@@ -15,8 +15,6 @@
 
 namespace krv {
 
-double BigM = 1000;
-
 namespace {
 
 // The values of a block of cells, row by row, read before anything is
@@ -38,7 +36,121 @@ std::string TableText(int row, int col, size_t len, bool upper) {
     return s;
 }
 
-void Unbounded() { ShowError("Region & Objective Function Unbounded"); }
+using TableauRow = std::array<double, MatrixCols + 1>;
+
+// The row loses the pivot row times its entry in the pivot column.
+void Eliminate(TableauRow& row, const TableauRow& pivotRow, int e, int last) {
+    const double f = row[size_t(e)];
+    if (f == 0) return;
+    for (int j = 1; j <= last; ++j) row[size_t(j)] -= f * pivotRow[size_t(j)];
+    row[size_t(e)] = 0;
+}
+
+// The simplex tableau of a linear program: constraint rows 1..rows over
+// columns 1..last, the last the right-hand side, and the basic column of each
+// row. The objective is kept as two rows of reduced costs: `cost` for the
+// program's own, `art` for the artificial columns, whose cost counts as more
+// than any number. A big M folded into the objective's digits would round
+// them away.
+struct Simplex {
+    Simplex(int rows, int last) : rows(rows), last(last) {}
+
+    // The artificial column starts in the basis of its row.
+    void AddArtificial(int row, int col) {
+        artificial[size_t(col)] = true;
+        art[size_t(col)] = 1;
+        Eliminate(art, tab.a[size_t(row)], col, last);
+    }
+
+    // Pivots to the optimum; otherwise gives the message that says why there is none.
+    const char* Solve() {
+        // Rounding leaves traces of zeros; below these, each in the scale of
+        // its own column (or of the costs, or of the right-hand sides), they
+        // count as zero.
+        double sides = 0, costs = 0;
+        for (int j = 1; j < last; ++j) {
+            for (int i = 1; i <= rows; ++i) zero[size_t(j)] = std::max(zero[size_t(j)], std::fabs(tab(i, j)));
+            zero[size_t(j)] *= 1e-12;
+            costs = std::max(costs, std::fabs(cost[size_t(j)]));
+        }
+        for (int i = 1; i <= rows; ++i) sides = std::max(sides, tab(i, last));
+        const double zeroCost = 1e-12 * costs, infeasible = 1e-10 * sides;
+        for (int pass = 1;; ++pass) {
+            // A degenerate table can cycle for ever.
+            if (pass > SimplexPassLimit) return "Can Not Solve: Too Many Iterations";
+            // The artificial columns leave first; the program's objective
+            // moves only among the points that meet every constraint.
+            int e = Entering(art, nullptr);
+            if (!e) {
+                if (ArtificialSum() > infeasible) return "Can Not Solve: No Feasible Solution";
+                e = Entering(cost, &zeroCost);
+                if (!e) return nullptr;
+            }
+            int p = 0;
+            bool positive = false;
+            double bound = 1e20;
+            for (int i = 1; i <= rows; ++i) {
+                if (!(tab(i, e) > zero[size_t(e)])) continue;
+                positive = true;
+                if (tab(i, last) / tab(i, e) < bound) {
+                    bound = tab(i, last) / tab(i, e);
+                    p = i;
+                }
+            }
+            if (!positive) return "Region & Objective Function Unbounded";
+            if (!p) return "Can Not Solve: Elements get too Large";
+            Pivot(p, e);
+        }
+    }
+
+    int rows, last;
+    MatrixBuffer tab;
+    TableauRow cost{}, art{};
+    std::array<int, MatrixRows + 1> basis{};
+    std::array<bool, MatrixCols + 1> artificial{};
+
+private:
+    TableauRow zero{}; // below these a column's entries count as zero
+
+    // From the left, each negative entry below the best so far becomes the
+    // best; the scan stops at the first negative entry that is not below it.
+    // The artificial row is read with its columns' zeros. The cost row is
+    // read with the costs' zero, and a column whose entering would bring the
+    // artificial columns back stays out.
+    int Entering(const TableauRow& d, const double* zeroCost) const {
+        int e = 0;
+        double best = 0;
+        for (int j = 1; j < last; ++j) {
+            const double z = zeroCost ? *zeroCost : zero[size_t(j)];
+            if ((zeroCost && art[size_t(j)] > zero[size_t(j)]) || !(d[size_t(j)] < -z)) continue;
+            if (d[size_t(j)] >= best) break;
+            best = d[size_t(j)];
+            e = j;
+        }
+        return e;
+    }
+    double ArtificialSum() {
+        double sum = 0;
+        for (int i = 1; i <= rows; ++i)
+            if (artificial[size_t(basis[size_t(i)])]) sum += tab(i, last);
+        return sum;
+    }
+    void Pivot(int p, int e) {
+        TableauRow& pivotRow = tab.a[size_t(p)];
+        const double pivot = pivotRow[size_t(e)];
+        for (int j = 1; j <= last; ++j) pivotRow[size_t(j)] /= pivot;
+        pivotRow[size_t(e)] = 1;
+        for (int i = 1; i <= rows; ++i) {
+            if (i == p) continue;
+            Eliminate(tab.a[size_t(i)], pivotRow, e, last);
+            // The ratio test kept it from going below zero; rounding may not.
+            tab(i, last) = std::max(0.0, tab(i, last));
+        }
+        Eliminate(cost, pivotRow, e, last);
+        Eliminate(art, pivotRow, e, last);
+        basis[size_t(p)] = e;
+    }
+};
 
 } // namespace
 
@@ -232,154 +344,79 @@ void ArrayLinear(const TRangeRec& table, const TRangeRec& output) {
     MatrixBuffer m;
     if (!LoadArray(m, table)) return;
     const TRangeRec tb = Normalised(table), o = Normalised(output);
-    const int rows = RangeRows(tb), cols = RangeCols(tb), n = cols - 2;
+    const int rows = RangeRows(tb), cols = RangeCols(tb), n = cols - 2, constraints = rows - 1;
     if (rows < 2 || n < 1) {
         ShowError("Not a linear table");
         return;
     }
     const bool minimise = TableText(tb.row2, tb.col2, 3, true) == "MIN";
-    std::vector<std::string> types(static_cast<size_t>(rows));
-    int extra = 0;
-    for (int i = 1; i < rows; ++i) {
-        types[size_t(i)] = TableText(tb.row1 + i - 1, tb.col2 - 1, 3, true);
-        extra += types[size_t(i)] == "LE" || types[size_t(i)] == "EQ" ? 1 : types[size_t(i)] == "GE" ? 2 : 0;
+    // A negative right-hand side turns its row round (LE and GE swap), so
+    // that the starting point, every variable at zero, meets the row.
+    std::array<std::string, MatrixRows + 1> types;
+    std::array<double, MatrixRows + 1> sign;
+    int last = n + 1; // the right-hand side's column, after the added ones
+    for (int i = 1; i <= constraints; ++i) {
+        std::string& type = types[size_t(i)];
+        type = TableText(tb.row1 + i - 1, tb.col2 - 1, 3, true);
+        if (type != "LE" && type != "GE" && type != "EQ") {
+            ShowError("Not a linear table");
+            return;
+        }
+        sign[size_t(i)] = m(i, cols) < 0 ? -1 : 1;
+        if (sign[size_t(i)] < 0 && type != "EQ") type = type == "LE" ? "GE" : "LE";
+        last += type == "GE" ? 2 : 1;
     }
     // Slack, surplus and artificial columns must fit before the right-hand side.
-    if (n + extra + 1 > MatrixCols) {
+    if (last > MatrixCols) {
         ShowError("Linear table too large");
         return;
     }
     SaveUndo();
-    const int obj = rows;
-    BigM = 1000;
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j) BigM = std::max(BigM, m(i, j));
-    BigM *= 1000000;
-    if (!minimise)
-        for (int j = 1; j <= cols; ++j) m(obj, j) = -m(obj, j);
-    m(obj, cols) = 0;
-    std::vector<double> rhs(static_cast<size_t>(rows));
-    for (int i = 1; i <= rows; ++i) {
-        if (i < rows) rhs[size_t(i)] = m(i, cols);
-        m(i, n + 1) = m(i, cols);
-        m(i, cols) = 0;
+    Simplex s(constraints, last);
+    for (int i = 1; i <= constraints; ++i) {
+        for (int j = 1; j <= n; ++j) s.tab(i, j) = sign[size_t(i)] * m(i, j);
+        s.tab(i, last) = sign[size_t(i)] * m(i, cols);
     }
-    int last = n + 1; // the right-hand side's column
-    auto insertColumn = [&](int row, double entry) {
-        for (int i = 1; i <= rows; ++i) {
-            m(i, last + 1) = m(i, last);
-            m(i, last) = i == row ? entry : 0;
-        }
-        return last++;
-    };
-    struct Artificial {
-        int row, col;
-    };
-    std::vector<Artificial> artificials;
-    for (int i = 1; i < rows; ++i) {
+    for (int j = 1; j <= n; ++j) s.cost[size_t(j)] = minimise ? m(rows, j) : -m(rows, j);
+    int next = n + 1;
+    for (int i = 1; i <= constraints; ++i) {
         const std::string& type = types[size_t(i)];
-        if (type == "LE") {
-            insertColumn(i, 1);
-        } else if (type == "GE" || type == "EQ") {
-            if (type == "GE") insertColumn(i, -1);
-            const int a = insertColumn(i, 1);
-            m(obj, a) = BigM;
-            artificials.push_back({i, a});
-        }
+        if (type == "GE") s.tab(i, next++) = -1;
+        s.tab(i, next) = 1;
+        s.basis[size_t(i)] = next;
+        if (type != "LE") s.AddArtificial(i, next);
+        ++next;
     }
-    for (auto it = artificials.rbegin(); it != artificials.rend(); ++it) {
-        const double v = m(obj, it->col);
-        for (int j = 1; j <= last; ++j) m(obj, j) -= v * m(it->row, j);
+    MatrixBuffer start = s.tab;
+    if (const char* failure = s.Solve()) {
+        ShowError(failure);
+        return;
     }
-    for (int pass = 1;; ++pass) {
-        // A degenerate table can cycle for ever.
-        if (pass > SimplexPassLimit) {
-            ShowError("Can Not Solve: Too Many Iterations");
-            return;
-        }
-        int e = 0;
-        double best = 0;
-        for (int j = 1; j < last; ++j) {
-            if (!(m(obj, j) < 0)) continue;
-            if (m(obj, j) >= best) break;
-            best = m(obj, j);
-            e = j;
-        }
-        if (!e) break;
-        bool positive = false;
-        for (int i = 1; i < rows; ++i) positive = positive || m(i, e) > 0;
-        if (!positive) return Unbounded();
-        int p = 0;
-        double bound = 1e20;
-        for (int i = 1; i < rows; ++i)
-            if (m(i, e) > 0 && m(i, last) / m(i, e) < bound) {
-                bound = m(i, last) / m(i, e);
-                p = i;
-            }
-        if (!p) {
-            ShowError("Can Not Solve: Elements get too Large");
-            return;
-        }
-        const double pivot = m(p, e);
-        if (pivot != 1)
-            for (int j = 1; j <= last; ++j) m(p, j) /= pivot;
-        for (int i = 1; i <= rows; ++i) {
-            const double f = m(i, e);
-            if (i == p || f == 0) continue;
-            for (int j = 1; j <= last; ++j) m(i, j) -= f * m(p, j);
-        }
+    // The basic columns' values are solved once more from the table as it
+    // started, so that the rounding of every pivot on the way does not pile
+    // up in what is written. A value the pivots left at zero (a vertex where
+    // more constraints meet than there are variables) stays zero.
+    MatrixBuffer basic;
+    for (int i = 1; i <= constraints; ++i) {
+        for (int k = 1; k <= constraints; ++k) basic(i, k) = start(i, s.basis[size_t(k)]);
+        basic(i, constraints + 1) = start(i, last);
     }
-    // An artificial variable left above zero means no point meets every
-    // constraint: the optimum would be made of BigM.
-    double scale = 1;
-    for (int i = 1; i < rows; ++i) scale = std::max(scale, std::fabs(rhs[size_t(i)]));
-    for (const Artificial& a : artificials) {
-        if (m(obj, a.col) != 0) continue;
-        for (int i = 1; i < rows; ++i)
-            if (m(i, a.col) != 0 && m(i, last) / m(i, a.col) > 1e-9 * scale) {
-                ShowError("Can Not Solve: No Feasible Solution");
-                return;
-            }
-    }
-    for (int j = last - 1; j >= 1; --j) {
-        if (m(obj, j) == 0) continue;
-        if (j > n) {
-            for (int i = 1; i <= rows; ++i)
-                for (int k = j; k < last; ++k) m(i, k) = m(i, k + 1);
-            --last;
-        } else {
-            for (int i = 1; i <= rows; ++i) m(i, j) = 0;
-        }
-    }
+    const bool solved = EliminateForward(basic, constraints, constraints + 1) && BackSubstitute(basic, constraints);
+    std::array<double, MatrixCols + 1> x{};
+    for (int k = 1; k <= constraints; ++k)
+        if (s.basis[size_t(k)] <= n)
+            x[size_t(s.basis[size_t(k)])] = solved && s.tab(k, last) != 0 ? std::max(0.0, basic(k, 0)) : s.tab(k, last);
+    // The optimum written is the one the values written give.
+    double optimum = 0;
+    for (int k = 1; k <= n; ++k) optimum += m(rows, k) * x[size_t(k)];
     BeginToolWrites();
     PutCellText(TableText(tb.row2, tb.col2, 4, false), o.row1, o.col1);
-    PutCellNumber(o.row1, o.col1 + 1, minimise ? -m(obj, last) : m(obj, last));
-    std::vector<double> x(size_t(last) + 1, 0);
-    std::vector<bool> known(size_t(last) + 1, false);
-    for (int pass = 1; pass < rows; ++pass) {
-        if (pass < last && known[size_t(pass)]) continue;
-        for (int i = 1; i < rows; ++i) {
-            int k = 0, nonZero = 0;
-            for (int j = 1; j < last; ++j)
-                if (m(i, j) != 0) {
-                    k = j;
-                    ++nonZero;
-                }
-            if (nonZero != 1) continue;
-            x[size_t(k)] = m(i, last) / m(i, k);
-            known[size_t(k)] = true;
-            for (int i2 = 1; i2 < rows; ++i2)
-                if (i2 != i && m(i2, k) != 0) {
-                    m(i2, last) -= m(i2, k) * x[size_t(k)];
-                    m(i2, k) = 0;
-                }
-        }
-    }
+    PutCellNumber(o.row1, o.col1 + 1, optimum);
     std::string label;
     for (int k = 1; k <= n; ++k) {
         IntText(k, label);
         PutCellText("X" + label, o.row1 + k, o.col1);
-        PutCellNumber(o.row1 + k, o.col1 + 1, k < last ? x[size_t(k)] : 0);
+        PutCellNumber(o.row1 + k, o.col1 + 1, x[size_t(k)]);
     }
     ReportFailedWrite();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Array operations on ranges of the current sheet: addition, subtraction,
 // product, transposition, inversion, linear systems, determinants, and linear
-// programs by the big-M simplex method.
+// programs by the simplex method.
 #include <array>
 
 #include "engine/store/records.h"
@@ -49,6 +49,5 @@ void ArrayDeterminant(const TRangeRec& source, const TRangeRec& output);
 void ArrayLinear(const TRangeRec& table, const TRangeRec& output);
 
 constexpr int SimplexPassLimit = 1000;
-extern double BigM;
 
 } // namespace krv

@@ -20,6 +20,7 @@
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
 #include "graphs/print_engine.h"
+#include "platform/clock.h"
 #include "sheetview/row_painter.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
@@ -27,28 +28,43 @@
 namespace krv {
 namespace {
 
-class Startup : public AppFixture {};
+class Startup : public AppFixture {
+protected:
+    struct Hold {
+        uint32_t ms = 0;
+        bool sawDisabled = false, sawPanel = false;
+    };
+    // The start-up with the program's clock moving on 50 ms at each turn of
+    // the event loop: how long the hold lasted by that clock, and whether the
+    // frame was disabled and the panel shown meanwhile.
+    Hold StartOnAFakeClock() {
+        TFakeClock clock(1000);
+        Hold hold;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (Form1 && !Form1->isEnabled())
+                hold.sawDisabled = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (dynamic_cast<Topenup*>(w) && w->isVisible())
+                    hold.sawPanel = true;
+            clock.Advance(50);
+        });
+        probe.start();
+        Start();
+        probe.stop();
+        hold.ms = clock.TickCount() - 1000;
+        return hold;
+    }
+};
 
 TEST_F(Startup, PanelIsHeldWithTheMainWindowDisabled) {
     WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
     setenv(SplashHoldTestVariable, "400", 1);
-    bool sawDisabled = false, sawPanel = false;
-    QTimer probe;
-    probe.setInterval(50);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (Form1 && !Form1->isEnabled())
-            sawDisabled = true;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<Topenup*>(w) && w->isVisible())
-                sawPanel = true;
-    });
-    probe.start();
-    QElapsedTimer t;
-    t.start();
-    Start();
-    EXPECT_GT(t.elapsed(), 400);
-    EXPECT_TRUE(sawDisabled);
-    EXPECT_TRUE(sawPanel);
+    const Hold hold = StartOnAFakeClock();
+    EXPECT_GT(hold.ms, 400u);
+    EXPECT_TRUE(hold.sawDisabled);
+    EXPECT_TRUE(hold.sawPanel);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(SplashDone, 1);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -59,10 +75,10 @@ TEST_F(Startup, UsersAlwaysGetTheFullHold) {
     WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
     // Not a shortening: the full hold stands.
     setenv(SplashHoldTestVariable, "99999", 1);
-    QElapsedTimer t;
-    t.start();
-    Start();
-    EXPECT_GT(t.elapsed(), SplashHoldMs);
+    const Hold hold = StartOnAFakeClock();
+    EXPECT_GT(hold.ms, uint32_t(SplashHoldMs));
+    EXPECT_LT(hold.ms, uint32_t(SplashHoldMs) + 500);
+    EXPECT_TRUE(hold.sawPanel);
 }
 
 TEST_F(Startup, TimeToAnEnabledWindowBesidesThePanel) {

@@ -7,9 +7,15 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "control_fixture.h"
 #include "controls/edges.h"
@@ -18,6 +24,47 @@
 
 namespace krv {
 namespace {
+
+// The effective user is an unprivileged one while this lives, when the test
+// runs as root.
+class UnprivilegedWhileRoot {
+public:
+    UnprivilegedWhileRoot() {
+        if (geteuid() != 0)
+            return;
+        const passwd* nobody = getpwnam("nobody");
+        dropped = seteuid(nobody ? nobody->pw_uid : 65534) == 0;
+    }
+    ~UnprivilegedWhileRoot() {
+        if (dropped) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+private:
+    bool dropped = false;
+};
+
+// Files cannot grow past the size while this lives, as on a full disk; the
+// signal that would end the process is ignored, so that writes fail instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+};
 
 class MacroToolbar : public ControlTest {
 protected:
@@ -33,6 +80,10 @@ protected:
         bar->SetBarheight(24);
         bar->resize(24, 13 * 24 + 12);
         bar->Onpick = [this](tbarmenu&, const std::string& m) { picks.push_back(m); };
+    }
+    QByteArray ReadStrip() const {
+        QFile f(QString::fromStdString(strip));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int ButtonY(int i) { return bar->Margin() + (i - bar->FirstVisible()) * 24 + 10; }
     void Click(int y, Qt::MouseButton b = Qt::LeftButton) {
@@ -258,18 +309,27 @@ TEST_F(MacroToolbar, SavingIntoAnUnwritableFolderFailsWithAMessageAndKeepsTheOld
     ASSERT_TRUE(bar->SaveGlyphStrip(error));
     tbarmenu underFile(nullptr, strip + "/MACROS.BTN");
     EXPECT_FALSE(underFile.SaveGlyphStrip(error));
-    // A folder without write permission keeps the old file whole.
-    const qint64 size = QFileInfo(QString::fromStdString(strip)).size();
+    // A folder without write permission, and a disk that fills up on the
+    // way, keep the old file whole. Root ignores folder permissions: that
+    // case runs as an unprivileged user.
+    const QByteArray before = ReadStrip();
     namespace fs = std::filesystem;
-    fs::permissions(dir.path().toStdString(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (QFileInfo(dir.path()).isWritable()) {
-        fs::permissions(dir.path().toStdString(), fs::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    {
+        fs::permissions(dir.path().toStdString(), fs::perms::owner_read | fs::perms::owner_exec);
+        UnprivilegedWhileRoot user;
+        ASSERT_NE(faccessat(AT_FDCWD, dir.path().toLocal8Bit().constData(), W_OK, AT_EACCESS), 0);
+        EXPECT_FALSE(bar->SaveGlyphStrip(error));
     }
-    EXPECT_FALSE(bar->SaveGlyphStrip(error));
-    EXPECT_NE(error.find("MACROS.BTN"), std::string::npos);
     fs::permissions(dir.path().toStdString(), fs::perms::owner_all);
-    EXPECT_EQ(QFileInfo(QString::fromStdString(strip)).size(), size);
+    EXPECT_NE(error.find("MACROS.BTN"), std::string::npos) << error;
+    EXPECT_TRUE(ReadStrip() == before) << "the old file was changed";
+    {
+        FileSizeLimit full(1000);
+        EXPECT_FALSE(bar->SaveGlyphStrip(error));
+    }
+    EXPECT_NE(error.find("MACROS.BTN"), std::string::npos) << error;
+    EXPECT_TRUE(ReadStrip() == before) << "the old file was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("MACROS.BTN")}) << "a temporary file was left";
 }
 
 } // namespace

@@ -192,5 +192,22 @@ TEST_F(MatrixDialogTest, OkRunsTheOperationAndEscRunsNothing) {
     EXPECT_FALSE(Exists("G1"));
 }
 
+TEST_F(MatrixDialogTest, LinearPageWritesAPointThatMeetsTheConstraints) {
+    // X1 - X2 <= -2 is not met at zero; the best point is (0, 2).
+    Block("A1", {{"1", "-1", "'LE", "-2"}, {"-1", "-1", "'OBJ", "'MAX"}});
+    TMatrixDlg d(&mainForm);
+    Select("A1..D2");
+    d.ShowPage(7);
+    d.FormActivate();
+    EXPECT_EQ(d.p[18]->Text(), "A1..D2");
+    d.p[19]->SetText("F1");
+    d.OKBtnClick();
+    EXPECT_EQ(Contents("F1"), "'MAX");
+    EXPECT_DOUBLE_EQ(Num("G1"), -2);
+    EXPECT_EQ(Contents("F2"), "'X1");
+    EXPECT_DOUBLE_EQ(Num("G2"), 0);
+    EXPECT_DOUBLE_EQ(Num("G3"), 2);
+}
+
 } // namespace
 } // namespace krv::test
