@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTextBlock>
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 namespace krv {
@@ -127,7 +128,12 @@ void TBardlg::ResetClick() {
 bool TBardlg::LoadGlyphFile(const QString& path) {
     if (!QFile::exists(path))
         return false;
-    QImageReader reader(path);
+    QFile file;
+    if (!OpenRegularFile(QFile::encodeName(path).toStdString(), file)) {
+        Message->setText(QStringLiteral("Cannot read %1: it is not a readable regular file").arg(path));
+        return false;
+    }
+    QImageReader reader(&file);
     const QImage img = reader.read();
     if (img.isNull()) {
         Message->setText(QStringLiteral("Cannot read %1: %2").arg(path, reader.errorString()));

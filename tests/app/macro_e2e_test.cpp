@@ -9,61 +9,12 @@
 #include <map>
 #include <utility>
 
+#include "tests/app/worksheet_bytes.h"
 #include "tests/app/x_session.h"
 
 namespace {
 
 using namespace krv::test;
-
-using Bytes = QByteArray;
-
-void Put16(Bytes& b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-void Record(Bytes& out, int op, const Bytes& data) {
-    Put16(out, op);
-    Put16(out, int(data.size()));
-    out.append(data);
-}
-Bytes Label(int col, int row, const std::string& text) {
-    Bytes d;
-    d.append(char(0x7F));
-    Put16(d, col);
-    Put16(d, row);
-    d.append(text.c_str(), int(text.size()) + 1);
-    return d;
-}
-Bytes Name(const std::string& name, int col1, int row1, int col2, int row2) {
-    Bytes d(16, '\0');
-    std::memcpy(d.data(), name.data(), name.size());
-    for (int v : {col1, row1, col2, row2}) Put16(d, v);
-    return d;
-}
-
-// The numbers of the cells of a worksheet file: integers, reals and formula values.
-std::map<std::pair<int, int>, double> Numbers(const Bytes& file) {
-    std::map<std::pair<int, int>, double> cells;
-    auto u16 = [&](int at) { return int(uint8_t(file[at])) | int(uint8_t(file[at + 1])) << 8; };
-    int pos = 0;
-    while (pos + 4 <= file.size()) {
-        const int op = u16(pos) & 0xFF, len = u16(pos + 2);
-        const int data = pos + 4;
-        if (data + len > file.size() || (op == 1 && len == 0)) break;
-        if ((op == 0x0D || op == 0x0E || op == 0x10) && len >= 7) {
-            const std::pair<int, int> at{u16(data + 1), u16(data + 3)};
-            if (op == 0x0D) {
-                cells[at] = int16_t(u16(data + 5));
-            } else {
-                double x;
-                std::memcpy(&x, file.constData() + data + 5, 8);
-                cells[at] = x;
-            }
-        }
-        pos = data + len;
-    }
-    return cells;
-}
 
 class MacroE2E : public XSession {
 protected:
@@ -81,18 +32,8 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(f);
     }
-    // Waits until the saved file holds the numbers, or gives up after a while.
     std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
-        std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly)) cells = Numbers(in.readAll());
-            if (cells.size() >= want) break;
-            QThread::msleep(200);
-        }
-        return cells;
+        return WaitForNumbers(home + QStringLiteral("/AUTOEXEC.WKS"), want);
     }
 
     QByteArray ReadHomeFile(const char* file) {
