@@ -4,7 +4,10 @@
 // written beside its target, which it replaces only once complete.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "engine/files/file_beside.h"
 
 namespace krv {
 
@@ -22,15 +25,14 @@ public:
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
     // nullptr when the file cannot be created.
-    std::FILE* File() const { return file_; }
+    std::FILE* File() const { return temp_ ? temp_->File() : nullptr; }
     // Closes and renames; false when a write, the close or the rename failed,
     // the target then staying as it was.
     bool Commit();
 
 private:
-    void Discard();
-    std::string target_, temp_;
-    std::FILE* file_ = nullptr;
+    std::string target_;
+    std::unique_ptr<TFileBeside> temp_;
 };
 
 } // namespace krv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/files/disk_path.h"
+#include "engine/files/file_beside.h"
 #include "data/window_records.h"
 #include "data/worksheet/worksheet_reader.h"
 #include "data/worksheet/worksheet_writer.h"
@@ -40,46 +41,6 @@ std::string WithExtension(const std::string& name) {
     const size_t sep = name.find_last_of("\\/");
     const size_t start = sep == std::string::npos ? 0 : sep + 1;
     return name.find('.', start) == std::string::npos ? name + ".WKS" : name;
-}
-
-// A new file beside path that no one else has: the place a save is written
-// before it replaces the old file.
-std::FILE* CreateBeside(const std::string& path, std::string& temp) {
-    for (int i = 0; i < 100; ++i) {
-        temp = path + ".~" + std::to_string(i);
-        if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
-        std::error_code ec;
-        if (!fs::exists(temp, ec)) return nullptr; // not a name clash: the folder refuses
-    }
-    return nullptr;
-}
-
-// Follows symbolic links to the file they name: a save replaces that file,
-// never the link.
-std::string LinkTarget(std::string path) {
-    std::error_code ec;
-    for (int i = 0; i < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++i) {
-        const fs::path t = fs::read_symlink(path, ec);
-        if (ec) break;
-        path = (t.is_absolute() ? t : fs::path(path).parent_path() / t).string();
-    }
-    return path;
-}
-
-// Something at path that a save must not replace: a file the user may not
-// write (mode bits alone, as a privileged user writes anything), or no
-// regular file at all.
-bool IsWriteProtected(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) return false;
-    if (!fs::is_regular_file(st)) return true;
-    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if ((st.permissions() & writable) == fs::perms::none) return true;
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) return true;
-    std::fclose(f);
-    return false;
 }
 
 // The old file becomes the backup; false when it cannot, the old file then
@@ -273,14 +234,14 @@ std::string BackupFileName(const std::string& name) {
 }
 
 bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& range) {
-    const std::string path = LinkTarget(DiskPath(name));
+    const std::string path = FollowLinks(DiskPath(name));
     ErrorText = "Unable to WRITE";
     if (path.empty() || IsWriteProtected(path)) {
         ShowError("Unable to WRITE");
         return false;
     }
-    std::string temp;
-    std::FILE* f = CreateBeside(path, temp);
+    TFileBeside temp(path);
+    std::FILE* f = temp.File();
     bool written = false, closed = false;
     if (f) {
         // The kernel takes a file in large writes several times faster than
@@ -291,11 +252,10 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         TRecordOutput out(f);
         WriteWorksheetStream(out, extract, range);
         written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
-        closed = std::fclose(f) == 0;
+        closed = temp.Close();
     }
     std::error_code ec;
     if (!written || !closed) {
-        if (f) fs::remove(temp, ec);
         ShowError(written ? "Unable to CLOSE file" : "Unable to WRITE");
         return false;
     }
@@ -304,21 +264,18 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     std::string backup;
     TReplacedFiles replaced;
     if (fs::exists(path, ec)) {
-        fs::permissions(temp, fs::status(path, ec).permissions(), ec);
+        fs::permissions(temp.Name(), fs::status(path, ec).permissions(), ec);
         replaced.Hold(path);
         if (MakeBackups && DiskPath(BackupFileName(path)) != path) {
             backup = DiskPath(BackupFileName(path));
             replaced.Hold(backup);
             if (!MakeBackup(path, backup)) {
-                fs::remove(temp, ec);
                 ShowError("Unable to WRITE");
                 return false;
             }
         }
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!temp.Replace()) {
         if (!backup.empty()) fs::rename(backup, path, ec);
         ShowError("Unable to WRITE");
         return false;
