@@ -256,10 +256,10 @@ struct TIniRead {
     std::vector<std::string> refused; // key and value, once each
 };
 
-// The separator, thousands and decimal characters must not be read as part
-// of a number, a name, an operator or a bracket: with PERIOD=1, 3.5 would
-// show as 315 and read back as that.
-bool IsNumberPunctuation(char c) {
+// A separator, thousands or decimal character must not be one that is read
+// as part of a number, a name, an operator or a bracket: with PERIOD=1, 3.5
+// would show as 315 and read back as that.
+bool UsableAsSeparator(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
     return std::string_view("_+-*/^&=<>#@%!$:()[]{}").find(c) == std::string_view::npos;
 }
@@ -291,7 +291,7 @@ void ApplyValue(int key, const std::string& line, TIniRead& read) {
     if (type == KeyType::Char) {
         // A control character would not survive the file's own line ends.
         if (raw.empty() || uint8_t(raw[0]) < 0x20) return;
-        if (key == KeyPrefix || IsNumberPunctuation(raw[0])) {
+        if (key == KeyPrefix || UsableAsSeparator(raw[0])) {
             *CharTarget(key) = raw[0];
             return;
         }
