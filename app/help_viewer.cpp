@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -13,6 +14,7 @@
 #include "app/main_window.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 namespace krv {
@@ -20,6 +22,33 @@ namespace krv {
 namespace {
 
 QPointer<THelpViewer> Viewer;
+
+// The help pages and their pictures: a file on disk only when it is a
+// regular file, as a page may name a FIFO or a device (<img src="/dev/zero">).
+class THelpText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        // A name without a scheme is a path on disk, as the base class takes it.
+        const QUrl url = source().resolved(name);
+        if (!url.isLocalFile() && !url.scheme().isEmpty())
+            return QTextBrowser::loadResource(type, name);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+        QFile file;
+        if (OpenRegularFile(QFile::encodeName(path).toStdString(), file))
+            return file.readAll();
+        // Something that stands for nothing, as an empty answer would make the
+        // document read the file itself, and a picture that is no image would
+        // make it load the file by its name.
+        if (type == QTextDocument::ImageResource) {
+            QImage none(1, 1, QImage::Format_ARGB32);
+            none.fill(Qt::transparent);
+            return none;
+        }
+        return QByteArray();
+    }
+};
 
 } // namespace
 
@@ -49,7 +78,7 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
-    browser_ = new QTextBrowser(this);
+    browser_ = new THelpText(this);
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenExternalLinks(false);
     column->addWidget(browser_, 1);

@@ -44,6 +44,7 @@
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
 #include "engine/files/user_functions.h"
+#include "engine/host/error_box.h"
 #include "engine/values/value_format.h"
 #include "macros/macro_interpreter.h"
 #include "controls/safe_file.h"
@@ -244,7 +245,9 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     Editing = 0;
     ToolbarMacroFile = ExeDir + ExeStem + ".MAC";
 
-    ReadIniFile();
+    // Said once the frame is up: a refused value keeps its default.
+    if (const std::string refused = ReadIniFile(); !refused.empty())
+        QTimer::singleShot(0, this, [refused] { ShowError(refused); });
     LoadUserFunctions();
     FillFormatBox();
 
@@ -294,7 +297,8 @@ TForm1::~TForm1() {
         ErrorMessageBox(error);
     if (!tbarmenu1->SaveGlyphStrip(error))
         ErrorMessageBox(error);
-    WriteIniFile();
+    if (const std::string iniError = WriteIniFile(); !iniError.empty())
+        ErrorMessageBox(iniError);
     SetPromptHost(nullptr);
     SetSheetServices(nullptr);
     SetSheetEntry(nullptr);

@@ -139,7 +139,7 @@ TPEdit::TPEdit(QWidget* owner) : TCustomControl(owner) {
             OnMod(*this);
     });
     // Esc in an empty field gives the focus back to where it came from.
-    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (now == edit_ && old && old != this && !isAncestorOf(old))
             remembered_ = old;
     });
@@ -149,6 +149,8 @@ TPEdit::TPEdit(QWidget* owner) : TCustomControl(owner) {
 }
 
 TPEdit::~TPEdit() {
+    // The focus moves while the base class takes the children down: by then this is no TPEdit.
+    QObject::disconnect(focusWatch_);
     label_->removeEventFilter(this);
     edit_->removeEventFilter(this);
 }

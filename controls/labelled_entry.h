@@ -136,6 +136,7 @@ private:
     int state_ = 0;
     double step_ = 0;
     QPointer<QWidget> remembered_;
+    QMetaObject::Connection focusWatch_;
     std::unique_ptr<TTimer> timer_;
 };
 

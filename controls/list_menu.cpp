@@ -338,10 +338,11 @@ void TMmenu::showEvent(QShowEvent* e) {
 bool TMmenu::eventFilter(QObject* watched, QEvent* e) {
     if (watched != Title)
         return QDialog::eventFilter(watched, e);
-    auto* m = static_cast<QMouseEvent*>(e);
+    // Every event of the title passes here: only a mouse event is read as one.
     switch (e->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
+        const auto* m = static_cast<QMouseEvent*>(e);
         if (m->button() != Qt::LeftButton)
             return false;
         dragging_ = true;
@@ -352,16 +353,18 @@ bool TMmenu::eventFilter(QObject* watched, QEvent* e) {
         band_->setGeometry(dragRect_);
         band_->show();
         return true;
+    }
     case QEvent::MouseMove:
         if (dragging_)
-            band_->setGeometry(dragRect_.translated(m->globalPosition().toPoint() - dragStart_));
+            band_->setGeometry(
+                dragRect_.translated(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - dragStart_));
         return dragging_;
     case QEvent::MouseButtonRelease:
         if (!dragging_)
             return false;
         dragging_ = false;
         band_->hide();
-        move(pos() + (m->globalPosition().toPoint() - dragStart_));
+        move(pos() + (static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - dragStart_));
         QApplication::processEvents();
         return true;
     default: return false;

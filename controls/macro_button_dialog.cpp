@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 namespace krv {
@@ -135,7 +136,12 @@ void TBardlg::ResetClick() {
 bool TBardlg::LoadGlyphFile(const QString& path) {
     if (!QFile::exists(path))
         return false;
-    QImageReader reader(path);
+    QFile file;
+    if (!OpenRegularFile(QFile::encodeName(path).toStdString(), file)) {
+        Message->setText(QStringLiteral("Cannot read %1: it is not a readable regular file").arg(path));
+        return false;
+    }
+    QImageReader reader(&file);
     const QImage img = reader.read();
     if (img.isNull()) {
         Message->setText(QStringLiteral("Cannot read %1: %2").arg(path, reader.errorString()));

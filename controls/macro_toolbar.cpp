@@ -12,6 +12,7 @@
 #include "controls/edges.h"
 #include "controls/macro_button_dialog.h"
 #include "controls/safe_file.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 namespace krv {
@@ -87,7 +88,12 @@ void tbarmenu::LoadStrip() {
     strip_.fill(ToQColor(clBtnFace));
     if (stripPath_.empty() || !QFile::exists(QString::fromStdString(stripPath_)))
         return;
-    QImageReader reader(QString::fromStdString(stripPath_));
+    QFile file;
+    if (!OpenRegularFile(stripPath_, file)) {
+        stripError_ = "Cannot read the button glyphs in " + stripPath_ + ": it is not a readable regular file";
+        return;
+    }
+    QImageReader reader(&file);
     const QImage img = reader.read();
     if (img.isNull()) {
         // A damaged strip gives empty faces; it is rewritten whole at exit.

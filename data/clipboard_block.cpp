@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/range_commands.h"
+#include "data/tool_state.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -54,8 +55,8 @@ void TextField(int row, int col, std::string& s) {
 bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out) {
     out.clear();
     if (!IsValidRange(range)) return false;
-    const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
-    const int row1 = std::min(range.row1, range.row2), row2 = std::max(range.row1, range.row2);
+    const TRangeRec box = Normalised(range);
+    const int col1 = box.col1, col2 = box.col2, row1 = box.row1, row2 = box.row2;
     std::string field;
     for (int r = row1; r <= row2; ++r) {
         PoolRef p = FindCellPos(r, col1);

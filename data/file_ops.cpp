@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/files/disk_path.h"
-#include "data/exchange_file.h"
+#include "engine/files/file_beside.h"
 #include "data/window_records.h"
 #include "data/worksheet/worksheet_reader.h"
 #include "data/worksheet/worksheet_writer.h"
@@ -234,14 +234,14 @@ std::string BackupFileName(const std::string& name) {
 }
 
 bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& range) {
-    const std::string path = LinkTarget(DiskPath(name));
+    const std::string path = FollowLinks(DiskPath(name));
     ErrorText = "Unable to WRITE";
     if (path.empty() || IsWriteProtected(path)) {
         ShowError("Unable to WRITE");
         return false;
     }
-    std::string temp;
-    std::FILE* f = CreateBeside(path, temp);
+    TFileBeside temp(path);
+    std::FILE* f = temp.File();
     bool written = false, closed = false;
     if (f) {
         // The kernel takes a file in large writes several times faster than
@@ -252,11 +252,10 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         TRecordOutput out(f);
         WriteWorksheetStream(out, extract, range);
         written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
-        closed = std::fclose(f) == 0;
+        closed = temp.Close();
     }
     std::error_code ec;
     if (!written || !closed) {
-        if (f) fs::remove(temp, ec);
         ShowError(written ? "Unable to CLOSE file" : "Unable to WRITE");
         return false;
     }
@@ -265,21 +264,18 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     std::string backup;
     TReplacedFiles replaced;
     if (fs::exists(path, ec)) {
-        fs::permissions(temp, fs::status(path, ec).permissions(), ec);
+        fs::permissions(temp.Name(), fs::status(path, ec).permissions(), ec);
         replaced.Hold(path);
         if (MakeBackups && DiskPath(BackupFileName(path)) != path) {
             backup = DiskPath(BackupFileName(path));
             replaced.Hold(backup);
             if (!MakeBackup(path, backup)) {
-                fs::remove(temp, ec);
                 ShowError("Unable to WRITE");
                 return false;
             }
         }
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!temp.Replace()) {
         if (!backup.empty()) fs::rename(backup, path, ec);
         ShowError("Unable to WRITE");
         return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/tool_state.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -91,8 +92,8 @@ void ResetRangeNames() {
 
 void BuildRangeNames(const TRangeRec& range) {
     if (!IsValidRange(range)) return;
-    const int row1 = std::min(range.row1, range.row2), row2 = std::max(range.row1, range.row2);
-    const int col = std::min(range.col1, range.col2);
+    const TRangeRec box = Normalised(range);
+    const int row1 = box.row1, row2 = box.row2, col = box.col1;
     CalcError = 0;
     for (int r = row1; r <= row2 && !CalcError; ++r) {
         if (RangeNameCount >= BuildNameLimit) {
@@ -112,7 +113,8 @@ void BuildRangeNames(const TRangeRec& range) {
 
 void WriteRangeNameTable(const TRangeRec& range) {
     if (!IsValidRange(range)) return;
-    const int row0 = std::min(range.row1, range.row2), col = std::min(range.col1, range.col2);
+    const TRangeRec box = Normalised(range);
+    const int row0 = box.row1, col = box.col1;
     CalcError = 0;
     for (int i = 1; i <= RangeNameCount; ++i) {
         const int row = row0 + i - 1;

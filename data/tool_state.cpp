@@ -13,12 +13,9 @@ std::array<bool, 5> SortAscending = {true, true, true, true, true};
 std::array<uint8_t, RegressionTermCount> RegressionTerms = {1, 1, 0, 0, 0, 0, 0, 0, 0};
 
 TRangeRec Normalised(const TRangeRec& r) {
-    TRangeRec n = r;
-    n.col1 = std::min(r.col1, r.col2);
-    n.col2 = std::max(r.col1, r.col2);
-    n.row1 = std::min(r.row1, r.row2);
-    n.row2 = std::max(r.row1, r.row2);
-    return n;
+    // The record is packed: its corners are read as values, never bound to a reference.
+    const int16_t col1 = r.col1, row1 = r.row1, col2 = r.col2, row2 = r.row2;
+    return TRangeRec{std::min(col1, col2), std::min(row1, row2), std::max(col1, col2), std::max(row1, row2)};
 }
 
 bool RefuseOffSheet(std::initializer_list<TRangeRec> ranges) {

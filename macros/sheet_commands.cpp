@@ -30,7 +30,8 @@ constexpr char FamilyRange = 'b', FamilyCopy = 'c', FamilyArray = 'm', FamilyCli
 // corner, or the whole target where a single row, column or cell repeats.
 TRangeRec CopyTargetArea(bool move, const TRangeRec& source, const TRangeRec& target) {
     const int rows = RangeRows(source), cols = RangeCols(source);
-    const int row1 = std::min(target.row1, target.row2), col1 = std::min(target.col1, target.col2);
+    const TRangeRec corner = Normalised(target);
+    const int row1 = corner.row1, col1 = corner.col1;
     const int across = (move || cols != 1) ? 1 : RangeCols(target);
     const int down = (move || rows != 1) ? 1 : RangeRows(target);
     return BoxAt(row1, col1, down + rows - 1, across + cols - 1);

@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
 namespace krv {
 
 namespace {
@@ -86,7 +89,15 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
     connect(PrevButton, &QToolButton::clicked, this, [this] { Prev(); });
 }
 
-void TMediaPlayer::Open() { player_->setSource(QUrl::fromLocalFile(QFile::decodeName(FileName.c_str()))); }
+void TMediaPlayer::Open() {
+    // The media framework opens the file on this thread: a FIFO or a device
+    // would hold it there, so such a name plays nothing. A missing file is
+    // the player's error.
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(FileName, ec);
+    const bool playable = !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
+    player_->setSource(playable ? QUrl::fromLocalFile(QFile::decodeName(FileName.c_str())) : QUrl());
+}
 void TMediaPlayer::Play() { player_->play(); }
 void TMediaPlayer::Pause() { player_->pause(); }
 void TMediaPlayer::Stop() { player_->stop(); }

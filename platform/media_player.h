@@ -16,7 +16,8 @@ public:
 
     // A path on disk.
     std::string FileName;
-    // Opens FileName; a file that cannot be played shows in the player's error.
+    // Opens FileName; a file that cannot be played shows in the player's
+    // error, and a FIFO, a device or a directory gives the player nothing.
     void Open();
     void Play();
     void Pause();

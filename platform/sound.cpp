@@ -11,10 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <numbers>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/regular_file.h"
 
 namespace krv {
 
@@ -79,22 +78,12 @@ constexpr uint16_t WaveFormatExtensible = 0xFFFE;
 
 // The whole of a regular file; never waits on a FIFO or a device.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxWaveFileBytes;
-    if (ok) {
-        bytes.resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (r <= 0) break;
-            got += size_t(r);
-        }
-        bytes.resize(got);
-    }
-    ::close(fd);
-    return ok;
+    QFile file;
+    if (!OpenRegularFile(path, file) || file.size() > MaxWaveFileBytes)
+        return false;
+    const QByteArray all = file.readAll();
+    bytes.assign(all.begin(), all.end());
+    return true;
 }
 
 // One sample of the given coding as a 16-bit one.

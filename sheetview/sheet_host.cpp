@@ -1,5 +1,8 @@
 #include "sheetview/sheet_host.h"
 
+#include <QFile>
+#include <QImageReader>
+
 #include <memory>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "engine/files/disk_path.h"
 #include "engine/store/addresses.h"
 #include "platform/clipboard.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_services.h"
@@ -28,7 +32,10 @@ const QImage* BitmapImage(TBitmapHandle bitmap) {
 }
 
 TBitmapHandle TSheetHost::LoadBitmapFile(const std::string& fileName) {
-    auto image = std::make_unique<QImage>(ToQString(DiskPath(fileName)));
+    // A picture label may name a FIFO or a device: only a regular file is read.
+    QFile file;
+    if (!OpenRegularFile(QFile::encodeName(ToQString(DiskPath(fileName))).toStdString(), file)) return 0;
+    auto image = std::make_unique<QImage>(QImageReader(&file).read());
     if (image->isNull()) return 0;
     Bitmaps.push_back(std::move(image));
     return TBitmapHandle(Bitmaps.size());

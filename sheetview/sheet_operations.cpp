@@ -101,15 +101,13 @@ void AdjustOne(TRangeRec& r, int dRow, int dCol, const Box& t, bool keep) {
     if (r.col1 == -1 || r.row1 == -1) return;
     const int rowHi = keep ? t.row2 : LastSheetRow, colHi = keep ? t.col2 : LastSheetCol;
     const int rowLo = keep ? t.row1 : 0, colLo = keep ? t.col1 : 0;
-    auto corner = [&](int16_t& col, int16_t& row) {
-        const bool inside = InRangeTo(row, col);
-        const int nr = Shifted(row, dRow, rowLo, rowHi, t.row1, keep, inside);
-        const int nc = Shifted(col, dCol, colLo, colHi, t.col1, keep, inside);
-        row = int16_t(nr);
-        col = int16_t(nc);
-    };
-    corner(r.col1, r.row1);
-    corner(r.col2, r.row2);
+    // The range is packed: its corners are read and written as values, never through a reference.
+    const int col1 = r.col1, row1 = r.row1, col2 = r.col2, row2 = r.row2;
+    const bool in1 = InRangeTo(row1, col1), in2 = InRangeTo(row2, col2);
+    r.col1 = int16_t(Shifted(col1, dCol, colLo, colHi, t.col1, keep, in1));
+    r.row1 = int16_t(Shifted(row1, dRow, rowLo, rowHi, t.row1, keep, in1));
+    r.col2 = int16_t(Shifted(col2, dCol, colLo, colHi, t.col1, keep, in2));
+    r.row2 = int16_t(Shifted(row2, dRow, rowLo, rowHi, t.row1, keep, in2));
 }
 
 void AdjustGraph(TGraphRec& g, int dRow, int dCol, const Box& t, bool keep) {
@@ -131,7 +129,7 @@ struct CopyProgress {
     }
 };
 
-// False after "Copy Error".
+// False when the pool is full ("Out of Memory" shown).
 bool CopyOneCell(int sr, int sc, int tr, int tc) {
     const PoolRef sp = FindCell(sr, sc);
     if (!sp) {
@@ -141,7 +139,7 @@ bool CopyOneCell(int sr, int sc, int tr, int tc) {
     }
     const PoolRef tp = GetCell(tr, tc);
     if (!tp) {
-        ShowError("Copy Error");
+        ShowError("Out of Memory");
         return false;
     }
     if (CellProtected(tp)) return true;
@@ -163,7 +161,7 @@ bool CopyOneCell(int sr, int sc, int tr, int tc) {
         t->text = text;
         if (!text) {
             t->kind = KindBlank;
-            ShowError("Copy Error");
+            ShowError("Out of Memory");
             return false;
         }
     } else if (kind == KindFormulaText || kind == KindFormulaNumber) {
@@ -177,7 +175,7 @@ bool CopyOneCell(int sr, int sc, int tr, int tc) {
         t->text = text;
         if (!text) {
             t->kind = KindBlank;
-            ShowError("Copy Error");
+            ShowError("Out of Memory");
             return false;
         }
         t->kind = KindFormulaNumber;
@@ -381,7 +379,6 @@ bool CopyCells(bool move) {
         return false;
     }
     CopyRefused = false;
-    ExtendUsedArea(t.row2 + height - 1, t.col2 + width - 1);
     bool ok = true;
     for (int tr = t.row1; ok && tr <= t.row2; ++tr) {
         for (int tc = t.col1; ok && tc <= t.col2; ++tc) {
@@ -402,6 +399,8 @@ bool CopyCells(bool move) {
         }
     }
     SheetServices().ShowProgress(0, progress.total);
+    // After a failure the used area ends at the cells that exist.
+    if (ok) ExtendUsedArea(t.row2 + height - 1, t.col2 + width - 1);
     return ok;
 }
 

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// Read by the leak sanitizer only: the sound server's client library, which
+// the media framework loads, keeps what it takes until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+
 int main(int argc, char** argv) {
     // Set before the QApplication exists; test discovery also runs this binary.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -542,8 +542,10 @@ void TGendlg::clrbox1change(Tclrbox& sender) {
 void TGendlg::Chb2Click(QCheckBox* box) {
     if (updating_) return;
     const uint32_t bit = box == Chb1 ? BlackTextBit : NoBackgroundBit;
-    TCellColor& w = ActiveSettings.colours[ChosenColour()];
-    w = box->isChecked() ? (w | bit) : (w & ~bit);
+    // The settings are packed: the colour is changed as a value, never through a reference.
+    const TCellColor old = ActiveSettings.colours[ChosenColour()];
+    const TCellColor w = box->isChecked() ? (old | bit) : (old & ~bit);
+    ActiveSettings.colours[ChosenColour()] = w;
     ShowSample(w);
     RefreshView();
 }

@@ -184,9 +184,9 @@ void TPropty::FormActivate() {
     int lock = 0;
     TFont font;
     const TForm2* sheet = ActiveSheet();
-    const PoolRef cell = IsValidRange(saved_) ? FindCell(std::min(saved_.row1, saved_.row2),
-                                                         std::min(saved_.col1, saved_.col2))
-                                              : 0;
+    // The range is packed: its corners are read as values, never bound to a reference.
+    const int row1 = saved_.row1, row2 = saved_.row2, col1 = saved_.col1, col2 = saved_.col2;
+    const PoolRef cell = IsValidRange(saved_) ? FindCell(std::min(row1, row2), std::min(col1, col2)) : 0;
     if (const TCellRec* c = Cell(cell)) {
         textColour = CellColorTextIndex(c->colour);
         background = (c->colour & CellColorDefaultBackgroundBit) ? 0xFFFFFF : CellColorBackground(c->colour);

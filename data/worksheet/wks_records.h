@@ -253,8 +253,6 @@ private:
 // Bytes of the serialised graph record.
 std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g);
 
-// The range with its corners ordered.
-TRangeRec NormalRange(const TRangeRec& r);
 inline bool InRange(const TRangeRec& r, int row, int col) {
     return col >= r.col1 && col <= r.col2 && row >= r.row1 && row <= r.row2;
 }

@@ -471,7 +471,7 @@ void TStreamReader::Name(uint16_t len, int extra) {
         if (!ctx_.sourceName.empty() && key == ctx_.sourceName) {
             const TRangeRec& r = fileRange;
             if (IsCellAddrValid(r.row1, r.col1) && IsCellAddrValid(r.row2, r.col2)) {
-                ctx_.window = NormalRange(r);
+                ctx_.window = Normalised(r);
                 ctx_.rowOffset = ctx_.targetRow - ctx_.window.row1;
                 ctx_.colOffset = ctx_.targetCol - ctx_.window.col1;
             }

@@ -278,7 +278,7 @@ void WriteTail(TRecordOutput& out, const TRangeRec& r, const TUsedFaces& used, c
 } // namespace
 
 void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& range) {
-    TRangeRec r = extract ? NormalRange(range) : TRangeRec{0, 0, LastCol, LastRow};
+    TRangeRec r = extract ? Normalised(range) : TRangeRec{0, 0, LastCol, LastRow};
     r.col1 = std::max<int16_t>(r.col1, 0);
     r.row1 = std::max<int16_t>(r.row1, 0);
     r.col2 = std::min<int16_t>(r.col2, MaxCols - 1);

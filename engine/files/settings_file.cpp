@@ -1,7 +1,9 @@
 #include "engine/files/settings_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/char_sets.h"
+#include "engine/files/file_beside.h"
 #include "engine/host/engine_host.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
@@ -250,7 +253,16 @@ bool ValueInteger(const std::string& v, double real, bool realOk, int64_t& n) {
 struct TIniRead {
     bool sawFormat = false;
     std::vector<std::string> history;
+    std::vector<std::string> refused; // key and value, once each
 };
+
+// A separator, thousands or decimal character must not be one that is read
+// as part of a number, a name, an operator or a bracket: with PERIOD=1, 3.5
+// would show as 315 and read back as that.
+bool UsableAsSeparator(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+    return std::string_view("_+-*/^&=<>#@%!$:()[]{}").find(c) == std::string_view::npos;
+}
 
 // A NUL ends the value (no name or text of the program holds one), and a
 // value ends before its trailing CRs: written back, they would be lost.
@@ -278,7 +290,14 @@ void ApplyValue(int key, const std::string& line, TIniRead& read) {
     }
     if (type == KeyType::Char) {
         // A control character would not survive the file's own line ends.
-        if (!raw.empty() && uint8_t(raw[0]) >= 0x20) *CharTarget(key) = raw[0];
+        if (raw.empty() || uint8_t(raw[0]) < 0x20) return;
+        if (key == KeyPrefix || UsableAsSeparator(raw[0])) {
+            *CharTarget(key) = raw[0];
+            return;
+        }
+        const std::string line = Keys[key].name + raw.substr(0, 1);
+        if (std::find(read.refused.begin(), read.refused.end(), line) == read.refused.end())
+            read.refused.push_back(line);
         return;
     }
     std::string v = raw;
@@ -448,8 +467,9 @@ void InitDefaults() {
     BuildCharSets();
 }
 
-void ReadIniFile() {
+std::string ReadIniFile() {
     SaveDir = LoadDir = ExeDir;
+    std::string refusals;
     // Only a regular file: opening a FIFO would wait for a writer.
     std::error_code ec;
     const std::string path = IniFileName();
@@ -467,11 +487,17 @@ void ReadIniFile() {
         }
         if (!read.sawFormat) FormatList = DefaultFormatList;
         for (const std::string& f : read.history) AddRecentFile(f);
+        if (!read.refused.empty()) {
+            refusals = read.refused.size() > 1 ? "Invalid values, defaults kept in " : "Invalid value, default kept in ";
+            refusals += fs::path(path).filename().string() + ":";
+            for (size_t i = 0; i < read.refused.size(); ++i) refusals += (i ? ", " : " ") + read.refused[i];
+        }
     }
     BuildCharSets();
+    return refusals;
 }
 
-void WriteIniFile() {
+std::string WriteIniFile() {
     std::string text;
     for (const Section& section : WrittenSections()) {
         text += '\n';
@@ -480,27 +506,38 @@ void WriteIniFile() {
         for (int key : section.keys) AppendKey(text, key);
     }
 
-    const std::string path = IniFileName();
+    const std::string path = FollowLinks(IniFileName());
+    auto failed = [&path](int error) {
+        SetCalcError();
+        return "Cannot write " + path + ": " + std::strerror(error);
+    };
+    // Like a worksheet, a read-only file or something else in its place is kept.
+    if (IsWriteProtected(path)) return failed(EACCES);
+    TFileBeside temp(path);
+    std::FILE* f = temp.File();
+    if (!f) return failed(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+    const int writeError = errno;
+    if (!temp.Close() || !written) return failed(written ? errno : writeError);
+    std::error_code ec;
     std::string backup = path;
     backup.back() = 'b';
-    std::error_code ec;
     bool moved = false;
     if (fs::exists(fs::path(path), ec)) {
-        fs::remove(fs::path(backup), ec);
-        fs::rename(fs::path(path), fs::path(backup), ec);
-        moved = !ec;
-        if (ec) SetCalcError();
+        fs::permissions(fs::path(temp.Name()), fs::status(fs::path(path), ec).permissions(), ec);
+        // Without a backup the new settings still replace the old ones.
+        if (!fs::is_directory(fs::symlink_status(fs::path(backup), ec))) {
+            fs::remove(fs::path(backup), ec);
+            fs::rename(fs::path(path), fs::path(backup), ec);
+            moved = !ec;
+        }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out.is_open()) {
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out.fail()) return;
-        fs::remove(fs::path(path), ec);
+    if (!temp.Replace()) {
+        const int error = errno;
+        if (moved) fs::rename(fs::path(backup), fs::path(path), ec);
+        return failed(error);
     }
-    // The settings would be lost with the new file: the previous one comes back.
-    SetCalcError();
-    if (moved) fs::rename(fs::path(backup), fs::path(path), ec);
+    return {};
 }
 
 int LookupIniKey(const std::string& line) {

@@ -43,10 +43,13 @@ std::string IniFileName();
 
 // Every default of the settings, DefaultSettings included; finds the program directory.
 void InitDefaults();
-// A missing or unreadable file leaves the defaults.
-void ReadIniFile();
-// Keeps the previous file as the backup (last character "b"); a failure sets CalcError.
-void WriteIniFile();
+// A missing or unreadable file leaves the defaults. Gives what the user must
+// be told: the keys whose values were refused (empty when there were none).
+std::string ReadIniFile();
+// Keeps the previous file as the backup (last character "b"). A failure sets
+// CalcError, leaves the file as it was and gives the message for the user;
+// empty when the file was written.
+std::string WriteIniFile();
 
 // The number 1..59 of the key the line begins with (through its first "="), 0 when none.
 int LookupIniKey(const std::string& line);

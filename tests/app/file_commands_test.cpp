@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 #include "app/dialogs/doc_info_dialog.h"
@@ -19,6 +20,7 @@
 #include "engine/store/cell_store.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
+#include "tests/fifo_watchdog.h"
 
 namespace krv {
 namespace {
@@ -362,6 +364,29 @@ TEST_F(Files, HelpIsFoundWhereverTheSettingsDirectoryIs) {
     form->Contents1Click();
     EXPECT_TRUE(HelpViewer()->isVisible());
     EXPECT_EQ(HelpViewer()->Browser()->toPlainText(), text);
+}
+
+TEST_F(Files, TheHelpViewerLoadsOnlyRegularFiles) {
+    // A help page whose pictures and links name a device, a FIFO and a folder.
+    test::TFifoWatchdog fifo(dir + "pic.fifo");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir + "folder.png")));
+    WriteFile("HELP.HTM", "<html><body><p>Keys and menus</p><img src=\"/dev/zero\"><img src=\"pic.fifo\">"
+                          "<img src=\"" + fifo.Path() + "\"><img src=\"folder.png\">"
+                          "<a href=\"/dev/zero\">more</a></body></html>");
+    StartWith(OneSheet);
+    THelpViewer viewer(form);
+    viewer.ShowIndex(dir + "HELP.HTM");
+    viewer.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewer.Browser()->toPlainText().contains(QStringLiteral("Keys and menus")));
+    // Following the link to the device loads nothing.
+    viewer.Browser()->setSource(QUrl(QStringLiteral("/dev/zero")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fifo.Fired()) << "the viewer waited on the FIFO";
+    // The file itself as a FIFO or a device shows no page at all.
+    viewer.ShowIndex(fifo.Path());
+    viewer.ShowIndex("/dev/zero");
+    EXPECT_FALSE(fifo.Fired());
 }
 
 TEST_F(Files, CascadedWindowsStepDownAndKeepAUsableSize) {

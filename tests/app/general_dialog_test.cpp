@@ -90,7 +90,7 @@ TEST_F(GeneralDialog_, LiveFieldsActAtOnceAndCancelTakesEverythingBack) {
     EXPECT_EQ(ActiveSettings.protection, before.protection);
     EXPECT_EQ(ActiveSettings.labelPrefix, before.labelPrefix);
     EXPECT_EQ(ActiveSheet()->PageCount(), 1);
-    EXPECT_EQ(DocSettings().rowsPerPage, 8192);
+    EXPECT_EQ(+DocSettings().rowsPerPage, 8192);
     EXPECT_EQ(ArgSeparator, ',');
     EXPECT_EQ(CurrencyPrefix, prefix);
 }
@@ -131,8 +131,8 @@ TEST_F(GeneralDialog_, SixteenPagesGiveFiveHundredTwelveRowsAndTheCursorsTab) {
     TGendlg* d = Open(GenOption);
     d->ComboBox1->setCurrentIndex(4);
     d->ComboBox1Change();
-    EXPECT_EQ(ActiveSettings.rowsPerPage, 512);
-    EXPECT_EQ(DocSettings().rowsPerPage, 512);
+    EXPECT_EQ(+ActiveSettings.rowsPerPage, 512);
+    EXPECT_EQ(+DocSettings().rowsPerPage, 512);
     EXPECT_EQ(ActiveSheet()->tabbar1->Max(), 16);
     EXPECT_EQ(ActiveSheet()->tabbar1->ItemIndex(), 1);
     d->BitBtn1Click();
@@ -159,8 +159,8 @@ TEST_F(GeneralDialog_, ColourPageEditsTheChosenSheetColour) {
     d->PEdit1Click();
     EXPECT_EQ(d->PEdit2->Vali(), 255);
     d->Button3Click();
-    EXPECT_EQ(ActiveSettings.colours[ClrValues], 0x41FFFFFFu);
-    EXPECT_EQ(ActiveSettings.colours[ClrNegative], 0x4CFFFFFFu);
+    EXPECT_EQ(+ActiveSettings.colours[ClrValues], 0x41FFFFFFu);
+    EXPECT_EQ(+ActiveSettings.colours[ClrNegative], 0x4CFFFFFFu);
     d->BmpBut2->SetItemindex(1); // Values: no background, navy text
     d->BmpBut2change();
     EXPECT_TRUE(d->Chb2->isChecked());
@@ -177,7 +177,7 @@ TEST_F(GeneralDialog_, ApplyGloballyReachesTheSettingsFileAtExit) {
     d->clrbox2->Setvalue(RGBColor(0, 0, 255));
     d->clrbox1change(*d->clrbox2);
     d->Button5Click();
-    EXPECT_EQ(DefaultSettings.colours[ClrNegative], ActiveSettings.colours[ClrNegative]);
+    EXPECT_EQ(+DefaultSettings.colours[ClrNegative], +ActiveSettings.colours[ClrNegative]);
     d->BitBtn1Click();
     Open(GenFiles);
     d->PEdit4->SetVali(3);

@@ -13,12 +13,18 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "app/dialogs/tips_window.h"
+#include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
+#include "engine/formula/char_sets.h"
+#include "engine/formula/formula_printer.h"
+#include "engine/store/cell_store.h"
+#include "engine/values/cell_entry.h"
 #include "graphs/print_engine.h"
 #include "platform/clock.h"
 #include "sheetview/row_painter.h"
@@ -194,6 +200,49 @@ TEST_F(Startup, ToolbarFileNamedInTheSettingsIsUsed) {
     EXPECT_EQ(ReadFile("MINE.MAC").substr(0, 7), "A|B|C\r\n");
     // The glyph strip is written next to the program.
     EXPECT_TRUE(Exists("MACROS.BTN"));
+}
+
+// The settings file is said to be refused, and kept as it is, wherever it cannot be replaced.
+TEST_F(Startup, SettingsThatCannotBeWrittenAtExitAreSaidSo) {
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    const std::string ini = "[Flags]\nPREOPEN=FALSE\n[Files]\nHSIZE=3\n";
+    WriteFile("KRV.INI", ini);
+    ASSERT_EQ(::chmod((dir + "KRV.INI").c_str(), 0444), 0);
+    Start();
+    HistSize = 9;
+    Close();
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write " + dir + "KRV.INI: Permission denied"});
+    EXPECT_EQ(ReadFile("KRV.INI"), ini);
+
+    // A folder named for the file's temporary file, or for its backup, is stepped round.
+    errors.clear();
+    ASSERT_EQ(::chmod((dir + "KRV.INI").c_str(), 0644), 0);
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir + "KRV.INI.~0")));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir + "KRV.INb")));
+    Start();
+    HistSize = 9;
+    Close();
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_NE(ReadFile("KRV.INI").find("\nHSIZE=9\n"), std::string::npos) << ReadFile("KRV.INI");
+    ErrorBoxHook = nullptr;
+}
+
+TEST_F(Startup, ASeparatorCharacterThatBreaksFormulasIsRefusedAndSaid) {
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\n[Chars]\nPERIOD=1\n");
+    Start();
+    EXPECT_EQ(errors, std::vector<std::string>{"Error:Invalid value, default kept in KRV.INI: PERIOD=1"});
+    EXPECT_EQ(DecimalChar, '.');
+    // A formula keeps its numbers when it is shown and entered again.
+    PutCellText("+3.5*2", 0, 0);
+    std::string shown;
+    CellContentsText(FindCell(0, 0), shown);
+    EXPECT_EQ(shown, "+3.5*2");
+    PutCellText(shown, 0, 1);
+    EXPECT_EQ(CellNumber(FindCell(0, 1)), 7);
+    ErrorBoxHook = nullptr;
 }
 
 TEST_F(Startup, FrameShowsItsBarsAndPanels) {

@@ -21,6 +21,7 @@
 #include "controls/edges.h"
 #include "controls/macro_button_dialog.h"
 #include "controls/macro_toolbar.h"
+#include "tests/fifo_watchdog.h"
 
 namespace krv {
 namespace {
@@ -298,6 +299,22 @@ TEST_F(MacroToolbar, StripIsSavedWholeAndReadBackStretched) {
     Make();
     EXPECT_EQ(FromQRgb(bar->Strip().pixel(10, 10)), clBtnFace);
     EXPECT_FALSE(bar->StripLoadError().empty());
+}
+
+TEST_F(MacroToolbar, GlyphsNamingAFifoOrADeviceAreRefusedAtOnce) {
+    // The strip next to the program and a glyph the user picks in the dialog.
+    test::TFifoWatchdog fifo(strip);
+    Make();
+    EXPECT_EQ(FromQRgb(bar->Strip().pixel(10, 10)), clBtnFace);
+    EXPECT_EQ(bar->StripLoadError(), "Cannot read the button glyphs in " + strip + ": it is not a readable regular file");
+    TBardlg d(&window);
+    const QImage before = d.Glyph();
+    for (const QString& path : {QString::fromStdString(fifo.Path()), QStringLiteral("/dev/zero"), dir.path()}) {
+        EXPECT_FALSE(d.LoadGlyphFile(path)) << path.toStdString();
+        EXPECT_EQ(d.Message->text(), QStringLiteral("Cannot read %1: it is not a readable regular file").arg(path));
+        EXPECT_EQ(d.Glyph(), before);
+    }
+    EXPECT_FALSE(fifo.Fired()) << "the toolbar waited on the FIFO";
 }
 
 TEST_F(MacroToolbar, SavingIntoAnUnwritableFolderFailsWithAMessageAndKeepsTheOldFile) {

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "engine/files/disk_path.h"
 #include <sys/stat.h>
@@ -9,6 +13,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
+#include "tests/data/exchange_fixture.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {
@@ -309,11 +314,13 @@ TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     Put("1", 0, 0);
     ASSERT_TRUE(Save("KEEP.WKS"));
     const Bytes before = FileBytes(Path("KEEP.WKS"));
-    // Every place a new version could be written beside the file is taken.
-    for (int i = 0; i < 100; ++i) fs::create_directory(Path("KEEP.WKS.~" + std::to_string(i)));
     Put("2", 0, 0);
     host.boxes.clear();
-    EXPECT_FALSE(Save("KEEP.WKS"));
+    {
+        // The disk fills up half-way through the new version.
+        const FileSizeLimit full(64);
+        EXPECT_FALSE(Save("KEEP.WKS"));
+    }
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
     EXPECT_EQ(FileBytes(Path("KEEP.WKS")), before);
     EXPECT_FALSE(fs::exists(Path("KEEP.WKB")));
@@ -322,6 +329,35 @@ TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     host.boxes.clear();
     EXPECT_FALSE(WriteWorksheetFile(Path("NO/SUCH/DIR/A.WKS"), false, TRangeRec{}));
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+}
+
+TEST_F(FileOpsTest, SavesKilledHalfWayNeverStopALaterSave) {
+    MakeBackups = 0;
+    Put("1", 0, 0);
+    ASSERT_TRUE(Save("KEEP.WKS"));
+    // A killed save leaves its temporary file, and no one holds it any more.
+    for (int i = 0; i < 100; ++i) WriteBytes(Path("KEEP.WKS.~" + std::to_string(i)), {1, 2, 3});
+    // A save going on in another program holds its file; other names are not the program's.
+    WriteBytes(Path("KEEP.WKS.~100"), {4});
+    const int held = ::open(Path("KEEP.WKS.~100").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::create_directory(Path("KEEP.WKS.~101"));
+    for (const char* other : {"KEEP.WKS.~", "KEEP.WKS.~1a", "KEEP.WKS~2", "OTHER.WKS.~3"}) WriteBytes(Path(other), {5});
+    for (int round = 2; round <= 3; ++round) {
+        Put(std::to_string(round), 0, 0);
+        host.boxes.clear();
+        EXPECT_TRUE(Save("KEEP.WKS")) << round;
+        EXPECT_TRUE(host.boxes.empty()) << round;
+    }
+    ::close(held);
+    Open("KEEP.WKS");
+    EXPECT_EQ(Number(0, 0), 3);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KEEP.WKS", "KEEP.WKS.~", "KEEP.WKS.~100", "KEEP.WKS.~101",
+                                              "KEEP.WKS.~1a", "KEEP.WKS~2", "OTHER.WKS.~3"}));
 }
 
 TEST_F(FileOpsTest, ASaveThatCannotKeepThePreviousVersionFails) {

@@ -188,13 +188,13 @@ TEST_F(AddressesTest, ColumnOfAnAddressWithoutRowIsStillReported) {
     // The column-letter fill reads the first column of a lone letter.
     TRangeRec r;
     EXPECT_FALSE(Parse("C", r));
-    EXPECT_EQ(r.col1, 2);
+    EXPECT_EQ(+r.col1, 2);
 }
 
 TEST_F(AddressesTest, RowsPastTheSheetOrPageAreRejectedNotWrapped) {
     TRangeRec r;
     EXPECT_TRUE(Parse("A8192", r));
-    EXPECT_EQ(r.row1, 8191);
+    EXPECT_EQ(+r.row1, 8191);
     EXPECT_FALSE(Parse("A8193", r));
     EXPECT_FALSE(Parse("A9000", r));
     EXPECT_FALSE(Parse("A10000", r)); // not row 1000 read from four digits
@@ -204,7 +204,7 @@ TEST_F(AddressesTest, RowsPastTheSheetOrPageAreRejectedNotWrapped) {
     EXPECT_TRUE(Parse("A:A1", r));
     ActiveSettings.rowsPerPage = 2048;
     EXPECT_TRUE(Parse("B:A2048", r));
-    EXPECT_EQ(r.row1, 4095);
+    EXPECT_EQ(+r.row1, 4095);
     EXPECT_FALSE(Parse("B:A2049", r));
     EXPECT_FALSE(Parse("E:A1", r));
 }

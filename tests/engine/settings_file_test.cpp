@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +339,48 @@ TEST_F(SettingsFileTest, EmptyCharacterAndToolbarValuesAreIgnored) {
     EXPECT_EQ(ToolbarMacroFile, "/bar.mac");
 }
 
+TEST_F(SettingsFileTest, SeparatorCharactersThatBelongToFormulasAreRefusedAndNamed) {
+    const struct {
+        const char* line;
+        char sep, comma, period;
+        const char* refused; // what the read says, empty for nothing
+    } cases[] = {
+        {"PERIOD=1\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: PERIOD=1"},
+        {"PERIOD=[\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: PERIOD=["},
+        {"COMMA=E\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: COMMA=E"},
+        {"SEP=+\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: SEP=+"},
+        {"SEP=(\nCOMMA=x\nPERIOD=#\nPERIOD=#\n", ',', ',', '.',
+         "Invalid values, defaults kept in KRV.INI: SEP=(, COMMA=x, PERIOD=#"},
+        {"SEP=;\nCOMMA=.\nPERIOD=,\n", ';', '.', ','},
+        {"COMMA= \nPERIOD='\n", ',', ' ', '\''},
+        // A later good value still counts; the bad line is said.
+        {"PERIOD=9\nPERIOD=,\n", ',', ',', ',', "Invalid value, default kept in KRV.INI: PERIOD=9"},
+    };
+    for (const auto& c : cases) {
+        InitDefaults();
+        WriteText("KRV.INI", c.line);
+        EXPECT_EQ(ReadIniFile(), c.refused ? c.refused : "") << c.line;
+        EXPECT_EQ(ArgSeparator, c.sep) << c.line;
+        EXPECT_EQ(ThousandsChar, c.comma) << c.line;
+        EXPECT_EQ(DecimalChar, c.period) << c.line;
+    }
+    // Every digit, letter, operator and bracket is refused for each of the three.
+    std::string bad = "0123456789_+-*/^&=<>#@%!$:()[]{}";
+    for (char ch = 'A'; ch <= 'Z'; ++ch) bad += {ch, char(ch + 32)};
+    for (const char* key : {"SEP=", "COMMA=", "PERIOD="})
+        for (char ch : bad) {
+            InitDefaults();
+            WriteText("KRV.INI", std::string(key) + ch + "\n");
+            EXPECT_FALSE(ReadIniFile().empty()) << key << ch;
+            EXPECT_EQ(std::string() + ArgSeparator + ThousandsChar + DecimalChar, ",,.") << key << ch;
+        }
+    // The label prefix is no part of a number: it takes any character.
+    InitDefaults();
+    WriteText("KRV.INI", "PREFIX=^\n");
+    EXPECT_EQ(ReadIniFile(), "");
+    EXPECT_EQ(DefaultSettings.labelPrefix, '^');
+}
+
 TEST_F(SettingsFileTest, FormatLinesReplaceTheDefaultList) {
     const std::vector<std::string> defaults = FormatList;
     ASSERT_EQ(defaults.size(), 9u);
@@ -393,6 +436,42 @@ TEST_F(SettingsFileTest, AFileThatCannotBeCreatedSetsTheErrorFlag) {
     WriteIniFile();
     EXPECT_EQ(CalcError, 1);
     EXPECT_FALSE(fs::exists(dir + "/missing"));
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReplacedIsKeptAndSaidSo) {
+    WriteText("KRV.INI", "HSIZE=3\n");
+    fs::permissions(Path("KRV.INI"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    HistSize = 8;
+    EXPECT_EQ(WriteIniFile(), "Cannot write " + Path("KRV.INI") + ": Permission denied");
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(ReadText("KRV.INI"), "HSIZE=3\n");
+    EXPECT_FALSE(fs::exists(Path("KRV.INb")));
+
+    // Something other than a file in its place stays too.
+    fs::remove(Path("KRV.INI"));
+    fs::create_directory(Path("KRV.INI"));
+    CalcError = 0;
+    EXPECT_EQ(WriteIniFile().rfind("Cannot write " + Path("KRV.INI") + ": ", 0), 0u);
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_TRUE(fs::is_directory(Path("KRV.INI")));
+}
+
+TEST_F(SettingsFileTest, FoldersAndLeftoversBesideTheFileNeverStopTheWrite) {
+    WriteText("KRV.INI", "HSIZE=3\n");
+    // A folder at the backup's name and at a temporary file's name, and the
+    // temporary files of writes that were killed.
+    fs::create_directory(Path("KRV.INb"));
+    fs::create_directory(Path("KRV.INI.~0"));
+    for (int i = 1; i < 100; ++i) WriteText("KRV.INI.~" + std::to_string(i), "half");
+    HistSize = 8;
+    EXPECT_EQ(WriteIniFile(), "");
+    EXPECT_EQ(CalcError, 0);
+    EXPECT_NE(ReadText("KRV.INI").find("\nHSIZE=8\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(Path("KRV.INb")));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KRV.INI", "KRV.INI.~0", "KRV.INb"}));
 }
 
 TEST_F(SettingsFileTest, LookupIniKeyMatchesThroughTheFirstEquals) {

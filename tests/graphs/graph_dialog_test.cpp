@@ -149,7 +149,7 @@ TEST_F(GraphDialogTest, OkStoresRangesAndScalesFromTheFields) {
     dlg->Button1->click();
     EXPECT_EQ(Text(CurGraph.XRange), "A1..A5");
     EXPECT_EQ(Text(CurGraph.SeriesRange[0]), "B1..B5");
-    EXPECT_EQ(CurGraph.SeriesRange[1].col1, -1);
+    EXPECT_EQ(+CurGraph.SeriesRange[1].col1, -1);
     EXPECT_NE(CalcError, 0);
     EXPECT_EQ(Text(CurGraph.LabelRange[2]), "C2..C4");
     EXPECT_DOUBLE_EQ(CurGraph.YHigh, 100);
@@ -163,8 +163,8 @@ TEST_F(GraphDialogTest, OkStoresRangesAndScalesFromTheFields) {
     EXPECT_EQ(dlg->S[1]->Text(), "B1..B5");
     dlg->ClearR->click();
     dlg->Button1->click();
-    EXPECT_EQ(CurGraph.XRange.col1, -1);
-    for (const TRangeRec& r : CurGraph.SeriesRange) EXPECT_EQ(r.col1, -1);
+    EXPECT_EQ(+CurGraph.XRange.col1, -1);
+    for (const TRangeRec& r : CurGraph.SeriesRange) EXPECT_EQ(+r.col1, -1);
     EXPECT_EQ(Text(CurGraph.LabelRange[2]), "C2..C4");
 }
 

@@ -180,7 +180,7 @@ TEST_F(GraphWindowTest, CtrlDragZoomsAndACtrlClickPans) {
     QTest::mousePress(view->Pbox1, Qt::LeftButton, Qt::ControlModifier, c);
     QTest::mouseRelease(view->Pbox1, Qt::LeftButton, Qt::ControlModifier, c);
     EXPECT_NEAR(CurGraph.XHigh - CurGraph.XLow, xh - xl, 1e-9 + (xh - xl) / g2.PlotW);
-    EXPECT_GT(CurGraph.XLow, xl);
+    EXPECT_GT(+CurGraph.XLow, xl);
     // Reset brings back the graph as it was shown.
     view->ZoomIn();
     view->ZoomOut();
@@ -202,8 +202,8 @@ TEST_F(GraphWindowTest, CtrlDragOnAPieBeepsAndAMinimisedPlotDoesNotZoom) {
     CurGraph.XHigh = 2;
     GraphState.PlotRight = GraphState.PlotLeft;
     view->ZoomToRect({10, 10, 100, 100});
-    EXPECT_EQ(CurGraph.XLow, 1);
-    EXPECT_EQ(CurGraph.XHigh, 2);
+    EXPECT_EQ(+CurGraph.XLow, 1);
+    EXPECT_EQ(+CurGraph.XHigh, 2);
 }
 
 TEST_F(GraphWindowTest, KeysCloseOrTurnThePies) {

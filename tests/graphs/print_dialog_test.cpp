@@ -86,7 +86,7 @@ TEST_F(PrintDialogTest, TheScaleBoxClampsToTenAndOneHundredFifty) {
     const std::pair<const char*, int> cases[] = {{"5", 10}, {"400", 150}, {"87", 87}, {"62.6", 63}, {"abc", 63}};
     for (const auto& [typed, scale] : cases) {
         dlg->cmb3->setEditText(QString::fromLatin1(typed));
-        EXPECT_EQ(ActiveSettings.printScale, scale) << typed;
+        EXPECT_EQ(+ActiveSettings.printScale, scale) << typed;
     }
     EXPECT_EQ(dlg->cmb3->count(), 6);
     EXPECT_EQ(dlg->cmb3->itemText(2), QStringLiteral("87"));
@@ -117,7 +117,7 @@ TEST_F(PrintDialogTest, TheOptionsPageTakesItsFieldsOnOkOnly) {
     EXPECT_EQ(ActiveSettings.header.str(), "Page #");
     EXPECT_EQ(Text(ActiveSettings.ranges[RngBorderRows]), "A1..B2");
     EXPECT_EQ(ActiveSettings.ranges[RngBorderCols].col1, -1);
-    EXPECT_EQ(ActiveSettings.headerRule, 1);
+    EXPECT_EQ(+ActiveSettings.headerRule, 1);
     EXPECT_EQ(PrintFrame, 1);
     EXPECT_EQ(PrintMono, 0);
     EXPECT_EQ(dlg->Printer.pageLayout().orientation(), QPageLayout::Landscape);
@@ -223,7 +223,7 @@ TEST_F(PrintDialogTest, PreviewShowsTheRangeAndItsScaleComesBack) {
     EXPECT_EQ(previewPages, pages);
     EXPECT_EQ(Text(ActiveSettings.ranges[RngPrint]), "A1..C200");
     EXPECT_EQ(dlg->cmb3->currentText(), QStringLiteral("50"));
-    EXPECT_EQ(sheet->Document()->settings.printScale, 50);
+    EXPECT_EQ(+sheet->Document()->settings.printScale, 50);
 }
 
 TEST_F(PrintDialogTest, WithNoPrinterInstalledAPdfFilePrinterIsOffered) {

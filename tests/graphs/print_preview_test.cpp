@@ -141,18 +141,18 @@ TEST_F(PrintPreviewTest, TheScaleFieldRecountsAndClamps) {
     // Fresh after activation: the first entry only counts again.
     preview->PEdit2->SetText("50");
     preview->ScaleEntered();
-    EXPECT_EQ(ActiveSettings.printScale, 100);
+    EXPECT_EQ(+ActiveSettings.printScale, 100);
     EXPECT_EQ(preview->PageCount, at100);
     preview->PEdit2->SetText("50");
     preview->ScaleEntered();
-    EXPECT_EQ(ActiveSettings.printScale, 50);
+    EXPECT_EQ(+ActiveSettings.printScale, 50);
     EXPECT_LT(preview->PageCount, at100);
     EXPECT_EQ(preview->PEdit1->Vali(), 1);
     for (const auto& [typed, kept] : {std::pair{"400", 300}, std::pair{"5", 50}}) {
         preview->PEdit2->SetText(typed);
         preview->ScaleEntered();
         EXPECT_EQ(preview->PEdit2->Vali(), kept) << typed;
-        EXPECT_EQ(ActiveSettings.printScale, kept) << typed;
+        EXPECT_EQ(+ActiveSettings.printScale, kept) << typed;
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(PrintPreviewTest, FitFindsTheLargestScaleThatPrintsOnOnePage) {
     ActiveSettings.printScale = 100;
     preview->FormActivate();
     preview->FitClick();
-    EXPECT_GT(ActiveSettings.printScale, 100);
+    EXPECT_GT(+ActiveSettings.printScale, 100);
     EXPECT_EQ(preview->PageCount, 1);
 }
 
@@ -180,7 +180,7 @@ TEST_F(PrintPreviewTest, FitOfARangeTooLargeForAnyScaleStopsAtTheFloor) {
     Block(2000, 2);
     Show();
     preview->FitClick();
-    EXPECT_EQ(ActiveSettings.printScale, 50);
+    EXPECT_EQ(+ActiveSettings.printScale, 50);
     EXPECT_GT(preview->PageCount, 1);
 }
 

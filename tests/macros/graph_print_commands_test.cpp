@@ -398,7 +398,7 @@ TEST_F(GraphPrintCommandsTest, PrintOptionSetsTheSwitchesAndTheOrientation) {
     Put("A1", "{PRINTOPTION \"L,S80,G1\"}");
     Run("A1");
     EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
-    EXPECT_EQ(ActiveSettings.printScale, 80);
+    EXPECT_EQ(+ActiveSettings.printScale, 80);
     EXPECT_TRUE(PrintGrid);
     Put("A1", "{PRINTOPTION \"P,G0,F1,M0\"}");
     Run("A1");

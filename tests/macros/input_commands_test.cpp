@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMediaPlayer>
 #include <QTimer>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "sheetview/worksheet_window_input.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/fifo_watchdog.h"
 #include "tests/platform/wave_file_sink.h"
 
 namespace krv {
@@ -368,6 +370,22 @@ TEST_F(InputCommandsTest, AWaveFileThatCannotBePlayedNeverHoldsUpTheMacro) {
     }
     EXPECT_EQ(sink->plays, 0);
     EXPECT_EQ(BeepCount(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InputCommandsTest, MediaModeNeverWaitsOnAFileThatIsNoRegularFile) {
+    test::TFifoWatchdog fifo(dir + "film.fifo");
+    ASSERT_EQ(::mkdir((dir + "folder.mp4").c_str(), 0700), 0);
+    int n = 0;
+    for (const std::string& name : {fifo.Path(), dir + "folder.mp4", std::string("/dev/zero")}) {
+        Put("A1", "{PLAYWAVE \"" + name + "\",4}{LET C1,C1+1}");
+        Run("A1");
+        EXPECT_EQ(Num("C1"), ++n) << name;
+        ASSERT_NE(MediaPlayerWindow(), nullptr);
+        EXPECT_EQ(MediaPlayerWindow()->Label2->text(), ToQString(name));
+        EXPECT_TRUE(MediaPlayerWindow()->MediaPlayer1->Player()->source().isEmpty()) << name;
+    }
+    EXPECT_FALSE(fifo.Fired()) << "the media player waited on the FIFO";
     EXPECT_TRUE(errors.empty());
 }
 

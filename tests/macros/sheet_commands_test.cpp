@@ -429,13 +429,14 @@ TEST_F(SheetCommandsTest, GenColorSetsOneSheetColourWithItsDefaultBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         RunText(std::string("{GENCOLOR ") + c.args + "}");
-        EXPECT_EQ(ActiveSettings.colours[c.colour], c.word);
-        EXPECT_EQ(ActiveSheet()->Document()->settings.colours[c.colour], c.word);
+        EXPECT_EQ(+ActiveSettings.colours[c.colour], c.word);
+        EXPECT_EQ(+ActiveSheet()->Document()->settings.colours[c.colour], c.word);
     }
+    // The settings are packed: their colours are compared as copies.
     TCellColor all[7];
-    std::copy(std::begin(ActiveSettings.colours), std::end(ActiveSettings.colours), all);
+    for (int i = 0; i < 7; ++i) all[i] = ActiveSettings.colours[i];
     RunText("{GENCOLOR 7,0,0,0}{GENCOLOR -1,0,0,0}{GENCOLOR 0,0,0,4}");
-    EXPECT_TRUE(std::equal(std::begin(all), std::end(all), std::begin(ActiveSettings.colours)));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+ActiveSettings.colours[i], all[i]) << i;
 }
 
 TEST_F(SheetCommandsTest, GenOptionSetsTheOptionsOfItsItems) {

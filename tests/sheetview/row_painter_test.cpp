@@ -1,5 +1,6 @@
 // The row painter on an image canvas: texts as they reach the canvas, and
 // pixels at computed cell positions.
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "sheetview/grid.h"
 #include "sheetview/row_painter.h"
 #include "sheetview/sheet_host.h"
+#include "tests/fifo_watchdog.h"
 
 namespace krv {
 namespace {
@@ -468,6 +470,28 @@ TEST_F(RowPainterTest, PicturesAreStretchedOrCopiedAndSelectedOnesInverted) {
     grid.SetSelection(TRangeRec{1, 0, 1, 0});
     Paint(0);
     EXPECT_EQ(Px(b.left + 2, b.top + 3), clAqua);
+    FreeBitmapCache();
+    SetEngineHost(nullptr);
+}
+
+TEST_F(RowPainterTest, APictureThatIsNoRegularFilePaintsAPlainCellAtOnce) {
+    TSheetHost host;
+    SetEngineHost(&host);
+    QTemporaryDir tmp;
+    const std::string dir = tmp.path().toStdString();
+    test::TFifoWatchdog fifo(dir + "/pic.fifo");
+    ASSERT_TRUE(QDir().mkdir(tmp.filePath("folder.bmp")));
+    ParkCursor();
+    ActiveSettings.banding = 0;
+    const std::string names[] = {fifo.Path(), dir + "/folder.bmp", "/dev/zero"};
+    for (int col = 0; col < 3; ++col) Put("|<" + names[col], 0, col);
+    Put("|>" + fifo.Path(), 0, 3);
+    Paint(0);
+    EXPECT_FALSE(fifo.Fired()) << "the painter waited on the FIFO";
+    for (int col = 0; col < 4; ++col) {
+        const TRect r = CellAt(col);
+        EXPECT_EQ(Px(r.left + 20, r.top + 10), clWhite) << col;
+    }
     FreeBitmapCache();
     SetEngineHost(nullptr);
 }

@@ -2,6 +2,7 @@
 // and move, on the current document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -381,6 +382,32 @@ TEST_F(SheetOps, RefusedCopyChangesNothingAndLeavesTheSheetUnmodified) {
         EXPECT_EQ(State() + Ranges(), before) << c.to;
         EXPECT_EQ(ActiveSettings.modified, 0) << c.to;
     }
+}
+
+TEST_F(SheetOps, ACopyThatRunsOutOfMemorySaysSoAndTheUsedAreaEndsAtItsCells) {
+    // The sheet in a pool of a few hundred kilobytes.
+    TearDown();
+    InitPool(uint64_t(48) * PoolBlockSize);
+    SetEngineHost(&host);
+    ASSERT_TRUE(OpenSheetDoc("OPS.WKS", doc));
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+    Put("A1", "1");
+    Put("A2", "+A1+1");
+    Copy("A2", "A2..IV8192");
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory"});
+    // What was copied before the pool ran out stays copied.
+    EXPECT_EQ(Text("A3"), "+A2+1");
+    EXPECT_EQ(Number("A3"), 3);
+    int lastRow = 0, lastCol = 0;
+    for (int r = 0; r < MaxRows; ++r)
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) {
+            lastRow = r;
+            lastCol = std::max<int>(lastCol, Cell(p)->column);
+        }
+    EXPECT_LT(lastRow, MaxRows - 1);
+    EXPECT_EQ(LastRow, lastRow);
+    EXPECT_EQ(LastCol, lastCol);
 }
 
 TEST_F(SheetOps, ProtectionGuardsEveryCellWritten) {

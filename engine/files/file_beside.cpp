@@ -1,0 +1,128 @@
+#include "engine/files/file_beside.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace krv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* TempMark = ".~";
+
+// The file at path is still the one open as fd.
+bool StillAt(int fd, const std::string& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+bool IsTempName(const std::string& name, const std::string& target) {
+    const size_t digits = target.size() + 2;
+    return name.size() > digits && name.compare(0, target.size(), target) == 0 &&
+           name.compare(target.size(), 2, TempMark) == 0 &&
+           std::all_of(name.begin() + ptrdiff_t(digits), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporary files of the target that no one holds locked.
+void RemoveStale(const fs::path& target) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!IsTempName(it->path().filename().string(), name)) continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::string FollowLinks(std::string path) {
+    std::error_code ec;
+    for (int i = 0; i < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++i) {
+        const fs::path t = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = (t.is_absolute() ? t : fs::path(path).parent_path() / t).string();
+    }
+    return path;
+}
+
+bool IsWriteProtected(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return false;
+    if (!fs::is_regular_file(st)) return true;
+    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((st.permissions() & writable) == fs::perms::none) return true;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return true;
+    std::fclose(f);
+    return false;
+}
+
+TFileBeside::TFileBeside(const std::string& target) : target_(target) {
+    RemoveStale(fs::path(target));
+    for (unsigned i = 0;; ++i) {
+        const std::string name = target + TempMark + std::to_string(i);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue; // held by a write going on, or no file of ours
+            return;
+        }
+        // Another program's sweep may have taken the new file for a stale one
+        // before it was locked; a file system without locks still writes.
+        if (::flock(fd, LOCK_EX) == 0 && !StillAt(fd, name)) {
+            ::close(fd);
+            continue;
+        }
+        const int stream = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        file_ = stream < 0 ? nullptr : ::fdopen(stream, "wb");
+        if (!file_) {
+            const int e = errno;
+            if (stream >= 0) ::close(stream);
+            ::unlink(name.c_str());
+            ::close(fd);
+            errno = e;
+            return;
+        }
+        name_ = name;
+        lock_ = fd;
+        return;
+    }
+}
+
+TFileBeside::~TFileBeside() {
+    if (file_) std::fclose(file_);
+    // Removed before the lock goes, so no sweep sees it unheld.
+    if (!name_.empty()) ::unlink(name_.c_str());
+    if (lock_ >= 0) ::close(lock_);
+}
+
+bool TFileBeside::Close() {
+    if (!file_) return false;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+}
+
+bool TFileBeside::Replace() {
+    if (name_.empty() || std::rename(name_.c_str(), target_.c_str()) != 0) return false;
+    name_.clear();
+    return true;
+}
+
+} // namespace krv

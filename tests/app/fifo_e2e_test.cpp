@@ -1,0 +1,52 @@
+// Names of FIFOs in the real program on a virtual X display: a worksheet
+// opened at start shows a picture label naming one, the user types another
+// picture label naming a second, and a macro plays a third in the media
+// window. None may hold the program: it goes on taking keys, and what it
+// saves is read back here.
+#include <sys/stat.h>
+
+#include "tests/app/worksheet_bytes.h"
+#include "tests/app/x_session.h"
+
+namespace {
+
+using namespace krv::test;
+
+class FifoE2E : public XSession {
+protected:
+    void PrepareHome() override {
+        const std::string dir = home.toStdString();
+        for (const char* fifo : {"/shown.fifo", "/typed.fifo", "/film.fifo"})
+            ASSERT_EQ(::mkfifo((dir + fifo).c_str(), 0600), 0) << fifo;
+        Bytes f;
+        Record(f, 0x00, Bytes("\x04\x04", 2));
+        Record(f, 0x0F, Label(0, 0, "|<" + dir + "/shown.fifo"));
+        Record(f, 0x0F, Label(7, 0, "'{PLAYWAVE \"" + dir + "/film.fifo\",4}{LET A5,9}{FILESAVE}"));
+        Record(f, 0x0B, Name("\\A", 7, 0, 7, 0));
+        Record(f, 0x01, Bytes());
+        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f);
+    }
+};
+
+TEST_F(FifoE2E, PicturesAndMediaNamingAFifoNeverHoldTheProgram) {
+    StartProgram(QStringLiteral("krvfifo"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QString saved = home + QStringLiteral("/AUTOEXEC.WKS");
+    Press(XK_Down);
+    Type("|<" + home.toStdString() + "/typed.fifo");
+    Press(XK_Return);
+    Press(XK_Down);
+    Type("7");
+    Press(XK_Return);
+    Type("/fs");
+    auto cells = WaitForNumbers(saved, 1);
+    EXPECT_EQ(cells.count({0, 2}) ? cells.at({0, 2}) : -1, 7) << "the worksheet was not saved";
+
+    PressWithCtrl('a');
+    cells = WaitForNumbers(saved, 2);
+    EXPECT_EQ(cells.count({0, 4}) ? cells.at({0, 4}) : -1, 9) << "the macro did not go on";
+}
+
+} // namespace
