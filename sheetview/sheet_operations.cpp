@@ -77,7 +77,11 @@ template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
-    for (PoolRef f : formulas) RegisterFormulaRefs(f, true);
+    // Taken off first: a formula stands once in a list.
+    for (PoolRef f : formulas) {
+        RegisterFormulaRefs(f, false);
+        RegisterFormulaRefs(f, true);
+    }
     CalcError = 0;
 }
 
@@ -261,6 +265,7 @@ bool InsDelColumns(int col, int count, bool insert) {
         const int shift = insert ? count : -count;
         for (int r = 0; r <= LastRow; ++r)
             for (PoolRef p = FindCellPos(r, from); p; p = Cell(p)->next) Cell(p)->column = uint8_t(Cell(p)->column + shift);
+        FollowMovedCells();
         if (insert)
             RegisterDependentsAgain([&](auto visit) {
                 for (int r = 0; r <= LastRow; ++r)
@@ -300,6 +305,7 @@ bool InsDelRows(int row, int count, bool insert) {
     };
     if (insert) {
         for (int r = lastUsed; r >= row; --r) moveRow(r, r + count);
+        FollowMovedCells();
         if (lastUsed >= 0)
             RegisterDependentsAgain([&](auto visit) {
                 for (PoolRef p = RowHead(row + count); p; p = Cell(p)->next) visit(p);
@@ -308,6 +314,7 @@ bool InsDelRows(int row, int count, bool insert) {
         UnregisterRangeRefs(TRangeRec{0, int16_t(row), LastCol, int16_t(std::min<int>(last, LastRow))});
         RemoveBlock(row, 0, std::min<int>(last, LastRow), LastSheetCol);
         for (int r = last + 1; r <= lastUsed; ++r) moveRow(r, r - count);
+        FollowMovedCells();
     }
     if (lastUsed >= 0 && LastRow <= bandEnd) {
         const int moved = insert ? LastRow + count : (LastRow > last ? LastRow - count : row);
@@ -404,6 +411,7 @@ bool CopyCells(bool move) {
         }
     }
     SheetServices().ShowProgress(0, progress.total);
+    if (move) FollowMovedCells();
     return ok;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <bit>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/store/cell_walk.h"
 #include "engine/host/engine_host.h"
 #include "engine/files/graph_record.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 
@@ -52,8 +54,10 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
 }
 
 // A rectangle of cells a formula names; a cell reference is one cell.
+// rangeAt: the range token's operand in the code, 0 for a cell reference.
 struct TRefBox {
     int row1, col1, row2, col2;
+    int rangeAt = 0;
 };
 // A reference token takes at least five code bytes.
 constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
@@ -141,6 +145,38 @@ bool BoxesFit(const TRefBox* boxes, int n) {
     uint64_t cells, missing;
     CountBoxCells(boxes, n, cells, missing);
     return cells * nodeBytes + missing * cellBytes <= room;
+}
+
+TRangeIndex* CurRangeIndex() {
+    TSheetDoc* d = CurSheetDoc();
+    return d ? &d->rangeIndex : nullptr;
+}
+
+TRangeBox BoxOf(const TRefBox& b) {
+    return TRangeBox{int16_t(b.row1), int16_t(b.row2), uint8_t(b.col1), uint8_t(b.col2)};
+}
+
+// Whether the formula's code holds a cell reference to the cell itself.
+bool NamesCellDirectly(PoolRef formula, PoolRef cell) {
+    const uint8_t* code = FormulaCodeBytes(formula);
+    bool found = false;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        found = found || (OpClass[op] == ClassCellRef && RefPointer(CodeRef(code, at)) == cell);
+    });
+    return found;
+}
+
+// Whether the code reads the cell through a reference or a range.
+bool ReadsCell(const uint8_t* code, PoolRef cell) {
+    const TCellRec* c = Cell(cell);
+    bool found = false;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        if (OpClass[op] == ClassCellRef) found = found || RefPointer(CodeRef(code, at)) == cell;
+        int row1, col1, row2, col2;
+        if (OpClass[op] == ClassRange && RangeCells(code, at, row1, col1, row2, col2))
+            found = found || (c->row >= row1 && c->row <= row2 && c->column >= col1 && c->column <= col2);
+    });
+    return found;
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -326,14 +362,17 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
             if (!CalcError) boxes[n++] = TRefBox{row, col, row, col};
         } else if (OpClass[op] == ClassRange) {
             TRefBox& b = boxes[n];
+            b.rangeAt = at;
             if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
                 ++n;
             else
                 CalcError = 1;
         }
     });
+    TRangeIndex* index = CurRangeIndex();
     if (!add) {
         for (int i = 0; i < n; ++i) UnlinkBox(cell, boxes[i], false);
+        if (index) index->Unregister(cell);
         return true;
     }
     // A range the pool cannot hold is refused before it takes anything.
@@ -351,7 +390,14 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
             });
         }
     }
-    if (ok) return true;
+    if (ok) {
+        if (index && n) {
+            index->Register(cell);
+            for (int i = 0; i < n; ++i)
+                if (boxes[i].rangeAt) index->AddRange(cell, uint8_t(boxes[i].rangeAt), BoxOf(boxes[i]));
+        }
+        return true;
+    }
     // The pool ran out on the way (scattered free bytes): nothing of the
     // formula stays registered, and the cells made for it go again.
     for (int i = 0; i < reached; ++i) UnlinkBox(cell, boxes[i], true);
@@ -377,13 +423,86 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
             TRefBox b;
-            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) UnlinkBox(formulaCell, b, false);
+            const bool box = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
+            if (TRangeIndex* index = CurRangeIndex()) index->RemoveRange(formulaCell, uint8_t(at));
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
+            // Cells the formula still reads through its other references keep its node.
+            if (box) {
+                TRangeRec range;
+                MakeRange(range, b.col1, b.row1, b.col2, b.row2);
+                ForEachCellInRange([&](int) {
+                    if (!ReadsCell(code, VisitCell)) RemoveDependentNode(VisitCell, formulaCell, false);
+                }, range);
+            }
         }
     });
     Cell(formulaCell)->kind |= KindErrorBit;
     if (RecalcAfterRefCut) RecalcAfterRefCut(formulaCell);
+}
+
+void FollowMovedCells() {
+    TRangeIndex* index = CurRangeIndex();
+    if (!index) return;
+    index->Rekey([](const TRangeIndex::TEntry& e, TRangeBox& box) {
+        TRefBox b;
+        const uint8_t* code = FormulaCodeBytes(e.formula);
+        if (!code || !RangeCells(code, e.tokenPos, b.row1, b.col1, b.row2, b.col2)) return false;
+        box = BoxOf(b);
+        return true;
+    });
+}
+
+void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,
+                    bool skipFinished) {
+    const TCellRec* c = Cell(cell);
+    cursor.cell = cell;
+    cursor.node = c->dependents;
+    cursor.next = cursor.end = found.size();
+    TRangeIndex* index = CurRangeIndex();
+    if (!index || !index->HasRanges()) return;
+    index->ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
+        // A finished formula is met again only as a step that changes nothing.
+        if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
+        found.push_back({e.order, e.formula});
+        return true;
+    });
+    cursor.end = found.size();
+    std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
+              [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
+}
+
+PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found) {
+    // Range nodes still stand in the lists; the index answers for them.
+    while (cursor.node && !NamesCellDirectly(PoolAs<TDependent>(cursor.node)->formula, cursor.cell))
+        cursor.node = PoolAs<TDependent>(cursor.node)->next;
+    const bool ranges = cursor.next < cursor.end;
+    if (!cursor.node && !ranges) return 0;
+    PoolRef formula = 0;
+    uint32_t order = 0;
+    if (cursor.node) {
+        formula = PoolAs<TDependent>(cursor.node)->formula;
+        const TRangeIndex* index = ranges ? CurRangeIndex() : nullptr;
+        order = index ? index->OrderOf(formula) : 0;
+    }
+    if (ranges && (!cursor.node || found[cursor.next].order >= order)) {
+        const TFoundDependent f = found[cursor.next];
+        // A formula holding the cell in several ranges, or in a range and a
+        // reference, stands once.
+        while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+        if (cursor.node && f.formula == formula) cursor.node = PoolAs<TDependent>(cursor.node)->next;
+        return f.formula;
+    }
+    cursor.node = PoolAs<TDependent>(cursor.node)->next;
+    return formula;
+}
+
+void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {
+    if (!cell) return;
+    std::vector<TFoundDependent> found;
+    TDependentsCursor cursor;
+    OpenDependents(cell, cursor, found, false);
+    for (PoolRef f; (f = NextDependent(cursor, found));) visit(f);
 }
 
 void RemoveCellRefs(PoolRef cell) {

@@ -8,7 +8,9 @@
 // accessors below only. In a cell's text field the code is a pool string
 // whose length byte is byte 0, so the chunk holds exactly bytes 0..END.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/formula/function_catalogue.h"
 #include "engine/store/memory_pool.h"
@@ -138,5 +140,31 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col);
 // stored ranges and range names with a corner on it, and frees its text and
 // string result. Unlinking and freeing the record are the caller's.
 void RemoveCellRefs(PoolRef cell);
+
+// After cells moved to other positions (insert, delete, move): the ranges
+// formulas read follow their corners.
+void FollowMovedCells();
+
+// The formulas that read a cell: its dependents list and the ranges that
+// hold it, interleaved by registration order, the formula registered last
+// first; each formula once.
+void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit);
+
+// The same one formula at a time, for the dependents walk: found holds the
+// ranges the cursors of a walk met, latest registered first, as a stack.
+struct TFoundDependent {
+    uint32_t order;
+    PoolRef formula;
+};
+struct TDependentsCursor {
+    PoolRef cell = 0;
+    PoolRef node = 0;          // the next node of the cell's list
+    size_t next = 0, end = 0;  // the cell's ranges in found
+};
+// skipFinished leaves out (and keeps out of later searches of the walk) the
+// ranges of formulas the walk has finished.
+void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found, bool skipFinished);
+// The next formula; 0 at the end.
+PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found);
 
 } // namespace krv

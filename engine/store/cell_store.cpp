@@ -238,6 +238,10 @@ void EmptyCell(PoolRef cell) {
 
 void FreeAllCells() {
     ForgetHints();
+    if (TSheetDoc* d = CurSheetDoc()) {
+        d->rangeIndex.Clear();
+        d->recalcWhole = d->recalcWholeTold = false;
+    }
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
         PoolRef p = RowHead(r);
         while (p) {
@@ -358,6 +362,7 @@ void ReleaseSheetDoc(uint16_t key) {
         ForgetHints();
         d.fileName.clear();
         d.cellTable.reset();
+        d.rangeIndex.Clear();
         ReleasePoolKey(key);
         return;
     }
@@ -447,6 +452,11 @@ TColSizes* CurColSizes() {
 TRowSizes* CurRowSizes() {
     const int d = OwnerOfCellTable();
     return d ? SheetDocs[d].rowSizes.get() : nullptr;
+}
+
+TSheetDoc* CurSheetDoc() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d] : nullptr;
 }
 
 void ResetLayoutDefaults() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/store/memory_pool.h"
+#include "engine/store/range_index.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -68,6 +69,12 @@ struct TSheetDoc {
     TColSizes colSizes;
     // Taken when the document opens: 256 slots need not each hold 8,194 heights.
     std::unique_ptr<TRowSizes> rowSizes;
+    // The range references of its formulas and the formulas' registration order.
+    TRangeIndex rangeIndex;
+    // Set when a formula stays in its cell unregistered (the pool refused):
+    // recalculations then go over the whole document, and the user is told once.
+    bool recalcWhole = false;
+    bool recalcWholeTold = false;
     TSheetDoc() { colSizes.fill(DefaultSizeMark); }
 };
 
@@ -179,6 +186,8 @@ int CurrentDoc();
 // The current document's stored sizes; nullptr when no document is current.
 TColSizes* CurColSizes();
 TRowSizes* CurRowSizes();
+// The current document itself; nullptr when none is current.
+TSheetDoc* CurSheetDoc();
 
 void InitWorksheetDefaults();
 void ResetLayoutDefaults();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/sheet_state_fixture.h"
+#include "engine/formula/formula_code.h"
 #include "engine/host/error_box.h"
 #include "sheetview/sheet_operations.h"
 
@@ -64,6 +65,43 @@ TEST_F(SheetOps, DeletedRowTurnsReferencesToErrAndMovesRowsUp) {
     EXPECT_EQ(NameRange("KEEP"), "B5..B8");
     EXPECT_EQ(Text("B8"), "9");
     EXPECT_EQ(Text("B9"), "-");
+}
+
+// Cutting one range of a formula leaves it a dependent of the cells it
+// still reads through its other references, so that deleting one of those
+// cuts that reference too.
+TEST_F(SheetOps, DeletingCellsOfTwoRangesOfOneFormulaCutsBoth) {
+    struct Case {
+        const char* formula;
+        const char* afterBoth;
+    };
+    for (const Case c : {Case{"@SUM(A2..A3)+@SUM(A3..A4)", "@SUM(ERR..ERR)+@SUM(ERR..A2)"},
+                         Case{"@SUM(A2..A3)+A3", "@SUM(ERR..ERR)+ERR"}}) {
+        for (int r = 1; r <= 4; ++r) Put("A" + std::to_string(r), std::to_string(r));
+        Put("F1", c.formula);
+        InsertRows("A2", false);
+        InsertRows("A2", false);
+        EXPECT_EQ(Text("F1"), c.afterBoth) << c.formula;
+        EXPECT_TRUE(KindHasError(Cell(At("F1"))->kind)) << c.formula;
+        InsertRows("A1..A9", false);
+    }
+}
+
+// Inserting registers the formulas that read the moved cells again: each
+// stands once in a cell's dependents afterwards.
+TEST_F(SheetOps, InsertedRowsLeaveEachFormulaOnceAmongTheDependents) {
+    Put("A5", "1");
+    Put("B1", "+A5");
+    Put("C1", "+A5*2");
+    InsertRows("A5");
+    std::vector<std::string> deps;
+    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("B1") ? "B1" : f == At("C1") ? "C1" : "other"); });
+    std::sort(deps.begin(), deps.end());
+    EXPECT_EQ(deps, (std::vector<std::string>{"B1", "C1"}));
+    Put("B1", "");
+    deps.clear();
+    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("C1") ? "C1" : "other"); });
+    EXPECT_EQ(deps, std::vector<std::string>{"C1"});
 }
 
 TEST_F(SheetOps, RowsMoveOnlyInsideTheirPageBandAndSoDoTheirRanges) {
