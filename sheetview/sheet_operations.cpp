@@ -71,10 +71,7 @@ void RemoveBlock(int row1, int col1, int row2, int col2) {
 // become their dependents too.
 template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     std::vector<PoolRef> formulas;
-    forEachCell([&](PoolRef cell) {
-        for (PoolRef d = Cell(cell)->dependents; d; d = PoolAs<TDependent>(d)->next)
-            formulas.push_back(PoolAs<TDependent>(d)->formula);
-    });
+    forEachCell([&](PoolRef cell) { ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); }); });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
     // Taken off first: a formula stands once in a list.

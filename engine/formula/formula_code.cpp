@@ -497,6 +497,18 @@ PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDepende
     return formula;
 }
 
+void RestoreRetiredRanges() {
+    if (TRangeIndex* index = CurRangeIndex()) index->RestoreRetired();
+}
+
+bool HasDependents(PoolRef cell) {
+    if (!cell) return false;
+    std::vector<TFoundDependent> found;
+    TDependentsCursor cursor;
+    OpenDependents(cell, cursor, found, false);
+    return NextDependent(cursor, found) != 0;
+}
+
 void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {
     if (!cell) return;
     std::vector<TFoundDependent> found;
@@ -509,17 +521,18 @@ void RemoveCellRefs(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!c) return;
     const int row = c->row, col = c->column;
-    // Detached first, so that ClearRefsTo's unlinking cannot meet (and free
-    // again) a node this loop has already freed.
+    std::vector<PoolRef> readers;
+    ForEachDependent(cell, [&](PoolRef f) { readers.push_back(f); });
+    // The list goes first, so that ClearRefsTo's unlinking cannot meet (and
+    // free again) a node freed here.
     PoolRef node = c->dependents;
     c->dependents = 0;
     while (node) {
-        const TDependent* d = PoolAs<TDependent>(node);
-        const PoolRef formula = d->formula, next = d->next;
+        const PoolRef next = PoolAs<TDependent>(node)->next;
         PoolFreeMem(node, sizeof(TDependent));
-        ClearRefsTo(formula, row, col);
         node = next;
     }
+    for (const PoolRef f : readers) ClearRefsTo(f, row, col);
     for (int i = 0; i < CornerCheckedRanges; ++i) ClearRangeIfCorner(ActiveSettings.ranges[i], row, col);
     ClearRangeIfCorner(CurGraph.XRange, row, col);
     for (TRangeRec& r : CurGraph.SeriesRange) ClearRangeIfCorner(r, row, col);

@@ -166,5 +166,9 @@ struct TDependentsCursor {
 void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found, bool skipFinished);
 // The next formula; 0 at the end.
 PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found);
+// Ends what skipFinished left out.
+void RestoreRetiredRanges();
+// Whether any formula reads the cell.
+bool HasDependents(PoolRef cell);
 
 } // namespace krv

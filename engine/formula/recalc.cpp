@@ -18,16 +18,19 @@ bool TextIsCode = false;
 
 namespace {
 
-struct WalkEntry {
-    PoolRef cell;
-    PoolRef node;
-};
-
 // Filled from 1. It grows past its first size, so a large sheet never leaves
 // formulas unlisted (and stale); only the walk depth is bounded.
 std::vector<PoolRef> RecalcList(RecalcListSize + 1);
 int RecalcCount = 0;
-std::vector<WalkEntry> WalkStack(WalkStackSize);
+// The walk: the cell whose dependents are being gone through and, below it,
+// the cells it was reached from; each with the place in WalkFound where its
+// ranges begin.
+struct WalkFrame {
+    TDependentsCursor deps;
+    size_t foundBegin;
+};
+std::vector<WalkFrame> WalkStack;
+std::vector<TFoundDependent> WalkFound;
 bool RecalcRunning = false;
 
 inline TCellRec* C(PoolRef p) { return reinterpret_cast<TCellRec*>(PoolPtrFast(p)); }
@@ -45,6 +48,39 @@ void ReportOverflow() {
     ShowError("Calc Stack Exceeded");
 }
 
+// While a recalculation collects its list, the ranges of the formulas it has
+// finished stay out of the searches; they come back when it is done.
+int Collecting = 0;
+struct TCollecting {
+    TCollecting() { ++Collecting; }
+    ~TCollecting() {
+        if (--Collecting == 0) RestoreRetiredRanges();
+    }
+    TCollecting(const TCollecting&) = delete;
+    TCollecting& operator=(const TCollecting&) = delete;
+};
+
+void Finish(PoolRef cell) {
+    TCellRec* c = C(cell);
+    if (c->kind & MarkFinished) return;
+    c->kind |= MarkFinished;
+    if (CellKind(c->kind) > KindFormulaNumber) {
+        c->kind = CellKind(c->kind);
+        return;
+    }
+    if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
+    RecalcList[++RecalcCount] = cell;
+}
+
+void Enter(PoolRef cell) {
+    C(cell)->kind |= MarkEntered;
+    WalkFrame f;
+    f.foundBegin = WalkFound.size();
+    // At the deepest level any dependent, a finished one too, overflows.
+    OpenDependents(cell, f.deps, WalkFound, WalkStack.size() < size_t(WalkStackSize));
+    WalkStack.push_back(f);
+}
+
 } // namespace
 
 void ResetRecalcList() { RecalcCount = 0; }
@@ -52,42 +88,32 @@ int RecalcListCount() { return RecalcCount; }
 
 void CollectDependents(PoolRef start) {
     if (!start || (C(start)->kind & MarkEntered)) return;
+    const TCollecting collecting;
     LinkUsed = 0;
-    int depth = 0;
-    PoolRef current = start;
-    PoolRef node = C(start)->dependents;
-    C(current)->kind |= MarkEntered;
+    if (WalkStack.capacity() == 0) WalkStack.reserve(size_t(WalkStackSize) + 1);
+    WalkStack.clear();
+    WalkFound.clear();
+    Enter(start);
     for (;;) {
-        if (node) {
-            if (depth >= WalkStackSize) {
+        WalkFrame& top = WalkStack.back();
+        const PoolRef next = NextDependent(top.deps, WalkFound);
+        if (next) {
+            if (WalkStack.size() > size_t(WalkStackSize)) {
                 LinkUsed = 1;
                 RecalcOverflow = true;
                 return;
             }
-            WalkStack[depth++] = {current, node};
-            current = PoolAs<TDependent>(node)->formula;
-            TCellRec* c = C(current);
-            if (!(c->kind & MarkEntered)) {
-                c->kind |= MarkEntered;
-                node = c->dependents;
-                continue;
-            }
-            // Met again (a cycle or a shared dependent): finish it here.
+            if (!(C(next)->kind & MarkEntered))
+                Enter(next);
+            else
+                Finish(next); // met again (a cycle or a shared dependent): finished here
+            continue;
         }
-        TCellRec* c = C(current);
-        if (!(c->kind & MarkFinished)) {
-            c->kind |= MarkFinished;
-            if (CellKind(c->kind) > KindFormulaNumber) {
-                c->kind = CellKind(c->kind);
-            } else {
-                if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
-                RecalcList[++RecalcCount] = current;
-            }
-        }
-        if (depth == 0) return;
-        const WalkEntry e = WalkStack[--depth];
-        current = e.cell;
-        node = PoolAs<TDependent>(e.node)->next;
+        const PoolRef cell = top.deps.cell;
+        WalkFound.resize(top.foundBegin);
+        WalkStack.pop_back();
+        Finish(cell);
+        if (WalkStack.empty()) return;
     }
 }
 
@@ -112,7 +138,10 @@ void RecalcAll() {
     RecalcRunning = true;
     RecalcOverflow = false;
     ResetRecalcList();
-    ForEachCellInRange([](int) { CollectDependents(VisitCell); }, CurRange);
+    {
+        const TCollecting collecting;
+        ForEachCellInRange([](int) { CollectDependents(VisitCell); }, CurRange);
+    }
     EvaluateRecalcList();
     ReportOverflow();
     RecalcRunning = false;

@@ -110,11 +110,10 @@ protected:
     }
 
     void CheckDependents(const std::string& step) {
-        if (!oldListsSound) return;
         for (PoolRef p : AllCells()) {
             const Formulas want = Expected(p);
             ASSERT_EQ(Names(Engine(p)), Names(want)) << step << ": dependents of " << Where(p);
-            ASSERT_EQ(Names(OldList(p)), Names(want)) << step << ": old list of " << Where(p);
+            if (oldListsSound) ASSERT_EQ(Names(OldList(p)), Names(want)) << step << ": old list of " << Where(p);
         }
     }
 
@@ -341,8 +340,8 @@ protected:
             const std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
             ASSERT_NO_FATAL_FAILURE(CheckDependents(at));
             const std::vector<PoolRef> cells = AllCells();
-            if (oldListsSound && !cells.empty()) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, cells[size_t(Pick(int(cells.size())))]));
-            if (oldListsSound && step % 10 == 9) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, 0));
+            if (!cells.empty()) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, cells[size_t(Pick(int(cells.size())))]));
+            if (step % 10 == 9) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, 0));
         }
     }
 };

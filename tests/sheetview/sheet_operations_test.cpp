@@ -136,6 +136,20 @@ TEST_F(SheetOps, RowsMoveOnlyInsideTheirPageBandAndSoDoTheirRanges) {
     EXPECT_EQ(Text("B:A1"), "'page b");
 }
 
+// Deleting a row of page A under a range that reaches into page B leaves
+// the page's last row inside the range: a number entered there counts.
+TEST_F(SheetOps, RowsFreedAtAPageEndStayInsideTheRangesAcrossIt) {
+    SetPages(4);
+    Put("A:A2047", "1");
+    Put("A:A2048", "2");
+    Put("B:A1", "3");
+    Put("C1", "@SUM(A:A2047..B:A1)");
+    InsertRows("A:A5", false);
+    EXPECT_EQ(Text("C1"), "@SUM(A:A2046..B:A1)");
+    Put("A:A2048", "10");
+    EXPECT_EQ(Number("C1"), 16);
+}
+
 TEST_F(SheetOps, InsertAtTheEndOfAFullInnerBandIsRefused) {
     SetPages(2);
     Put("A:A4096", "last of a");
@@ -351,6 +365,22 @@ TEST_F(SheetOps, MoveRelinksCellsSoReferencesFollowAndShiftsRangesInside) {
     Put("A2", "5");
     EXPECT_EQ(Number("C1"), 50);
     EXPECT_EQ(Number("A4"), 7);
+}
+
+// A range reads the cells that stand inside it: a cell moved out of it no
+// longer counts, one entered where the moved cell stood does.
+TEST_F(SheetOps, RangesReadTheCellsWhereTheyStandAfterAMove) {
+    Put("A1", "1");
+    Put("A2", "2");
+    Put("A3", "3");
+    Put("C1", "@SUM(A1..A3)");
+    Move("A2", "E5");
+    EXPECT_EQ(Number("C1"), 6); // a move recalculates nothing
+    Put("A2", "10");
+    EXPECT_EQ(Number("C1"), 14);
+    Put("E5", "100");
+    Put("A3", "4");
+    EXPECT_EQ(Number("C1"), 15);
 }
 
 TEST_F(SheetOps, MoveOverACellCutsTheReferencesToIt) {
