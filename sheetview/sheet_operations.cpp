@@ -68,17 +68,13 @@ void RemoveBlock(int row1, int col1, int row2, int col2) {
 
 // Registers again, with all their references, the formulas that depend on
 // any cell of the line, so that the cells inserted inside their ranges
-// become their dependents too.
+// exist, as every cell a formula names does.
 template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     std::vector<PoolRef> formulas;
     forEachCell([&](PoolRef cell) { ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); }); });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
-    // Taken off first: a formula stands once in a list.
-    for (PoolRef f : formulas) {
-        RegisterFormulaRefs(f, false);
-        RegisterFormulaRefs(f, true);
-    }
+    for (PoolRef f : formulas) RegisterFormulaRefs(f, true);
     CalcError = 0;
 }
 

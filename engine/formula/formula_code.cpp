@@ -53,11 +53,12 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
     return true;
 }
 
-// A rectangle of cells a formula names; a cell reference is one cell.
-// rangeAt: the range token's operand in the code, 0 for a cell reference.
+// A rectangle of cells a formula names: a range (rangeAt: the token's
+// operand in the code), or the one cell of a reference (target).
 struct TRefBox {
     int row1, col1, row2, col2;
     int rangeAt = 0;
+    PoolRef target = 0;
 };
 // A reference token takes at least five code bytes.
 constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
@@ -97,12 +98,6 @@ void RemoveDependentNode(PoolRef target, PoolRef formula, bool headOnly) {
     }
 }
 
-void UnlinkBox(PoolRef formula, const TRefBox& b, bool headOnly) {
-    TRangeRec range;
-    MakeRange(range, b.col1, b.row1, b.col2, b.row2);
-    ForEachCellInRange([&](int) { RemoveDependentNode(VisitCell, formula, headOnly); }, range);
-}
-
 // The cells the boxes name, each counted once, and how many of them do not
 // exist yet: one walk along each row the boxes cover.
 void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missing) {
@@ -133,18 +128,21 @@ void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missi
     }
 }
 
-// Whether the pool can hold the cells and dependents nodes the boxes need.
+// Whether the pool can hold the cells the boxes need and a dependents node
+// for each reference; ranges take no node.
 bool BoxesFit(const TRefBox* boxes, int n) {
     constexpr uint64_t cellBytes = ChunkBytes(sizeof(TCellRec));
     constexpr uint64_t nodeBytes = ChunkBytes(sizeof(TDependent));
     const uint64_t room = PoolRoomBytes();
-    uint64_t most = 0;
-    for (int i = 0; i < n; ++i)
-        most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1);
-    if (most * (cellBytes + nodeBytes) <= room) return true;
+    uint64_t most = 0, references = 0;
+    for (int i = 0; i < n; ++i) {
+        references += boxes[i].rangeAt ? 0 : 1;
+        most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1) * cellBytes;
+    }
+    if (most + references * nodeBytes <= room) return true;
     uint64_t cells, missing;
     CountBoxCells(boxes, n, cells, missing);
-    return cells * nodeBytes + missing * cellBytes <= room;
+    return missing * cellBytes + references * nodeBytes <= room;
 }
 
 TRangeIndex* CurRangeIndex() {
@@ -154,29 +152,6 @@ TRangeIndex* CurRangeIndex() {
 
 TRangeBox BoxOf(const TRefBox& b) {
     return TRangeBox{int16_t(b.row1), int16_t(b.row2), uint8_t(b.col1), uint8_t(b.col2)};
-}
-
-// Whether the formula's code holds a cell reference to the cell itself.
-bool NamesCellDirectly(PoolRef formula, PoolRef cell) {
-    const uint8_t* code = FormulaCodeBytes(formula);
-    bool found = false;
-    WalkTokens(code, [&](uint8_t op, int at) {
-        found = found || (OpClass[op] == ClassCellRef && RefPointer(CodeRef(code, at)) == cell);
-    });
-    return found;
-}
-
-// Whether the code reads the cell through a reference or a range.
-bool ReadsCell(const uint8_t* code, PoolRef cell) {
-    const TCellRec* c = Cell(cell);
-    bool found = false;
-    WalkTokens(code, [&](uint8_t op, int at) {
-        if (OpClass[op] == ClassCellRef) found = found || RefPointer(CodeRef(code, at)) == cell;
-        int row1, col1, row2, col2;
-        if (OpClass[op] == ClassRange && RangeCells(code, at, row1, col1, row2, col2))
-            found = found || (c->row >= row1 && c->row <= row2 && c->column >= col1 && c->column <= col2);
-    });
-    return found;
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -359,7 +334,7 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         if (OpClass[op] == ClassCellRef) {
             int row, col;
             RefRowCol(CodeRef(code, at), row, col);
-            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col};
+            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(CodeRef(code, at))};
         } else if (OpClass[op] == ClassRange) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
@@ -370,10 +345,11 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         }
     });
     TRangeIndex* index = CurRangeIndex();
-    if (!add) {
-        for (int i = 0; i < n; ++i) UnlinkBox(cell, boxes[i], false);
+    if (!add || (index && index->OrderOf(cell))) {
+        for (int i = 0; i < n; ++i)
+            if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
         if (index) index->Unregister(cell);
-        return true;
+        if (!add) return true;
     }
     // A range the pool cannot hold is refused before it takes anything.
     if (!BoxesFit(boxes, n)) return false;
@@ -381,12 +357,18 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     std::vector<PoolRef> made;
     bool ok = true;
     int reached = 0;
+    // The cells of a range exist, as every cell a formula names does; the
+    // range itself is one entry of the index.
     for (; reached < n && ok; ++reached) {
         const TRefBox& b = boxes[reached];
+        if (!b.rangeAt) {
+            ok = AddDependentNode(b.target, cell);
+            continue;
+        }
         for (int r = b.row1; r <= b.row2 && ok; ++r) {
             ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
                 if (isNew) made.push_back(target);
-                return AddDependentNode(target, cell);
+                return true;
             });
         }
     }
@@ -400,7 +382,8 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     }
     // The pool ran out on the way (scattered free bytes): nothing of the
     // formula stays registered, and the cells made for it go again.
-    for (int i = 0; i < reached; ++i) UnlinkBox(cell, boxes[i], true);
+    for (int i = 0; i < reached; ++i)
+        if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, true);
     for (const PoolRef p : made) UnlinkAndFreeCell(p);
     LastRow = lastRow;
     LastCol = lastCol;
@@ -422,19 +405,9 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
         } else if (OpClass[op] == ClassRange) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
-            TRefBox b;
-            const bool box = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
             if (TRangeIndex* index = CurRangeIndex()) index->RemoveRange(formulaCell, uint8_t(at));
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
-            // Cells the formula still reads through its other references keep its node.
-            if (box) {
-                TRangeRec range;
-                MakeRange(range, b.col1, b.row1, b.col2, b.row2);
-                ForEachCellInRange([&](int) {
-                    if (!ReadsCell(code, VisitCell)) RemoveDependentNode(VisitCell, formulaCell, false);
-                }, range);
-            }
         }
     });
     Cell(formulaCell)->kind |= KindErrorBit;
@@ -473,9 +446,6 @@ void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundD
 }
 
 PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found) {
-    // Range nodes still stand in the lists; the index answers for them.
-    while (cursor.node && !NamesCellDirectly(PoolAs<TDependent>(cursor.node)->formula, cursor.cell))
-        cursor.node = PoolAs<TDependent>(cursor.node)->next;
     const bool ranges = cursor.next < cursor.end;
     if (!cursor.node && !ranges) return 0;
     PoolRef formula = 0;

@@ -121,14 +121,16 @@ bool FormulaHasUserFunc(const uint8_t* code);
 // Puts the formula at the head of the dependents list of the cell at
 // (row, col), creating the cell, unless it is there already (add); or
 // unlinks and frees its node (remove; nothing when the cell is absent).
-// A formula is only ever registered while it is in no list yet (freshly
-// entered, loaded or restored), so a node of its own can only be the head
-// and adding never walks the list.
+// A formula registers while it is in no list yet (registering a registered
+// formula first takes its registration away), so a node of its own can only
+// be the head and adding never walks the list.
 void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
-// Registers (add) or unregisters the formula cell with every cell it names,
-// every cell of its ranges included. Adding is all or nothing: false when
-// the pool cannot hold the cells and nodes it needs, and the formula is then
-// registered nowhere and no cell was made for it.
+// Registers (add) or unregisters the formula cell: a dependents node in each
+// cell it names by a reference, and each range it reads as one entry of the
+// document's range index; the cells of its ranges are made, as every cell a
+// formula names exists. Adding is all or nothing: false when the pool cannot
+// hold the cells and nodes it needs, and the formula is then registered
+// nowhere and no cell was made for it.
 bool RegisterFormulaRefs(PoolRef cell, bool add);
 // Unregisters every formula of the range.
 void UnregisterRangeRefs(const TRangeRec& range);

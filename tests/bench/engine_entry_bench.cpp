@@ -183,8 +183,8 @@ void BM_RecalcRunningTotalsFromTop(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcRunningTotalsFromTop)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-// A formula over 100,000 cells that do not exist yet: each is made and
-// given a node. Over the whole sheet (two million cells, more than the pool
+// A formula over 100,000 cells that do not exist yet: each is made. Over
+// the whole sheet (two million cells, more than the pool
 // holds) the same entry is refused.
 void EnterOverEmptyRange(benchmark::State& state, const std::string& formula, bool refused) {
     StartEngine();

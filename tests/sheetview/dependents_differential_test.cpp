@@ -31,10 +31,6 @@ protected:
     // Registration stamps of the formulas, by cell: the later the higher.
     std::map<PoolRef, uint64_t> stamp;
     uint64_t clock = 0;
-    // Whether the engine's own per-cell lists still match the model: a move
-    // leaves them on the cells that moved, a delete on a page leaves cells
-    // a range holds without them, and Undo builds them afresh.
-    bool oldListsSound = true;
 
     static std::vector<PoolRef> AllCells() {
         std::vector<PoolRef> cells;
@@ -88,16 +84,6 @@ protected:
         return out;
     }
 
-    // The cell's own list as it stands, each formula at its first node.
-    static Formulas OldList(PoolRef cell) {
-        Formulas out;
-        for (PoolRef d = Cell(cell)->dependents; d; d = PoolAs<TDependent>(d)->next) {
-            const PoolRef f = PoolAs<TDependent>(d)->formula;
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
-        }
-        return out;
-    }
-
     static std::string Where(PoolRef p) {
         std::string s;
         CellAddrText(Cell(p)->row, Cell(p)->column, false, s, false);
@@ -113,7 +99,6 @@ protected:
         for (PoolRef p : AllCells()) {
             const Formulas want = Expected(p);
             ASSERT_EQ(Names(Engine(p)), Names(want)) << step << ": dependents of " << Where(p);
-            if (oldListsSound) ASSERT_EQ(Names(OldList(p)), Names(want)) << step << ": old list of " << Where(p);
         }
     }
 
@@ -254,7 +239,6 @@ protected:
     void Move(const TRangeRec& s, int row, int col) {
         CopyMove(true, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
         Purge();
-        oldListsSound = false;
     }
 
     // Inserting registers again, in the order of their cells, the formulas
@@ -281,8 +265,6 @@ protected:
                                  : TRangeRec{int16_t(at), 0, int16_t(at + count - 1), 0};
         InsertDelete(0, r, rows ? InsDelKindRows : InsDelKindColumns, false);
         Purge();
-        // A page's last rows come free below a range that reaches the next page.
-        if (rows && ActiveSettings.rowsPerPage < MaxRows) oldListsSound = false;
     }
 
     // Undo registers every formula again, row by row.
@@ -293,7 +275,6 @@ protected:
         stamp.clear();
         for (PoolRef p : AllCells())
             if (IsFormula(p)) Stamp(p);
-        oldListsSound = true;
     }
 
     void Name() {
@@ -340,8 +321,12 @@ protected:
             const std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
             ASSERT_NO_FATAL_FAILURE(CheckDependents(at));
             const std::vector<PoolRef> cells = AllCells();
-            if (!cells.empty()) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, cells[size_t(Pick(int(cells.size())))]));
-            if (step % 10 == 9) ASSERT_NO_FATAL_FAILURE(CheckWalk(at, 0));
+            if (!cells.empty()) {
+                ASSERT_NO_FATAL_FAILURE(CheckWalk(at, cells[size_t(Pick(int(cells.size())))]));
+            }
+            if (step % 10 == 9) {
+                ASSERT_NO_FATAL_FAILURE(CheckWalk(at, 0));
+            }
         }
     }
 };
@@ -354,7 +339,6 @@ TEST_F(DependentsDifferential, RandomSheetsOnOnePage) {
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
         stamp.clear();
-        oldListsSound = true;
     }
 }
 
@@ -366,7 +350,6 @@ TEST_F(DependentsDifferential, RandomSheetsAcrossAPageBoundary) {
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
         stamp.clear();
-        oldListsSound = true;
     }
 }
 
