@@ -74,7 +74,11 @@ template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     forEachCell([&](PoolRef cell) { ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); }); });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
-    for (PoolRef f : formulas) RegisterFormulaRefs(f, true);
+    // Taken off first: a formula stands once in a list.
+    for (PoolRef f : formulas) {
+        RegisterFormulaRefs(f, false);
+        RegisterFormulaRefs(f, true);
+    }
     CalcError = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <bit>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,9 @@ uint8_t LinkUsed = 0;
 void (*RecalcAfterRefCut)(PoolRef formulaCell) = nullptr;
 
 namespace {
+
+int RegisteringAll = 0;
+std::unique_ptr<TCellPresence> Presence;
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
@@ -143,11 +147,6 @@ bool BoxesFit(const TRefBox* boxes, int n) {
     uint64_t cells, missing;
     CountBoxCells(boxes, n, cells, missing);
     return missing * cellBytes + references * nodeBytes <= room;
-}
-
-TRangeIndex* CurRangeIndex() {
-    TSheetDoc* d = CurSheetDoc();
-    return d ? &d->rangeIndex : nullptr;
 }
 
 TRangeBox BoxOf(const TRefBox& b) {
@@ -345,11 +344,11 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         }
     });
     TRangeIndex* index = CurRangeIndex();
-    if (!add || (index && index->OrderOf(cell))) {
+    if (!add) {
         for (int i = 0; i < n; ++i)
             if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
         if (index) index->Unregister(cell);
-        if (!add) return true;
+        return true;
     }
     // A range the pool cannot hold is refused before it takes anything.
     if (!BoxesFit(boxes, n)) return false;
@@ -365,6 +364,11 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
             ok = AddDependentNode(b.target, cell);
             continue;
         }
+        if (RegisteringAll && !Presence) {
+            Presence = std::make_unique<TCellPresence>();
+            CellPresence = Presence.get();
+        }
+        if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
         for (int r = b.row1; r <= b.row2 && ok; ++r) {
             ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
                 if (isNew) made.push_back(target);
@@ -373,7 +377,10 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         }
     }
     if (ok) {
-        if (index && n) {
+        // The order only tells nodes and ranges apart: a formula with no
+        // range, registered while the document has none, needs none.
+        const bool ranges = std::any_of(boxes, boxes + n, [](const TRefBox& b) { return b.rangeAt != 0; });
+        if (index && (ranges || (n && index->HasRanges()))) {
             index->Register(cell);
             for (int i = 0; i < n; ++i)
                 if (boxes[i].rangeAt) index->AddRange(cell, uint8_t(boxes[i].rangeAt), BoxOf(boxes[i]));
@@ -388,6 +395,14 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     LastRow = lastRow;
     LastCol = lastCol;
     return false;
+}
+
+TRegisteringAll::TRegisteringAll() { ++RegisteringAll; }
+
+TRegisteringAll::~TRegisteringAll() {
+    if (--RegisteringAll) return;
+    CellPresence = nullptr;
+    Presence.reset();
 }
 
 void UnregisterRangeRefs(const TRangeRec& range) {
@@ -426,45 +441,36 @@ void FollowMovedCells() {
     });
 }
 
-void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,
-                    bool skipFinished) {
-    const TCellRec* c = Cell(cell);
-    cursor.cell = cell;
-    cursor.node = c->dependents;
-    cursor.next = cursor.end = found.size();
-    TRangeIndex* index = CurRangeIndex();
-    if (!index || !index->HasRanges()) return;
-    index->ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
+void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
+                         std::vector<TFoundDependent>& found, bool skipFinished) {
+    index.ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
         // A finished formula is met again only as a step that changes nothing.
         if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
         found.push_back({e.order, e.formula});
         return true;
     });
-    cursor.end = found.size();
+    cursor.end = uint32_t(found.size());
     std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
               [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
 }
 
-PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found) {
-    const bool ranges = cursor.next < cursor.end;
-    if (!cursor.node && !ranges) return 0;
-    PoolRef formula = 0;
-    uint32_t order = 0;
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
+                            const std::vector<TFoundDependent>& found) {
+    const TFoundDependent f = found[cursor.next];
     if (cursor.node) {
-        formula = PoolAs<TDependent>(cursor.node)->formula;
-        const TRangeIndex* index = ranges ? CurRangeIndex() : nullptr;
-        order = index ? index->OrderOf(formula) : 0;
+        // A formula registered while no range was there has no order: every
+        // range came after it.
+        const TDependent* d = PoolAs<TDependent>(cursor.node);
+        if (index.OrderOf(d->formula) > f.order) {
+            cursor.node = d->next;
+            return d->formula;
+        }
+        if (d->formula == f.formula) cursor.node = d->next;
     }
-    if (ranges && (!cursor.node || found[cursor.next].order >= order)) {
-        const TFoundDependent f = found[cursor.next];
-        // A formula holding the cell in several ranges, or in a range and a
-        // reference, stands once.
-        while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
-        if (cursor.node && f.formula == formula) cursor.node = PoolAs<TDependent>(cursor.node)->next;
-        return f.formula;
-    }
-    cursor.node = PoolAs<TDependent>(cursor.node)->next;
-    return formula;
+    // A formula holding the cell in several ranges, or in a range and a
+    // reference, stands once.
+    while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+    return f.formula;
 }
 
 void RestoreRetiredRanges() {
@@ -472,19 +478,19 @@ void RestoreRetiredRanges() {
 }
 
 bool HasDependents(PoolRef cell) {
-    if (!cell) return false;
-    std::vector<TFoundDependent> found;
-    TDependentsCursor cursor;
-    OpenDependents(cell, cursor, found, false);
-    return NextDependent(cursor, found) != 0;
+    const TCellRec* c = Cell(cell);
+    if (!c) return false;
+    const TRangeIndex* index = CurRangeIndex();
+    return c->dependents || (index && index->Holds(c->row, c->column));
 }
 
 void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {
     if (!cell) return;
+    TRangeIndex* index = CurRangeIndex();
     std::vector<TFoundDependent> found;
     TDependentsCursor cursor;
-    OpenDependents(cell, cursor, found, false);
-    for (PoolRef f; (f = NextDependent(cursor, found));) visit(f);
+    OpenDependents(index, cell, cursor, found, false);
+    for (PoolRef f; (f = NextDependent(index, cursor, found));) visit(f);
 }
 
 void RemoveCellRefs(PoolRef cell) {

@@ -14,6 +14,7 @@
 
 #include "engine/formula/function_catalogue.h"
 #include "engine/store/memory_pool.h"
+#include "engine/store/range_index.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -121,9 +122,9 @@ bool FormulaHasUserFunc(const uint8_t* code);
 // Puts the formula at the head of the dependents list of the cell at
 // (row, col), creating the cell, unless it is there already (add); or
 // unlinks and frees its node (remove; nothing when the cell is absent).
-// A formula registers while it is in no list yet (registering a registered
-// formula first takes its registration away), so a node of its own can only
-// be the head and adding never walks the list.
+// A formula is only ever registered while it is in no list yet (freshly
+// entered, loaded or restored, or taken off first), so a node of its own can
+// only be the head and adding never walks the list.
 void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
 // Registers (add) or unregisters the formula cell: a dependents node in each
 // cell it names by a reference, and each range it reads as one entry of the
@@ -132,6 +133,16 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
 // hold the cells and nodes it needs, and the formula is then registered
 // nowhere and no cell was made for it.
 bool RegisterFormulaRefs(PoolRef cell, bool add);
+// While it lives, the formulas of a whole sheet register (a file read, an
+// undo): which cells exist is kept from the first range on, so that ranges
+// whose cells are all there cost no walk over them.
+class TRegisteringAll {
+public:
+    TRegisteringAll();
+    ~TRegisteringAll();
+    TRegisteringAll(const TRegisteringAll&) = delete;
+    TRegisteringAll& operator=(const TRegisteringAll&) = delete;
+};
 // Unregisters every formula of the range.
 void UnregisterRangeRefs(const TRangeRec& range);
 // The cell at (row, col) is being deleted: the formula's references to it
@@ -153,21 +164,40 @@ void FollowMovedCells();
 void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit);
 
 // The same one formula at a time, for the dependents walk: found holds the
-// ranges the cursors of a walk met, latest registered first, as a stack.
+// ranges the cursors of a walk met, latest registered first, as a stack;
+// index is the current document's, taken once for the walk.
 struct TFoundDependent {
     uint32_t order;
     PoolRef formula;
 };
 struct TDependentsCursor {
-    PoolRef cell = 0;
-    PoolRef node = 0;          // the next node of the cell's list
-    size_t next = 0, end = 0;  // the cell's ranges in found
+    PoolRef node = 0;            // the next node of the cell's list
+    uint32_t next = 0, end = 0;  // the cell's ranges in found
 };
+void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
+                         std::vector<TFoundDependent>& found, bool skipFinished);
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
+                            const std::vector<TFoundDependent>& found);
 // skipFinished leaves out (and keeps out of later searches of the walk) the
 // ranges of formulas the walk has finished.
-void OpenDependents(PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found, bool skipFinished);
+inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& cursor,
+                           std::vector<TFoundDependent>& found, bool skipFinished) {
+    const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
+    cursor.node = c->dependents;
+    cursor.next = cursor.end = uint32_t(found.size());
+    if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished);
+}
 // The next formula; 0 at the end.
-PoolRef NextDependent(TDependentsCursor& cursor, const std::vector<TFoundDependent>& found);
+inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor,
+                             const std::vector<TFoundDependent>& found) {
+    if (cursor.next == cursor.end) {
+        if (!cursor.node) return 0;
+        const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(cursor.node));
+        cursor.node = d->next;
+        return d->formula;
+    }
+    return NextMergedDependent(*index, cursor, found);
+}
 // Ends what skipFinished left out.
 void RestoreRetiredRanges();
 // Whether any formula reads the cell.

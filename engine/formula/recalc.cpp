@@ -15,6 +15,7 @@ namespace krv {
 
 bool RecalcOverflow = false;
 bool TextIsCode = false;
+uint32_t RecalcListEpoch = 0;
 
 namespace {
 
@@ -23,13 +24,13 @@ namespace {
 std::vector<PoolRef> RecalcList(RecalcListSize + 1);
 int RecalcCount = 0;
 // The walk: the cell whose dependents are being gone through and, below it,
-// the cells it was reached from; each with the place in WalkFound where its
-// ranges begin.
+// the cells it was reached from. The ranges each cursor met lie in
+// WalkFound one after the other, a cell's where the one's below it end.
 struct WalkFrame {
+    PoolRef cell;
     TDependentsCursor deps;
-    size_t foundBegin;
 };
-std::vector<WalkFrame> WalkStack;
+std::vector<WalkFrame> WalkStack(WalkStackSize + 1);
 std::vector<TFoundDependent> WalkFound;
 bool RecalcRunning = false;
 
@@ -60,7 +61,7 @@ struct TCollecting {
     TCollecting& operator=(const TCollecting&) = delete;
 };
 
-void Finish(PoolRef cell) {
+inline void Finish(PoolRef cell) {
     TCellRec* c = C(cell);
     if (c->kind & MarkFinished) return;
     c->kind |= MarkFinished;
@@ -72,13 +73,13 @@ void Finish(PoolRef cell) {
     RecalcList[++RecalcCount] = cell;
 }
 
-void Enter(PoolRef cell) {
+// Enters the cell as the walk's frame at depth.
+inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
     C(cell)->kind |= MarkEntered;
-    WalkFrame f;
-    f.foundBegin = WalkFound.size();
+    WalkFrame& f = WalkStack[size_t(depth)];
+    f.cell = cell;
     // At the deepest level any dependent, a finished one too, overflows.
-    OpenDependents(cell, f.deps, WalkFound, WalkStack.size() < size_t(WalkStackSize));
-    WalkStack.push_back(f);
+    OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
 }
 
 } // namespace
@@ -90,37 +91,42 @@ void CollectDependents(PoolRef start) {
     if (!start || (C(start)->kind & MarkEntered)) return;
     const TCollecting collecting;
     LinkUsed = 0;
-    if (WalkStack.capacity() == 0) WalkStack.reserve(size_t(WalkStackSize) + 1);
-    WalkStack.clear();
     WalkFound.clear();
-    Enter(start);
+    TRangeIndex* index = CurRangeIndex();
+    // depth: the frames below the current one, the cells it was reached from.
+    int depth = 0;
+    Enter(index, start, depth);
     for (;;) {
-        WalkFrame& top = WalkStack.back();
-        const PoolRef next = NextDependent(top.deps, WalkFound);
+        WalkFrame& top = WalkStack[size_t(depth)];
+        const PoolRef next = NextDependent(index, top.deps, WalkFound);
         if (next) {
-            if (WalkStack.size() > size_t(WalkStackSize)) {
+            if (depth >= WalkStackSize) {
                 LinkUsed = 1;
                 RecalcOverflow = true;
                 return;
             }
             if (!(C(next)->kind & MarkEntered))
-                Enter(next);
+                Enter(index, next, ++depth);
             else
                 Finish(next); // met again (a cycle or a shared dependent): finished here
             continue;
         }
-        const PoolRef cell = top.deps.cell;
-        WalkFound.resize(top.foundBegin);
-        WalkStack.pop_back();
-        Finish(cell);
-        if (WalkStack.empty()) return;
+        // The cell's own ranges go with it.
+        const uint32_t begin = depth ? WalkStack[size_t(depth - 1)].deps.end : 0;
+        if (WalkFound.size() != begin) WalkFound.resize(begin);
+        Finish(top.cell);
+        if (depth-- == 0) return;
     }
 }
 
 void EvaluateRecalcList() {
+    static uint32_t lists = 0;
+    const uint32_t outer = RecalcListEpoch;
+    RecalcListEpoch = ++lists ? lists : ++lists;
     const TOutsideFaults outside;
     for (int i = RecalcCount; i >= 1; --i) EvaluateCell(RecalcList[i]);
     CalcError = 0;
+    RecalcListEpoch = outer;
 }
 
 void RecalcFromCell(PoolRef cell) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_index.h"
@@ -128,6 +129,24 @@ inline void FreeCellStrResult(TCellRec* c) {
     c->value.strResult = 0;
 }
 
+// Which cells of the current document exist, a bit for each, for while
+// many formulas register at once: a range whose cells are all there then
+// costs no walk over them. Cells made and freed meanwhile keep it right;
+// nothing may move cells while it is installed.
+class TCellPresence {
+public:
+    TCellPresence(); // from the cells of the current document
+    bool AllPresent(int row1, int row2, int col1, int col2) const;
+    // A cell of another document (an external sheet read meanwhile) is not noted.
+    void Note(int row, int col, bool present);
+
+private:
+    static constexpr int WordsPerColumn = MaxRows / 64;
+    const TCellTable* table_;
+    std::vector<uint64_t> bits_; // column by column
+};
+extern TCellPresence* CellPresence;
+
 // Cells of the current document.
 PoolRef FindCellPos(int row, int col);
 PoolRef FindCell(int row, int col);
@@ -143,7 +162,7 @@ bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit);
 void UnlinkAndFreeCell(PoolRef cell);
 void LinkCell(PoolRef cell, int row, int col);
 void UnlinkCell(PoolRef prev, PoolRef cell, int row);
-PoolRef RowHead(int i);
+inline PoolRef RowHead(int i) { return CellTable && i >= 0 && i < CellTableSize ? (*CellTable)[size_t(i)] : 0; }
 void SetRowHead(int i, PoolRef p);
 void EmptyCell(PoolRef cell);
 void FreeAllCells();
@@ -158,7 +177,15 @@ inline bool KindHasError(uint8_t kind) { return (kind & KindErrorBit) != 0; }
 inline bool IsValueKind(uint8_t k) { return k >= KindFormulaNumber && k <= KindInteger; }
 inline bool IsTextKind(uint8_t k) { return k == KindFormulaText || k == KindLabel; }
 // A cell's number: 0 for text, blanks and errors.
-double RecordNumber(const TCellRec* c);
+inline double RecordNumber(const TCellRec* c) {
+    if (KindHasError(c->kind)) return 0;
+    switch (CellKind(c->kind)) {
+    case KindFormulaNumber:
+    case KindReal: return c->value.number;
+    case KindInteger: return c->value.integer;
+    default: return 0;
+    }
+}
 uint8_t CellKindOf(PoolRef cell);
 bool IsFormulaCell(PoolRef cell);
 bool IsValueCell(PoolRef cell);
@@ -186,8 +213,9 @@ int CurrentDoc();
 // The current document's stored sizes; nullptr when no document is current.
 TColSizes* CurColSizes();
 TRowSizes* CurRowSizes();
-// The current document itself; nullptr when none is current.
+// The current document itself, and its range index; nullptr when none is current.
 TSheetDoc* CurSheetDoc();
+TRangeIndex* CurRangeIndex();
 
 void InitWorksheetDefaults();
 void ResetLayoutDefaults();

@@ -144,6 +144,25 @@ void TRangeIndex::RestoreRetired() {
 
 // --- Trees -----------------------------------------------------------------------
 
+bool TRangeIndex::StabsAny(int32_t t, int row) const {
+    while (t >= 0) {
+        const TNode& n = nodes_[size_t(t)];
+        if (n.maxRow2 < row) return false;
+        if (StabsAny(n.left, row)) return true;
+        if (n.row1 > row) return false;
+        if (n.row2 >= row) return true;
+        t = n.right;
+    }
+    return false;
+}
+
+bool TRangeIndex::Holds(int row, int col) const {
+    if (!liveEntries_ || col < 0 || col >= ColumnLeaves) return false;
+    for (unsigned n = unsigned(col) + ColumnLeaves; n >= 1; n >>= 1)
+        if (StabsAny(roots_[n], row)) return true;
+    return false;
+}
+
 int32_t TRangeIndex::NewNode(uint32_t entry) {
     int32_t t = freeNodes_;
     if (t >= 0) {

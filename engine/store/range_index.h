@@ -53,6 +53,8 @@ public:
     // excepted), in no particular order. An entry for which visit returns
     // false is retired: no later search finds it until RestoreRetired.
     template <class Visit> void ForEachHolding(int row, int col, Visit visit);
+    // Whether any entry holds the cell.
+    bool Holds(int row, int col) const;
     void RestoreRetired();
     // Calls visit(entry) for every entry.
     template <class Visit> void ForEachEntry(Visit visit) const {
@@ -94,6 +96,7 @@ private:
     int32_t Merge(int32_t l, int32_t r);
     uint64_t KeyOf(int32_t t) const { return (uint64_t(uint16_t(nodes_[size_t(t)].row1)) << 32) | nodes_[size_t(t)].entry; }
     template <class Report> void Stab(int32_t t, int row, Report& report) const;
+    bool StabsAny(int32_t t, int row) const;
     template <class Each> static void ForEachColumnNode(int col1, int col2, Each each);
 
     std::vector<TOrderSlot> slots_;

@@ -167,6 +167,7 @@ void RestoreUndo(bool restore) {
     UndoRowBlocks(UndoRestore);
     Host().SheetSizesChanged();
     Host().SetBusy(true);
+    const TRegisteringAll all;
     while (page) {
         const uint32_t used = GetLE16(PoolPtr(page) + UndoPageUsed);
         for (uint32_t at = UndoPageHead; at < used;) {
