@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
@@ -64,14 +65,13 @@ void TForm1::LinksPrompt() {
     if (!pane)
         return;
     std::vector<std::string> links;
-    if (const TCellRec* c = Cell(FindCell(pane->CursorRow(), pane->CursorCol())))
-        for (PoolRef d = c->dependents; d; d = PoolAs<TDependent>(d)->next)
-            if (const TCellRec* f = Cell(PoolAs<TDependent>(d)->formula)) {
-                // With the page, so that the answer finds the cell's own page.
-                std::string addr;
-                CellAddrText(f->row, f->column, false, addr, false);
-                links.push_back(addr);
-            }
+    ForEachDependent(FindCell(pane->CursorRow(), pane->CursorCol()), [&](PoolRef formula) {
+        // With the page, so that the answer finds the cell's own page.
+        const TCellRec* f = Cell(formula);
+        std::string addr;
+        CellAddrText(f->row, f->column, false, addr, false);
+        links.push_back(addr);
+    });
     CommandPrompt(std::to_string(links.size()) + " LINKS: Specify Cell",
                   LinkPromptDone, GetSelection(), &links);
 }

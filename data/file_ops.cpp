@@ -315,6 +315,7 @@ bool ResolveLoadedFormulas() {
     MakeRange(CurRange, 0, 0, LastCol, LastRow);
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
+    const TRegisteringAll all;
     ForEachCellInRange(
         [&](int) {
             const PoolRef cell = VisitCell;

@@ -107,10 +107,9 @@ bool InBlock(PoolRef cell, int first, int last) {
 // form, to find whatever cell stands at their positions after the move.
 void ReleaseOutsideFormulas(PoolRef cell, int first, int last) {
     std::vector<PoolRef> outside;
-    for (PoolRef d = Cell(cell)->dependents; d; d = PoolAs<TDependent>(d)->next) {
-        const PoolRef f = PoolAs<TDependent>(d)->formula;
+    ForEachDependent(cell, [&](PoolRef f) {
         if (IsFormulaCell(f) && !InBlock(f, first, last)) outside.push_back(f);
-    }
+    });
     for (const PoolRef f : outside) {
         RegisterFormulaRefs(f, false);
         RelocateFormula(FormulaCodeBytes(f), Cell(f)->row, Cell(f)->column, false);

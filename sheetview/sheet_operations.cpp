@@ -66,16 +66,17 @@ void RemoveBlock(int row1, int col1, int row2, int col2) {
 
 // Registers again, with all their references, the formulas that depend on
 // any cell of the line, so that the cells inserted inside their ranges
-// become their dependents too.
+// exist, as every cell a formula names does.
 template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     std::vector<PoolRef> formulas;
-    forEachCell([&](PoolRef cell) {
-        for (PoolRef d = Cell(cell)->dependents; d; d = PoolAs<TDependent>(d)->next)
-            formulas.push_back(PoolAs<TDependent>(d)->formula);
-    });
+    forEachCell([&](PoolRef cell) { ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); }); });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
-    for (PoolRef f : formulas) RegisterFormulaRefs(f, true);
+    // Taken off first: a formula stands once in a list.
+    for (PoolRef f : formulas) {
+        RegisterFormulaRefs(f, false);
+        RegisterFormulaRefs(f, true);
+    }
     CalcError = 0;
 }
 
@@ -257,6 +258,7 @@ bool InsDelColumns(int col, int count, bool insert) {
         const int shift = insert ? count : -count;
         for (int r = 0; r <= LastRow; ++r)
             for (PoolRef p = FindCellPos(r, from); p; p = Cell(p)->next) Cell(p)->column = uint8_t(Cell(p)->column + shift);
+        FollowMovedCells();
         if (insert)
             RegisterDependentsAgain([&](auto visit) {
                 for (int r = 0; r <= LastRow; ++r)
@@ -296,6 +298,7 @@ bool InsDelRows(int row, int count, bool insert) {
     };
     if (insert) {
         for (int r = lastUsed; r >= row; --r) moveRow(r, r + count);
+        FollowMovedCells();
         if (lastUsed >= 0)
             RegisterDependentsAgain([&](auto visit) {
                 for (PoolRef p = RowHead(row + count); p; p = Cell(p)->next) visit(p);
@@ -304,6 +307,7 @@ bool InsDelRows(int row, int count, bool insert) {
         UnregisterRangeRefs(TRangeRec{0, int16_t(row), LastCol, int16_t(std::min<int>(last, LastRow))});
         RemoveBlock(row, 0, std::min<int>(last, LastRow), LastSheetCol);
         for (int r = last + 1; r <= lastUsed; ++r) moveRow(r, r - count);
+        FollowMovedCells();
     }
     if (lastUsed >= 0 && LastRow <= bandEnd) {
         const int moved = insert ? LastRow + count : (LastRow > last ? LastRow - count : row);
@@ -401,6 +405,7 @@ bool CopyCells(bool move) {
     SheetServices().ShowProgress(0, progress.total);
     // After a failure the used area ends at the cells that exist.
     if (ok) ExtendUsedArea(t.row2 + height - 1, t.col2 + width - 1);
+    if (move) FollowMovedCells();
     return ok;
 }
 

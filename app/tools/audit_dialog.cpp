@@ -22,6 +22,7 @@
 #include "app/tools/kept_tool_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
+#include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
@@ -131,25 +132,30 @@ TAuditTree AuditTree(int row, int col, int depth) {
     const PoolRef root = FindCell(row, col);
     tree.items.push_back({0, AuditItemText(row, col, root)});
     tree.deepest = 1;
-    // Depth first with a stack of its own: each entry is the next node of a
-    // dependents list and the level of the cell whose list it is.
-    std::vector<std::pair<PoolRef, int>> stack;
+    // Depth first with a stack of its own: each entry is a cell's dependents,
+    // the next one to list, and the level of the cell.
+    struct TLevel {
+        std::vector<PoolRef> deps;
+        size_t next;
+        int level;
+    };
+    std::vector<TLevel> stack;
     std::unordered_set<PoolRef> listed;
     auto expand = [&](PoolRef cell, int level) {
         if (!cell || level > depth || !listed.insert(cell).second) return;
-        stack.emplace_back(Cell(cell)->dependents, level);
+        TLevel l{{}, 0, level};
+        ForEachDependent(cell, [&](PoolRef f) { l.deps.push_back(f); });
+        stack.push_back(std::move(l));
     };
     expand(root, 0);
     while (!stack.empty()) {
-        const PoolRef node = stack.back().first;
-        const int level = stack.back().second + 1;
-        if (!node) {
+        TLevel& top = stack.back();
+        if (top.next == top.deps.size()) {
             stack.pop_back();
             continue;
         }
-        const TDependent* d = PoolAs<TDependent>(node);
-        const PoolRef formula = d->formula;
-        stack.back().first = d->next;
+        const PoolRef formula = top.deps[top.next++];
+        const int level = top.level + 1;
         const TCellRec* c = Cell(formula);
         tree.items.push_back({level, AuditItemText(c->row, c->column, formula)});
         tree.deepest = std::max(tree.deepest, level + 1);
@@ -163,12 +169,10 @@ std::vector<std::string> XRefRows(const TRangeRec& range) {
     ForEachCellInRange([&rows](int col) {
         const TCellRec* c = Cell(VisitCell);
         std::vector<std::string> deps;
-        for (PoolRef p = c->dependents; p;) {
-            const TDependent* d = PoolAs<TDependent>(p);
-            const TCellRec* f = Cell(d->formula);
+        ForEachDependent(VisitCell, [&](PoolRef formula) {
+            const TCellRec* f = Cell(formula);
             deps.push_back(Address(f->row, f->column));
-            p = d->next;
-        }
+        });
         const int kind = c->kind & 15;
         std::string row = Address(VisitRow, col) + ":" + TypeWord(kind) + " " + Number(kind) + ":" +
                           Number(int64_t(deps.size())) + "#:";

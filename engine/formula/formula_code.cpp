@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <bit>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "engine/store/cell_walk.h"
 #include "engine/host/engine_host.h"
 #include "engine/files/graph_record.h"
+#include "engine/formula/recalc.h"
 
 namespace krv {
 
@@ -20,6 +23,9 @@ uint8_t LinkUsed = 0;
 void (*RecalcAfterRefCut)(PoolRef formulaCell) = nullptr;
 
 namespace {
+
+int RegisteringAll = 0;
+std::unique_ptr<TCellPresence> Presence;
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
@@ -51,9 +57,12 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
     return true;
 }
 
-// A rectangle of cells a formula names; a cell reference is one cell.
+// A rectangle of cells a formula names: a range (rangeAt: the token's
+// operand in the code), or the one cell of a reference (target).
 struct TRefBox {
     int row1, col1, row2, col2;
+    int rangeAt = 0;
+    PoolRef target = 0;
 };
 // A reference token takes at least five code bytes.
 constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
@@ -93,12 +102,6 @@ void RemoveDependentNode(PoolRef target, PoolRef formula, bool headOnly) {
     }
 }
 
-void UnlinkBox(PoolRef formula, const TRefBox& b, bool headOnly) {
-    TRangeRec range;
-    MakeRange(range, b.col1, b.row1, b.col2, b.row2);
-    ForEachCellInRange([&](int) { RemoveDependentNode(VisitCell, formula, headOnly); }, range);
-}
-
 // The cells the boxes name, each counted once, and how many of them do not
 // exist yet: one walk along each row the boxes cover.
 void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missing) {
@@ -129,18 +132,25 @@ void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missi
     }
 }
 
-// Whether the pool can hold the cells and dependents nodes the boxes need.
+// Whether the pool can hold the cells the boxes need and a dependents node
+// for each reference; ranges take no node.
 bool BoxesFit(const TRefBox* boxes, int n) {
     constexpr uint64_t cellBytes = ChunkBytes(sizeof(TCellRec));
     constexpr uint64_t nodeBytes = ChunkBytes(sizeof(TDependent));
     const uint64_t room = PoolRoomBytes();
-    uint64_t most = 0;
-    for (int i = 0; i < n; ++i)
-        most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1);
-    if (most * (cellBytes + nodeBytes) <= room) return true;
+    uint64_t most = 0, references = 0;
+    for (int i = 0; i < n; ++i) {
+        references += boxes[i].rangeAt ? 0 : 1;
+        most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1) * cellBytes;
+    }
+    if (most + references * nodeBytes <= room) return true;
     uint64_t cells, missing;
     CountBoxCells(boxes, n, cells, missing);
-    return cells * nodeBytes + missing * cellBytes <= room;
+    return missing * cellBytes + references * nodeBytes <= room;
+}
+
+TRangeBox BoxOf(const TRefBox& b) {
+    return TRangeBox{int16_t(b.row1), int16_t(b.row2), uint8_t(b.col1), uint8_t(b.col2)};
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -319,17 +329,21 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         if (OpClass[op] == ClassCellRef) {
             int row, col;
             RefRowCol(CodeRef(code, at), row, col);
-            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col};
+            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(CodeRef(code, at))};
         } else if (OpClass[op] == ClassRange) {
             TRefBox& b = boxes[n];
+            b.rangeAt = at;
             if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
                 ++n;
             else
                 CalcError = 1;
         }
     });
+    TRangeIndex* index = CurRangeIndex();
     if (!add) {
-        for (int i = 0; i < n; ++i) UnlinkBox(cell, boxes[i], false);
+        for (int i = 0; i < n; ++i)
+            if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
+        if (index) index->Unregister(cell);
         return true;
     }
     // A range the pool cannot hold is refused before it takes anything.
@@ -338,23 +352,53 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     std::vector<PoolRef> made;
     bool ok = true;
     int reached = 0;
+    // The cells of a range exist, as every cell a formula names does; the
+    // range itself is one entry of the index.
     for (; reached < n && ok; ++reached) {
         const TRefBox& b = boxes[reached];
+        if (!b.rangeAt) {
+            ok = AddDependentNode(b.target, cell);
+            continue;
+        }
+        if (RegisteringAll && !Presence) {
+            Presence = std::make_unique<TCellPresence>();
+            CellPresence = Presence.get();
+        }
+        if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
         for (int r = b.row1; r <= b.row2 && ok; ++r) {
             ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
                 if (isNew) made.push_back(target);
-                return AddDependentNode(target, cell);
+                return true;
             });
         }
     }
-    if (ok) return true;
+    if (ok) {
+        // The order only tells nodes and ranges apart: a formula with no
+        // range, registered while the document has none, needs none.
+        const bool ranges = std::any_of(boxes, boxes + n, [](const TRefBox& b) { return b.rangeAt != 0; });
+        if (index && (ranges || (n && index->HasRanges()))) {
+            index->Register(cell);
+            for (int i = 0; i < n; ++i)
+                if (boxes[i].rangeAt) index->AddRange(cell, uint8_t(boxes[i].rangeAt), BoxOf(boxes[i]));
+        }
+        return true;
+    }
     // The pool ran out on the way (scattered free bytes): nothing of the
     // formula stays registered, and the cells made for it go again.
-    for (int i = 0; i < reached; ++i) UnlinkBox(cell, boxes[i], true);
+    for (int i = 0; i < reached; ++i)
+        if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, true);
     for (const PoolRef p : made) UnlinkAndFreeCell(p);
     LastRow = lastRow;
     LastCol = lastCol;
     return false;
+}
+
+TRegisteringAll::TRegisteringAll() { ++RegisteringAll; }
+
+TRegisteringAll::~TRegisteringAll() {
+    if (--RegisteringAll) return;
+    CellPresence = nullptr;
+    Presence.reset();
 }
 
 void UnregisterRangeRefs(const TRangeRec& range) {
@@ -372,8 +416,7 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
         } else if (OpClass[op] == ClassRange) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
-            TRefBox b;
-            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) UnlinkBox(formulaCell, b, false);
+            if (TRangeIndex* index = CurRangeIndex()) index->RemoveRange(formulaCell, uint8_t(at));
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
         }
@@ -382,21 +425,86 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
     if (RecalcAfterRefCut) RecalcAfterRefCut(formulaCell);
 }
 
+void FollowMovedCells() {
+    TRangeIndex* index = CurRangeIndex();
+    if (!index) return;
+    index->Rekey([](const TRangeIndex::TEntry& e, TRangeBox& box) {
+        TRefBox b;
+        const uint8_t* code = FormulaCodeBytes(e.formula);
+        if (!code || !RangeCells(code, e.tokenPos, b.row1, b.col1, b.row2, b.col2)) return false;
+        box = BoxOf(b);
+        return true;
+    });
+}
+
+void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
+                         std::vector<TFoundDependent>& found, bool skipFinished) {
+    index.ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
+        // A finished formula is met again only as a step that changes nothing.
+        if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
+        found.push_back({e.order, e.formula});
+        return true;
+    });
+    cursor.end = uint32_t(found.size());
+    std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
+              [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
+}
+
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
+                            const std::vector<TFoundDependent>& found) {
+    const TFoundDependent f = found[cursor.next];
+    if (cursor.node) {
+        // A formula registered while no range was there has no order: every
+        // range came after it.
+        const TDependent* d = PoolAs<TDependent>(cursor.node);
+        if (index.OrderOf(d->formula) > f.order) {
+            cursor.node = d->next;
+            return d->formula;
+        }
+        if (d->formula == f.formula) cursor.node = d->next;
+    }
+    // A formula holding the cell in several ranges, or in a range and a
+    // reference, stands once.
+    while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+    return f.formula;
+}
+
+void RestoreRetiredRanges() {
+    if (TRangeIndex* index = CurRangeIndex()) index->RestoreRetired();
+}
+
+bool HasDependents(PoolRef cell) {
+    const TCellRec* c = Cell(cell);
+    if (!c) return false;
+    const TRangeIndex* index = CurRangeIndex();
+    return c->dependents || (index && index->Holds(c->row, c->column));
+}
+
+void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {
+    if (!cell) return;
+    TRangeIndex* index = CurRangeIndex();
+    std::vector<TFoundDependent> found;
+    TDependentsCursor cursor;
+    OpenDependents(index, cell, cursor, found, false);
+    for (PoolRef f; (f = NextDependent(index, cursor, found));) visit(f);
+}
+
 void RemoveCellRefs(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!c) return;
     const int row = c->row, col = c->column;
-    // Detached first, so that ClearRefsTo's unlinking cannot meet (and free
-    // again) a node this loop has already freed.
+    std::vector<PoolRef> readers;
+    ForEachDependent(cell, [&](PoolRef f) { readers.push_back(f); });
+    // The list goes first, so that ClearRefsTo's unlinking cannot meet (and
+    // free again) a node freed here.
     PoolRef node = c->dependents;
     c->dependents = 0;
     while (node) {
-        const TDependent* d = PoolAs<TDependent>(node);
-        const PoolRef formula = d->formula, next = d->next;
+        const PoolRef next = PoolAs<TDependent>(node)->next;
         PoolFreeMem(node, sizeof(TDependent));
-        ClearRefsTo(formula, row, col);
         node = next;
     }
+    for (const PoolRef f : readers) ClearRefsTo(f, row, col);
     for (int i = 0; i < ShiftedSettingsRanges; ++i) ClearRangeIfCorner(ActiveSettings.ranges[i], row, col);
     ClearRangeIfCorner(CurGraph.XRange, row, col);
     for (TRangeRec& r : CurGraph.SeriesRange) ClearRangeIfCorner(r, row, col);

@@ -8,10 +8,13 @@
 // accessors below only. In a cell's text field the code is a pool string
 // whose length byte is byte 0, so the chunk holds exactly bytes 0..END.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/formula/function_catalogue.h"
 #include "engine/store/memory_pool.h"
+#include "engine/store/range_index.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -120,14 +123,26 @@ bool FormulaHasUserFunc(const uint8_t* code);
 // (row, col), creating the cell, unless it is there already (add); or
 // unlinks and frees its node (remove; nothing when the cell is absent).
 // A formula is only ever registered while it is in no list yet (freshly
-// entered, loaded or restored), so a node of its own can only be the head
-// and adding never walks the list.
+// entered, loaded or restored, or taken off first), so a node of its own can
+// only be the head and adding never walks the list.
 void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
-// Registers (add) or unregisters the formula cell with every cell it names,
-// every cell of its ranges included. Adding is all or nothing: false when
-// the pool cannot hold the cells and nodes it needs, and the formula is then
-// registered nowhere and no cell was made for it.
+// Registers (add) or unregisters the formula cell: a dependents node in each
+// cell it names by a reference, and each range it reads as one entry of the
+// document's range index; the cells of its ranges are made, as every cell a
+// formula names exists. Adding is all or nothing: false when the pool cannot
+// hold the cells and nodes it needs, and the formula is then registered
+// nowhere and no cell was made for it.
 bool RegisterFormulaRefs(PoolRef cell, bool add);
+// While it lives, the formulas of a whole sheet register (a file read, an
+// undo): which cells exist is kept from the first range on, so that ranges
+// whose cells are all there cost no walk over them.
+class TRegisteringAll {
+public:
+    TRegisteringAll();
+    ~TRegisteringAll();
+    TRegisteringAll(const TRegisteringAll&) = delete;
+    TRegisteringAll& operator=(const TRegisteringAll&) = delete;
+};
 // Unregisters every formula of the range.
 void UnregisterRangeRefs(const TRangeRec& range);
 // The cell at (row, col) is being deleted: the formula's references to it
@@ -138,5 +153,54 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col);
 // stored ranges and range names with a corner on it, and frees its text and
 // string result. Unlinking and freeing the record are the caller's.
 void RemoveCellRefs(PoolRef cell);
+
+// After cells moved to other positions (insert, delete, move): the ranges
+// formulas read follow their corners.
+void FollowMovedCells();
+
+// The formulas that read a cell: its dependents list and the ranges that
+// hold it, interleaved by registration order, the formula registered last
+// first; each formula once.
+void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit);
+
+// The same one formula at a time, for the dependents walk: found holds the
+// ranges the cursors of a walk met, latest registered first, as a stack;
+// index is the current document's, taken once for the walk.
+struct TFoundDependent {
+    uint32_t order;
+    PoolRef formula;
+};
+struct TDependentsCursor {
+    PoolRef node = 0;            // the next node of the cell's list
+    uint32_t next = 0, end = 0;  // the cell's ranges in found
+};
+void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
+                         std::vector<TFoundDependent>& found, bool skipFinished);
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
+                            const std::vector<TFoundDependent>& found);
+// skipFinished leaves out (and keeps out of later searches of the walk) the
+// ranges of formulas the walk has finished.
+inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& cursor,
+                           std::vector<TFoundDependent>& found, bool skipFinished) {
+    const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
+    cursor.node = c->dependents;
+    cursor.next = cursor.end = uint32_t(found.size());
+    if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished);
+}
+// The next formula; 0 at the end.
+inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor,
+                             const std::vector<TFoundDependent>& found) {
+    if (cursor.next == cursor.end) {
+        if (!cursor.node) return 0;
+        const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(cursor.node));
+        cursor.node = d->next;
+        return d->formula;
+    }
+    return NextMergedDependent(*index, cursor, found);
+}
+// Ends what skipFinished left out.
+void RestoreRetiredRanges();
+// Whether any formula reads the cell.
+bool HasDependents(PoolRef cell);
 
 } // namespace krv

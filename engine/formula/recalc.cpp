@@ -15,19 +15,23 @@ namespace krv {
 
 bool RecalcOverflow = false;
 bool TextIsCode = false;
+uint32_t RecalcListEpoch = 0;
 
 namespace {
-
-struct WalkEntry {
-    PoolRef cell;
-    PoolRef node;
-};
 
 // Filled from 1. It grows past its first size, so a large sheet never leaves
 // formulas unlisted (and stale); only the walk depth is bounded.
 std::vector<PoolRef> RecalcList(RecalcListSize + 1);
 int RecalcCount = 0;
-std::vector<WalkEntry> WalkStack(WalkStackSize);
+// The walk: the cell whose dependents are being gone through and, below it,
+// the cells it was reached from. The ranges each cursor met lie in
+// WalkFound one after the other, a cell's where the one's below it end.
+struct WalkFrame {
+    PoolRef cell;
+    TDependentsCursor deps;
+};
+std::vector<WalkFrame> WalkStack(WalkStackSize + 1);
+std::vector<TFoundDependent> WalkFound;
 bool RecalcRunning = false;
 
 inline TCellRec* C(PoolRef p) { return reinterpret_cast<TCellRec*>(PoolPtrFast(p)); }
@@ -45,6 +49,39 @@ void ReportOverflow() {
     ShowError("Calc Stack Exceeded");
 }
 
+// While a recalculation collects its list, the ranges of the formulas it has
+// finished stay out of the searches; they come back when it is done.
+int Collecting = 0;
+struct TCollecting {
+    TCollecting() { ++Collecting; }
+    ~TCollecting() {
+        if (--Collecting == 0) RestoreRetiredRanges();
+    }
+    TCollecting(const TCollecting&) = delete;
+    TCollecting& operator=(const TCollecting&) = delete;
+};
+
+inline void Finish(PoolRef cell) {
+    TCellRec* c = C(cell);
+    if (c->kind & MarkFinished) return;
+    c->kind |= MarkFinished;
+    if (CellKind(c->kind) > KindFormulaNumber) {
+        c->kind = CellKind(c->kind);
+        return;
+    }
+    if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
+    RecalcList[++RecalcCount] = cell;
+}
+
+// Enters the cell as the walk's frame at depth.
+inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
+    C(cell)->kind |= MarkEntered;
+    WalkFrame& f = WalkStack[size_t(depth)];
+    f.cell = cell;
+    // At the deepest level any dependent, a finished one too, overflows.
+    OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
+}
+
 } // namespace
 
 void ResetRecalcList() { RecalcCount = 0; }
@@ -52,49 +89,44 @@ int RecalcListCount() { return RecalcCount; }
 
 void CollectDependents(PoolRef start) {
     if (!start || (C(start)->kind & MarkEntered)) return;
+    const TCollecting collecting;
     LinkUsed = 0;
+    WalkFound.clear();
+    TRangeIndex* index = CurRangeIndex();
+    // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
-    PoolRef current = start;
-    PoolRef node = C(start)->dependents;
-    C(current)->kind |= MarkEntered;
+    Enter(index, start, depth);
     for (;;) {
-        if (node) {
+        WalkFrame& top = WalkStack[size_t(depth)];
+        const PoolRef next = NextDependent(index, top.deps, WalkFound);
+        if (next) {
             if (depth >= WalkStackSize) {
                 LinkUsed = 1;
                 RecalcOverflow = true;
                 return;
             }
-            WalkStack[depth++] = {current, node};
-            current = PoolAs<TDependent>(node)->formula;
-            TCellRec* c = C(current);
-            if (!(c->kind & MarkEntered)) {
-                c->kind |= MarkEntered;
-                node = c->dependents;
-                continue;
-            }
-            // Met again (a cycle or a shared dependent): finish it here.
+            if (!(C(next)->kind & MarkEntered))
+                Enter(index, next, ++depth);
+            else
+                Finish(next); // met again (a cycle or a shared dependent): finished here
+            continue;
         }
-        TCellRec* c = C(current);
-        if (!(c->kind & MarkFinished)) {
-            c->kind |= MarkFinished;
-            if (CellKind(c->kind) > KindFormulaNumber) {
-                c->kind = CellKind(c->kind);
-            } else {
-                if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
-                RecalcList[++RecalcCount] = current;
-            }
-        }
-        if (depth == 0) return;
-        const WalkEntry e = WalkStack[--depth];
-        current = e.cell;
-        node = PoolAs<TDependent>(e.node)->next;
+        // The cell's own ranges go with it.
+        const uint32_t begin = depth ? WalkStack[size_t(depth - 1)].deps.end : 0;
+        if (WalkFound.size() != begin) WalkFound.resize(begin);
+        Finish(top.cell);
+        if (depth-- == 0) return;
     }
 }
 
 void EvaluateRecalcList() {
+    static uint32_t lists = 0;
+    const uint32_t outer = RecalcListEpoch;
+    RecalcListEpoch = ++lists ? lists : ++lists;
     const TOutsideFaults outside;
     for (int i = RecalcCount; i >= 1; --i) EvaluateCell(RecalcList[i]);
     CalcError = 0;
+    RecalcListEpoch = outer;
 }
 
 void RecalcFromCell(PoolRef cell) {
@@ -112,7 +144,10 @@ void RecalcAll() {
     RecalcRunning = true;
     RecalcOverflow = false;
     ResetRecalcList();
-    ForEachCellInRange([](int) { CollectDependents(VisitCell); }, CurRange);
+    {
+        const TCollecting collecting;
+        ForEachCellInRange([](int) { CollectDependents(VisitCell); }, CurRange);
+    }
     EvaluateRecalcList();
     ReportOverflow();
     RecalcRunning = false;

@@ -11,6 +11,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
+#include "engine/formula/recalc.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/functions_math.h"
 
@@ -152,19 +153,56 @@ TTotals FirstPassTotals() {
     return {StatCount, StatSum, StatMin, StatMax};
 }
 
-// The numeric cells of a range of the current sheet.
+// The totals of the first rows of a range, gathered from a fresh start,
+// while a recalculation evaluates its list: rows that hold no formula do not
+// change meanwhile, so a range that starts there and reaches further (a
+// running total) goes on from these totals. Rows come in order, so the sums
+// are the same to the last bit.
+struct TRangeTotals {
+    uint32_t epoch = 0; // RecalcListEpoch they were gathered in; 0: none
+    const TCellTable* table = nullptr;
+    int row1 = 0, rowEnd = 0, col1 = 0, col2 = 0;
+    TStatAccumulator totals{};
+    bool error = false;
+};
+TRangeTotals KeptTotals;
+
+// The numeric cells of a range of the current sheet. The totals grow in a
+// copy, which the compiler keeps in registers through the walk.
 void AccumulateRange(const TRangeRec& range) {
-    ForEachCellInRange(
-        [](int) {
-            const uint8_t kind = Cell(VisitCell)->kind;
-            if (KindHasError(kind)) {
-                CalcError = 1;
-                return;
-            }
-            const uint8_t k = CellKind(kind);
-            if (k == KindFormulaNumber || k == KindReal || k == KindInteger) AccumulateStat(CellNumber(VisitCell));
-        },
-        range);
+    TStatAccumulator a = StatAccumulator;
+    const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
+    const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
+    const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
+    const bool fresh = a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0;
+    const TRangeTotals& kept = KeptTotals;
+    const bool resume = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
+                        kept.col1 == col1 && kept.col2 == col2 && kept.rowEnd <= row2;
+    bool error = false, formulas = false;
+    int from = row1;
+    if (resume) {
+        if (!kept.totals.first) {
+            const double mean = a.mean;
+            a = kept.totals;
+            a.mean = mean;
+        }
+        error = kept.error;
+        from = kept.rowEnd + 1;
+    }
+    const TRangeRec rest{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)};
+    if (from <= row2)
+        WalkCellsInRange(resume ? rest : range, [&](int, PoolRef p) {
+            const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+            formulas = formulas || CellKind(c->kind) <= KindFormulaNumber;
+            if (KindHasError(c->kind))
+                error = true;
+            else if (IsValueKind(CellKind(c->kind)))
+                Accumulate(a, RecordNumber(c));
+            return true;
+        });
+    if (fresh && !formulas) KeptTotals = {RecalcListEpoch, CellTable, row1, row2, col1, col2, a, error};
+    StatAccumulator = a;
+    if (error) CalcError = 1;
 }
 
 bool NeedsDeviations(int op) {
@@ -661,24 +699,9 @@ void XyterpHandler() {
 
 } // namespace
 
-void AccumulateStat(double x) {
-    if (StatFirst) {
-        StatSum = 0;
-        StatSumSq = 0;
-        StatCount = 0;
-        StatMin = StatMax = x;
-        StatFirst = false;
-    }
-    if (StatPass2) {
-        const double d = x - StatMean;
-        StatSumSq += d * d;
-        return;
-    }
-    ++StatCount;
-    if (x > StatMax) StatMax = x;
-    if (x < StatMin) StatMin = x;
-    StatSum += x;
-}
+void AccumulateStat(double x) { Accumulate(StatAccumulator, x); }
+
+void ForgetRangeTotals() { KeptTotals.epoch = 0; }
 
 void RangeStatistics(const TRangeRec& range, double& min, double& max, int32_t& count, double& sum,
                      double& sumSq) {

@@ -34,9 +34,32 @@ inline constexpr double& StatSumSq = StatAccumulator.sumSq;
 inline constexpr double& StatMean = StatAccumulator.mean;
 inline constexpr bool& StatPass2 = StatAccumulator.pass2;
 
+// Cells that hold no formula were changed during a recalculation: totals
+// kept from their ranges are no longer theirs.
+void ForgetRangeTotals();
+
 // The cell @X stands for while a query's criteria formula runs; 0 otherwise.
 extern PoolRef QueryCell;
 
+// Adds x to the totals of a: StatAccumulator's rule for a copy of it.
+inline void Accumulate(TStatAccumulator& a, double x) {
+    if (a.first) {
+        a.sum = 0;
+        a.sumSq = 0;
+        a.count = 0;
+        a.min = a.max = x;
+        a.first = false;
+    }
+    if (a.pass2) {
+        const double d = x - a.mean;
+        a.sumSq += d * d;
+        return;
+    }
+    ++a.count;
+    if (x > a.max) a.max = x;
+    if (x < a.min) a.min = x;
+    a.sum += x;
+}
 void AccumulateStat(double x);
 // Feeds the numeric cells of the range (numbers and numeric formula results)
 // to the accumulator; an error result among them sets CalcError. The outputs

@@ -74,6 +74,7 @@ void RangeFunctionCall() {
         EmptyCell(cell);
         Cell(cell)->kind = KindReal;
         Cell(cell)->value.number = x;
+        ForgetRangeTotals();
     }
 
     double x = 0;

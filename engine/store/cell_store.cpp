@@ -50,6 +50,7 @@ int OwnerOfCellTable() {
 
 void FreeCellRecord(PoolRef p) {
     TCellRec* c = Cell(p);
+    if (CellPresence) CellPresence->Note(c->row, c->column, false);
     PoolRef d = c->dependents;
     while (d) {
         PoolRef next = PoolAs<TDependent>(d)->next;
@@ -80,14 +81,36 @@ void ForgetRowHint(int row) {
 
 } // namespace
 
-PoolRef RowHead(int i) {
-    if (!CellTable || i < 0 || i >= CellTableSize) return 0;
-    return (*CellTable)[i];
-}
-
 void SetRowHead(int i, PoolRef p) {
     ForgetRowHint(i);
     if (CellTable && i >= 0 && i < CellTableSize) (*CellTable)[i] = p;
+}
+
+TCellPresence* CellPresence = nullptr;
+
+TCellPresence::TCellPresence() : table_(CellTable), bits_(size_t(MaxCols) * WordsPerColumn, 0) {
+    for (int r = 0; r <= LastRow && r < MaxRows; ++r)
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) Note(r, Cell(p)->column, true);
+}
+
+void TCellPresence::Note(int row, int col, bool present) {
+    if (CellTable != table_) return;
+    uint64_t& w = bits_[size_t(col) * WordsPerColumn + size_t(row / 64)];
+    const uint64_t bit = uint64_t(1) << (row % 64);
+    w = present ? w | bit : w & ~bit;
+}
+
+bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
+    for (int c = col1; c <= col2; ++c) {
+        const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
+        for (int r = row1; r <= row2;) {
+            const int bit = r % 64, upto = std::min(63, bit + (row2 - r));
+            const uint64_t want = (upto == 63 ? ~uint64_t(0) : (uint64_t(1) << (upto + 1)) - 1) & ~((uint64_t(1) << bit) - 1);
+            if ((column[r / 64] & want) != want) return false;
+            r += upto - bit + 1;
+        }
+    }
+    return true;
 }
 
 bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
@@ -167,6 +190,7 @@ PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     *c = CellTemplate;
     c->column = uint8_t(col);
     c->row = int16_t(row);
+    if (CellPresence) CellPresence->Note(row, col, true);
     c->next = next;
     if (prev)
         Cell(prev)->next = p;
@@ -239,6 +263,10 @@ void EmptyCell(PoolRef cell) {
 
 void FreeAllCells() {
     ForgetHints();
+    if (TSheetDoc* d = CurSheetDoc()) {
+        d->rangeIndex.Clear();
+        d->recalcWhole = d->recalcWholeTold = false;
+    }
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
         PoolRef p = RowHead(r);
         while (p) {
@@ -260,15 +288,6 @@ bool IsLabelCell(PoolRef cell) { return CellKindOf(cell) == KindLabel; }
 
 double CellNumber(PoolRef cell) { return cell ? RecordNumber(Cell(cell)) : 0; }
 
-double RecordNumber(const TCellRec* c) {
-    if (KindHasError(c->kind)) return 0;
-    switch (CellKind(c->kind)) {
-    case KindFormulaNumber:
-    case KindReal: return c->value.number;
-    case KindInteger: return c->value.integer;
-    default: return 0;
-    }
-}
 
 void CellRawText(PoolRef cell, std::string& s) {
     s = cell ? HeapString(Cell(cell)->text) : std::string();
@@ -359,6 +378,7 @@ void ReleaseSheetDoc(uint16_t key) {
         ForgetHints();
         d.fileName.clear();
         d.cellTable.reset();
+        d.rangeIndex.Clear();
         ReleasePoolKey(key);
         return;
     }
@@ -448,6 +468,16 @@ TColSizes* CurColSizes() {
 TRowSizes* CurRowSizes() {
     const int d = OwnerOfCellTable();
     return d ? SheetDocs[d].rowSizes.get() : nullptr;
+}
+
+TSheetDoc* CurSheetDoc() {
+    const int d = OwnerOfCellTable();
+    return d ? &SheetDocs[d] : nullptr;
+}
+
+TRangeIndex* CurRangeIndex() {
+    TSheetDoc* d = CurSheetDoc();
+    return d ? &d->rangeIndex : nullptr;
 }
 
 void ResetLayoutDefaults() {

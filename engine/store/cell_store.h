@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/store/memory_pool.h"
+#include "engine/store/range_index.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -68,6 +70,12 @@ struct TSheetDoc {
     TColSizes colSizes;
     // Taken when the document opens: 256 slots need not each hold 8,194 heights.
     std::unique_ptr<TRowSizes> rowSizes;
+    // The range references of its formulas and the formulas' registration order.
+    TRangeIndex rangeIndex;
+    // Set when a formula stays in its cell unregistered (the pool refused):
+    // recalculations then go over the whole document, and the user is told once.
+    bool recalcWhole = false;
+    bool recalcWholeTold = false;
     TSheetDoc() { colSizes.fill(DefaultSizeMark); }
 };
 
@@ -121,6 +129,24 @@ inline void FreeCellStrResult(TCellRec* c) {
     c->value.strResult = 0;
 }
 
+// Which cells of the current document exist, a bit for each, for while
+// many formulas register at once: a range whose cells are all there then
+// costs no walk over them. Cells made and freed meanwhile keep it right;
+// nothing may move cells while it is installed.
+class TCellPresence {
+public:
+    TCellPresence(); // from the cells of the current document
+    bool AllPresent(int row1, int row2, int col1, int col2) const;
+    // A cell of another document (an external sheet read meanwhile) is not noted.
+    void Note(int row, int col, bool present);
+
+private:
+    static constexpr int WordsPerColumn = MaxRows / 64;
+    const TCellTable* table_;
+    std::vector<uint64_t> bits_; // column by column
+};
+extern TCellPresence* CellPresence;
+
 // Cells of the current document.
 PoolRef FindCellPos(int row, int col);
 PoolRef FindCell(int row, int col);
@@ -136,7 +162,7 @@ bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit);
 void UnlinkAndFreeCell(PoolRef cell);
 void LinkCell(PoolRef cell, int row, int col);
 void UnlinkCell(PoolRef prev, PoolRef cell, int row);
-PoolRef RowHead(int i);
+inline PoolRef RowHead(int i) { return CellTable && i >= 0 && i < CellTableSize ? (*CellTable)[size_t(i)] : 0; }
 void SetRowHead(int i, PoolRef p);
 void EmptyCell(PoolRef cell);
 void FreeAllCells();
@@ -151,7 +177,15 @@ inline bool KindHasError(uint8_t kind) { return (kind & KindErrorBit) != 0; }
 inline bool IsValueKind(uint8_t k) { return k >= KindFormulaNumber && k <= KindInteger; }
 inline bool IsTextKind(uint8_t k) { return k == KindFormulaText || k == KindLabel; }
 // A cell's number: 0 for text, blanks and errors.
-double RecordNumber(const TCellRec* c);
+inline double RecordNumber(const TCellRec* c) {
+    if (KindHasError(c->kind)) return 0;
+    switch (CellKind(c->kind)) {
+    case KindFormulaNumber:
+    case KindReal: return c->value.number;
+    case KindInteger: return c->value.integer;
+    default: return 0;
+    }
+}
 uint8_t CellKindOf(PoolRef cell);
 bool IsFormulaCell(PoolRef cell);
 bool IsValueCell(PoolRef cell);
@@ -179,6 +213,9 @@ int CurrentDoc();
 // The current document's stored sizes; nullptr when no document is current.
 TColSizes* CurColSizes();
 TRowSizes* CurRowSizes();
+// The current document itself, and its range index; nullptr when none is current.
+TSheetDoc* CurSheetDoc();
+TRangeIndex* CurRangeIndex();
 
 void InitWorksheetDefaults();
 void ResetLayoutDefaults();

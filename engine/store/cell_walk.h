@@ -1,11 +1,36 @@
 #pragma once
 // The engine's one cell walk: the existing cells of a range, row by row.
+#include <algorithm>
 #include <functional>
 
-#include "engine/store/memory_pool.h"
-#include "engine/store/records.h"
+#include "engine/store/cell_store.h"
 
 namespace krv {
+
+// Calls visit(row, cell) for every existing cell of the range (corners
+// taken in either order): rows top to bottom, each row in ascending column
+// order; a visit that returns false ends the walk. An invalid range visits
+// nothing. The cell's successor is read after its visit.
+template <class Visit> void WalkCellsInRange(const TRangeRec& range, Visit visit) {
+    if (range.col1 < 0 || range.row1 < 0) return;
+    const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
+    const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
+    const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
+    auto at = [](PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); };
+    for (int row = row1; row <= row2; ++row) {
+        // Most walks start at the row's head; the search is for the others.
+        PoolRef p = RowHead(row);
+        if (p && at(p)->column < col1) p = FindCellPos(row, col1);
+        while (p && at(p)->column <= col2) {
+            // No cell after the last column's can be inside: its successor
+            // is not even looked at.
+            const bool last = at(p)->column == col2;
+            if (!visit(row, p)) return;
+            if (last) break;
+            p = at(p)->next;
+        }
+    }
+}
 
 // The cell being visited; restored after every walk, so walks may nest.
 extern int VisitRow;
@@ -16,9 +41,8 @@ extern bool StopVisit;
 
 using TCellVisitor = std::function<void(int col)>;
 
-// Calls visitor(column) for every existing cell of the range (corners taken
-// in either order): rows top to bottom, each row in ascending column order.
-// An invalid range visits nothing.
+// Calls visitor(column) for every existing cell of the range, in the order
+// of WalkCellsInRange, with VisitRow, VisitCol and VisitCell set.
 void ForEachCellInRange(const TCellVisitor& visitor, const TRangeRec& range);
 
 } // namespace krv

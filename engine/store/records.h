@@ -52,7 +52,7 @@ static_assert(sizeof(TRangeRec) == 8);
 // The 33-byte cell record as it sits in the pool.
 struct TCellRec {
     PoolRef next;       // next cell of the row (ascending column)
-    PoolRef dependents; // head of the TDependent list
+    PoolRef dependents; // head of the TDependent list (ranges are in the document's range index)
     uint8_t typeface;   // index into CellFontNames; 255 = sheet typeface
     uint8_t fontSize;   // pixels at 100 %; 0 = sheet size
     uint8_t style;      // bits 0-2 bold/italic/underline, 4-6 alignment, 7 = none of its own
@@ -78,7 +78,8 @@ static_assert(offsetof(TCellRec, text) == 20);
 static_assert(offsetof(TCellRec, kind) == 24);
 static_assert(offsetof(TCellRec, value) == 25);
 
-// An 8-byte dependents node: a formula cell that refers to the cell holding the list.
+// An 8-byte dependents node: a formula cell that names the cell holding the
+// list by a reference.
 struct TDependent {
     PoolRef formula;
     PoolRef next;

@@ -309,6 +309,7 @@ void RestoreUndo(bool restore) {
     Host().SheetSizesChanged();
     ConsumeChain(UndoRangesSlot, RestoreRangeRecord);
     Host().SetBusy(true);
+    const TRegisteringAll all;
     ConsumeChain(UndoChainSlot, RestoreCellRecord);
     Host().SetBusy(false);
     RecalcWorksheet();

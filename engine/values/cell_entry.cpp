@@ -165,7 +165,7 @@ void PutCellText(const std::string& input, int row, int col, EntryRule rule) {
 
     TCellRec* c = Cell(cell);
     c->kind = KindLabel;
-    const bool hadDependents = c->dependents != 0;
+    const bool hadDependents = HasDependents(cell);
     const TFormatCode f = c->format & TFormatCode(~FmtProtectedBit);
     bool stored = true;
     if (IsDateTimeEntry(f, text)) {

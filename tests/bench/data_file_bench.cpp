@@ -7,6 +7,7 @@
 #include "data/file_ops.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/host/engine_host.h"
 #include "engine/formula/link_cache.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
@@ -147,5 +148,93 @@ void BM_Open2048RunningTotals(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Open2048RunningTotals)->Unit(benchmark::kMillisecond);
+
+// Counts the messages a read shows: a file that did not open cleanly gives no figure.
+struct MessageCounter : EngineHost {
+    int boxes = 0;
+    void ErrorBox(const std::string&) override { ++boxes; }
+};
+
+// Opening a generated file with the recalculation it needs, as the Open
+// command does. The sheet is built and saved once, then opened anew each
+// time; pool_MB is what the opened document holds in the pool.
+void OpenAndRecalcGenerated(benchmark::State& state, const std::string& file, int formulas, void (*build)(int),
+                            int size) {
+    FreshPool();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    MessageCounter messages;
+    SetEngineHost(&messages);
+    const std::string path = (std::filesystem::temp_directory_path() / file).string();
+    const int built = NewDoc(path);
+    ActiveSettings.manualRecalc = 1;
+    build(size);
+    WriteWorksheetFile(path, false, TRangeRec{});
+    ReleaseDoc(built);
+    messages.boxes = 0;
+    int opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (opened) ReleaseDoc(opened);
+        opened = NewDoc(path);
+        state.ResumeTiming();
+        ReadWorksheetFile(path, 0, TRangeRec{0, 0, 0, 0}, "");
+        RecalcWorksheet();
+    }
+    if (messages.boxes) state.SkipWithError("the file did not open and recalculate cleanly");
+    state.counters["formulas"] = formulas;
+    state.counters["pool_MB"] = PoolKeyBytes(SheetDocs[size_t(opened)].poolKey) / 1e6;
+    SetEngineHost(nullptr);
+    FreeAllSheetDocs();
+    ClosePool();
+    std::filesystem::remove(path);
+}
+
+std::string Row(int r) { return std::to_string(r + 1); }
+
+// A column of running totals: row n sums A1..An.
+void BM_OpenAndRecalcRunningTotals(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    OpenAndRecalcGenerated(state, "krv_bench_running.wks", rows, [](int n) {
+        for (int r = 0; r < n; ++r) {
+            PutCellText(std::to_string(r), r, 0);
+            PutCellText("@SUM($A$1..A" + Row(r) + ")", r, 1);
+        }
+    }, rows);
+}
+BENCHMARK(BM_OpenAndRecalcRunningTotals)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// 8,192 sums in a chain, each over the one above it and the number beside it.
+void BM_OpenAndRecalcChainedSums(benchmark::State& state) {
+    OpenAndRecalcGenerated(state, "krv_bench_chained.wks", 8192, [](int n) {
+        for (int r = 0; r < n; ++r) {
+            PutCellText(std::to_string(r), r, 0);
+            PutCellText(r ? "@SUM(B" + Row(r - 1) + "..B" + Row(r - 1) + ",A" + Row(r) + ")" : "@SUM(A1)", r, 1);
+        }
+    }, 8192);
+}
+BENCHMARK(BM_OpenAndRecalcChainedSums)->Unit(benchmark::kMillisecond);
+
+// Fan-in: 4,000 rows of 25 numbers, each row summed beside it, and the
+// row sums summed once more.
+void BM_OpenAndRecalcRowSums(benchmark::State& state) {
+    OpenAndRecalcGenerated(state, "krv_bench_rowsums.wks", 4001, [](int n) {
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < 25; ++c) PutCellText(std::to_string(r + c), r, c);
+            PutCellText("@SUM(A" + Row(r) + "..Y" + Row(r) + ")", r, 25);
+        }
+        PutCellText("@SUM(Z1..Z" + Row(n - 1) + ")", 0, 26);
+    }, 4000);
+}
+BENCHMARK(BM_OpenAndRecalcRowSums)->Unit(benchmark::kMillisecond);
+
+// Fan-out: 100,000 formulas that all read A1, recalculated after the open.
+void BM_OpenAndRecalcFanOut(benchmark::State& state) {
+    OpenAndRecalcGenerated(state, "krv_bench_fanout.wks", 100000, [](int n) {
+        PutCellText("1", 0, 0);
+        for (int i = 0; i < n; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
+    }, 100000);
+}
+BENCHMARK(BM_OpenAndRecalcFanOut)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -156,8 +156,35 @@ void BM_RecalcChain16000(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChain16000)->Unit(benchmark::kMillisecond);
 
-// A formula over 100,000 cells that do not exist yet: each is made and
-// given a node. Over the whole sheet (two million cells, more than the pool
+// A column of running totals, row n summing A1..An: a change in A1
+// recalculates every total.
+void BM_RecalcRunningTotalsFromTop(benchmark::State& state) {
+    StartEngine();
+    const int rows = int(state.range(0));
+    ActiveSettings.manualRecalc = 1;
+    bool refused = false;
+    for (int r = 0; r < rows; ++r) {
+        PutCellText(Num(r), r, 0);
+        PutCellText("@SUM($A$1.." + Addr(r, 0) + ")", r, 1);
+        refused = refused || CalcError;
+    }
+    const PoolRef root = FindCell(0, 0);
+    int step = 0;
+    for (auto _ : state) {
+        StoreCellNumber(root, ++step);
+        RecalcFromCell(root);
+    }
+    if (refused)
+        state.SkipWithError("the pool did not take the totals");
+    else if (CellNumber(FindCell(rows - 1, 1)) != double(rows) * (rows - 1) / 2 + step)
+        state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * rows);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcRunningTotalsFromTop)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// A formula over 100,000 cells that do not exist yet: each is made. Over
+// the whole sheet (two million cells, more than the pool
 // holds) the same entry is refused.
 void EnterOverEmptyRange(benchmark::State& state, const std::string& formula, bool refused) {
     StartEngine();

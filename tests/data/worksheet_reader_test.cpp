@@ -301,8 +301,8 @@ TEST_F(ReaderTest, FormulasThePoolCannotRegisterSayTheFileMayBeTruncated) {
     EXPECT_NE(FindCell(6999, 2), 0u);
 }
 
-// A range over cells the file holds already costs a node per cell, not a
-// new cell: registering it fits where a new cell for each would not.
+// A range over cells the file holds already costs no new cell: registering
+// it fits where a new cell for each would not.
 TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {
     const uint8_t sum = uint8_t(LookupFunction("SUM"));
     StreamBuilder s;
@@ -317,6 +317,32 @@ TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {
     EXPECT_TRUE(Load(s.bytes).empty());
     PutCellText("10", 5999, 3);
     EXPECT_EQ(Number(0, 5), 24009);
+}
+
+// Every cell a loaded formula's range holds exists afterwards, blank where
+// the file has none, and changes there reach the formula.
+TEST_F(ReaderTest, LoadedRangesMakeTheCellsTheFileLacks) {
+    const uint8_t sum = uint8_t(LookupFunction("SUM"));
+    auto sumCode = [&](int rows) { return Cat({{OpRange}, U16(0), U16(uint16_t(rows - 1)), U16(0), U16(0), {sum, 1, OpEnd}}); };
+    StreamBuilder s;
+    // A1 and A5 only; @SUM($A$1..$A$5) in B1, @SUM($A$1..$A$3) in B2, @SUM($A$1..$A$7) in B3.
+    s.Bof()
+        .Record(0x0D, IntegerCell(0, 0, 1))
+        .Record(0x0D, IntegerCell(0, 4, 5))
+        .Record(0x10, FormulaCell(1, 0, 6, sumCode(5)))
+        .Record(0x10, FormulaCell(1, 1, 1, sumCode(3)))
+        .Record(0x10, FormulaCell(1, 2, 6, sumCode(7)))
+        .Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    for (int r = 1; r <= 6; ++r) {
+        ASSERT_NE(FindCell(r, 0), 0u) << r;
+        EXPECT_EQ(CellKindOf(FindCell(r, 0)), r == 4 ? KindInteger : KindBlank) << r;
+    }
+    PutCellText("10", 2, 0);
+    PutCellText("100", 5, 0);
+    EXPECT_EQ(Number(0, 1), 16);
+    EXPECT_EQ(Number(1, 1), 11);
+    EXPECT_EQ(Number(2, 1), 116);
 }
 
 TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {

@@ -12,6 +12,8 @@
 #include "engine/host/error_box.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/memory_pool.h"
+#include "engine/formula/formula_code.h"
+#include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/value_format.h"
 #include "engine/formula/char_sets.h"
@@ -452,16 +454,14 @@ TEST_F(CellEntryPoolTest, ALabelOrCodeWithoutRoomLeavesTheCellBlank) {
 
 class CellEntryRangeTest : public CellEntryTest {
 protected:
-    // 200 blocks: room for some 30,000 cells with a dependents node each.
+    // 200 blocks: room for some 40,000 cells.
     void SetUp() override {
         Close();
         Open(200 * PoolBlockSize);
     }
     static std::vector<PoolRef> DependentsOf(int row, int col) {
         std::vector<PoolRef> out;
-        const PoolRef c = FindCell(row, col);
-        for (PoolRef d = c ? Cell(c)->dependents : 0; d; d = PoolAs<TDependent>(d)->next)
-            out.push_back(PoolAs<TDependent>(d)->formula);
+        ForEachDependent(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
         return out;
     }
 };
@@ -493,15 +493,18 @@ TEST_F(CellEntryRangeTest, RangeThePoolCannotHoldIsRefusedBeforeItTakesAnything)
     EXPECT_EQ(Number(2, 2), 7);
 }
 
-// Cells that exist cost only a node: the same range fits once its cells
-// are there.
-TEST_F(CellEntryRangeTest, ExistingCellsOfARangeCostOnlyTheirNodes) {
-    // 200 blocks hold 26,000 cells with a node each, but not 26,000 new cells
-    // with a node each twice over.
+// Cells that exist cost nothing more: a range over them takes no room of
+// the pool, only the formula's code does.
+TEST_F(CellEntryRangeTest, ExistingCellsOfARangeCostNothingMore) {
     for (int r = 0; r < 6500; ++r)
         for (int c = 0; c < 4; ++c) PutCellNumber(r, c, 1);
-    PutCellText("@SUM(A1..D6500)+@SUM(A1..D6500)", 0, 10);
+    const std::string text = "@SUM(A1..D6500)+@SUM(A1..D6500)";
+    std::string code = text;
+    CompileFormula(code);
+    const uint32_t used = PoolUsedBytes();
+    PutCellText(text, 0, 10);
     EXPECT_EQ(CalcError, 0);
+    EXPECT_EQ(PoolUsedBytes() - used, ChunkBytes(uint32_t(code.size())) + ChunkBytes(sizeof(TCellRec)));
     EXPECT_EQ(Number(0, 10), 52000);
     EXPECT_EQ(DependentsOf(3000, 2), std::vector<PoolRef>{FindCell(0, 10)});
     PutCellText("3", 6499, 3);

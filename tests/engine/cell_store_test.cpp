@@ -116,6 +116,38 @@ TEST_F(CellStoreTest, CellRunFindsOrMakesEachCellInColumnOrder) {
     EXPECT_EQ(ErrorText, "Out of Range");
 }
 
+// The presence of cells, by runs of rows across the map's words: cells made
+// and freed while it is installed count, cells of another document do not.
+TEST_F(CellStoreTest, PresenceFollowsTheCellsMadeAndFreed) {
+    for (int r = 60; r <= 130; ++r) GetCell(r, 3);
+    GetCell(8191, 3);
+    GetCell(0, 255);
+    TCellPresence presence;
+    CellPresence = &presence;
+    struct Case {
+        int row1, row2, col1, col2;
+        bool present;
+    };
+    const Case cases[] = {
+        {60, 130, 3, 3, true},  {63, 64, 3, 3, true},   {64, 127, 3, 3, true},
+        {59, 61, 3, 3, false},  {60, 131, 3, 3, false}, {60, 130, 3, 4, false},
+        {8191, 8191, 3, 3, true}, {8190, 8191, 3, 3, false}, {0, 0, 255, 255, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(presence.AllPresent(c.row1, c.row2, c.col1, c.col2), c.present) << c.row1 << ".." << c.row2;
+    GetCell(131, 3);
+    EXPECT_TRUE(presence.AllPresent(60, 131, 3, 3));
+    UnlinkAndFreeCell(FindCell(100, 3));
+    EXPECT_FALSE(presence.AllPresent(60, 131, 3, 3));
+    EXPECT_TRUE(presence.AllPresent(101, 131, 3, 3));
+    const int other = NewDoc("OTHER.WKS");
+    GetCell(100, 3);
+    MakeDocCurrent(doc);
+    EXPECT_FALSE(presence.AllPresent(60, 131, 3, 3));
+    (void)other;
+    CellPresence = nullptr;
+}
+
 TEST_F(CellStoreTest, UnlinkAndFreeCellGivesTheRecordBack) {
     for (int col : {0, 1, 2}) GetCell(6, col);
     const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);

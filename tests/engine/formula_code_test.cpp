@@ -102,9 +102,7 @@ protected:
     }
     std::vector<PoolRef> Dependents(int row, int col) {
         std::vector<PoolRef> out;
-        const PoolRef c = FindCell(row, col);
-        for (PoolRef d = c ? Cell(c)->dependents : 0; d; d = PoolAs<TDependent>(d)->next)
-            out.push_back(PoolAs<TDependent>(d)->formula);
+        ForEachDependent(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
         return out;
     }
     TFormulaCode CodeOf(PoolRef cell) { return FormulaCodeOf(Cell(cell)->text); }
@@ -205,10 +203,13 @@ TEST_F(FormulaCodeTest, SumRangeMakesEveryCellOfTheRangeADependentOnce) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(Dependents(r, 0), Cells{a5}) << "row " << r;
     EXPECT_EQ(PoolUsedBytes(), registered);
 
+    // The range is one entry of the index: no node in any of its cells.
     RegisterFormulaRefs(a5, false);
-    EXPECT_EQ(registered - PoolUsedBytes(), 3 * ChunkBytes(sizeof(TDependent)));
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(Dependents(r, 0).empty()) << "row " << r;
+    EXPECT_EQ(PoolUsedBytes(), registered);
     RegisterFormulaRefs(a5, true);
     EXPECT_EQ(PoolUsedBytes(), registered);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(Dependents(r, 0), Cells{a5}) << "row " << r;
 
     // Emptying the formula takes it off the lists; the range cells stay.
     EmptyCell(a5);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
+#include "engine/store/range_names.h"
 
 namespace krv {
 namespace {
@@ -166,6 +169,111 @@ TEST_F(RecalcTest, DeepChainReportsOnceAndLeavesNoMarks) {
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(Value(FindCell(n / 4, n % 4)), double(n - mid) + Value(FindCell(mid / 4, mid % 4)));
     (void)root;
+}
+
+// The totals of a column as the recalculation must give them: every number
+// of rows 1..n, row by row and left to right, added in that order.
+struct TColumnTotals {
+    double sum = 0, min = 0, max = 0, var = 0;
+    int count = 0;
+};
+TColumnTotals ExpectedTotals(int rows, int columns) {
+    std::vector<double> xs;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (IsValueCell(FindCell(r, c))) xs.push_back(CellNumber(FindCell(r, c)));
+    TColumnTotals t;
+    for (const double x : xs) {
+        if (t.count++ == 0) t.min = t.max = x;
+        t.sum += x;
+        t.min = std::min(t.min, x);
+        t.max = std::max(t.max, x);
+    }
+    const double mean = t.count ? t.sum / t.count : 0;
+    double sq = 0;
+    for (const double x : xs) sq += (x - mean) * (x - mean);
+    t.var = t.count ? sq / t.count : 0;
+    return t;
+}
+
+// A column of running totals is exact to the last bit, recalculated whole
+// or from its top, over numbers that do not add up exactly, labels and
+// blanks between them, and over two columns.
+TEST_F(RecalcTest, RunningTotalsAddTheirRowsInOrderToTheLastBit) {
+    struct Case {
+        const char* function;
+        int columns;
+        double TColumnTotals::*field; // nullptr: the mean; &var with std: its root
+        bool root;
+    };
+    const Case cases[] = {
+        {"SUM", 1, &TColumnTotals::sum, false}, {"AVG", 1, nullptr, false},
+        {"MIN", 1, &TColumnTotals::min, false}, {"MAX", 1, &TColumnTotals::max, false},
+        {"VAR", 1, &TColumnTotals::var, false}, {"SUM", 2, &TColumnTotals::sum, false},
+        {"STD", 2, &TColumnTotals::var, true},
+    };
+    constexpr int rows = 300;
+    for (const Case& c : cases) {
+        for (int r = 0; r < rows; ++r) {
+            for (int col = 0; col < c.columns; ++col) {
+                if (r % 17 == 5) continue; // no cell
+                PoolRef p = Number(r, col, 0.1 * r + 1e-3 * ((r * 7919 + col) % 13) - 7.3);
+                if (r % 23 == 7) { // a label
+                    Cell(p)->kind = KindLabel;
+                    Cell(p)->text = NewHeapString("'x");
+                }
+            }
+            Formula(r, 3, std::string("@") + c.function + "($A$1.." + std::string(1, char('A' + c.columns - 1)) +
+                              std::to_string(r + 1) + ")");
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 0) {
+                RecalcWorksheet();
+            } else {
+                Number(0, 0, 1e17);
+                RecalcFromCell(FindCell(0, 0));
+            }
+            for (int r = 0; r < rows; ++r) {
+                const TColumnTotals t = ExpectedTotals(r + 1, c.columns);
+                const double want = !c.field ? t.sum / t.count : c.root ? std::sqrt(t.*c.field) : t.*c.field;
+                ASSERT_EQ(Value(FindCell(r, 3)), want) << c.function << " row " << r + 1 << " pass " << pass;
+            }
+        }
+        EmptyCell(FindCell(0, 0));
+        for (int r = 0; r < rows; ++r) EmptyCell(FindCell(r, 3));
+    }
+}
+
+// Formulas inside the column change during the same recalculation: the
+// totals below them take their new values.
+TEST_F(RecalcTest, RunningTotalsTakeTheFormulasOfTheirColumnAsTheyChange) {
+    constexpr int rows = 60;
+    for (int r = 0; r < rows; ++r) {
+        if (r % 10 == 4)
+            Formula(r, 0, "+$A$1*" + std::to_string(r));
+        else
+            Number(r, 0, r + 0.5);
+        Formula(r, 1, "@SUM($A$1..A" + std::to_string(r + 1) + ")");
+    }
+    RecalcWorksheet();
+    Number(0, 0, 3.25);
+    RecalcFromCell(FindCell(0, 0));
+    for (int r = 0; r < rows; ++r) ASSERT_EQ(Value(FindCell(r, 1)), ExpectedTotals(r + 1, 1).sum) << r + 1;
+}
+
+// A range-defined function fills its cells while the recalculation runs:
+// a total evaluated after it sees what it wrote.
+TEST_F(RecalcTest, RunningTotalsSeeTheCellsARangeFunctionFills) {
+    for (int r = 0; r < 6; ++r) Number(r, 0, r + 1);
+    InsertRangeName("FILL", TRangeRec{0, 2, 0, 2}, 1, RangeNameCount); // A3
+    PoolRef first = Formula(0, 1, "@SUM($A$1..A5)");
+    Formula(0, 2, "@FILL(B1)");
+    PoolRef second = Formula(1, 1, "@SUM($A$1..A6)+C1");
+    Number(0, 0, 2);
+    RecalcFromCell(FindCell(0, 0));
+    EXPECT_EQ(Value(first), 2 + 2 + 3 + 4 + 5);
+    EXPECT_EQ(CellNumber(FindCell(2, 0)), 16);
+    EXPECT_EQ(Value(second), 2 + 2 + 16 + 4 + 5 + 6);
 }
 
 TEST_F(RecalcTest, EvaluateTextGivesNumbersAndTexts) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/sheet_state_fixture.h"
+#include "engine/formula/formula_code.h"
 #include "engine/host/error_box.h"
 #include "sheetview/sheet_operations.h"
 
@@ -70,6 +71,43 @@ TEST_F(SheetOps, DeletedRowTurnsReferencesToErrAndMovesRowsUp) {
     EXPECT_EQ(Text("B9"), "-");
 }
 
+// Cutting one range of a formula leaves it a dependent of the cells it
+// still reads through its other references, so that deleting one of those
+// cuts that reference too.
+TEST_F(SheetOps, DeletingCellsOfTwoRangesOfOneFormulaCutsBoth) {
+    struct Case {
+        const char* formula;
+        const char* afterBoth;
+    };
+    for (const Case c : {Case{"@SUM(A2..A3)+@SUM(A3..A4)", "@SUM(ERR..ERR)+@SUM(ERR..A2)"},
+                         Case{"@SUM(A2..A3)+A3", "@SUM(ERR..ERR)+ERR"}}) {
+        for (int r = 1; r <= 4; ++r) Put("A" + std::to_string(r), std::to_string(r));
+        Put("F1", c.formula);
+        InsertRows("A2", false);
+        InsertRows("A2", false);
+        EXPECT_EQ(Text("F1"), c.afterBoth) << c.formula;
+        EXPECT_TRUE(KindHasError(Cell(At("F1"))->kind)) << c.formula;
+        InsertRows("A1..A9", false);
+    }
+}
+
+// Inserting registers the formulas that read the moved cells again: each
+// stands once in a cell's dependents afterwards.
+TEST_F(SheetOps, InsertedRowsLeaveEachFormulaOnceAmongTheDependents) {
+    Put("A5", "1");
+    Put("B1", "+A5");
+    Put("C1", "+A5*2");
+    InsertRows("A5");
+    std::vector<std::string> deps;
+    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("B1") ? "B1" : f == At("C1") ? "C1" : "other"); });
+    std::sort(deps.begin(), deps.end());
+    EXPECT_EQ(deps, (std::vector<std::string>{"B1", "C1"}));
+    Put("B1", "");
+    deps.clear();
+    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("C1") ? "C1" : "other"); });
+    EXPECT_EQ(deps, std::vector<std::string>{"C1"});
+}
+
 TEST_F(SheetOps, RowsMoveOnlyInsideTheirPageBandAndSoDoTheirRanges) {
     SetPages(4); // 2048 rows a page
     Put("A:A1", "1");
@@ -100,6 +138,20 @@ TEST_F(SheetOps, RowsMoveOnlyInsideTheirPageBandAndSoDoTheirRanges) {
     EXPECT_EQ((*CurRowSizes())[2048], 50);
     EXPECT_EQ(Text("A:A3"), "2");
     EXPECT_EQ(Text("B:A1"), "'page b");
+}
+
+// Deleting a row of page A under a range that reaches into page B leaves
+// the page's last row inside the range: a number entered there counts.
+TEST_F(SheetOps, RowsFreedAtAPageEndStayInsideTheRangesAcrossIt) {
+    SetPages(4);
+    Put("A:A2047", "1");
+    Put("A:A2048", "2");
+    Put("B:A1", "3");
+    Put("C1", "@SUM(A:A2047..B:A1)");
+    InsertRows("A:A5", false);
+    EXPECT_EQ(Text("C1"), "@SUM(A:A2046..B:A1)");
+    Put("A:A2048", "10");
+    EXPECT_EQ(Number("C1"), 16);
 }
 
 TEST_F(SheetOps, InsertAtTheEndOfAFullInnerBandIsRefused) {
@@ -342,6 +394,22 @@ TEST_F(SheetOps, MoveRelinksCellsSoReferencesFollowAndShiftsRangesInside) {
     Put("A2", "5");
     EXPECT_EQ(Number("C1"), 50);
     EXPECT_EQ(Number("A4"), 7);
+}
+
+// A range reads the cells that stand inside it: a cell moved out of it no
+// longer counts, one entered where the moved cell stood does.
+TEST_F(SheetOps, RangesReadTheCellsWhereTheyStandAfterAMove) {
+    Put("A1", "1");
+    Put("A2", "2");
+    Put("A3", "3");
+    Put("C1", "@SUM(A1..A3)");
+    Move("A2", "E5");
+    EXPECT_EQ(Number("C1"), 6); // a move recalculates nothing
+    Put("A2", "10");
+    EXPECT_EQ(Number("C1"), 14);
+    Put("E5", "100");
+    Put("A3", "4");
+    EXPECT_EQ(Number("C1"), 15);
 }
 
 TEST_F(SheetOps, MoveOverACellCutsTheReferencesToIt) {
