@@ -26,6 +26,8 @@ namespace {
 
 int RegisteringAll = 0;
 std::unique_ptr<TCellPresence> Presence;
+uint64_t WalkedForCells = 0;
+constexpr uint64_t PresenceRows = 64, PresenceAfterCells = 65536;
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
@@ -61,8 +63,8 @@ bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, in
 // operand in the code), or the one cell of a reference (target).
 struct TRefBox {
     int row1, col1, row2, col2;
-    int rangeAt = 0;
-    PoolRef target = 0;
+    int rangeAt;
+    PoolRef target;
 };
 // A reference token takes at least five code bytes.
 constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
@@ -333,6 +335,7 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         } else if (OpClass[op] == ClassRange) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
+            b.target = 0;
             if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
                 ++n;
             else
@@ -360,7 +363,11 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
             ok = AddDependentNode(b.target, cell);
             continue;
         }
-        if (RegisteringAll && !Presence) {
+        // The map of the cells costs a pass over them: it is made once the
+        // ranges of many rows walked for their cells come to more.
+        const uint64_t rows = uint64_t(b.row2 - b.row1 + 1);
+        if (RegisteringAll && !Presence && rows >= PresenceRows &&
+            (WalkedForCells += rows * uint64_t(b.col2 - b.col1 + 1)) > PresenceAfterCells) {
             Presence = std::make_unique<TCellPresence>();
             CellPresence = Presence.get();
         }
@@ -399,6 +406,7 @@ TRegisteringAll::~TRegisteringAll() {
     if (--RegisteringAll) return;
     CellPresence = nullptr;
     Presence.reset();
+    WalkedForCells = 0;
 }
 
 void UnregisterRangeRefs(const TRangeRec& range) {
@@ -446,8 +454,9 @@ void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCurso
         return true;
     });
     cursor.end = uint32_t(found.size());
-    std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
-              [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
+    if (cursor.end - cursor.next > 1)
+        std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
+                  [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
 }
 
 PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
@@ -476,7 +485,7 @@ void RestoreRetiredRanges() {
 bool HasDependents(PoolRef cell) {
     const TCellRec* c = Cell(cell);
     if (!c) return false;
-    const TRangeIndex* index = CurRangeIndex();
+    TRangeIndex* index = CurRangeIndex();
     return c->dependents || (index && index->Holds(c->row, c->column));
 }
 

@@ -82,17 +82,11 @@ inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
     OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
 }
 
-} // namespace
-
-void ResetRecalcList() { RecalcCount = 0; }
-int RecalcListCount() { return RecalcCount; }
-
-void CollectDependents(PoolRef start) {
-    if (!start || (C(start)->kind & MarkEntered)) return;
-    const TCollecting collecting;
+// The walk from one start; index is the current document's.
+void Collect(TRangeIndex* index, PoolRef start) {
+    if (C(start)->kind & MarkEntered) return;
     LinkUsed = 0;
     WalkFound.clear();
-    TRangeIndex* index = CurRangeIndex();
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
     Enter(index, start, depth);
@@ -117,6 +111,17 @@ void CollectDependents(PoolRef start) {
         Finish(top.cell);
         if (depth-- == 0) return;
     }
+}
+
+} // namespace
+
+void ResetRecalcList() { RecalcCount = 0; }
+int RecalcListCount() { return RecalcCount; }
+
+void CollectDependents(PoolRef start) {
+    if (!start) return;
+    const TCollecting collecting;
+    Collect(CurRangeIndex(), start);
 }
 
 void EvaluateRecalcList() {
@@ -146,7 +151,11 @@ void RecalcAll() {
     ResetRecalcList();
     {
         const TCollecting collecting;
-        ForEachCellInRange([](int) { CollectDependents(VisitCell); }, CurRange);
+        TRangeIndex* index = CurRangeIndex();
+        WalkCellsInRange(CurRange, [index](int, PoolRef cell) {
+            Collect(index, cell);
+            return true;
+        });
     }
     EvaluateRecalcList();
     ReportOverflow();

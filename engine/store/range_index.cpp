@@ -10,6 +10,9 @@ namespace {
 // is a multiple of four: mixed, they spread over the table.
 size_t SlotHash(PoolRef formula) { return size_t((uint64_t(formula) * 0x9E3779B97F4A7C15ull) >> 32); }
 
+// Slots a search reads one by one rather than through the tree.
+constexpr size_t ShortRun = 16;
+
 } // namespace
 
 // --- Registration order ------------------------------------------------------
@@ -73,6 +76,7 @@ uint32_t TRangeIndex::OrderOf(PoolRef formula) const {
 // --- Entries -------------------------------------------------------------------
 
 uint32_t TRangeIndex::NewEntry() {
+    ++liveEntries_;
     if (freeEntries_ != NoEntry) {
         const uint32_t id = freeEntries_;
         freeEntries_ = entries_[id].next;
@@ -92,7 +96,11 @@ void TRangeIndex::FreeEntry(uint32_t id) {
 void TRangeIndex::AddRange(PoolRef formula, uint8_t tokenPos, const TRangeBox& box) {
     TOrderSlot* s = FindSlot(formula);
     if (!s) return;
-    if (roots_.empty()) roots_.assign(2 * ColumnLeaves, -1);
+    if (sets_.empty()) {
+        sets_.resize(2 * ColumnLeaves);
+        emptyRows_.assign(2 * ColumnLeaves, -1);
+        pathSets_.assign(ColumnLeaves, 0);
+    }
     const uint32_t id = NewEntry();
     TEntry& e = entries_[id];
     e.formula = formula;
@@ -101,7 +109,6 @@ void TRangeIndex::AddRange(PoolRef formula, uint8_t tokenPos, const TRangeBox& b
     e.tokenPos = tokenPos;
     e.next = s->firstEntry;
     s->firstEntry = id;
-    ++liveEntries_;
     Link(id);
 }
 
@@ -110,136 +117,181 @@ void TRangeIndex::Unregister(PoolRef formula) {
     if (!s) return;
     for (uint32_t id = s->firstEntry; id != NoEntry;) {
         const uint32_t next = entries_[id].next;
-        if (!entries_[id].retired) Unlink(id);
+        Unlink(id);
         FreeEntry(id);
         id = next;
     }
     EraseSlot(s);
 }
 
-void TRangeIndex::RemoveRange(PoolRef formula, uint8_t tokenPos) {
-    TOrderSlot* s = FindSlot(formula);
+void TRangeIndex::Drop(uint32_t id) {
+    TOrderSlot* s = FindSlot(entries_[id].formula);
     if (!s) return;
     for (uint32_t* at = &s->firstEntry; *at != NoEntry; at = &entries_[*at].next) {
-        const uint32_t id = *at;
-        if (entries_[id].tokenPos != tokenPos) continue;
+        if (*at != id) continue;
         *at = entries_[id].next;
-        if (!entries_[id].retired) Unlink(id);
         FreeEntry(id);
+        return;
+    }
+}
+
+void TRangeIndex::RemoveRange(PoolRef formula, uint8_t tokenPos) {
+    const TOrderSlot* s = FindSlot(formula);
+    if (!s) return;
+    for (uint32_t id = s->firstEntry; id != NoEntry; id = entries_[id].next) {
+        if (entries_[id].tokenPos != tokenPos) continue;
+        Unlink(id);
+        Drop(id);
         return;
     }
 }
 
 void TRangeIndex::Clear() { *this = TRangeIndex{}; }
 
-void TRangeIndex::RestoreRetired() {
-    for (const uint32_t id : retired_) {
-        TEntry& e = entries_[id];
-        if (!e.formula || !e.retired) continue;
-        e.retired = false;
-        Link(id);
-    }
-    retired_.clear();
-}
-
-// --- Trees -----------------------------------------------------------------------
-
-bool TRangeIndex::StabsAny(int32_t t, int row) const {
-    while (t >= 0) {
-        const TNode& n = nodes_[size_t(t)];
-        if (n.maxRow2 < row) return false;
-        if (StabsAny(n.left, row)) return true;
-        if (n.row1 > row) return false;
-        if (n.row2 >= row) return true;
-        t = n.right;
-    }
-    return false;
-}
-
-bool TRangeIndex::Holds(int row, int col) const {
-    if (!liveEntries_ || col < 0 || col >= ColumnLeaves) return false;
-    for (unsigned n = unsigned(col) + ColumnLeaves; n >= 1; n >>= 1)
-        if (StabsAny(roots_[n], row)) return true;
-    return false;
-}
-
-int32_t TRangeIndex::NewNode(uint32_t entry) {
-    int32_t t = freeNodes_;
-    if (t >= 0) {
-        freeNodes_ = nodes_[size_t(t)].left;
-    } else {
-        t = int32_t(nodes_.size());
-        nodes_.emplace_back();
-    }
-    seed_ ^= seed_ << 13;
-    seed_ ^= seed_ >> 17;
-    seed_ ^= seed_ << 5;
-    const TRangeBox& b = entries_[entry].box;
-    nodes_[size_t(t)] = TNode{-1, -1, seed_, entry, b.row1, b.row2, b.row2};
-    return t;
-}
-
-void TRangeIndex::Update(int32_t t) {
-    TNode& n = nodes_[size_t(t)];
-    n.maxRow2 = n.row2;
-    if (n.left >= 0) n.maxRow2 = std::max(n.maxRow2, nodes_[size_t(n.left)].maxRow2);
-    if (n.right >= 0) n.maxRow2 = std::max(n.maxRow2, nodes_[size_t(n.right)].maxRow2);
-}
-
-void TRangeIndex::Split(int32_t t, uint64_t key, int32_t& l, int32_t& r) {
-    if (t < 0) {
-        l = r = -1;
-        return;
-    }
-    TNode& n = nodes_[size_t(t)];
-    if (KeyOf(t) < key) {
-        Split(n.right, key, n.right, r);
-        l = t;
-    } else {
-        Split(n.left, key, l, n.left);
-        r = t;
-    }
-    Update(t);
-}
-
-int32_t TRangeIndex::Merge(int32_t l, int32_t r) {
-    if (l < 0) return r;
-    if (r < 0) return l;
-    if (nodes_[size_t(l)].priority > nodes_[size_t(r)].priority) {
-        const int32_t m = Merge(nodes_[size_t(l)].right, r);
-        nodes_[size_t(l)].right = m;
-        Update(l);
-        return l;
-    }
-    const int32_t m = Merge(l, nodes_[size_t(r)].left);
-    nodes_[size_t(r)].left = m;
-    Update(r);
-    return r;
-}
+// --- Column sets -----------------------------------------------------------------
 
 void TRangeIndex::Link(uint32_t id) {
-    const TRangeBox b = entries_[id].box;
-    ForEachColumnNode(b.col1, b.col2, [&](unsigned c) {
-        const int32_t node = NewNode(id);
-        int32_t l, r;
-        Split(roots_[c], KeyOf(node), l, r);
-        roots_[c] = Merge(Merge(l, node), r);
+    const TEntry& e = entries_[id];
+    ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
+        TColumnSet& set = sets_[c];
+        set.added.push_back(TSlot{e.box.row1, e.box.row2, e.box.row2, id});
+        emptyRows_[c] = -1;
+        set.dirty = true;
+        MarkUsed(c, true);
     });
 }
 
 void TRangeIndex::Unlink(uint32_t id) {
-    const TRangeBox b = entries_[id].box;
-    const uint64_t key = (uint64_t(uint16_t(b.row1)) << 32) | id;
-    ForEachColumnNode(b.col1, b.col2, [&](unsigned c) {
-        int32_t l, m, r;
-        Split(roots_[c], key, l, m);
-        Split(m, key + 1, m, r);
-        roots_[c] = Merge(l, r);
-        if (m >= 0) {
-            nodes_[size_t(m)].left = freeNodes_;
-            freeNodes_ = m;
+    const TEntry& e = entries_[id];
+    ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
+        TColumnSet& set = sets_[c];
+        for (size_t i = 0; i < set.added.size(); ++i) {
+            if (set.added[i].entry != id) continue;
+            set.added[i] = set.added.back();
+            set.added.pop_back();
+            return;
         }
+        const auto at = std::lower_bound(set.items.begin(), set.items.end(), TSlot{e.box.row1, 0, 0, id},
+                                         [](const TSlot& a, const TSlot& b) {
+                                             return a.row1 != b.row1 ? a.row1 < b.row1 : a.entry < b.entry;
+                                         });
+        if (at == set.items.end() || at->entry != id) return;
+        at->row2 = -1;
+        SetLive(set, size_t(at - set.items.begin()), -1);
+        if (++set.removed > set.items.size() / 2) set.dirty = true;
     });
+}
+
+void TRangeIndex::Build(unsigned setIndex) {
+    TColumnSet& set = sets_[setIndex];
+    set.dirty = false;
+    auto byRow = [](const TSlot& a, const TSlot& b) { return a.row1 != b.row1 ? a.row1 < b.row1 : a.entry < b.entry; };
+    std::sort(set.added.begin(), set.added.end(), byRow);
+    if (set.removed) {
+        set.items.erase(std::remove_if(set.items.begin(), set.items.end(), [](const TSlot& s) { return s.row2 < 0; }),
+                        set.items.end());
+        set.removed = 0;
+    }
+    const size_t old = set.items.size();
+    set.items.insert(set.items.end(), set.added.begin(), set.added.end());
+    std::inplace_merge(set.items.begin(), set.items.begin() + std::ptrdiff_t(old), set.items.end(), byRow);
+    set.added.clear();
+    set.tallest = 0;
+    for (const TSlot& slot : set.items) set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
+    set.capacity = 1;
+    while (set.capacity < set.items.size()) set.capacity *= 2;
+    set.tree.assign(2 * set.capacity, int16_t(-1));
+    for (size_t i = 0; i < set.items.size(); ++i) set.tree[set.capacity + i] = set.items[i].live;
+    for (size_t i = set.capacity - 1; i >= 1; --i) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
+    if (set.items.empty()) MarkUsed(setIndex, false);
+}
+
+void TRangeIndex::MarkUsed(unsigned setIndex, bool used) {
+    // The set lies levels above the leaves and covers their columns first..last.
+    const int levels = std::countl_zero(setIndex) - std::countl_zero(unsigned(ColumnLeaves));
+    const unsigned first = (setIndex << levels) - ColumnLeaves, last = ((setIndex + 1) << levels) - ColumnLeaves;
+    const uint16_t bit = uint16_t(1u << levels);
+    for (unsigned c = first; c < last; ++c) pathSets_[c] = used ? pathSets_[c] | bit : pathSets_[c] & uint16_t(~bit);
+}
+
+void TRangeIndex::SetLive(TColumnSet& set, size_t i, int16_t live) {
+    set.items[i].live = live;
+    size_t n = set.capacity + i;
+    set.tree[n] = live;
+    for (n /= 2; n >= 1; n /= 2) set.tree[n] = std::max(set.tree[2 * n], set.tree[2 * n + 1]);
+}
+
+void TRangeIndex::Find(unsigned setIndex, const TColumnSet& set, size_t begin, size_t end, int row) {
+    // Depth first, left before right, over the nodes whose highest live row
+    // reaches the row; a node's slots are [lo, lo + width).
+    struct TPending {
+        size_t node, lo, width;
+    };
+    TPending stack[64];
+    int depth = 0;
+    stack[depth++] = {1, 0, set.capacity};
+    const int16_t* tree = set.tree.data();
+    while (depth) {
+        const TPending p = stack[--depth];
+        if (p.lo >= end || p.lo + p.width <= begin || tree[p.node] < row) continue;
+        if (p.width == 1) {
+            found_.push_back({setIndex, uint32_t(p.lo)});
+            continue;
+        }
+        const size_t half = p.width / 2;
+        stack[depth++] = {2 * p.node + 1, p.lo + half, half};
+        stack[depth++] = {2 * p.node, p.lo, half};
+    }
+}
+
+void TRangeIndex::Search(unsigned setIndex, int row) {
+    TColumnSet& set = sets_[setIndex];
+    if (set.dirty) Build(setIndex);
+    if (set.items.empty() || set.tree[1] < row) {
+        emptyRows_[setIndex] = row;
+        return;
+    }
+    // Only slots that start between the row less the tallest span and the
+    // row can hold it: a run of the sorted slots.
+    auto firstStartingAfter = [&](int r) {
+        return size_t(std::upper_bound(set.items.begin(), set.items.end(), r,
+                                       [](int x, const TSlot& s) { return x < s.row1; }) -
+                      set.items.begin());
+    };
+    const size_t end = firstStartingAfter(row), begin = firstStartingAfter(row - set.tallest - 1);
+    const size_t before = found_.size();
+    // A short run is read through; a long one is searched by the tree.
+    if (end - begin <= ShortRun) {
+        for (size_t i = begin; i < end; ++i)
+            if (set.items[i].live >= row) found_.push_back({setIndex, uint32_t(i)});
+    } else {
+        Find(setIndex, set, begin, end, row);
+    }
+    if (found_.size() == before) emptyRows_[setIndex] = row;
+}
+
+bool TRangeIndex::Holds(int row, int col) {
+    bool any = false;
+    ForEachHolding(row, col, [&](const TEntry&) {
+        any = true;
+        return true;
+    });
+    return any;
+}
+
+void TRangeIndex::RestoreRetired() {
+    for (const unsigned c : retiredSets_) {
+        TColumnSet& set = sets_[c];
+        set.retired = false;
+        emptyRows_[c] = -1;
+        for (size_t i = 0; i < set.items.size(); ++i) {
+            const int16_t live = set.items[i].row2;
+            set.items[i].live = live;
+            set.tree[set.capacity + i] = live;
+        }
+        for (size_t i = set.capacity - 1; i >= 1; --i) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
+    }
+    retiredSets_.clear();
 }
 
 } // namespace krv

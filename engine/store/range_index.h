@@ -3,13 +3,15 @@
 // hold. Each range reference is one entry (its formula, its rectangle, the
 // token's place in the code) instead of a dependents node in every cell of
 // the range. A segment tree over the 256 columns holds each rectangle in the
-// nodes that cover its columns, and each node a treap of its rectangles over
-// the rows: the entries that hold a cell cost about the logarithm of their
-// number plus the ones found.
+// nodes that cover its columns; each node keeps its rectangles sorted by
+// their first row, with a tree of their last rows over them: the entries
+// that hold a cell cost about the logarithm of their number plus the ones
+// found.
 //
-// The index also keeps the order in which formulas registered, for every
-// formula that names a cell: a cell's dependents list and the ranges that
-// hold the cell interleave by it, the formula registered last first.
+// The index also keeps the order in which formulas registered, for the
+// formulas a cell's dependents list and the ranges that hold the cell
+// interleave by: the formula registered last comes first.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +31,7 @@ public:
         PoolRef formula = 0; // 0: a free slot
         uint32_t order = 0;  // the formula's registration order
         TRangeBox box;
-        uint8_t tokenPos = 0; // the range token's opcode in the formula's code
-        bool retired = false;
+        uint8_t tokenPos = 0;    // the range token's operand in the formula's code
         uint32_t next = NoEntry; // the formula's next entry, or the next free slot
     };
     static constexpr uint32_t NoEntry = 0xFFFFFFFFu;
@@ -44,7 +45,7 @@ public:
     void Unregister(PoolRef formula);
     // Forgets the formula's range whose token stands at tokenPos.
     void RemoveRange(PoolRef formula, uint8_t tokenPos);
-    // The formula's registration order; 0 when it is not registered.
+    // The formula's registration order; 0 when it has none.
     uint32_t OrderOf(PoolRef formula) const;
     bool HasRanges() const { return liveEntries_ != 0; }
     void Clear();
@@ -53,9 +54,9 @@ public:
     // excepted), in no particular order. An entry for which visit returns
     // false is retired: no later search finds it until RestoreRetired.
     template <class Visit> void ForEachHolding(int row, int col, Visit visit);
-    // Whether any entry holds the cell.
-    bool Holds(int row, int col) const;
     void RestoreRetired();
+    // Whether any entry holds the cell.
+    bool Holds(int row, int col);
     // Calls visit(entry) for every entry.
     template <class Visit> void ForEachEntry(Visit visit) const {
         for (const TEntry& e : entries_)
@@ -66,11 +67,25 @@ public:
     template <class BoxOf> void Rekey(BoxOf boxOf);
 
 private:
-    struct TNode {
-        int32_t left = -1, right = -1;
-        uint32_t priority = 0;
-        uint32_t entry = 0;
-        int16_t row1 = 0, row2 = 0, maxRow2 = 0; // maxRow2: highest row2 in the subtree
+    // An entry in one node of the column tree. live is its last row while it
+    // can be found, -1 while it is retired or after it was removed; row2 is
+    // -1 once it is removed (the entry stays, so the slots stay in order).
+    struct TSlot {
+        int16_t row1, row2, live;
+        uint32_t entry;
+    };
+    // The rectangles of one node of the column tree: slots sorted by first
+    // row (then entry), a tree of the highest live row over them (leaves at
+    // capacity + i), and the ones added since the slots were last sorted.
+    struct TColumnSet {
+        bool dirty = false; // added to or removed from since the last build
+        bool retired = false;
+        int16_t tallest = 0; // the most rows a slot spans, less one
+        size_t removed = 0;
+        size_t capacity = 0;
+        std::vector<TSlot> items;
+        std::vector<int16_t> tree;
+        std::vector<TSlot> added;
     };
     struct TOrderSlot {
         PoolRef formula = 0; // 0: empty
@@ -90,13 +105,16 @@ private:
     void FreeEntry(uint32_t id);
     void Link(uint32_t id);
     void Unlink(uint32_t id);
-    int32_t NewNode(uint32_t entry);
-    void Update(int32_t t);
-    void Split(int32_t t, uint64_t key, int32_t& l, int32_t& r);
-    int32_t Merge(int32_t l, int32_t r);
-    uint64_t KeyOf(int32_t t) const { return (uint64_t(uint16_t(nodes_[size_t(t)].row1)) << 32) | nodes_[size_t(t)].entry; }
-    template <class Report> void Stab(int32_t t, int row, Report& report) const;
-    bool StabsAny(int32_t t, int row) const;
+    // Takes the entry off its formula's entries and frees it.
+    void Drop(uint32_t id);
+    // Sorts what was added in, leaves what was removed out, and builds the tree.
+    void Build(unsigned setIndex);
+    void SetLive(TColumnSet& set, size_t i, int16_t live);
+    // The slots of the set in [begin, end) that hold the row go into found_
+    // as (set, slot), in slot order.
+    void Find(unsigned setIndex, const TColumnSet& set, size_t begin, size_t end, int row);
+    // The slots of the set that hold the row go into found_.
+    void Search(unsigned setIndex, int row);
     template <class Each> static void ForEachColumnNode(int col1, int col2, Each each);
 
     std::vector<TOrderSlot> slots_;
@@ -105,12 +123,20 @@ private:
     std::vector<TEntry> entries_;
     uint32_t freeEntries_ = NoEntry;
     size_t liveEntries_ = 0;
-    std::vector<TNode> nodes_;
-    int32_t freeNodes_ = -1;
-    std::vector<int32_t> roots_; // per column-tree node; taken with the first entry
-    std::vector<uint32_t> retired_;
-    std::vector<uint32_t> found_;
-    uint32_t seed_ = 0x9E3779B9u;
+    std::vector<TColumnSet> sets_; // per column-tree node; taken with the first entry
+    // Per column, which sets on its way up to the root hold slots: bit k
+    // for the set k levels above the column's leaf.
+    std::vector<uint16_t> pathSets_;
+    void MarkUsed(unsigned setIndex, bool used);
+    // Per set, a row the last search found nothing at, since when the set has
+    // not changed: a walk row by row asks for each cell of a row in turn.
+    std::vector<int> emptyRows_;
+    struct TFound {
+        unsigned set;
+        uint32_t slot;
+    };
+    std::vector<TFound> found_;
+    std::vector<unsigned> retiredSets_;
 };
 
 template <class Each> void TRangeIndex::ForEachColumnNode(int col1, int col2, Each each) {
@@ -120,31 +146,30 @@ template <class Each> void TRangeIndex::ForEachColumnNode(int col1, int col2, Ea
     }
 }
 
-template <class Report> void TRangeIndex::Stab(int32_t t, int row, Report& report) const {
-    while (t >= 0) {
-        const TNode& n = nodes_[size_t(t)];
-        if (n.maxRow2 < row) return;
-        Stab(n.left, row, report);
-        // Everything to the right starts at this node's row or later.
-        if (n.row1 > row) return;
-        if (n.row2 >= row) report(n.entry);
-        t = n.right;
-    }
-}
-
 template <class Visit> void TRangeIndex::ForEachHolding(int row, int col, Visit visit) {
     if (!liveEntries_ || col < 0 || col >= ColumnLeaves) return;
     const size_t mark = found_.size();
-    auto report = [this](uint32_t entry) { found_.push_back(entry); };
-    for (unsigned n = unsigned(col) + ColumnLeaves; n >= 1; n >>= 1) Stab(roots_[n], row, report);
-    // Visits run after the search: a retirement changes the trees, and a
-    // visit may search again.
+    for (unsigned sets = pathSets_[size_t(col)]; sets; sets &= sets - 1) {
+        const unsigned n = (unsigned(col) + ColumnLeaves) >> std::countr_zero(sets);
+        if (emptyRows_[n] != row) Search(n, row);
+    }
+    if (found_.size() == mark) return;
+    // Visits run after the search, which a retirement would change. A set
+    // whose every slot found here retires holds nothing more at the row.
+    bool kept = false;
     for (size_t i = mark; i < found_.size(); ++i) {
-        const uint32_t id = found_[i];
-        if (!visit(static_cast<const TEntry&>(entries_[id]))) {
-            Unlink(id);
-            entries_[id].retired = true;
-            retired_.push_back(id);
+        const TFound f = found_[i];
+        TColumnSet& set = sets_[f.set];
+        if (visit(static_cast<const TEntry&>(entries_[set.items[f.slot].entry]))) {
+            kept = true;
+        } else {
+            SetLive(set, f.slot, -1);
+            if (!set.retired) retiredSets_.push_back(f.set);
+            set.retired = true;
+        }
+        if (i + 1 == found_.size() || found_[i + 1].set != f.set) {
+            if (!kept) emptyRows_[f.set] = row;
+            kept = false;
         }
     }
     found_.resize(mark);
@@ -152,20 +177,19 @@ template <class Visit> void TRangeIndex::ForEachHolding(int row, int col, Visit 
 
 template <class BoxOf> void TRangeIndex::Rekey(BoxOf boxOf) {
     if (!liveEntries_) return;
-    nodes_.clear();
-    freeNodes_ = -1;
-    std::fill(roots_.begin(), roots_.end(), -1);
-    retired_.clear();
+    for (TColumnSet& set : sets_) set = TColumnSet{};
+    std::fill(pathSets_.begin(), pathSets_.end(), 0);
+    std::fill(emptyRows_.begin(), emptyRows_.end(), -1);
+    retiredSets_.clear();
     for (uint32_t id = 0; id < entries_.size(); ++id) {
         TEntry& e = entries_[id];
         if (!e.formula) continue;
-        e.retired = false;
         TRangeBox box;
         if (boxOf(static_cast<const TEntry&>(e), box)) {
             e.box = box;
             Link(id);
         } else {
-            RemoveRange(e.formula, e.tokenPos);
+            Drop(id);
         }
     }
 }
