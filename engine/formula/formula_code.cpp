@@ -319,7 +319,7 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
     }
 }
 
-bool RegisterFormulaRefs(PoolRef cell, bool add) {
+bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     const uint8_t* code = FormulaCodeBytes(cell);
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
@@ -398,6 +398,17 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
     LastRow = lastRow;
     LastCol = lastCol;
     return false;
+}
+
+bool RegisterFormulaRefs(PoolRef cell, bool add) {
+    if (TryRegisterFormulaRefs(cell, add)) return true;
+    if (TSheetDoc* d = CurSheetDoc()) d->recalcWhole = true;
+    return false;
+}
+
+bool DependentsIncomplete() {
+    const TSheetDoc* d = CurSheetDoc();
+    return d && d->recalcWhole;
 }
 
 TRegisteringAll::TRegisteringAll() { ++RegisteringAll; }

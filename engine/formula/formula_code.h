@@ -131,8 +131,16 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
 // document's range index; the cells of its ranges are made, as every cell a
 // formula names exists. Adding is all or nothing: false when the pool cannot
 // hold the cells and nodes it needs, and the formula is then registered
-// nowhere and no cell was made for it.
+// nowhere and no cell was made for it. The formula stays in its cell, so
+// the document's lists no longer tell all that reads a cell
+// (DependentsIncomplete).
 bool RegisterFormulaRefs(PoolRef cell, bool add);
+// The same for a caller that takes the formula out of its cell again when
+// adding fails.
+bool TryRegisterFormulaRefs(PoolRef cell, bool add);
+// Whether the current document holds a formula registered nowhere: until it
+// closes, its recalculations go over the whole sheet.
+bool DependentsIncomplete();
 // While it lives, the formulas of a whole sheet register (a file read, an
 // undo): which cells exist is kept from the first range on, so that ranges
 // whose cells are all there cost no walk over them.

@@ -1,6 +1,7 @@
 #include "engine/formula/recalc.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/store/cell_store.h"
@@ -36,16 +37,8 @@ bool RecalcRunning = false;
 
 inline TCellRec* C(PoolRef p) { return reinterpret_cast<TCellRec*>(PoolPtrFast(p)); }
 
-// A walk that overflowed leaves marks on cells it did not finish; without
-// clearing them those cells would be skipped by every later walk.
-void ClearAllMarks() {
-    for (int r = 0; r <= LastRow && r < MaxRows; ++r)
-        for (PoolRef p = RowHead(r); p; p = C(p)->next) C(p)->kind &= uint8_t(~(MarkEntered | MarkFinished));
-}
-
 void ReportOverflow() {
     if (!RecalcOverflow) return;
-    ClearAllMarks();
     ShowError("Calc Stack Exceeded");
 }
 
@@ -73,44 +66,70 @@ inline void Finish(PoolRef cell) {
     RecalcList[++RecalcCount] = cell;
 }
 
-// Enters the cell as the walk's frame at depth.
-inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
-    C(cell)->kind |= MarkEntered;
+// Enters the cell as the walk's frame at depth. A document with no ranges
+// has its cells' lists alone to go through.
+template <bool Ranges> inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
+    TCellRec* c = C(cell);
+    c->kind |= MarkEntered;
     WalkFrame& f = WalkStack[size_t(depth)];
     f.cell = cell;
-    // At the deepest level any dependent, a finished one too, overflows.
-    OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
+    if constexpr (Ranges) {
+        // At the deepest level any dependent, a finished one too, overflows.
+        OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
+    } else {
+        f.deps.node = c->dependents;
+    }
 }
 
-// The walk from one start; index is the current document's.
-void Collect(TRangeIndex* index, PoolRef start) {
+template <bool Ranges> inline PoolRef Next(const TRangeIndex* index, TDependentsCursor& deps) {
+    if constexpr (Ranges) return NextDependent(index, deps, WalkFound);
+    if (!deps.node) return 0;
+    const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(deps.node));
+    deps.node = d->next;
+    return d->formula;
+}
+
+// The walk from one start; index is the current document's. A walk deeper
+// than the stack stops there, and the cells on the stack are finished as
+// they stand: what the walk reached is recalculated, in order.
+template <bool Ranges> void Collect(TRangeIndex* index, PoolRef start) {
     if (C(start)->kind & MarkEntered) return;
     LinkUsed = 0;
-    WalkFound.clear();
+    if constexpr (Ranges) WalkFound.clear();
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
-    Enter(index, start, depth);
+    Enter<Ranges>(index, start, depth);
     for (;;) {
         WalkFrame& top = WalkStack[size_t(depth)];
-        const PoolRef next = NextDependent(index, top.deps, WalkFound);
+        const PoolRef next = Next<Ranges>(index, top.deps);
         if (next) {
             if (depth >= WalkStackSize) {
                 LinkUsed = 1;
                 RecalcOverflow = true;
+                for (; depth >= 0; --depth) Finish(WalkStack[size_t(depth)].cell);
                 return;
             }
             if (!(C(next)->kind & MarkEntered))
-                Enter(index, next, ++depth);
+                Enter<Ranges>(index, next, ++depth);
             else
                 Finish(next); // met again (a cycle or a shared dependent): finished here
             continue;
         }
-        // The cell's own ranges go with it.
-        const uint32_t begin = depth ? WalkStack[size_t(depth - 1)].deps.end : 0;
-        if (WalkFound.size() != begin) WalkFound.resize(begin);
+        if constexpr (Ranges) {
+            // The cell's own ranges go with it.
+            const uint32_t begin = depth ? WalkStack[size_t(depth - 1)].deps.end : 0;
+            if (WalkFound.size() != begin) WalkFound.resize(begin);
+        }
         Finish(top.cell);
         if (depth-- == 0) return;
     }
+}
+
+void Collect(TRangeIndex* index, PoolRef start) {
+    if (index && index->HasRanges())
+        Collect<true>(index, start);
+    else
+        Collect<false>(index, start);
 }
 
 } // namespace
@@ -136,6 +155,10 @@ void EvaluateRecalcList() {
 
 void RecalcFromCell(PoolRef cell) {
     if (!cell) return;
+    if (DependentsIncomplete()) {
+        RecalcAll();
+        return;
+    }
     C(cell)->kind &= uint8_t(~(MarkEntered | MarkFinished));
     RecalcOverflow = false;
     ResetRecalcList();
@@ -149,16 +172,21 @@ void RecalcAll() {
     RecalcRunning = true;
     RecalcOverflow = false;
     ResetRecalcList();
+    // Lists that miss formulas cannot tell what a range reaches: the whole
+    // sheet goes, and the user learns once why every change takes so long.
+    const bool whole = DependentsIncomplete();
     {
         const TCollecting collecting;
         TRangeIndex* index = CurRangeIndex();
-        WalkCellsInRange(CurRange, [index](int, PoolRef cell) {
+        WalkCellsInRange(whole ? TRangeRec{0, 0, LastCol, LastRow} : CurRange, [index](int, PoolRef cell) {
             Collect(index, cell);
             return true;
         });
     }
     EvaluateRecalcList();
     ReportOverflow();
+    if (whole && !std::exchange(CurSheetDoc()->recalcWholeTold, true))
+        ShowError("Out of Memory/Every change recalculates the whole sheet");
     RecalcRunning = false;
 }
 

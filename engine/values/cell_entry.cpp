@@ -85,7 +85,7 @@ bool StoreFormula(PoolRef cell, const std::string& code, bool hadDependents) {
     c->text = p;
     c->kind = KindFormulaNumber;
     c->value.raw = 0;
-    if (!RegisterFormulaRefs(cell, true)) {
+    if (!TryRegisterFormulaRefs(cell, true)) {
         // A formula that would not recalculate from every cell it reads.
         c = Cell(cell);
         FreeHeapString(c->text);
@@ -165,7 +165,8 @@ void PutCellText(const std::string& input, int row, int col, EntryRule rule) {
 
     TCellRec* c = Cell(cell);
     c->kind = KindLabel;
-    const bool hadDependents = HasDependents(cell);
+    // Where the lists are incomplete any formula may read the cell.
+    const bool hadDependents = HasDependents(cell) || DependentsIncomplete();
     const TFormatCode f = c->format & TFormatCode(~FmtProtectedBit);
     bool stored = true;
     if (IsDateTimeEntry(f, text)) {

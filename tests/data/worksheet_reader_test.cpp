@@ -301,6 +301,24 @@ TEST_F(ReaderTest, FormulasThePoolCannotRegisterSayTheFileMayBeTruncated) {
     EXPECT_NE(FindCell(6999, 2), 0u);
 }
 
+// The formulas left unregistered still follow A1: after the open, every
+// change recalculates the whole sheet, and says so once.
+TEST_F(ReaderTest, EditAfterAnOpenThePoolCouldNotRegisterReachesEveryFormula) {
+    const Bytes tooMany = FormulasOnA1(15000);
+    FreeAllSheetDocs();
+    InitPool(100 * PoolBlockSize);
+    OpenBytes(tooMany);
+    ASSERT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/File may be truncated"});
+    for (const char* x : {"9", "12"}) {
+        PutCellText(x, 0, 0);
+        int stale = 0;
+        for (int i = 0; i < 15000; ++i) stale += Number(i % 8000, 1 + i / 8000) != std::stod(x);
+        EXPECT_EQ(stale, 0) << x;
+    }
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{"Error:Out of Memory/File may be truncated",
+                                                    "Error:Out of Memory/Every change recalculates the whole sheet"}));
+}
+
 // A range over cells the file holds already costs no new cell: registering
 // it fits where a new cell for each would not.
 TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {

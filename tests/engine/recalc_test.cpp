@@ -14,6 +14,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/range_names.h"
+#include "engine/values/cell_entry.h"
 
 namespace krv {
 namespace {
@@ -169,6 +170,68 @@ TEST_F(RecalcTest, DeepChainReportsOnceAndLeavesNoMarks) {
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(Value(FindCell(n / 4, n % 4)), double(n - mid) + Value(FindCell(mid / 4, mid % 4)));
     (void)root;
+}
+
+// A chain of 20,000 cells, deeper than the walk goes: an edit of its head
+// and a whole recalculation alike say so once and leave every cell within
+// the walk's depth right.
+TEST_F(RecalcTest, ChainDeeperThanTheWalkRecalculatesTheCellsItReached) {
+    constexpr int cells = 20000;
+    auto at = [](int i) { return FindCell(i / 4, i % 4); };
+    Number(0, 0, 1);
+    for (int i = 1; i < cells; ++i) {
+        const int prev = i - 1;
+        Formula(i / 4, i % 4, "+" + std::string(1, char('A' + prev % 4)) + std::to_string(prev / 4 + 1) + "+1");
+    }
+    struct Case {
+        const char* how;
+        void (*recalc)(double head);
+    };
+    const Case cases[] = {
+        {"edit of the head", [](double head) { PutCellText(std::to_string(int(head)), 0, 0); }},
+        {"whole recalculation", [](double head) {
+             StoreCellNumber(FindCell(0, 0), head);
+             RecalcWorksheet();
+         }},
+    };
+    double head = 1;
+    for (const Case& c : cases) {
+        head += 10;
+        host.boxes.clear();
+        c.recalc(head);
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Calc Stack Exceeded"}) << c.how;
+        int wrong = 0;
+        for (int i = 1; i <= WalkStackSize; ++i) wrong += CellNumber(at(i)) != head + i;
+        EXPECT_EQ(wrong, 0) << c.how;
+        for (int r = 0; r <= LastRow; ++r)
+            for (PoolRef p = RowHead(r); p; p = Cell(p)->next) ASSERT_EQ(Cell(p)->kind & 0x60, 0) << c.how << r;
+    }
+}
+
+// Formulas the pool could not register stay in their cells: from then on
+// every change recalculates the whole sheet, which says so once.
+TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterAreRecalculatedWithTheWholeSheet) {
+    FreeAllSheetDocs();
+    InitPool(4 * PoolBlockSize);
+    OpenSheetDoc("T", doc);
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+    Number(0, 0, 1);
+    const PoolRef b1 = Formula(0, 1, "+A1*2");
+    // 2,000 cells to make: more than the pool holds.
+    const PoolRef c1 = Formula(0, 2, "@SUM(D1..D2000)+A1");
+    ASSERT_FALSE(HasDependents(FindCell(1999, 3)));
+    ASSERT_TRUE(DependentsIncomplete());
+    PutCellText("9", 0, 0);
+    EXPECT_EQ(Value(b1), 18);
+    EXPECT_EQ(Value(c1), 9);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/Every change recalculates the whole sheet"});
+    // A recalculation of a range where the lists do not reach goes whole too.
+    StoreCellNumber(FindCell(0, 0), 4);
+    CurRange = TRangeRec{0, 0, 0, 0};
+    RecalcAll();
+    EXPECT_EQ(Value(c1), 4);
+    EXPECT_EQ(host.boxes.size(), 1u);
 }
 
 // The totals of a column as the recalculation must give them: every number
