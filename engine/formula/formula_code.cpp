@@ -496,8 +496,9 @@ void RestoreRetiredRanges() {
 bool HasDependents(PoolRef cell) {
     const TCellRec* c = Cell(cell);
     if (!c) return false;
-    TRangeIndex* index = CurRangeIndex();
-    return c->dependents || (index && index->Holds(c->row, c->column));
+    if (c->dependents) return true;
+    TSheetDoc* d = CurSheetDoc();
+    return d && (d->recalcWhole || d->rangeIndex.Holds(c->row, c->column));
 }
 
 void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {

@@ -208,7 +208,8 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
 }
 // Ends what skipFinished left out.
 void RestoreRetiredRanges();
-// Whether any formula reads the cell.
+// Whether any formula reads the cell; in a document whose lists are
+// incomplete (DependentsIncomplete) any formula may.
 bool HasDependents(PoolRef cell);
 
 } // namespace krv

@@ -165,8 +165,7 @@ void PutCellText(const std::string& input, int row, int col, EntryRule rule) {
 
     TCellRec* c = Cell(cell);
     c->kind = KindLabel;
-    // Where the lists are incomplete any formula may read the cell.
-    const bool hadDependents = HasDependents(cell) || DependentsIncomplete();
+    const bool hadDependents = HasDependents(cell);
     const TFormatCode f = c->format & TFormatCode(~FmtProtectedBit);
     bool stored = true;
     if (IsDateTimeEntry(f, text)) {

@@ -220,7 +220,7 @@ TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterAreRecalculatedWithTheWholeShe
     const PoolRef b1 = Formula(0, 1, "+A1*2");
     // 2,000 cells to make: more than the pool holds.
     const PoolRef c1 = Formula(0, 2, "@SUM(D1..D2000)+A1");
-    ASSERT_FALSE(HasDependents(FindCell(1999, 3)));
+    ASSERT_EQ(FindCell(999, 3), 0u);
     ASSERT_TRUE(DependentsIncomplete());
     PutCellText("9", 0, 0);
     EXPECT_EQ(Value(b1), 18);
