@@ -1,6 +1,7 @@
 #include "engine/formula/recalc.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,20 @@ struct WalkFrame {
 };
 std::vector<WalkFrame> WalkStack(WalkStackSize + 1);
 std::vector<TFoundDependent> WalkFound;
+// The walk of a document with no ranges: its cells' lists alone, in frames
+// half the size (a deep chain walks through all of them).
+struct ListFrame {
+    PoolRef cell;
+    PoolRef node;
+};
+std::vector<ListFrame> ListStack(WalkStackSize + 1);
+template <bool Ranges> using FrameOf = std::conditional_t<Ranges, WalkFrame, ListFrame>;
+template <bool Ranges> std::vector<FrameOf<Ranges>>& StackOf() {
+    if constexpr (Ranges)
+        return WalkStack;
+    else
+        return ListStack;
+}
 bool RecalcRunning = false;
 
 inline TCellRec* C(PoolRef p) { return reinterpret_cast<TCellRec*>(PoolPtrFast(p)); }
@@ -66,27 +81,29 @@ inline void Finish(PoolRef cell) {
     RecalcList[++RecalcCount] = cell;
 }
 
-// Enters the cell as the walk's frame at depth. A document with no ranges
-// has its cells' lists alone to go through.
+// Enters the cell as the walk's frame at depth.
 template <bool Ranges> inline void Enter(TRangeIndex* index, PoolRef cell, int depth) {
     TCellRec* c = C(cell);
     c->kind |= MarkEntered;
-    WalkFrame& f = WalkStack[size_t(depth)];
+    FrameOf<Ranges>& f = StackOf<Ranges>()[size_t(depth)];
     f.cell = cell;
     if constexpr (Ranges) {
         // At the deepest level any dependent, a finished one too, overflows.
         OpenDependents(index, cell, f.deps, WalkFound, depth < WalkStackSize);
     } else {
-        f.deps.node = c->dependents;
+        f.node = c->dependents;
     }
 }
 
-template <bool Ranges> inline PoolRef Next(const TRangeIndex* index, TDependentsCursor& deps) {
-    if constexpr (Ranges) return NextDependent(index, deps, WalkFound);
-    if (!deps.node) return 0;
-    const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(deps.node));
-    deps.node = d->next;
-    return d->formula;
+template <bool Ranges> inline PoolRef Next(const TRangeIndex* index, FrameOf<Ranges>& f) {
+    if constexpr (Ranges) {
+        return NextDependent(index, f.deps, WalkFound);
+    } else {
+        if (!f.node) return 0;
+        const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(f.node));
+        f.node = d->next;
+        return d->formula;
+    }
 }
 
 // The walk from one start; index is the current document's. A walk deeper
@@ -98,15 +115,16 @@ template <bool Ranges> void Collect(TRangeIndex* index, PoolRef start) {
     if constexpr (Ranges) WalkFound.clear();
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
+    std::vector<FrameOf<Ranges>>& stack = StackOf<Ranges>();
     Enter<Ranges>(index, start, depth);
     for (;;) {
-        WalkFrame& top = WalkStack[size_t(depth)];
-        const PoolRef next = Next<Ranges>(index, top.deps);
+        FrameOf<Ranges>& top = stack[size_t(depth)];
+        const PoolRef next = Next<Ranges>(index, top);
         if (next) {
             if (depth >= WalkStackSize) {
                 LinkUsed = 1;
                 RecalcOverflow = true;
-                for (; depth >= 0; --depth) Finish(WalkStack[size_t(depth)].cell);
+                for (; depth >= 0; --depth) Finish(stack[size_t(depth)].cell);
                 return;
             }
             if (!(C(next)->kind & MarkEntered))
