@@ -192,7 +192,8 @@ void RecalcAll() {
     ResetRecalcList();
     // Lists that miss formulas cannot tell what a range reaches: the whole
     // sheet goes, and the user learns once why every change takes so long.
-    const bool whole = DependentsIncomplete();
+    TSheetDoc* doc = CurSheetDoc();
+    const bool whole = doc && doc->recalcWhole;
     {
         const TCollecting collecting;
         TRangeIndex* index = CurRangeIndex();
@@ -203,7 +204,7 @@ void RecalcAll() {
     }
     EvaluateRecalcList();
     ReportOverflow();
-    if (whole && !std::exchange(CurSheetDoc()->recalcWholeTold, true))
+    if (whole && !std::exchange(doc->recalcWholeTold, true))
         ShowError("Out of Memory/Every change recalculates the whole sheet");
     RecalcRunning = false;
 }
