@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <memory>
 #include <bit>
 #include <string_view>
@@ -499,15 +498,6 @@ bool HasDependents(PoolRef cell) {
     if (c->dependents) return true;
     TSheetDoc* d = CurSheetDoc();
     return d && (d->recalcWhole || d->rangeIndex.Holds(c->row, c->column));
-}
-
-void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit) {
-    if (!cell) return;
-    TRangeIndex* index = CurRangeIndex();
-    std::vector<TFoundDependent> found;
-    TDependentsCursor cursor;
-    OpenDependents(index, cell, cursor, found, false);
-    for (PoolRef f; (f = NextDependent(index, cursor, found));) visit(f);
 }
 
 void RemoveCellRefs(PoolRef cell) {

@@ -8,11 +8,11 @@
 // accessors below only. In a cell's text field the code is a pool string
 // whose length byte is byte 0, so the chunk holds exactly bytes 0..END.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/formula/function_catalogue.h"
+#include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_index.h"
 #include "engine/store/records.h"
@@ -166,10 +166,6 @@ void RemoveCellRefs(PoolRef cell);
 // formulas read follow their corners.
 void FollowMovedCells();
 
-// The formulas that read a cell: its dependents list and the ranges that
-// hold it, interleaved by registration order, the formula registered last
-// first; each formula once.
-void ForEachDependent(PoolRef cell, const std::function<void(PoolRef formula)>& visit);
 
 // The same one formula at a time, for the dependents walk: found holds the
 // ranges the cursors of a walk met, latest registered first, as a stack;
@@ -205,6 +201,18 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
         return d->formula;
     }
     return NextMergedDependent(*index, cursor, found);
+}
+// The formulas that read a cell: its dependents list and the ranges that
+// hold it, interleaved by registration order, the formula registered last
+// first; each formula once. A template: callers ask it for every cell of
+// large blocks (a sort), and a list of nodes alone costs no allocation.
+template <class Visit> void ForEachDependent(PoolRef cell, Visit visit) {
+    if (!cell) return;
+    TRangeIndex* index = CurRangeIndex();
+    std::vector<TFoundDependent> found;
+    TDependentsCursor cursor;
+    OpenDependents(index, cell, cursor, found, false);
+    for (PoolRef f; (f = NextDependent(index, cursor, found));) visit(f);
 }
 // Ends what skipFinished left out.
 void RestoreRetiredRanges();
