@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands/command_table.h"
+#include "app/file_commands.h"
 #include "app/frame_controls.h"
 #include "controls/two_way_button.h"
 #include "tests/app/app_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(CommandTable, HasNoRepeatedNameAndNoUnknownParent) {
     EXPECT_EQ(CommandTableFault(), "");
-    EXPECT_EQ(FindCommand("Save2")->handler, &TForm1::Save2Click);
+    EXPECT_EQ(FindCommand("Save2")->handler, &Save2Click);
     EXPECT_EQ(FindCommand("Svae2"), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/values/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -31,7 +32,7 @@ protected:
             return r;
         };
         Start();
-        form->NewClick();
+        RunRow(*form, "New");
     }
     void TearDown() override {
         AppFixture::TearDown();

@@ -20,6 +20,7 @@
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/tab_bar.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -282,7 +283,7 @@ TEST_F(GeneralDialog_, AFormatAppliedGloballyReachesNewSheetsNowAndAfterARestart
     d->Wformat1->SetFormat(percent1);
     d->Button5Click();
     d->Button2Click();
-    form->NewClick();
+    RunRow(*form, "New");
     QCoreApplication::processEvents();
     EXPECT_EQ(ActiveSettings.defaultFormat, percent1);
     Close();

@@ -15,6 +15,7 @@
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(Frame, GraphItemsOpenTheSettingsDialogAtTheirPageAndPrintOpensThePrintDia
         EXPECT_EQ(dialog.Notebook1->currentIndex(), page) << name;
         dialog.Button2->click();
     }
-    form->spPrtClick(); // the Print item waits for a worksheet
+    RunRow(*form, "spPrt"); // the Print item waits for a worksheet
     QApplication::processEvents();
     Tmyprint* print = nullptr;
     for (QDialog* d : form->findChildren<QDialog*>())

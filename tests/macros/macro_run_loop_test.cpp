@@ -5,6 +5,7 @@
 
 #include "macros/macro_keywords.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -343,7 +344,7 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
         if (!StepPause) return;
         captions.push_back(form->windowTitle().toStdString());
         modes.push_back(Mode());
-        form->sPsTEPClick();
+        RunRow(*form, "sPsTEP");
     });
     stepper.start();
     Run("A1");
@@ -355,7 +356,7 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
     EXPECT_FALSE(MacroStepMode);
     EXPECT_EQ(Mode(), "READY");
     // With no macro running the button opens the MACRO prompt in step mode.
-    form->sPsTEPClick();
+    RunRow(*form, "sPsTEP");
     EXPECT_TRUE(MacroStepMode);
     EXPECT_TRUE(RangePromptActive);
     EndPointPrompt(false);
@@ -384,7 +385,7 @@ TEST_F(RunLoopTest, StepModeShowsWhatEachStepDidBeforeTheNext) {
     QObject::connect(&stepper, &QTimer::timeout, [&] {
         if (!StepPause) return;
         shown.emplace_back(inked(0, 2), inked(1, 2));
-        form->sPsTEPClick();
+        RunRow(*form, "sPsTEP");
     });
     stepper.start();
     Run("A1");

@@ -8,6 +8,7 @@
 #include "controls/macro_toolbar.h"
 #include "sheetview/sheet_buttons.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -42,7 +43,7 @@ protected:
 TEST_F(SheetButtonsTest, DrawingModeMakesAButtonFromTheBand) {
     QuickGraphName = "GRAPH1";
     form->spbtok->SetDown(true);
-    form->spbtokClick();
+    RunRow(*form, "spbtok");
     ASSERT_EQ(ButtonDrawMode, 1);
     EXPECT_FALSE(Sheet().Grid1->Select);
     // A click without a drag: the smallest button.
@@ -58,7 +59,7 @@ TEST_F(SheetButtonsTest, DrawingModeMakesAButtonFromTheBand) {
     EXPECT_FALSE(form->spbtok->Down());
     // A band drawn up and to the left is normalised.
     form->spbtok->SetDown(true);
-    form->spbtokClick();
+    RunRow(*form, "spbtok");
     Drag(Panel(), {210, 90}, {110, 50});
     ASSERT_EQ(Visible().size(), 2u);
     EXPECT_EQ(Visible()[1]->geometry(), QRect(110, 50, 100, 40));
@@ -159,7 +160,7 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
     gone->hide();
     const std::string file = dir + "BUTTONS.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     QCoreApplication::processEvents();
@@ -182,7 +183,7 @@ TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
     Sheet().AddButton("E14", "{BEEP}", e14.left + 5, e14.top + 3, 50, 20);
     const std::string file = dir + "WIDE.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     QCoreApplication::processEvents();
