@@ -6,7 +6,9 @@
 
 #include "app/file_commands.h"
 #include "controls/macro_toolbar.h"
+#include "graphs/graph_window.h"
 #include "sheetview/sheet_buttons.h"
+#include "sheetview/sheet_operations.h"
 #include "tests/macros/macro_fixture.h"
 #include "tests/app/run_row.h"
 
@@ -66,6 +68,23 @@ TEST_F(SheetButtonsTest, DrawingModeMakesAButtonFromTheBand) {
     // Outside drawing mode a press only moves the cursor.
     Drag(Panel(), {300, 100}, {300, 100});
     EXPECT_EQ(Visible().size(), 2u);
+}
+
+// The button drawn after a quick graph is captioned with that graph's name.
+TEST_F(SheetButtonsTest, AButtonDrawnAfterAQuickGraphCarriesTheGraphsName) {
+    QuickGraphName = "OLD";
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            PutCellText(std::to_string(r + c + 1), r, c);
+    SetGridSelection(TRangeRec{0, 0, 1, 2});
+    form->SpQgr->Click();
+    ASSERT_NE(GraphView, nullptr);
+    GraphView->hide();
+    form->spbtok->Click();
+    ASSERT_EQ(ButtonDrawMode, 1);
+    Drag(Panel(), {60, 40}, {60, 40});
+    ASSERT_EQ(Visible().size(), 1u);
+    EXPECT_EQ(Visible()[0]->Caption(), "GRAPH1");
 }
 
 TEST_F(SheetButtonsTest, HitCodesFollowTheInsetRectangle) {
