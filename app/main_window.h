@@ -2,8 +2,8 @@
 // The main window: the MDI frame with its menus, the quick-button bar, the
 // edit-line bar (address panel, edit line, prompt line, mode panel), the
 // MDI area and the status bar with the format bar and the lock panels.
-// Every command and every window reaches the frame through the services
-// declared here.
+// The commands of the table reach it through TCommandContext; the windows
+// below it through the role interfaces it implements.
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -252,7 +252,8 @@ public:
     void PreviewKeyUp(int& key, TShiftState shift) override;
 
     // What the worksheet windows' keys and mouse ask (sheet_keys.cpp,
-    // range_key_commands.cpp).
+    // range_key_commands.cpp; the clipboard, erase, undo and style keys run
+    // the Edit and format commands).
     bool IsPointing() override { return Pointing; }
     void AcceptPrompt() override { prompt1accept(); }
     void CancelPrompt() override { prompt1cancel(); }

@@ -1,5 +1,8 @@
 #include "macros/macro_keywords.h"
 
+#include <array>
+#include <iterator>
+
 namespace krv {
 
 // The handlers of the commands, by the file that holds them.
@@ -60,7 +63,7 @@ constexpr int16_t N = RuleRepeat;
 // Codes are written in octal: \024 is the command character, then the code
 // characters; a key keyword's code is the key character alone and has no
 // handler. A command's handler is the one of its first code character.
-constexpr std::array<TMacroKeyword, MacroKeywordCount + 1> Table = {{
+constexpr TMacroKeyword Table[] = {
     {"", 0, "", nullptr},
     // The main words.
     {"?", 0, "\024?0", KeyCommand},
@@ -231,7 +234,11 @@ constexpr std::array<TMacroKeyword, MacroKeywordCount + 1> Table = {{
     {"RIGHT", N, "\004", nullptr},
     {"U", N, "\031", nullptr},
     {"XDN", N, "\024\002", DownKeepCommand},
-}};
+};
+
+constexpr int Words = int(std::size(Table)) - 1;
+// The last of the main words.
+constexpr int MainWords = 148;
 
 constexpr bool RunSorted(int first, int last) {
     for (int i = first; i < last; ++i)
@@ -239,7 +246,7 @@ constexpr bool RunSorted(int first, int last) {
     return true;
 }
 constexpr bool RowsWellFormed() {
-    for (int i = 1; i <= MacroKeywordCount; ++i) {
+    for (int i = 1; i <= Words; ++i) {
         const TMacroKeyword& k = Table[size_t(i)];
         if (k.name.empty() || k.name.size() > 14 || k.code.empty() || k.code.size() > 6) return false;
         const bool command = k.code[0] == MacroCommandChar;
@@ -251,14 +258,14 @@ constexpr bool RowsWellFormed() {
 // The handler of each first code character, from the rows.
 constexpr std::array<TMacroHandler, 256> HandlerIndex() {
     std::array<TMacroHandler, 256> index{};
-    for (int i = 1; i <= MacroKeywordCount; ++i)
+    for (int i = 1; i <= Words; ++i)
         if (const TMacroKeyword& k = Table[size_t(i)]; k.handler) index[uint8_t(k.code[1])] = k.handler;
     return index;
 }
 constexpr std::array<TMacroHandler, 256> Handlers = HandlerIndex();
 // Words whose codes start alike run one handler.
 constexpr bool OneHandlerPerCode() {
-    for (int i = 1; i <= MacroKeywordCount; ++i)
+    for (int i = 1; i <= Words; ++i)
         if (const TMacroKeyword& k = Table[size_t(i)]; k.handler && Handlers[uint8_t(k.code[1])] != k.handler)
             return false;
     return true;
@@ -269,15 +276,17 @@ constexpr bool CodesOfTheirOwnRun() {
         if (!Handlers[uint8_t(code)]) return false;
     return true;
 }
-static_assert(RunSorted(1, MainKeywordCount), "the main words must be sorted");
-static_assert(RunSorted(MainKeywordCount + 1, MacroKeywordCount), "the alternative words must be sorted");
+static_assert(RunSorted(1, MainWords), "the main words must be sorted");
+static_assert(RunSorted(MainWords + 1, Words), "the alternative words must be sorted");
 static_assert(RowsWellFormed(), "a key word has no handler, a command word has one");
 static_assert(OneHandlerPerCode(), "words whose codes start alike must run one handler");
 static_assert(CodesOfTheirOwnRun(), "the codes the translator writes must have handlers");
 
 } // namespace
 
-const std::array<TMacroKeyword, MacroKeywordCount + 1> MacroKeywords = Table;
+const int MacroKeywordCount = Words;
+const int MainKeywordCount = MainWords;
+const std::span<const TMacroKeyword> MacroKeywords = Table;
 
 TMacroHandler MacroCommandHandler(char code) { return Handlers[uint8_t(code)]; }
 

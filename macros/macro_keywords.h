@@ -3,8 +3,8 @@
 // for its arguments, the code the translator puts in the coded line and the
 // handler the interpreter runs for it. The translator, the interpreter and
 // the function list read it.
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace krv {
@@ -33,11 +33,12 @@ struct TMacroKeyword {
     TMacroHandler handler;
 };
 
-constexpr int MacroKeywordCount = 167;
-// Rows 1..MainKeywordCount hold the main words, the rest the alternative
-// words; each run is sorted by byte order. Row 0 is unused.
-constexpr int MainKeywordCount = 148;
-extern const std::array<TMacroKeyword, MacroKeywordCount + 1> MacroKeywords;
+// Rows 1..MainKeywordCount hold the main words, the rest up to
+// MacroKeywordCount the alternative words; each run is sorted by byte order.
+// Row 0 is unused.
+extern const int MacroKeywordCount;
+extern const int MainKeywordCount;
+extern const std::span<const TMacroKeyword> MacroKeywords;
 
 // Binary search of rows first..last by exact byte comparison: the row, or a
 // value below 1 when the word is not there.

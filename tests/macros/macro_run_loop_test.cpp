@@ -209,7 +209,9 @@ TEST_F(RunLoopTest, AnUnknownWordIsTypedBeforeTheSyntaxError) {
 TEST_F(RunLoopTest, EveryCommandKeywordHasACommandAndOtherCodesAreRefused) {
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
-        if (k.code[0] == MacroCommandChar) EXPECT_EQ(MacroCommandHandler(k.code[1]), k.handler) << k.name;
+        if (k.code[0] == MacroCommandChar) {
+            EXPECT_EQ(MacroCommandHandler(k.code[1]), k.handler) << k.name;
+        }
     }
     EXPECT_EQ(MacroCommandHandler('y'), nullptr);
     RunMacroString(std::string{MacroCommandChar, 'y'});
