@@ -2,7 +2,7 @@
 // What a command of the table sees of the frame: the row's Tag, the window
 // its dialogs belong to, the selection and the view, the prompt, and the
 // frame's controls by their component names. The main window provides it;
-// the commands never include the main window.
+// a command needs no more of the main window.
 #include <cstdint>
 #include <string>
 #include <string_view>
