@@ -1,8 +1,8 @@
 #pragma once
 // What a command of the table sees of the frame: the row's Tag, the window
-// its dialogs belong to, the selection and the view, the prompt, and the
-// frame's controls by their component names. The main window provides it;
-// a command needs no more of the main window.
+// its dialogs belong to, the worksheet windows' area, the selection and the
+// view, and the frame's controls by their component names. The main window
+// provides it; a command needs no more of the main window.
 #include <cstdint>
 #include <string>
 #include <string_view>
