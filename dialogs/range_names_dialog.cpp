@@ -1,4 +1,4 @@
-#include "app/dialogs/range_names_dialog.h"
+#include "dialogs/range_names_dialog.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,10 +9,11 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_names_ops.h"
+#include "data/tool_host.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
@@ -161,17 +162,8 @@ void TRangeDlg::PEdit1Mod() {
     Button2->setEnabled(!text.empty() && FindRangeName(RangeNameKey(text)) > 0);
 }
 
-TRangeRec TRangeDlg::FieldRange(TPEdit* field) {
-    TRangeRec r;
-    CalcError = 0;
-    ParseRange(field->Text(), r);
-    if (CalcError) ClearRange(r);
-    CalcError = 0;
-    return r;
-}
-
 void TRangeDlg::Button1Click() {
-    const TRangeRec range = FieldRange(PEdit2);
+    const TRangeRec range = FieldRangeOrEmpty(*PEdit2);
     const std::string name = PEdit1->Text();
     const std::string problem = RangeNameProblem(name);
     if (!problem.empty()) {
@@ -215,27 +207,20 @@ void TRangeDlg::Button6Click() {
 }
 
 void TRangeDlg::Button5Click() {
-    BuildRangeNames(FieldRange(PEdit3));
+    BuildRangeNames(FieldRangeOrEmpty(*PEdit3));
     FillList();
 }
 
 void TRangeDlg::Button7Click() {
-    WriteRangeNameTable(FieldRange(PEdit4));
+    WriteRangeNameTable(FieldRangeOrEmpty(*PEdit4));
     CalcError = 0;
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 void TRangeDlg::PEdit2DblClick(TPEdit& field) {
-    const TRangeRec start = field.Text().empty() ? saved_ : FieldRange(&field);
+    const TRangeRec start = field.Text().empty() ? saved_ : FieldRangeOrEmpty(field);
     const int which = &field == PEdit3 ? 3 : &field == PEdit4 ? 4 : 2;
-    hide();
-    PumpMessages();
-    if (Form1) Form1->EnableMainForm();
-    QPointer<TPEdit> target(&field);
-    PointPrompt(Prompt(which), [this, target](const std::string& answer) {
-        if (target) target->SetText(answer);
-        show();
-    }, start);
+    PointField(*this, field, Prompt(which), start);
 }
 
 void TRangeDlg::keyPressEvent(QKeyEvent* e) {
@@ -257,10 +242,7 @@ bool TRangeDlg::eventFilter(QObject* watched, QEvent* e) {
 
 TRangeDlg* RangeNamesDialog() {
     static QPointer<TRangeDlg> dialog;
-    if (!dialog) dialog = new TRangeDlg(Form1);
-    return dialog;
+    return &KeptDialog(dialog, DialogHost().Owner());
 }
-
-void TForm1::Name1Click() { RangeNamesDialog()->ShowRangeNames(); }
 
 } // namespace krv

@@ -1,13 +1,12 @@
-#include "app/dialogs/properties_dialog.h"
+#include "dialogs/properties_dialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
@@ -15,6 +14,9 @@
 #include "controls/option_buttons.h"
 #include "controls/rgb_picker.h"
 #include "data/cell_properties.h"
+#include "data/tool_host.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
@@ -244,13 +246,7 @@ void TPropty::Edit1DblClick() {
         CalcError = 0;
     }
     pointing_ = true;
-    hide();
-    PumpMessages();
-    PointPrompt("PROPERTY : Specify Range", [this](const std::string& answer) {
-        pointing_ = false;
-        PEdit1->SetText(answer);
-        show();
-    }, start);
+    PointField(*this, *PEdit1, "PROPERTY : Specify Range", start, [this] { pointing_ = false; });
 }
 
 void TPropty::BitBtn1Click() {
@@ -275,42 +271,35 @@ void TPropty::BitBtn1Click() {
     }
     const TRangeRec range = FieldRangeOrEmpty(*PEdit1);
     hide();
-    PumpMessages();
+    QCoreApplication::processEvents();
     ApplyCellProperties(range, p, mask_);
     if (TGrid* g = ActiveGrid()) g->SetSelection(saved_);
     if (TForm2* sheet = ActiveSheet()) sheet->SetModified();
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 void TPropty::BitBtn2Click() { hide(); }
 
 void TPropty::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
-    if (Form1) Form1->EnableMainForm();
+    PromptHost().EnableMainForm();
 }
 
 void TPropty::hideEvent(QHideEvent* e) {
     QDialog::hideEvent(e);
-    if (!pointing_ && Form1) Form1->FocusGrid();
+    if (!pointing_) PromptHost().FocusGrid();
 }
 
 TPropty* PropertiesDialog() {
     static QPointer<TPropty> dialog;
-    if (!dialog) dialog = new TPropty(Form1);
-    return dialog;
+    return &KeptDialog(dialog, DialogHost().Owner());
 }
 
 void ShowPropertiesPage(int page) {
     TPropty* d = PropertiesDialog();
     d->Reload = true;
     d->ProptyShowPage(page);
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
-
-void TForm1::Format2Click() { ShowPropertiesPage(-(CommandTag + 1)); }
-
-void TForm1::Properties1Click() { ShowPropertiesPage(16); }
-
-void TForm1::ShowProperties() { ShowPropertiesPage(0); }
 
 } // namespace krv

@@ -1,4 +1,4 @@
-#include "app/dialogs/system_info_dialog.h"
+#include "dialogs/system_info_dialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "app/dialogs/dialog_fields.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"

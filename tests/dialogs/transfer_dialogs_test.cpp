@@ -8,10 +8,10 @@
 
 #include "controls/labelled_entry.h"
 #include "data/dbase/dbf_writer.h"
-#include "data/dialogs/transfer_dialogs.h"
 #include "data/file_ops.h"
 #include "data/range_commands.h"
 #include "dialog_fixture.h"
+#include "dialogs/transfer_dialogs.h"
 
 namespace krv::test {
 

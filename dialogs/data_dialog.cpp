@@ -1,4 +1,6 @@
-#include "data/dialogs/data_dialog.h"
+#include "dialogs/data_dialog.h"
+
+#include <tuple>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,13 +14,14 @@
 #include <QStackedWidget>
 
 #include "controls/labelled_entry.h"
-#include "data/dialogs/data_form.h"
 #include "data/fill_parse.h"
 #include "data/query.h"
 #include "data/regression.h"
 #include "data/sort.h"
 #include "data/tool_host.h"
 #include "data/what_if.h"
+#include "dialogs/data_form.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
@@ -121,11 +124,7 @@ TSortDlg::TSortDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     setWindowTitle(QStringLiteral("Data"));
     Notebook1 = new QStackedWidget(this);
     BuildPages();
-    Bt8 = new QPushButton(QStringLiteral("&Ok"), this);
-    Bt8->setDefault(true);
-    Bt2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    connect(Bt8, &QPushButton::clicked, this, [this] { Bt8Click(); });
-    connect(Bt2, &QPushButton::clicked, this, [this] { Bt2Click(); });
+    std::tie(Bt8, Bt2) = OkCancelButtons(*this, [this] { Bt8Click(); }, [this] { Bt2Click(); });
     connect(Notebook1, &QStackedWidget::currentChanged, this, [this] { Notebook1PageChanged(); });
     // FormCreate: every field empty but the numbers that have a start value.
     activating_ = true;
@@ -308,17 +307,13 @@ bool TSortDlg::event(QEvent* e) {
 void TSortDlg::FormDeactivate() { StoreActiveSettings(); }
 
 void TSortDlg::EdDblClick(TPEdit& field, const char* role) {
-    TRangeRec start = FieldRange(field);
-    if (start.col1 < 0) start = Saved;
     Host().Beep(-1);
     const std::string caption = windowTitle().toStdString();
     const size_t colon = caption.find(':');
     const std::string prompt =
         caption.substr(colon == std::string::npos ? caption.size() : colon + 1) + ":" + role + " Range";
-    PointAt(field, prompt, start, [this](const std::string& a) { DataRangePicked(a); });
+    PointAt(field, prompt, Saved, nullptr);
 }
-
-void TSortDlg::DataRangePicked(const std::string& answer) { TakeAnswer(answer, nullptr); }
 
 void TSortDlg::P5Exit(TPEdit& field) {
     const std::string text = field.Text();
@@ -335,7 +330,7 @@ void TSortDlg::P5Exit(TPEdit& field) {
     field.SetText(s);
 }
 
-TRangeRec TSortDlg::Field(int i) const { return FieldRange(*P[size_t(i)]); }
+TRangeRec TSortDlg::Field(int i) const { return FieldRangeOrEmpty(*P[size_t(i)]); }
 
 double TSortDlg::Number(int i) const {
     double x = 0;

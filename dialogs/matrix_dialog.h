@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "data/dialogs/range_dialog.h"
+#include "dialogs/range_dialog.h"
 
 class QPushButton;
 class QStackedWidget;
@@ -40,7 +40,6 @@ private:
     void SelectPage(int page);
     void ShowCaption();
     void PickRange(TPEdit& field, const char* role);
-    void ArrayRangePicked(const std::string& answer);
 };
 
 } // namespace krv

@@ -4,7 +4,7 @@
 // a text or dBase import goes to or an export comes from.
 #include <string>
 
-#include "data/dialogs/range_dialog.h"
+#include "dialogs/range_dialog.h"
 
 class QComboBox;
 class QLabel;

@@ -1,5 +1,6 @@
-#include "app/dialogs/general_dialog.h"
+#include "dialogs/general_dialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,13 +13,14 @@
 #include <QStackedWidget>
 #include <algorithm>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
+#include "data/tool_host.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/formula/recalc.h"
@@ -28,6 +30,7 @@
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "platform/text.h"
+#include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -80,12 +83,12 @@ void PutProgram(const TProgramSettings& p) {
     AutoexecFile = p.autoexec;
     ToolbarMacroFile = p.toolbarMacros;
     RecentFiles = p.recent;
-    if (Form1) Form1->UpdateRecentMenu();
+    DialogHost().UpdateRecentMenu();
     if (TGrid* g = ActiveGrid()) g->Grid = p.gridLines;
 }
 
 void RefreshView() {
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 QCheckBox* Check(QWidget* page, const char* caption, int x, int y, std::function<void(bool)> onClick) {
@@ -199,11 +202,11 @@ void TGendlg::BuildOptionPage() {
     cb4 = Check(page, "&3D Raise Borders", 8, 124, [](bool) {});
     cb6 = Check(page, "&Protect Locked Cells", 8, 144, viewed([](bool on) {
                     ActiveSettings.protection = on;
-                    if (Form1) Form1->ShowProtection(on);
+                    SheetServices().ShowProtection(on);
                 }));
     cb7 = Check(page, "&Auto Recalc Cells", 8, 164, live([](bool on) {
                     ActiveSettings.manualRecalc = !on;
-                    if (Form1) Form1->ShowRecalcMode();
+                    SheetServices().ShowRecalcMode();
                 }));
     auto* lines = new QGroupBox(QStringLiteral("Grid Lines:"), page);
     lines->setGeometry(170, 124, 138, 104);
@@ -439,14 +442,14 @@ void TGendlg::BitBtn1Click() {
         return;
     }
     accept();
-    PumpMessages();
+    QCoreApplication::processEvents();
     ActiveSettings.defaultFormat = Wformat1->Format();
     ActiveSettings.look3D = cb4->isChecked();
     if (sheet) {
         sheet->SetModified();
         sheet->StoreSettings();
     }
-    if (Form1) Form1->ShowProtection(ActiveSettings.protection != 0);
+    SheetServices().ShowProtection(ActiveSettings.protection != 0);
     if (files) {
         HistSize = hist;
         AutoexecFile = FromQString(Edit3->text());
@@ -477,10 +480,8 @@ void TGendlg::reject() {
     // The page count lives in the panes and the document too.
     if (TForm2* sheet = ActiveSheet(); sheet && sheet->RowsPerPage() != rows && rows > 0)
         sheet->SetPageCount(MaxRows / rows);
-    if (Form1) {
-        Form1->ShowRecalcMode();
-        Form1->ShowProtection(ActiveSettings.protection != 0);
-    }
+    SheetServices().ShowRecalcMode();
+    SheetServices().ShowProtection(ActiveSettings.protection != 0);
     RefreshView();
 }
 
@@ -619,15 +620,12 @@ void TGendlg::SpeedButton1Click(int tag) {
 
 void TGendlg::Button4Click() {
     RecentFiles.clear();
-    if (Form1) Form1->UpdateRecentMenu();
+    DialogHost().UpdateRecentMenu();
 }
 
 TGendlg* GeneralDialog() {
     static QPointer<TGendlg> dialog;
-    if (!dialog) dialog = new TGendlg(Form1);
-    return dialog;
+    return &KeptDialog(dialog, DialogHost().Owner());
 }
-
-void TForm1::General1Click() { GeneralDialog()->ShowGeneralPage(CommandTag); }
 
 } // namespace krv

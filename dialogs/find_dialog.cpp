@@ -1,5 +1,6 @@
-#include "app/dialogs/find_dialog.h"
+#include "dialogs/find_dialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,9 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/labelled_entry.h"
+#include "data/tool_host.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/text.h"
@@ -88,7 +90,7 @@ TFind::TFind(QWidget* parent) : QDialog(parent) {
 
     FindGotoHook = [](int row, int col) { GotoCell(row, col); };
     FindRefreshHook = [] {
-        if (Form1) Form1->RefreshActiveView();
+        ToolHost().RefreshActiveView();
     };
 }
 
@@ -152,7 +154,7 @@ void TFind::Bt3Click() {
 void TFind::Bt4Click() {
     ReplaceAll(Request());
     Bt4->setEnabled(false);
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 void TFind::ComboBox1Change() {
@@ -188,8 +190,8 @@ void TFind::PEdit1DblClick() {
     RbSel->setChecked(true);
     NewSearch = true;
     hide();
-    PumpMessages();
-    if (Form1) Form1->EnableMainForm();
+    QCoreApplication::processEvents();
+    PromptHost().EnableMainForm();
     PointPrompt("Specify Search Range", [this](const std::string& answer) {
         PEdit1->SetText(answer);
         SearchRange = Request().range;
@@ -214,21 +216,14 @@ bool TFind::eventFilter(QObject* watched, QEvent* e) {
 
 void TFind::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
-    if (Form1) Form1->EnableMainForm();
+    PromptHost().EnableMainForm();
 }
 
 TFind* FindDialogIfMade() { return Dialog; }
 
 void ShowFindDialog() {
-    if (!Dialog) Dialog = new TFind(Form1);
     FindPrepare();
-    Dialog->Reload = true;
-    if (Dialog->isVisible()) Dialog->FormActivate();
-    Dialog->show();
-    Dialog->raise();
-    Dialog->activateWindow();
+    ShowKeptDialog(Dialog, DialogHost().Owner());
 }
-
-void TForm1::FindReplace1Click() { ShowFindDialog(); }
 
 } // namespace krv

@@ -1,4 +1,4 @@
-#include "app/dialogs/doc_info_dialog.h"
+#include "dialogs/doc_info_dialog.h"
 
 #include <QDate>
 #include <QFormLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "app/dialogs/dialog_fields.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "platform/text.h"

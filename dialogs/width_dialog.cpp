@@ -1,4 +1,4 @@
-#include "app/dialogs/width_dialog.h"
+#include "dialogs/width_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/labelled_entry.h"
+#include "data/tool_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -128,7 +128,8 @@ TWideform::TWideform(QWidget* owner) : QDialog(owner) {
     PEdit1 = Field(this, "PEdit1", "R&ange: ", 40);
     PEdit1->SetButton(true);
     PEdit1->OnDblClick = [this](TPEdit&) {
-        PointField(*this, *PEdit1, "PROPERTY : Specify Range", FieldRange(*PEdit1, SavedRange), SavedRange);
+        PointField(*this, *PEdit1, "PROPERTY : Specify Range", FieldRange(*PEdit1, SavedRange),
+                   [this] { SetGridSelection(SavedRange); });
     };
     column->addWidget(PEdit1);
     std::tie(Button1, Button2) = AddOkCancelRow(*this, *column, [this] { Button1Click(); });
@@ -194,8 +195,8 @@ void TWideform::Button1Click() {
     const TRangeRec range = FieldRange(*PEdit1, TRangeRec{});
     const TSizeChoice width{PEdit4->Vali(), PEdit5->Vali(), cb1->isChecked(), cbcolreset->isChecked()};
     const TSizeChoice height{PEdit2->Vali(), PEdit3->Vali(), cb2->isChecked(), cbrowht->isChecked()};
-    if (ApplyWidthHeight(range, ChangeMask, width, height) && Form1)
-        Form1->RefreshActiveView();
+    if (ApplyWidthHeight(range, ChangeMask, width, height))
+        ToolHost().RefreshActiveView();
 }
 
 } // namespace krv

@@ -53,7 +53,6 @@ protected:
 
 private:
     void FillList();
-    TRangeRec FieldRange(TPEdit* field);
 
     TRangeRec saved_;
 };

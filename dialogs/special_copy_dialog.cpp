@@ -1,4 +1,4 @@
-#include "app/dialogs/special_copy_dialog.h"
+#include "dialogs/special_copy_dialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
 #include "controls/number_text.h"
 #include "data/range_commands.h"
+#include "data/tool_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -36,7 +36,8 @@ Tcopydlg::Tcopydlg(QWidget* owner) : QDialog(owner) {
         f->SetButton(true);
         f->setFixedHeight(24);
         f->OnDblClick = [this](TPEdit& sender) {
-            PointField(*this, sender, "PROPERTY: Specify Range", FieldRange(sender, SavedRange), SavedRange);
+            PointField(*this, sender, "PROPERTY: Specify Range", FieldRange(sender, SavedRange),
+                       [this] { SetGridSelection(SavedRange); });
         };
         column->addWidget(f);
         return f;
@@ -116,8 +117,7 @@ void Tcopydlg::Button1Click() {
     RangeCopySpecial(CopyType(), source, destination, factor);
     if (TForm2* f = ActiveSheet())
         f->SetModified();
-    if (Form1)
-        Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 } // namespace krv

@@ -1,4 +1,4 @@
-#include "data/dialogs/data_form.h"
+#include "dialogs/data_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "controls/labelled_entry.h"
-#include "data/dialogs/range_dialog.h"
 #include "data/tool_host.h"
 #include "data/tool_state.h"
+#include "dialogs/range_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/cell_store.h"

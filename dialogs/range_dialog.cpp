@@ -1,4 +1,4 @@
-#include "data/dialogs/range_dialog.h"
+#include "dialogs/range_dialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -6,11 +6,10 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "controls/labelled_entry.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/grid.h"
-#include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -43,40 +42,14 @@ void TRangeDialog::FormActivate() {
     DisableMainForm();
 }
 
-TRangeRec TRangeDialog::FieldRange(const TPEdit& field) {
-    TRangeRec r;
-    const std::string text = field.Text();
-    if (text.empty()) return r;
-    const uint8_t saved = CalcError;
-    CalcError = 0;
-    ParseRange(text, r);
-    if (CalcError) r = TRangeRec{};
-    CalcError = saved;
-    return r;
-}
-
-void TRangeDialog::SetFieldRange(TPEdit& field, const TRangeRec& r) {
-    std::string s;
-    RangeTextPlain(r, s);
-    field.SetText(s);
-}
-
 void TRangeDialog::PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback,
-                           std::function<void(const std::string&)> picked) {
-    TRangeRec start = FieldRange(field);
+                           const TRangeRec* reselect) {
+    TRangeRec start = FieldRangeOrEmpty(field);
     if (start.col1 < 0) start = fallback;
-    Pointed = &field;
-    HideAndPump();
-    PointPrompt(prompt, std::move(picked), start);
-}
-
-void TRangeDialog::TakeAnswer(const std::string& answer, const TRangeRec* reselect) {
-    if (Pointed) Pointed->SetText(answer);
-    if (reselect) SetGridSelection(*reselect);
-    DisableMainForm();
-    show();
-    raise();
-    activateWindow();
+    PointField(*this, field, prompt, start, [this, reselect] {
+        if (reselect) SetGridSelection(*reselect);
+        DisableMainForm();
+    });
 }
 
 void TRangeDialog::DisableMainForm() {

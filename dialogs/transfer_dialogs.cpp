@@ -1,4 +1,6 @@
-#include "data/dialogs/transfer_dialogs.h"
+#include "dialogs/transfer_dialogs.h"
+
+#include <tuple>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
 #include "data/tool_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
 #include "platform/text.h"
@@ -85,10 +88,8 @@ TMergeDlg::TMergeDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     ra3 = new QRadioButton(QStringLiteral("&Difference"), action);
     ra3->setGeometry(8, 68, 100, 20);
 
-    BtOK = new QPushButton(QStringLiteral("&Ok"), this);
+    std::tie(BtOK, BtCan) = OkCancelButtons(*this, [this] { BtOKClick(); }, [this] { hide(); });
     BtOK->setGeometry(132, 196, 76, 26);
-    BtOK->setDefault(true);
-    BtCan = new QPushButton(QStringLiteral("&Cancel"), this);
     BtCan->setGeometry(216, 196, 76, 26);
 
     connect(cmb1, &QComboBox::activated, this, [this] { rb2->setChecked(true); });
@@ -98,10 +99,8 @@ TMergeDlg::TMergeDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     for (QRadioButton* b : {ra1, ra2, ra3})
         connect(b, &QRadioButton::clicked, this, [this, t = tag++] { Action = t; });
     Pe1->OnDblClick = [this](TPEdit& e) {
-        PointAt(e, "Specify Insert Cell", Target, [this](const std::string& a) { TakeAnswer(a, &Target); });
+        PointAt(e, "Specify Insert Cell", Target, &Target);
     };
-    connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
-    connect(BtCan, &QPushButton::clicked, this, [this] { hide(); });
 }
 
 void TMergeDlg::ShowFile(const std::string& name, int mode) {
@@ -130,7 +129,7 @@ void TMergeDlg::BtOKClick() {
     MarkActiveSheetModified();
     std::string file;
     NormaliseFileName(FromQString(Lb1->text()), file);
-    const TRangeRec target = FieldRange(*Pe1);
+    const TRangeRec target = FieldRangeOrEmpty(*Pe1);
     std::string source;
     if (rb2->isChecked()) {
         source = FromQString(cmb1->currentText());
@@ -187,10 +186,8 @@ TTransdlg::TTransdlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     Edit2 = new QLineEdit(pages[2]);
     Edit2->setGeometry(188, 116, 60, 22);
     stop->setBuddy(Edit2);
-    BOK = new QPushButton(QStringLiteral("&Ok"), this);
+    std::tie(BOK, BCN) = OkCancelButtons(*this, [this] { BOKClick(); }, [this] { hide(); });
     BOK->setGeometry(112, 156, 76, 26);
-    BOK->setDefault(true);
-    BCN = new QPushButton(QStringLiteral("&Cancel"), this);
     BCN->setGeometry(196, 156, 76, 26);
 
     static const char* const prompts[] = {"IMPORT: Specify Target", "EXTRACT: Specify Source",
@@ -198,13 +195,11 @@ TTransdlg::TTransdlg(QWidget* mainForm) : TRangeDialog(mainForm) {
     int tag = 0;
     for (TPEdit* e : {PE1, PE2, pe3})
         e->OnDblClick = [this, prompt = prompts[tag++]](TPEdit& f) {
-            PointAt(f, prompt, Stored, [this](const std::string& a) { TakeAnswer(a, &Stored); });
+            PointAt(f, prompt, Stored, &Stored);
         };
     connect(rb2, &QRadioButton::clicked, this, [this] { Edit1->setFocus(); });
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
-    connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });
-    connect(BCN, &QPushButton::clicked, this, [this] { hide(); });
 }
 
 bool TTransdlg::eventFilter(QObject* watched, QEvent* e) {
@@ -251,7 +246,7 @@ void TTransdlg::BOKClick() {
     HideAndPump();
     {
         WaitCursor wait;
-        const TRangeRec range = FieldRange(*PageField());
+        const TRangeRec range = FieldRangeOrEmpty(*PageField());
         switch (N1->currentIndex()) {
         case TransferImport:
             ImportText(Type + 1, range.row1, range.col1, FileName);

@@ -1,4 +1,4 @@
-#include "app/dialogs/tips_window.h"
+#include "dialogs/tips_window.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -12,8 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/dialogs/dialog_fields.h"
-#include "app/main_window.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/files/settings_file.h"
 #include "platform/text.h"
 
@@ -182,7 +181,5 @@ void ShowTipsFile(QWidget* owner) {
     TTipform form(owner);
     form.exec();
 }
-
-void TForm1::Tips1Click() { ShowTipsFile(this); }
 
 } // namespace krv

@@ -5,9 +5,9 @@
 // points at a range for one of its fields.
 #include <QDialog>
 #include <QPointer>
-#include <functional>
 #include <string>
 
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -26,20 +26,12 @@ public:
     void FormActivate();
     bool Activating() const { return activating_; }
 
-    // The range of a field's text; the empty range for an empty text.
-    static TRangeRec FieldRange(const TPEdit& field);
-    static void SetFieldRange(TPEdit& field, const TRangeRec& r);
-
 protected:
     virtual void FirstActivation() = 0;
-    // Remembers the field, hides the dialog and opens the range prompt at the
-    // field's range (the fallback when the field is empty); picked gets the
-    // answer, or the starting range when the prompt is cancelled.
-    void PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback,
-                 std::function<void(const std::string&)> picked);
-    // The end of every callback: the answer in the remembered field, the
-    // selection back at reselect (unless null), the dialog shown again.
-    void TakeAnswer(const std::string& answer, const TRangeRec* reselect);
+    // Points the field from its range (the fallback when it has none); the
+    // answer selects reselect again (unless null) and keeps the main window
+    // disabled while the dialog is back.
+    void PointAt(TPEdit& field, const std::string& prompt, const TRangeRec& fallback, const TRangeRec* reselect);
     void DisableMainForm();
     void EnableMainForm();
     // Hides the dialog and lets the windows catch up.
@@ -53,18 +45,7 @@ protected:
 
     QPointer<QWidget> mainForm_;
     bool activating_ = false;
-    TPEdit* Pointed = nullptr;
 };
-
-// The dialog of a slot, made on first use and kept until the main window goes.
-template <class Dialog>
-Dialog& KeptDialog(QPointer<Dialog>& slot, QWidget* mainForm) {
-    if (!slot) {
-        slot = new Dialog(mainForm);
-        QObject::connect(mainForm, &QObject::destroyed, slot, [d = slot.data()] { delete d; });
-    }
-    return *slot;
-}
 
 // The active worksheet window shows its document modified.
 void MarkActiveSheetModified();

@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "data/dialogs/range_dialog.h"
 #include "data/tool_state.h"
+#include "dialogs/range_dialog.h"
 
 class QCheckBox;
 class QPainter;
@@ -78,7 +78,6 @@ protected:
 private:
     void BuildPages();
     void EdDblClick(TPEdit& field, const char* role);
-    void DataRangePicked(const std::string& answer);
     void Notebook1PageChanged();
     void rbf1Click(int tag);
     void rbt1Click();

@@ -1,4 +1,6 @@
-#include "data/dialogs/matrix_dialog.h"
+#include "dialogs/matrix_dialog.h"
+
+#include <tuple>
 
 #include <QPushButton>
 #include <QStackedWidget>
@@ -6,6 +8,7 @@
 #include "controls/labelled_entry.h"
 #include "data/matrix_math.h"
 #include "data/tool_host.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
 #include "engine/store/undo.h"
@@ -60,11 +63,7 @@ TMatrixDlg::TMatrixDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
             p[size_t(f.tag)] = e;
         }
     }
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    connect(Button1, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { CancelClick(); });
+    std::tie(Button1, Button2) = OkCancelButtons(*this, [this] { OKBtnClick(); }, [this] { CancelClick(); });
     connect(Nb1, &QStackedWidget::currentChanged, this, [this] { ShowCaption(); });
     SelectPage(0);
 }
@@ -99,10 +98,8 @@ void TMatrixDlg::PickRange(TPEdit& field, const char* role) {
     const size_t colon = caption.find(':');
     const std::string prompt = caption.substr(colon == std::string::npos ? caption.size() : colon + 1) + ": " +
                                role + " Range";
-    PointAt(field, prompt, Stored, [this](const std::string& a) { ArrayRangePicked(a); });
+    PointAt(field, prompt, Stored, &Stored);
 }
-
-void TMatrixDlg::ArrayRangePicked(const std::string& answer) { TakeAnswer(answer, &Stored); }
 
 void TMatrixDlg::OKBtnClick() {
     SaveUndo();
@@ -110,7 +107,7 @@ void TMatrixDlg::OKBtnClick() {
     MarkActiveSheetModified();
     SetGridSelection(Stored);
     const int page = Nb1->currentIndex();
-    auto field = [&](int i) { return FieldRange(*p[size_t(PageFields[page][i].tag)]); };
+    auto field = [&](int i) { return FieldRangeOrEmpty(*p[size_t(PageFields[page][i].tag)]); };
     switch (page) {
     case 0: ArrayAddSub(ArrayAdd, field(0), field(1), field(2)); break;
     case 1: ArrayAddSub(ArraySubtract, field(0), field(1), field(2)); break;

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "controls/labelled_entry.h"
-#include "data/dialogs/data_dialog.h"
-#include "data/dialogs/matrix_dialog.h"
 #include "dialog_fixture.h"
+#include "dialogs/data_dialog.h"
+#include "dialogs/matrix_dialog.h"
 
 namespace krv::test {
 

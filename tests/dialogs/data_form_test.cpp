@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "controls/labelled_entry.h"
-#include "data/dialogs/data_form.h"
 #include "data/range_commands.h"
 #include "dialog_fixture.h"
+#include "dialogs/data_form.h"
 #include "engine/values/value_format.h"
 #include "text_fits.h"
 
