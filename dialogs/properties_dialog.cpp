@@ -1,7 +1,7 @@
 #include "dialogs/properties_dialog.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>

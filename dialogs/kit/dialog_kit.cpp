@@ -1,8 +1,8 @@
 #include "dialogs/kit/dialog_kit.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>

@@ -11,7 +11,7 @@
 
 namespace krv::test {
 
-struct DialogHost : ToolRecordingHost, TPromptHost {
+struct DialogTestHost : ToolRecordingHost, TPromptHost {
     TRangeRec selection{0, 0, 0, 0};
     std::unique_ptr<Tprompt> line = std::make_unique<Tprompt>();
     QWidget* form = nullptr;
@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> Boxes() const { return host.boxes; }
 
     QWidget mainForm;
-    DialogHost host;
+    DialogTestHost host;
 };
 
 } // namespace krv::test
