@@ -2,7 +2,7 @@
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/main_window.h"
-#include "data/dialogs/transfer_dialogs.h"
+#include "dialogs/transfer_dialogs.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/undo.h"
 #include "graphs/print_dialog.h"

@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <sys/stat.h>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/system_info_dialog.h"
-#include "app/dialogs/tips_window.h"
-#include "app/dialogs/width_dialog.h"
 #include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/labelled_entry.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/system_info_dialog.h"
+#include "dialogs/tips_window.h"
+#include "dialogs/width_dialog.h"
 #include "engine/files/settings_file.h"
 #include "tests/app/command_fixture.h"
 
