@@ -1,26 +1,36 @@
-// The items and buttons that open the frame's dialogs and tools, the help
-// file and the About panel.
+// The items and buttons that open the settings and cell dialogs, the range
+// names, find and replace, the tips, the help file, the About panel, and
+// the sheet tools.
 #include <QPushButton>
 
 #include "app/commands/command_context.h"
 #include "app/help_viewer.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
+#include "dialogs/find_dialog.h"
+#include "dialogs/general_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/range_names_dialog.h"
+#include "dialogs/tips_window.h"
 
 namespace krv {
 
-// The dialogs' and tools' own entry points, which read the frame's Tag.
-void General1Click(TCommandContext&) { Form1->General1Click(); }
-void Format2Click(TCommandContext&) { Form1->Format2Click(); }
-void Properties1Click(TCommandContext&) { Form1->Properties1Click(); }
-void Name1Click(TCommandContext&) { Form1->Name1Click(); }
-void FindReplace1Click(TCommandContext&) { Form1->FindReplace1Click(); }
-void Audit1Click(TCommandContext&) { Form1->Audit1Click(); }
-void Justify2Click(TCommandContext&) { Form1->Justify2Click(); }
-void SpwordClick(TCommandContext&) { Form1->SpwordClick(); }
-void spATClick(TCommandContext&) { Form1->spATClick(); }
-void SpMcClick(TCommandContext&) { Form1->SpMcClick(); }
-void Tips1Click(TCommandContext&) { Form1->Tips1Click(); }
+// Sheet > General: the page by Tag.
+void General1Click(TCommandContext& frame) { GeneralDialog()->ShowGeneralPage(frame.CommandTag); }
+
+// Range > Format .. Border: the compact properties page by Tag.
+void Format2Click(TCommandContext& frame) { ShowPropertiesPage(-(frame.CommandTag + 1)); }
+
+void Properties1Click(TCommandContext&) { ShowPropertiesPage(16); }
+
+// Shift + right click inside the selection: the full properties dialog.
+void TForm1::ShowProperties() { ShowPropertiesPage(0); }
+
+void Name1Click(TCommandContext&) { RangeNamesDialog()->ShowRangeNames(); }
+
+void FindReplace1Click(TCommandContext&) { ShowFindDialog(); }
+
+void Tips1Click(TCommandContext& frame) { ShowTipsFile(frame.Frame()); }
 
 void Contents1Click(TCommandContext&) { ShowHelpFile(); }
 
@@ -29,5 +39,12 @@ void About1Click(TCommandContext& frame) {
     panel.Button1->setText(QStringLiteral("&Continue"));
     panel.exec();
 }
+
+// The sheet tools keep their entry points with their windows.
+void Audit1Click(TCommandContext&) { Form1->Audit1Click(); }
+void Justify2Click(TCommandContext&) { Form1->Justify2Click(); }
+void SpwordClick(TCommandContext&) { Form1->SpwordClick(); }
+void spATClick(TCommandContext&) { Form1->spATClick(); }
+void SpMcClick(TCommandContext&) { Form1->SpMcClick(); }
 
 } // namespace krv

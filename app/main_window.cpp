@@ -26,8 +26,8 @@
 #include <fstream>
 
 #include "app/commands/command_table.h"
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/general_dialog.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/general_dialog.h"
 #include "app/edit_commands.h"
 #include "app/edit_line.h"
 #include "app/file_commands.h"
@@ -39,7 +39,7 @@
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
 #include "controls/prompt_line.h"
-#include "data/dialogs/data_form.h"
+#include "dialogs/data_form.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"

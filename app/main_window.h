@@ -223,13 +223,6 @@ public:
     void RunMacroFrom(int row, int col) override;
     void RecalcAllWindows() override;
 
-    // ---- the settings and cell dialogs (app/dialogs/)
-    void General1Click();  // Sheet > General: the page by Tag
-    void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
-    void Properties1Click();
-    void Name1Click();
-    void FindReplace1Click();
-
     // ---- the sheet tools (app/tools/)
     void Audit1Click();
     void Justify2Click();
@@ -237,9 +230,6 @@ public:
     // The function-pick and macro-pick buttons: the list's entry into the edit line.
     void spATClick();
     void SpMcClick();
-
-    // ---- help commands (dialogs/tips_window.cpp)
-    void Tips1Click();
 
     // TSheetCommandPort: the GOTO, MACRO and LINKS prompts.
     void RangeNamePrompt(bool gotoCell) override;

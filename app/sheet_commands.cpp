@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/system_info_dialog.h"
-#include "app/dialogs/width_dialog.h"
 #include "app/command_prompt.h"
 #include "app/commands/command_context.h"
 #include "data/range_commands.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/system_info_dialog.h"
+#include "dialogs/width_dialog.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/cell_entry.h"

@@ -1,6 +1,6 @@
 #include "app/commands/command_table.h"
 #include "app/commands/command_context.h"
-#include "data/dialogs/matrix_dialog.h"
+#include "dialogs/matrix_dialog.h"
 
 namespace krv {
 

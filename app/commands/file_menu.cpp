@@ -3,7 +3,7 @@
 #include "app/help_viewer.h"
 #include "app/commands/command_context.h"
 #include "app/file_commands.h"
-#include "data/dialogs/transfer_dialogs.h"
+#include "dialogs/transfer_dialogs.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/undo.h"
 #include "graphs/print_dialog.h"

@@ -2,7 +2,7 @@
 
 namespace krv {
 
-// In app/help_viewer.cpp, app/startup_panel.cpp and app/dialog_commands.cpp.
+// In app/dialog_commands.cpp.
 void Contents1Click(TCommandContext& frame);
 void About1Click(TCommandContext& frame);
 void Tips1Click(TCommandContext& frame);

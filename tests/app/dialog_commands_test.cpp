@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <sys/stat.h>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/system_info_dialog.h"
-#include "app/dialogs/tips_window.h"
-#include "app/dialogs/width_dialog.h"
 #include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/labelled_entry.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/system_info_dialog.h"
+#include "dialogs/tips_window.h"
+#include "dialogs/width_dialog.h"
 #include "engine/files/settings_file.h"
 #include "tests/app/command_fixture.h"
 #include "tests/app/run_row.h"
@@ -182,7 +182,7 @@ TEST_F(DialogCommands, TipsFileTipsWrapAndBadFilesNeverBlock) {
     EXPECT_FALSE(ReadTip(TipsFileName(), 1, tip));
     bool shown = false;
     QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
-    form->Tips1Click();
+    RunRow(*form, "Tips1");
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
 }

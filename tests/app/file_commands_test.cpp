@@ -11,13 +11,13 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/dialogs/doc_info_dialog.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/message_boxes.h"
-#include "engine/values/cell_entry.h"
+#include "dialogs/doc_info_dialog.h"
 #include "engine/store/cell_store.h"
+#include "engine/values/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fifo_watchdog.h"

@@ -9,12 +9,12 @@
 #include <QStackedWidget>
 #include <vector>
 
-#include "app/dialogs/general_dialog.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
 #include "dialog_fixture.h"
+#include "dialogs/general_dialog.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/values/value_format.h"
