@@ -714,7 +714,10 @@ void TForm1::PNINSClick(TPanelBox& panel) {
     PaintLockPanel(&panel, on);
 }
 
-void TForm1::Panel7Click() { ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc; }
+void TForm1::Panel7Click() {
+    ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc;
+    ShowRecalcMode();
+}
 
 void TForm1::Panel2Resize() {
     const int h = Panel2->height();
