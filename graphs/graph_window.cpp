@@ -146,6 +146,7 @@ TGraphView::TGraphView(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     FreeHitRegions();
     GraphIndex = -1;
+    setWindowTitle(QStringLiteral("Graph"));
 }
 
 TGraphView::~TGraphView() {
