@@ -13,10 +13,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <atomic>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "graph_fixture.h"
 #include "graph_samples.h"
+#include "engine/host/engine_host.h"
 #include "platform/beep.h"
 
 namespace krv::test {
@@ -252,6 +258,42 @@ TEST_F(GraphWindowTest, SavesARealBitmapFile) {
     EXPECT_EQ(FromQRgb(back.pixel(x, y)), Shown(x, y));
     // A place that cannot be written fails quietly.
     EXPECT_FALSE(view->CopyImage(2, dir.filePath("no/such/dir/x.bmp").toStdString()));
+}
+
+// A name that is no regular file is refused before it is opened: a FIFO
+// would hold the program until some reader came, a directory cannot be
+// written. Both say so, and the FIFO gets not a byte.
+TEST_F(GraphWindowTest, SavingOntoAFifoOrADirectoryIsRefusedWithAMessage) {
+    struct Errors : EngineHost {
+        std::vector<std::string> boxes;
+        void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+    } errors;
+    SetEngineHost(&errors);
+    FillSampleGraph(4, 12);
+    ShowAndPaint();
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("graph.bmp").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader, so that a save that opens the FIFO goes on and is seen.
+    std::atomic<long> received{0};
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) received += n;
+        if (fd >= 0) ::close(fd);
+    });
+    host.answer = fifo;
+    view->SaveToBitmap();
+    // The reader waits no longer for a writer that never came.
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    reader.join();
+    EXPECT_EQ(received, 0);
+    struct stat st {};
+    EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    host.answer = dir.path().toStdString();
+    view->SaveToBitmap();
+    EXPECT_EQ(errors.boxes, (std::vector<std::string>{"Error:Unable to WRITE", "Error:Unable to WRITE"}));
+    SetEngineHost(nullptr);
 }
 
 TEST_F(GraphWindowTest, CopiesThePictureToTheClipboard) {
