@@ -13,7 +13,7 @@ class GraphDialogFocusE2E : public XSession {};
 TEST_F(GraphDialogFocusE2E, EveryGraphMenuPageTakesTheKeyboard) {
     StartProgram(QStringLiteral("krvgraphdlg"));
     if (HasFatalFailure() || IsSkipped()) return;
-    // The Fonts page starts in its font list, which keeps Esc: Cancel closes it.
+    // Esc on the Fonts page moves to its list of elements: Cancel closes that one.
     const struct {
         const char* letters;
         const char* title;
