@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,25 +269,33 @@ TEST_F(GraphWindowTest, SavingOntoAFifoOrADirectoryIsRefusedWithAMessage) {
         std::vector<std::string> boxes;
         void ErrorBox(const std::string& text) override { boxes.push_back(text); }
     } errors;
-    SetEngineHost(&errors);
-    FillSampleGraph(4, 12);
-    ShowAndPaint();
     QTemporaryDir dir;
     const std::string fifo = dir.filePath("graph.bmp").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // A reader, so that a save that opens the FIFO goes on and is seen.
+    // A reader from the start, so that a save that opens the FIFO goes on
+    // and is seen; it drains the FIFO until the save is over.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    SetEngineHost(&errors);
+    FillSampleGraph(4, 12);
+    ShowAndPaint();
     std::atomic<long> received{0};
+    std::atomic<bool> saved{false};
     std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
         char buf[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) received += n;
-        if (fd >= 0) ::close(fd);
+        while (!saved) {
+            const ssize_t n = ::read(readEnd, buf, sizeof buf);
+            if (n > 0)
+                received += n;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     host.answer = fifo;
     view->SaveToBitmap();
-    // The reader waits no longer for a writer that never came.
-    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    saved = true;
     reader.join();
+    ::close(readEnd);
     EXPECT_EQ(received, 0);
     struct stat st {};
     EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
