@@ -78,7 +78,9 @@ TEST_F(MacroCountsAndEsc, EscTypedByAMacroIsPlayedAndTheMacroGoesOn) {
         RunMacroString(c.macro);
         Settle();
         EXPECT_EQ(Num("C1"), 1) << c.macro << ": the macro stopped at its Esc";
-        if (c.emptyCell) EXPECT_TRUE(Empty(c.emptyCell)) << c.macro;
+        if (c.emptyCell) {
+            EXPECT_TRUE(Empty(c.emptyCell)) << c.macro;
+        }
         EXPECT_EQ(MacroRunning, 0) << c.macro;
     }
     EXPECT_TRUE(errors.empty());
