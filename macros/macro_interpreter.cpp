@@ -354,9 +354,20 @@ void ExecMacroCommand() {
         ReadArgRange();
         MacroGotoRange();
         break;
-    case MacroCode::Ret:
-        if (CheckLevel()) ResumeAt(MacroCallStack[size_t(MacroCallLevel--)]);
+    case MacroCode::Ret: {
+        // {RET n} is n codes in a row, and the first return loads another
+        // line: the others are taken here, one level each.
+        int levels = 1;
+        while (size_t(MacroPos) < MacroLine.size() && MacroLine[size_t(MacroPos - 1)] == MacroCommandChar &&
+               MacroLine[size_t(MacroPos)] == MacroCode::Ret) {
+            MacroPos += 2;
+            ++levels;
+        }
+        TMacroCallRec to{};
+        for (; levels > 0 && CheckLevel(); --levels) to = MacroCallStack[size_t(MacroCallLevel--)];
+        if (levels == 0) ResumeAt(to);
         break;
+    }
     case MacroCode::Restart:
         if (MacroCallLevel > 1) MacroCallLevel = 1;
         break;

@@ -39,6 +39,8 @@ void QueueKeyEvents(const std::vector<TEventMsg>& events);
 // Drops every event not yet delivered (Ctrl+Break).
 void ClearKeyQueue();
 bool KeyQueueBusy();
+// True while a played event is being handled: a macro's own key.
+bool PlayingKeyEvent();
 size_t KeyQueueLength();
 
 } // namespace krv

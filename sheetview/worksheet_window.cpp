@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <algorithm>
 
 #include "data/file_ops.h"
@@ -360,6 +361,11 @@ TForm2* TForm2::CreateNamed(QMdiArea* owner, const std::string& fileName) {
     const int n = int(owner->subWindowList().size());
     QMdiSubWindow* sub = owner->addSubWindow(f);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+letter belongs to the sheet's macros (Qt closes on Ctrl+W): the
+    // window closes on Ctrl+F4, as a child window does on Windows.
+    for (QAction* a : sub->systemMenu()->actions())
+        if (!a->shortcuts().isEmpty() && a->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close))
+            a->setShortcut(Qt::CTRL | Qt::Key_F4);
     f->SetCaption(fileName);
     const QSize area = owner->viewport()->size();
     const int w = std::max(area.width() - CascadeStep * n - CascadeStep, MinWindowWidth);
