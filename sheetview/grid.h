@@ -89,8 +89,6 @@ public:
     void SetRowHeight(int row, int pixels);
     void StoreColWidth(int col, int value);
     void StoreRowHeight(int row, int value);
-    void InsertCols(int col, int n);
-    void InsertRows(int row, int n);
     std::span<const uint16_t> ColSizes() const { return colHeader_->Sizes()->sizes; }
     std::span<const uint16_t> RowSizes() const { return rowHeader_->Sizes()->sizes; }
     int DefWidth() const { return colHeader_->Defwidth(); }
@@ -98,13 +96,11 @@ public:
     int DefHeight() const { return rowHeader_->Defwidth(); }
     void SetDefHeight(int h);
     int Fwidth() const { return colHeader_->Fixsize(); }
-    void SetFwidth(int w);
     // The column header's height until the first paint, then the panel font's
     // text height plus 1.
     int FHeight() const { return fheight_; }
     void SetFHeight(int h);
     void ShareSizes(TGrid* source);
-    void OwnSizes();
 
     Trowsizeevent Onsize;
     Trowsizeevent Onsized;
@@ -140,7 +136,6 @@ public:
     }
     int CursorRow() const { return curRow_; }
     int CursorCol() const { return curCol_; }
-    void MoveCursorBy(int dRow, int dCol);
     TRangeRec GetSelection() const { return sel_; }
     void SetSelection(const TRangeRec& r);
     void ClearSelection();
@@ -292,10 +287,8 @@ void SetActiveGridSource(std::function<TGrid*()> source);
 
 // Widths and heights in stored units (characters, pixels at 100 %), the
 // same at every zoom.
-std::string ColWidthText(int col);
 int ColWidthChars(int col);
 int GetRowHeight(int row);
-void SetGridColWidth(int col, int pixels);
 void SetColWidthRaw(int col, int value);
 void SetRowHeightRaw(int row, int value);
 void SetRowHeightMin(int row, int h);
