@@ -57,11 +57,11 @@ void Frame3D(TCanvas& c, TRect& r, TColor topLeft, TColor bottomRight, int width
     }
 }
 
-void Bevel(TCanvas& c, TRect& r, TBevelCut cut, int width) {
+void Bevel(TCanvas& c, TRect& r, TBevelCut cut) {
     if (cut == TBevelCut::Raised)
-        Frame3D(c, r, clWhite, clGray, width);
+        Frame3D(c, r, clWhite, clGray, 1);
     else if (cut == TBevelCut::Lowered)
-        Frame3D(c, r, clGray, clWhite, width);
+        Frame3D(c, r, clGray, clWhite, 1);
 }
 
 void SetWidgetColors(QWidget* w, TColor base, TColor text) {
@@ -234,16 +234,6 @@ void Tprompt::SetBevelouter(TBevelCut b) {
     Invalidate();
 }
 
-void Tprompt::SetBevelInner(TBevelCut b) {
-    bevelInner_ = b;
-    Invalidate();
-}
-
-void Tprompt::SetBevelwidth(int w) {
-    bevelWidth_ = std::max(1, w);
-    Invalidate();
-}
-
 void Tprompt::SetBorderWidth(int w) {
     borderWidth_ = std::max(0, w);
     LayoutChildren();
@@ -301,9 +291,8 @@ void Tprompt::LayoutChildren() {
 
 void Tprompt::Paint(TCanvas& c) {
     TRect r = ClientRect();
-    Bevel(c, r, bevelOuter_, bevelWidth_);
+    Bevel(c, r, bevelOuter_);
     Frame3D(c, r, color_, color_, borderWidth_);
-    Bevel(c, r, bevelInner_, bevelWidth_);
     c.FillRect(r, color_);
     c.SaveDC();
     c.SetFont(font_);

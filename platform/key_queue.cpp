@@ -196,6 +196,5 @@ void ClearKeyQueue() {
 }
 
 bool KeyQueueBusy() { return !Queue.empty(); }
-size_t KeyQueueLength() { return Queue.size(); }
 
 } // namespace krv

@@ -39,6 +39,5 @@ void QueueKeyEvents(const std::vector<TEventMsg>& events);
 // Drops every event not yet delivered (Ctrl+Break).
 void ClearKeyQueue();
 bool KeyQueueBusy();
-size_t KeyQueueLength();
 
 } // namespace krv
