@@ -85,8 +85,6 @@ public:
     TRect CellRect(int row, int col) const;
     TRect RangeRect(const TRangeRec& r) const;
     void CellAtPoint(int x, int y, int& col, int& row) const;
-    void SetColWidth(int col, int pixels);
-    void SetRowHeight(int row, int pixels);
     void StoreColWidth(int col, int value);
     void StoreRowHeight(int row, int value);
     std::span<const uint16_t> ColSizes() const { return colHeader_->Sizes()->sizes; }

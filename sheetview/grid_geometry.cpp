@@ -68,20 +68,6 @@ void TGrid::CellAtPoint(int x, int y, int& col, int& row) const {
     row = std::clamp(row, firstRow_, GridMaxRow);
 }
 
-void TGrid::SetColWidth(int col, int pixels) {
-    if (col < 0 || col > GridMaxCol)
-        return;
-    colHeader_->SetSize(col, pixels);
-    Refresh();
-}
-
-void TGrid::SetRowHeight(int row, int pixels) {
-    if (row < 0 || row > GridMaxRow)
-        return;
-    rowHeader_->SetSize(row, pixels);
-    Refresh();
-}
-
 void TGrid::StoreColWidth(int col, int value) {
     if (col >= 0 && col <= GridMaxCol)
         colHeader_->StoreSize(col, value);

@@ -291,7 +291,7 @@ TEST_F(GridGeometry, PanesSharingSizesSeeEachOthersChanges) {
     {
         auto g1 = std::make_unique<TGrid>();
         g2->ShareSizes(g1.get());
-        g1->SetColWidth(3, 100);
+        g1->StoreColWidth(3, 12);
         EXPECT_EQ(g2->ColWidth(3), 96);
         g2->StoreRowHeight(2, 30);
         EXPECT_EQ(g1->RowHeight(2), 30);
