@@ -87,8 +87,6 @@ public:
     void CellAtPoint(int x, int y, int& col, int& row) const;
     void StoreColWidth(int col, int value);
     void StoreRowHeight(int row, int value);
-    std::span<const uint16_t> ColSizes() const { return colHeader_->Sizes()->sizes; }
-    std::span<const uint16_t> RowSizes() const { return rowHeader_->Sizes()->sizes; }
     int DefWidth() const { return colHeader_->Defwidth(); }
     void SetDefWidth(int w);
     int DefHeight() const { return rowHeader_->Defwidth(); }
