@@ -200,6 +200,5 @@ void ClearKeyQueue() {
 
 bool KeyQueueBusy() { return !Queue.empty(); }
 bool PlayingKeyEvent() { return Playing > 0; }
-size_t KeyQueueLength() { return Queue.size(); }
 
 } // namespace krv

@@ -41,6 +41,5 @@ void ClearKeyQueue();
 bool KeyQueueBusy();
 // True while a played event is being handled: a macro's own key.
 bool PlayingKeyEvent();
-size_t KeyQueueLength();
 
 } // namespace krv

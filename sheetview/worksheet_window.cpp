@@ -927,8 +927,6 @@ void TForm2::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, int c
 
 TForm2* ActiveSheet() { return CurrentSheet; }
 
-TGrid* OtherGrid() { return CurrentSheet ? CurrentSheet->OtherPane() : nullptr; }
-
 const std::vector<TForm2*>& SheetWindows() { return Forms; }
 
 int FindSheetWindow(const std::string& name) {
@@ -961,23 +959,12 @@ void GetSheetFileName(std::string& s, int max) {
         if (const TSheetDoc* d = f->Document()) s = d->fileName.substr(0, size_t(std::max(max, 0)));
 }
 
-void SetSheetTitle(const std::string& name) {
-    if (TForm2* f = ActiveSheet()) {
-        f->SetCaption(name);
-        f->SetFileName(name);
-    }
-}
-
 void ClearGridBlock() {
     if (TGrid* g = ActiveGrid()) {
         TRangeRec r = g->GetSelection();
         r.row1 = r.row2 = -1;
         g->SetSelection(r);
     }
-}
-
-void SetPageCount(int n) {
-    if (TForm2* f = ActiveSheet()) f->SetPageCount(n);
 }
 
 int GetDefRowHeight(TForm2& sheet) { return sheet.Grid1->DefHeight(); }
