@@ -585,6 +585,8 @@ void TForm1::BuildMenus() {
     Window1 = Menu("Window1");
     Help1 = Menu("Help1");
     PopupMenu1 = Menu("PopupMenu1");
+    // Graph > View's key is the menu's own; the Edit keys are the worksheet's.
+    Item("View1")->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
     Copy2 = Item("Copy2");
     Move2 = Item("Move2");
     // The File menu's last separator heads the recent files.
@@ -708,7 +710,10 @@ void TForm1::PNINSClick(TPanelBox& panel) {
     PaintLockPanel(&panel, on);
 }
 
-void TForm1::Panel7Click() { ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc; }
+void TForm1::Panel7Click() {
+    ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc;
+    ShowRecalcMode();
+}
 
 void TForm1::Panel2Resize() {
     const int h = Panel2->height();

@@ -606,12 +606,12 @@ void TGrange::ShowPage(int code) {
     setWindowTitle(QString::fromLatin1(PageTitles[pageNo]));
     if (pageNo == 3) ShowScaleCaption();
     Reload = true;
-    if (code >= 0) {
-        show();
-        return;
-    }
     Closed = false;
     show();
+    // Without a window manager nobody else gives the shown dialog the keys.
+    raise();
+    activateWindow();
+    if (code >= 0) return;
     while (!Closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

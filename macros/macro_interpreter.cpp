@@ -219,8 +219,18 @@ void JumpCommand(char) {
     MacroGotoRange();
 }
 
-void RetCommand(char) {
-    if (CheckLevel()) ResumeAt(MacroCallStack[size_t(MacroCallLevel--)]);
+void RetCommand(char code) {
+    // {RET n} is n codes in a row, and the first return loads another
+    // line: the others are taken here, one level each.
+    int levels = 1;
+    while (size_t(MacroPos) < MacroLine.size() && MacroLine[size_t(MacroPos - 1)] == MacroCommandChar &&
+           MacroLine[size_t(MacroPos)] == code) {
+        MacroPos += 2;
+        ++levels;
+    }
+    TMacroCallRec to{};
+    for (; levels > 0 && CheckLevel(); --levels) to = MacroCallStack[size_t(MacroCallLevel--)];
+    if (levels == 0) ResumeAt(to);
 }
 
 void RestartCommand(char) {

@@ -969,18 +969,4 @@ void TCanvas::TransparentBlt(const TRect& dst, const QImage& src, const TRect& s
     painter_.drawImage(dst.ToQRect(), part);
 }
 
-void TCanvas::ScrollArea(const TRect& area, int dx, int dy) {
-    if (!image_)
-        return;
-    TRect src = area.Intersected({0, 0, image_->width(), image_->height()});
-    if (src.IsEmpty())
-        return;
-    QImage part = image_->copy(src.ToQRect());
-    painter_.save();
-    painter_.setClipping(false);
-    painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.drawImage(QPoint(src.left + dx, src.top + dy), part);
-    painter_.restore();
-}
-
 } // namespace krv

@@ -417,7 +417,7 @@ TEST_F(Files, AWorksheetReopensWithTheRowHeightsItWasSavedWith) {
     StartWith(OneSheet);
     ASSERT_EQ(GetDefRowHeight(*ActiveSheet()), 15);
     PutCellText("1", 0, 0);
-    ActiveSheet()->Grid1->SetRowHeight(3, 30);
+    ActiveSheet()->Grid1->StoreRowHeight(3, 30);
     chosen = dir + "rows";
     RunRow(*form, "SaveAs1");
     const std::string name = ActiveSheet()->Caption();

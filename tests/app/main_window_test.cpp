@@ -202,15 +202,13 @@ TEST_F(Frame, LockPanelsFollowTheToggles) {
     EXPECT_TRUE(KeyToggled(VK_INSERT));
 }
 
-TEST_F(Frame, RecalcPanelFlipsTheSettingAndShowsItWhenAskedTo) {
+TEST_F(Frame, RecalcPanelFlipsTheSettingAndShowsItAtOnce) {
     ActiveSettings.manualRecalc = 0;
     form->Panel7Click();
     EXPECT_EQ(ActiveSettings.manualRecalc, 1);
-    EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Auto"));
-    ShowRecalcMode(form);
     EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Manual"));
     form->Panel7Click();
-    ShowRecalcMode(form);
+    EXPECT_EQ(ActiveSettings.manualRecalc, 0);
     EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Auto"));
 }
 

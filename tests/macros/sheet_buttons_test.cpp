@@ -197,7 +197,7 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
 // cell, however wide the columns left of it were saved.
 TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
     TGrid* g = Sheet().Grid1;
-    g->SetColWidth(1, 14 * 8);
+    g->StoreColWidth(1, 14);
     const TRect e14 = g->CellRect(13, 4);
     Sheet().AddButton("E14", "{BEEP}", e14.left + 5, e14.top + 3, 50, 20);
     const std::string file = dir + "WIDE.WKS";
