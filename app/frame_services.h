@@ -11,8 +11,6 @@ void SetModeReady();
 void SetModeWait();
 // Nothing for total 0; done 0 hides the gauge.
 void ShowProgress(int32_t done, int32_t total);
-void UpdateStatusLine(int row, int col);
-void EnableMainForm();
 void PumpMessages();
 void ShowBar(int kind, bool visible);
 

@@ -164,16 +164,6 @@ void ShowProgress(int32_t done, int32_t total) {
     g->Repaint();
 }
 
-void UpdateStatusLine(int row, int col) {
-    if (Form1)
-        Form1->UpdateStatusLine(row, col);
-}
-
-void EnableMainForm() {
-    if (Form1)
-        Form1->setEnabled(true);
-}
-
 void PumpMessages() { QCoreApplication::processEvents(); }
 
 void ShowBar(int kind, bool visible) {
