@@ -221,7 +221,7 @@ TEST_F(RunLoopTest, EveryCommandKeywordHasACommand) {
                                '?', 'L', 'N', 'M', 'T', '['};
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
-        if (k.code[0] == MacroCommandChar) EXPECT_NE(built.find(k.code[1]), std::string::npos) << k.name;
+        if (k.code[0] == MacroCommandChar) { EXPECT_NE(built.find(k.code[1]), std::string::npos) << k.name; }
     }
 }
 
