@@ -247,7 +247,8 @@ TEST_F(MacroE2E, QuickPrintWithNoPrinterAsksAndLeavesTheNextPrintWorking) {
     Press(XK_Escape); // closes the graph window; the macro goes on
     const QString named = home + QStringLiteral("/named.pdf");
     AnswerFileDialog(named);
-    ASSERT_TRUE(WaitUntil([&] { return PdfText(named).find("Harvest") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(named).find("Harvest") != std::string::npos; }))
+        << HomeFiles().join(QLatin1Char(' ')).toStdString() << " / " << FocusedWindowName();
     EXPECT_NE(Tool("pdfinfo", {named}).find("Pages:           1"), std::string::npos);
 }
 

@@ -342,10 +342,15 @@ protected:
         x.Sync(display, 0);
     }
 
-    // Alt with a menu's letter, then the items' letters, as they are underlined.
+    // Alt with a menu's letter, then the items' letters, as they are
+    // underlined: once the program has done what the keys before asked (the
+    // items it enables follow from that), and on return the program has
+    // taken the command in.
     void Menu(const std::string& letters) {
+        ASSERT_TRUE(Settle());
         PressWith(XK_Alt_L, static_cast<unsigned char>(letters[0]));
         Type(letters.substr(1));
+        ASSERT_TRUE(Settle());
     }
 
     // The prompt's answer emptied and the text typed in its place.
@@ -440,6 +445,11 @@ protected:
         env.insert(QStringLiteral("KRV_HOME"), home);
         env.insert(QStringLiteral("KRV_TEST_SPLASH_MS"), QStringLiteral("0"));
         korvel.setProcessEnvironment(env);
+        // Started in its own folder, as a user starts it: file dialogs that
+        // open where the program was started list the files the tests name,
+        // and a path typed into them is taken at once, not once the dialog
+        // has read another folder.
+        korvel.setWorkingDirectory(home);
         korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         korvel.start(QStringLiteral(KRV_KORVEL_EXE), {});
         ASSERT_TRUE(korvel.waitForStarted(5000));
