@@ -210,23 +210,6 @@ protected:
         return true;
     }
 
-    bool HasWindowNamed(XApi::Window w, const char* name, int depth) {
-        if (WindowName(w).find(name) != std::string::npos)
-            return true;
-        if (depth == 0)
-            return false;
-        XApi::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!x.QueryTree(display, w, &root, &parent, &children, &count))
-            return false;
-        bool found = false;
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = HasWindowNamed(children[i], name, depth - 1);
-        if (children)
-            x.Free(children);
-        return found;
-    }
-
     // The title of the top-level window that has the keyboard focus; empty
     // when none has.
     std::string FocusedWindowName() { return WindowName(FocusedWindow()); }
