@@ -5,7 +5,6 @@
 // tests check does not come from the program's own reader.
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 

@@ -3,8 +3,6 @@
 // and Copy prompts work in the window they were started from, however it
 // came to the front; an open that stops on a damaged file leaves no file
 // name in the caption, so that the window cannot pass for the file.
-#include <QFileInfo>
-
 #include "engine/formula/function_catalogue.h"
 #include "tests/app/sheet_session.h"
 

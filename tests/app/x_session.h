@@ -1,7 +1,7 @@
 #pragma once
 // The real program on a virtual X display, driven as a user drives it: an
 // Xvfb server of its own, korvel started on it with a program directory of
-// its own, keys typed through XTest, clicks through xdotool. Tests wait on
+// its own, keys and clicks sent through XTest. Tests wait on
 // what they check (a window with the keyboard, a file written, pixels, the
 // clipboard) with a deadline, never for a fixed time.
 #include <QDir>
@@ -13,10 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
