@@ -117,7 +117,7 @@ TEST_F(PrintEngineTest, WideRangesPrintInColumnBandsEachOnNewPagesWithBorderColu
         EXPECT_EQ(p.lastRow, 9);
         // The band fits beside the border, and one more column would not.
         EXPECT_LE(border + ColsWidth(p.firstCol, p.lastCol), PrintMetrics.bodyW);
-        if (p.lastCol < 39) EXPECT_GT(border + ColsWidth(p.firstCol, p.lastCol + 1), PrintMetrics.bodyW);
+        if (p.lastCol < 39) { EXPECT_GT(border + ColsWidth(p.firstCol, p.lastCol + 1), PrintMetrics.bodyW); }
         next = p.lastCol + 1;
     }
     EXPECT_EQ(next, 40);
@@ -323,7 +323,7 @@ TEST_F(PrintEngineTest, PdfPagesCarryHeadersFootersBorderRowsAndCells) {
             EXPECT_NE(t.find("Item" + std::to_string(r)), std::string::npos) << p << " " << r;
             EXPECT_NE(t.find(std::to_string(r * 10)), std::string::npos) << p << " " << r;
         }
-        if (p > 0) EXPECT_EQ(t.find("Item" + std::to_string(PageSpans[size_t(p - 1)].lastRow) + " "), std::string::npos);
+        if (p > 0) { EXPECT_EQ(t.find("Item" + std::to_string(PageSpans[size_t(p - 1)].lastRow) + " "), std::string::npos); }
     }
     // The footer's two parts sit at the left and the right of one line.
     const std::string& last = text.back();
