@@ -104,10 +104,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             // A button whose command is not part of the program yet stays off.
             b->setEnabled(handler != nullptr);
             if (handler)
-                b->OnClick = [this, handler, tag = c.tag](TSpeedButton&) {
-                    CommandTag = tag;
-                    (this->*handler)();
-                };
+                b->OnClick = [this, &c](TSpeedButton&) { RunCommand(c, *this); };
             buttons_[c.id] = b;
             made = b;
             break;
@@ -120,8 +117,8 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             b->SetRep(c.style & StyleRepeat);
             b->SetGlyph(TwoWayGlyph(mode, QString::fromLatin1(face.first), QString::fromLatin1(face.second)));
             b->setFixedSize(statusBar ? 22 : 24, statusBar ? 22 : 24);
-            b->OnUpclick = [this, handler](Tspdbtn&) { (this->*handler)(); };
-            b->OnDnclick = [this, second = c.handler2](Tspdbtn&) { (this->*second)(); };
+            b->OnUpclick = [this, handler](Tspdbtn&) { handler(*this); };
+            b->OnDnclick = [this, second = c.handler2](Tspdbtn&) { second(*this); };
             twoWays_[c.id] = b;
             made = b;
             break;
@@ -130,7 +127,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             auto* b = new TCbox(g);
             b->SetCaption(QString::fromLatin1(c.caption));
             b->setFixedSize(RowOf(BoxWidths, c.id).width, 22);
-            b->Onchange = [this, handler](TCbox&) { (this->*handler)(); };
+            b->Onchange = [this, handler](TCbox&) { handler(*this); };
             boxes_[c.id] = b;
             made = b;
             break;
@@ -139,7 +136,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             auto* b = new Tclrcombo(g);
             b->SetCaption(QString::fromLatin1(c.caption));
             b->setFixedSize(RowOf(BoxWidths, c.id).width, 22);
-            b->Onchange = [this, handler](Tclrcombo&) { (this->*handler)(); };
+            b->Onchange = [this, handler](Tclrcombo&) { handler(*this); };
             colourBoxes_[c.id] = b;
             made = b;
             break;

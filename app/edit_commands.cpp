@@ -1,10 +1,14 @@
-// Range > Erase with its prompt, and the menu bar's Copy and Move: a
-// "From" prompt and a "TO" prompt, then the block copy or move.
+// The Edit menu's clipboard, erase and undo commands (the worksheet's Ctrl
+// keys and Delete run them too); Range > Erase with its prompt, and the
+// menu bar's Copy and Move: a "From" prompt and a "TO" prompt, then the
+// block copy or move.
+#include "app/edit_commands.h"
+
 #include "app/command_prompt.h"
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
 #include "data/range_commands.h"
 #include "engine/store/addresses.h"
-#include "sheetview/grid.h"
+#include "engine/store/undo.h"
 #include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"
 
@@ -12,70 +16,98 @@ namespace krv {
 
 namespace {
 
+// The first range of the two-step prompts, and the selection when Copy or
+// Move began.
+TRangeRec PromptSource;
+TRangeRec CommandRange;
+
 void MarkActiveModified() {
     if (TForm2* f = ActiveSheet())
         f->SetModified();
 }
 
-} // namespace
-
-namespace {
-
-void EraseDone(const std::string& answer) {
-    ParseRange(answer, Form1->PromptSource);
-    RangeErase(Form1->PromptSource);
-    MarkActiveModified();
-    Form1->RefreshActiveView();
-}
-
 // The second step of Copy and Move: the block goes to the answer's first
 // corner; the selection of the start comes back.
-void CopyMoveToDone(bool move, const std::string& to) {
+void CopyMoveToDone(TCommandContext& frame, bool move, const std::string& to) {
     if (!to.empty()) {
         TRangeRec target;
         ParseRange(to, target);
-        CopyMove(move, Form1->PromptSource, target);
-        SetGridSelection(Form1->CommandRange);
+        CopyMove(move, PromptSource, target);
+        SetGridSelection(CommandRange);
     }
-    Form1->RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
-void CopyToDone(const std::string& to) { CopyMoveToDone(false, to); }
-void MoveToDone(const std::string& to) { CopyMoveToDone(true, to); }
-
-void CopyFromDone(const std::string& from) {
-    if (from.empty())
+void CopyMoveFrom(TCommandContext& frame, bool move) {
+    if (!ActiveSheet())
         return;
-    ParseRange(from, Form1->PromptSource);
-    CommandPrompt("COPY: TO Range", CopyToDone, Form1->CommandRange);
-}
-
-void MoveFromDone(const std::string& from) {
-    if (from.empty())
-        return;
-    ParseRange(from, Form1->PromptSource);
-    CommandPrompt("MOVE: TO Range", MoveToDone, Form1->CommandRange);
+    CommandRange = frame.GetSelection();
+    CommandPrompt(move ? "MOVE: From Range" : "COPY: From Range",
+                  [&frame, move](const std::string& from) {
+                      if (from.empty())
+                          return;
+                      ParseRange(from, PromptSource);
+                      CommandPrompt(move ? "MOVE: TO Range" : "COPY: TO Range",
+                                    [&frame, move](const std::string& to) { CopyMoveToDone(frame, move, to); },
+                                    CommandRange);
+                  },
+                  CommandRange);
 }
 
 } // namespace
 
-void TForm1::Erase1Click() {
+void ClipCutCopy(TCommandContext& frame, bool cut) {
+    if (!ActiveSheet())
+        return;
+    ClipboardCopy(frame.GetSelection(), cut);
+    if (cut)
+        MarkActiveModified();
+}
+
+void ClipPaste(TCommandContext& frame) {
+    if (!ActiveSheet())
+        return;
+    ClipboardPaste(frame.GetSelection());
+    MarkActiveModified();
+}
+
+void EraseSelection(TCommandContext& frame) {
+    if (!ActiveSheet())
+        return;
+    RangeErase(frame.GetSelection());
+    MarkActiveModified();
+    frame.ClearEditLine();
+    frame.RefreshActiveView();
+}
+
+void UndoRedo1Click(TCommandContext& frame) {
+    if (!ActiveSheet())
+        return;
+    RestoreUndo(true);
+    frame.RefreshActiveView();
+}
+
+void Cut1Click(TCommandContext& frame) { ClipCutCopy(frame, true); }
+void Clip1Click(TCommandContext& frame) { ClipCutCopy(frame, false); }
+void Paste1Click(TCommandContext& frame) { ClipPaste(frame); }
+void Delete1Click(TCommandContext& frame) { EraseSelection(frame); }
+// The quick bar's cut (Tag 1) and copy (Tag 2) buttons.
+void spcutClick(TCommandContext& frame) { ClipCutCopy(frame, frame.CommandTag == 1); }
+
+void Erase1Click(TCommandContext& frame) {
     if (ActiveSheet())
-        CommandPrompt("ERASE: Specify Range", EraseDone, GetSelection());
+        CommandPrompt("ERASE: Specify Range",
+                      [&frame](const std::string& answer) {
+                          ParseRange(answer, PromptSource);
+                          RangeErase(PromptSource);
+                          MarkActiveModified();
+                          frame.RefreshActiveView();
+                      },
+                      frame.GetSelection());
 }
 
-void TForm1::Copy2Click() {
-    if (!ActiveSheet())
-        return;
-    CommandRange = GetSelection();
-    CommandPrompt("COPY: From Range", CopyFromDone, CommandRange);
-}
+void Copy2Click(TCommandContext& frame) { CopyMoveFrom(frame, false); }
 
-void TForm1::Move2Click() {
-    if (!ActiveSheet())
-        return;
-    CommandRange = GetSelection();
-    CommandPrompt("MOVE: From Range", MoveFromDone, CommandRange);
-}
+void Move2Click(TCommandContext& frame) { CopyMoveFrom(frame, true); }
 
 } // namespace krv

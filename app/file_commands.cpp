@@ -11,6 +11,7 @@
 
 #include "app/edit_line.h"
 #include "app/file_dialogs.h"
+#include "app/commands/command_context.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "data/file_ops.h"
@@ -95,7 +96,7 @@ bool OpenWorksheet(const std::string& fileName) {
         d->settings = ActiveSettings;
     ClearGridBlock();
     if (LoadFoundLinks)
-        Form1->RecalcAllWindows();
+        RecalcAllWindows();
     ShowRecalcMode(Form1);
     Form1->RefreshActiveView();
     GotoCell(CursorRow, CursorCol);
@@ -176,44 +177,16 @@ bool SaveActiveSheet(const std::string& name, bool extract) {
     return form && SaveSheet(*form, name, extract);
 }
 
-// ---------------------------------------------------------------- TForm1
+// ---------------------------------------------------------------- the File and Window menus
 
-TForm2* TForm1::NewSheetWindow(const std::string& name, bool isNew) {
-    TForm2* form = TForm2::CreateNamed(MdiArea, name);
-    if (!form)
-        return nullptr;
-    form->IsNew = isNew;
-    form->FetchSettings();
-    int y = 0, m = 0, d = 0;
-    TodayParts(y, m, d);
-    ActiveSettings.createdTime = NowFraction();
-    ActiveSettings.createdDate = DateSerial(d, m, y);
-    EnableSheetUI(true);
-    UpdateStatusLine(0, 0);
-    return form;
-}
-
-void TForm1::NewClick() {
-    if (TForm2* form = NewSheetWindow(NewSheetName(), true))
+void NewClick(TCommandContext& frame) {
+    if (TForm2* form = frame.NewSheetWindow(NewSheetName(), true))
         form->Untitled = true;
 }
 
-void TForm1::Retr1Click() { OpenWorksheetDialog(); }
+void Retr1Click(TCommandContext&) { OpenWorksheetDialog(); }
 
-void TForm1::Save2Click() {
-    TForm2* form = ActiveSheet();
-    if (!form)
-        return;
-    std::string name;
-    GetSheetFileName(name, 255);
-    if (name.empty() || form->IsNew || form->Untitled) {
-        SaveAs1Click();
-        return;
-    }
-    SaveActiveSheet(name, false);
-}
-
-void TForm1::SaveAs1Click() {
+void SaveAs1Click(TCommandContext&) {
     TForm2* form = ActiveSheet();
     if (!form)
         return;
@@ -223,7 +196,20 @@ void TForm1::SaveAs1Click() {
     form->Untitled = false;
 }
 
-bool TForm1::SaveAsDialog(TForm2& form, const std::string& oldName) {
+void Save2Click(TCommandContext& frame) {
+    TForm2* form = ActiveSheet();
+    if (!form)
+        return;
+    std::string name;
+    GetSheetFileName(name, 255);
+    if (name.empty() || form->IsNew || form->Untitled) {
+        SaveAs1Click(frame);
+        return;
+    }
+    SaveActiveSheet(name, false);
+}
+
+bool SaveAsDialog(TForm2& form, const std::string& oldName) {
     TFileDialogSpec spec;
     spec.save = true;
     spec.overwritePrompt = true;
@@ -260,15 +246,15 @@ bool TForm1::SaveAsDialog(TForm2& form, const std::string& oldName) {
     return true;
 }
 
-void TForm1::Close1Click() {
+void Close1Click(TCommandContext& frame) {
     if (TForm2* form = ActiveSheet())
         if (QMdiSubWindow* s = form->SubWindow())
             s->close();
     DeleteClosedWindows();
-    Edit1->clear();
+    frame.ClearEditLine();
 }
 
-void TForm1::CloseAll1Click() {
+void CloseAll1Click(TCommandContext& frame) {
     const std::vector<TForm2*> forms = SheetWindows();
     std::vector<QPointer<QMdiSubWindow>> subs;
     for (TForm2* f : forms)
@@ -282,10 +268,10 @@ void TForm1::CloseAll1Click() {
         }
     PumpMessages();
     if (SheetWindows().empty())
-        EnableSheetUI(false);
+        frame.EnableSheetUI(false);
 }
 
-void TForm1::NewView1Click() {
+void NewView1Click(TCommandContext& frame) {
     TForm2* active = ActiveSheet();
     if (!active)
         return;
@@ -296,7 +282,7 @@ void TForm1::NewView1Click() {
     const std::string caption = active->Caption();
     const bool isNew = active->IsNew, untitled = active->Untitled;
     active->StoreSettings();
-    TForm2* view = TForm2::CreateNamed(MdiArea, active->Document() ? active->Document()->fileName : active->FileName());
+    TForm2* view = TForm2::CreateNamed(frame.SheetArea(), active->Document() ? active->Document()->fileName : active->FileName());
     if (!view)
         return;
     // The view saves as its document does: an unnamed sheet still asks for a name.
@@ -305,13 +291,13 @@ void TForm1::NewView1Click() {
     view->SetCaption(caption);
 }
 
-void TForm1::Tile1Click() { MdiArea->tileSubWindows(); }
+void Tile1Click(TCommandContext& frame) { frame.SheetArea()->tileSubWindows(); }
 
-void TForm1::Cascade1Click() {
+void Cascade1Click(TCommandContext& frame) {
     // One title bar further down and right each, all of one size that stays
     // usable however many windows there are (the topmost ends on top).
     std::vector<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* s : MdiArea->subWindowList(QMdiArea::StackingOrder))
+    for (QMdiSubWindow* s : frame.SheetArea()->subWindowList(QMdiArea::StackingOrder))
         if (s->isVisible() && !s->isMinimized())
             shown.push_back(s);
     if (shown.empty())
@@ -319,7 +305,7 @@ void TForm1::Cascade1Click() {
     QStyleOptionTitleBar bar;
     bar.initFrom(shown.front());
     const int step = shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, shown.front()) + 4;
-    const QSize area = MdiArea->viewport()->size();
+    const QSize area = frame.SheetArea()->viewport()->size();
     const int n = int(shown.size());
     const int w = std::max(area.width() - step * (n - 1), area.width() * 2 / 3);
     const int h = std::max(area.height() - step * (n - 1), area.height() * 2 / 3);
@@ -334,11 +320,11 @@ void TForm1::Cascade1Click() {
     }
 }
 
-void TForm1::ArrangeIcons1Click() {
+void ArrangeIcons1Click(TCommandContext& frame) {
     // Minimised windows in a row along the bottom, left to right, rows upward.
-    const QSize area = MdiArea->viewport()->size();
+    const QSize area = frame.SheetArea()->viewport()->size();
     int x = 0, y = area.height();
-    for (QMdiSubWindow* s : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* s : frame.SheetArea()->subWindowList(QMdiArea::CreationOrder)) {
         if (!s->isMinimized())
             continue;
         const QSize sz = s->size();
@@ -353,9 +339,11 @@ void TForm1::ArrangeIcons1Click() {
     }
 }
 
-void TForm1::Uplink1Click() { RecalcAllWindows(); }
+void Uplink1Click(TCommandContext&) { RecalcAllWindows(); }
 
-void TForm1::RecalcAllWindows() {
+void Exit1Click(TCommandContext& frame) { frame.Frame()->close(); }
+
+void RecalcAllWindows() {
     SetModeWait();
     QPointer<TForm2> active = ActiveSheet();
     if (active)
@@ -372,6 +360,23 @@ void TForm1::RecalcAllWindows() {
     SetModeReady();
 }
 
+// ---------------------------------------------------------------- the frame's own
+
+TForm2* TForm1::NewSheetWindow(const std::string& name, bool isNew) {
+    TForm2* form = TForm2::CreateNamed(MdiArea, name);
+    if (!form)
+        return nullptr;
+    form->IsNew = isNew;
+    form->FetchSettings();
+    int y = 0, m = 0, d = 0;
+    TodayParts(y, m, d);
+    ActiveSettings.createdTime = NowFraction();
+    ActiveSettings.createdDate = DateSerial(d, m, y);
+    EnableSheetUI(true);
+    UpdateStatusLine(0, 0);
+    return form;
+}
+
 void TForm1::N51Click(QAction* item) {
     const std::string name = ModelFileName(item->data().toString());
     int doc = 0;
@@ -385,8 +390,6 @@ void TForm1::N51Click(QAction* item) {
     }
     AddRecentFile(name);
 }
-
-// ---------------------------------------------------------------- what the windows ask
 
 TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCancel(text); }
 

@@ -7,7 +7,18 @@
 
 namespace krv {
 
+class TCommandContext;
 class TForm2;
+
+// The File and Window menu commands the frame's other callers reach.
+void NewClick(TCommandContext& frame);
+void Save2Click(TCommandContext& frame);
+void CloseAll1Click(TCommandContext& frame);
+// Save As for the form's document; true only when the file was written
+// under the new name, which the window then takes.
+bool SaveAsDialog(TForm2& form, const std::string& name);
+// File > Uplink: the links refreshed and every window recalculated.
+void RecalcAllWindows();
 
 // Opens the worksheet file into a new window (its window is only brought
 // to the front when the document is open already). The name is normalised

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
+#include "app/frame_controls.h"
+#include "controls/drop_down_list.h"
+#include "controls/palette_box.h"
 #include "data/range_commands.h"
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
@@ -97,134 +100,143 @@ void StepRangeFontSize(const TRangeRec& range, int step) {
 
 // ---------------------------------------------------------------- the format bar
 
-void TForm1::BoldClick() {
-    TSpeedButton* b = CommandTag == 1 ? Bold : CommandTag == 2 ? Italic : Under;
-    if (!ActiveSheet())
-        return;
-    StyleBits = b->Down() ? uint8_t(StyleBits | CommandTag) : uint8_t(StyleBits & ~CommandTag);
-    SetRangeStyle(GetSelection(), -1, -1, StyleBits);
-    RefreshActiveView();
-}
+namespace {
 
-void TForm1::SetStyleAtCursor(int bit) {
-    TGrid* pane = ActiveGrid();
-    if (!pane)
-        return;
-    SetRangeStyle(GetSelection(), pane->CursorRow(), pane->CursorCol(), uint8_t(bit));
-    CalcError = 0;
-    RefreshActiveView();
-}
-
-void TForm1::FontBoxChange() {
-    if (!ActiveSheet() || fontbox->Itemindex() < 0)
-        return;
-    SaveUndo();
-    SetRangeTypeface(GetSelection(), fontbox->Itemindex());
-    Modified();
-    FocusGrid();
-    RefreshActiveView();
-}
-
-void TForm1::SizeboxChange() {
-    const int i = Sizebox->Itemindex();
-    if (!ActiveSheet() || i < 0 || i >= int(Sizebox->Items().size()))
-        return;
-    bool ok = false;
-    const int size = Sizebox->Items()[size_t(i)].toInt(&ok);
-    SetRangeFontSize(GetSelection(), ok && size > 0 && size < 256 ? size : 0);
-    UpdateStatusAtCursor();
-    FocusGrid();
-    RefreshActiveView();
-}
-
-void TForm1::SizeUpClick() {
-    if (!ActiveSheet())
-        return;
-    StepRangeFontSize(GetSelection(), 1);
-    RefreshActiveView();
-}
-
-void TForm1::SizeDownClick() {
-    if (!ActiveSheet())
-        return;
-    StepRangeFontSize(GetSelection(), -1);
-    RefreshActiveView();
-}
-
-void TForm1::FormatBoxChange() {
-    const int i = Formatbox->Itemindex();
-    if (!ActiveSheet() || i < 0 || i >= int(Formatbox->Items().size()))
-        return;
-    std::string code = FromQString(Formatbox->Items()[size_t(i)]).substr(0, 2);
-    code = code.substr(0, code.find(','));
-    RangeSetFormat(GetSelection(), ParseFormatCode(code));
-    Modified();
-    Formatbox->SetCaption(QStringLiteral("Format"));
-    RefreshActiveView();
-}
-
-void TForm1::clrcombo1change() { SetRangeColour(clrcombo1->Clr(), false); }
-
-void TForm1::clrcombo2change() {
-    // The screen shows 24-bit colour: the nearest device colour is the colour itself.
-    const TColor chosen = clrcombo2->Clr();
-    // Shift may be held over the palette, where the frame does not see the key.
-    if (ShiftDown || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
-        GridLineColor = chosen;
-    SetRangeColour(uint32_t(NearestPaletteIndex(chosen)), true);
-}
-
-void TForm1::SetRangeColour(uint32_t value, bool foreground) {
+void SetRangeColour(TCommandContext& frame, uint32_t value, bool foreground) {
     if (!ActiveSheet())
         return;
     SaveUndo();
-    ForEachPosition(GetSelection(), [&](int, TCellRec& c) {
+    ForEachPosition(frame.GetSelection(), [&](int, TCellRec& c) {
         const TCellColor was = c.colour;
         c.colour = foreground ? (value << 24) | (was & 0xB0FFFFFFu) : (value & 0x00FFFFFFu) | (was & 0x4F000000u);
     });
     Modified();
-    RefreshActiveView();
-}
-
-// ---------------------------------------------------------------- alignment, case, protection
-
-void TForm1::SpJustify() {
-    if (!ActiveSheet() || CommandTag < 1 || CommandTag > 3)
-        return;
-    ActiveSettings.labelPrefix = AlignPrefixChars[CommandTag];
-    RangeJustify(GetSelection(), CommandTag);
-    Modified();
-    RefreshActiveView();
-}
-
-namespace {
-
-void ChangeCase(TForm1& form, int mode) {
-    if (!ActiveSheet())
-        return;
-    RangeChangeCase(form.GetSelection(), mode);
-    // The labels changed: a close must offer to save them.
-    Modified();
-    form.RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
 } // namespace
 
-void TForm1::spProperUpclick() { ChangeCase(*this, CaseUpper); }
+void BoldClick(TCommandContext& frame) {
+    const int bit = frame.CommandTag;
+    TSpeedButton* b = frame.Button(bit == 1 ? "Bold" : bit == 2 ? "Italic" : "Under");
+    if (!ActiveSheet())
+        return;
+    frame.StyleBits = b->Down() ? uint8_t(frame.StyleBits | bit) : uint8_t(frame.StyleBits & ~bit);
+    SetRangeStyle(frame.GetSelection(), -1, -1, frame.StyleBits);
+    frame.RefreshActiveView();
+}
 
-void TForm1::spProperDnclick() { ChangeCase(*this, CaseProper); }
+void SetStyleAtCursor(TCommandContext& frame, int bit) {
+    TGrid* pane = ActiveGrid();
+    if (!pane)
+        return;
+    SetRangeStyle(frame.GetSelection(), pane->CursorRow(), pane->CursorCol(), uint8_t(bit));
+    CalcError = 0;
+    frame.RefreshActiveView();
+}
 
-void TForm1::SpLockClick() {
+void FontBoxChange(TCommandContext& frame) {
+    const int typeface = frame.Box("fontbox")->Itemindex();
+    if (!ActiveSheet() || typeface < 0)
+        return;
+    SaveUndo();
+    SetRangeTypeface(frame.GetSelection(), typeface);
+    Modified();
+    frame.FocusGrid();
+    frame.RefreshActiveView();
+}
+
+void SizeboxChange(TCommandContext& frame) {
+    const TCbox& box = *frame.Box("Sizebox");
+    const int i = box.Itemindex();
+    if (!ActiveSheet() || i < 0 || i >= int(box.Items().size()))
+        return;
+    bool ok = false;
+    const int size = box.Items()[size_t(i)].toInt(&ok);
+    SetRangeFontSize(frame.GetSelection(), ok && size > 0 && size < 256 ? size : 0);
+    frame.UpdateStatusAtCursor();
+    frame.FocusGrid();
+    frame.RefreshActiveView();
+}
+
+void SizeUpClick(TCommandContext& frame) {
+    if (!ActiveSheet())
+        return;
+    StepRangeFontSize(frame.GetSelection(), 1);
+    frame.RefreshActiveView();
+}
+
+void SizeDownClick(TCommandContext& frame) {
+    if (!ActiveSheet())
+        return;
+    StepRangeFontSize(frame.GetSelection(), -1);
+    frame.RefreshActiveView();
+}
+
+void FormatBoxChange(TCommandContext& frame) {
+    TCbox& box = *frame.Box("Formatbox");
+    const int i = box.Itemindex();
+    if (!ActiveSheet() || i < 0 || i >= int(box.Items().size()))
+        return;
+    std::string code = FromQString(box.Items()[size_t(i)]).substr(0, 2);
+    code = code.substr(0, code.find(','));
+    RangeSetFormat(frame.GetSelection(), ParseFormatCode(code));
+    Modified();
+    box.SetCaption(QStringLiteral("Format"));
+    frame.RefreshActiveView();
+}
+
+void clrcombo1change(TCommandContext& frame) { SetRangeColour(frame, frame.ColourBox("clrcombo1")->Clr(), false); }
+
+void clrcombo2change(TCommandContext& frame) {
+    // The screen shows 24-bit colour: the nearest device colour is the colour itself.
+    const TColor chosen = frame.ColourBox("clrcombo2")->Clr();
+    // Shift may be held over the palette, where the frame does not see the key.
+    if (frame.ShiftHeld() || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        GridLineColor = chosen;
+    SetRangeColour(frame, uint32_t(NearestPaletteIndex(chosen)), true);
+}
+
+// ---------------------------------------------------------------- alignment, case, protection
+
+void SpJustify(TCommandContext& frame) {
+    if (!ActiveSheet() || frame.CommandTag < 1 || frame.CommandTag > 3)
+        return;
+    ActiveSettings.labelPrefix = AlignPrefixChars[frame.CommandTag];
+    RangeJustify(frame.GetSelection(), frame.CommandTag);
+    Modified();
+    frame.RefreshActiveView();
+}
+
+namespace {
+
+void ChangeCase(TCommandContext& frame, int mode) {
+    if (!ActiveSheet())
+        return;
+    RangeChangeCase(frame.GetSelection(), mode);
+    // The labels changed: a close must offer to save them.
+    Modified();
+    frame.RefreshActiveView();
+}
+
+} // namespace
+
+void spProperUpclick(TCommandContext& frame) { ChangeCase(frame, CaseUpper); }
+
+void spProperDnclick(TCommandContext& frame) { ChangeCase(frame, CaseProper); }
+
+void SpLockClick(TCommandContext& frame) {
+    TSpeedButton* lock = frame.Button("SpLock");
     TForm2* f = ActiveSheet();
     if (!f) {
-        SpLock->SetDown(false);
+        lock->SetDown(false);
         return;
     }
     ActiveSettings.protection = !ActiveSettings.protection;
-    SpLock->SetDown(ActiveSettings.protection);
+    lock->SetDown(ActiveSettings.protection);
     f->SetModified();
     f->StoreSettings();
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
 } // namespace krv

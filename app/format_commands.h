@@ -8,6 +8,8 @@
 
 namespace krv {
 
+class TCommandContext;
+
 // Every cell of the range gets the style byte; with row 0 or more the byte
 // is first flipped by the style of the cell at (row, col).
 void SetRangeStyle(const TRangeRec& range, int row, int col, uint8_t style);
@@ -17,5 +19,8 @@ void SetRangeFontSize(const TRangeRec& range, int size);
 // One step up or down per cell (an own size of 0 counts as 16), between 5
 // and 49; each row is raised to its largest size.
 void StepRangeFontSize(const TRangeRec& range, int step);
+// The worksheet's Ctrl keys: the style bit flipped by the cursor cell's,
+// over the selection.
+void SetStyleAtCursor(TCommandContext& frame, int bit);
 
 } // namespace krv

@@ -61,11 +61,6 @@ void TPanelBox::SetBold(bool on) {
     Invalidate();
 }
 
-void TPanelBox::SetBevel(TBevel b) {
-    bevel_ = b;
-    Invalidate();
-}
-
 void TPanelBox::SetAlignment(int a) {
     alignment_ = a;
     Invalidate();

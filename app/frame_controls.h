@@ -28,7 +28,6 @@ public:
     void SetFontColor(TColor c);
     void SetBold(bool on);
     bool Bold() const { return bold_; }
-    void SetBevel(TBevel b);
     // 0 left, 1 centred.
     void SetAlignment(int a);
     int Tag = 0;

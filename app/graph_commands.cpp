@@ -1,17 +1,22 @@
-// The Graph menu's Clear and View, the graph window as the keys and the
-// macro commands show it, and the quick graph.
+// The Graph menu: its dialog's pages, Clear and View; the graph window as
+// the keys and the macro commands show it, and the quick graph.
+#include "app/graph_commands.h"
+
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
 #include "app/message_boxes.h"
 #include "engine/files/graph_record.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
+#include "graphs/graph_dialog.h"
 #include "graphs/graph_window.h"
+#include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "sheetview/sheet_buttons.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -42,26 +47,42 @@ private:
 
 } // namespace
 
-void TForm1::Clear1Click() {
+void ShowGraphDialog(QWidget* owner, int page) {
+    TGrange& dialog = GraphDialog(owner);
+    dialog.ShowGraphModal = [] {
+        if (!GraphView) return;
+        GraphView->GraphIndex = -1;
+        GraphView->setWindowModality(Qt::ApplicationModal);
+        GraphView->ShowGraph();
+    };
+    dialog.ShowPage(page);
+}
+
+// The dialog items: the page is the item's Tag.
+void Graph1Click(TCommandContext& frame) { ShowGraphDialog(frame.Frame(), frame.CommandTag); }
+
+void Clear1Click(TCommandContext&) {
     if (ConfirmOkCancel("Clear All Graph Settings"))
         ResetGraphSettings();
 }
 
-void TForm1::View1Click() {
-    TGraphView& view = GraphWindow(this);
+void ShowCurrentGraph(QWidget* owner) {
+    TGraphView& view = GraphWindow(owner);
     view.GraphIndex = -1;
     view.ShowGraph();
 }
 
-void TForm1::ShowGraphWindow(int flags, int interval) {
-    TGraphView& view = GraphWindow(this);
+void View1Click(TCommandContext& frame) { ShowCurrentGraph(frame.Frame()); }
+
+void ShowGraphWindow(QWidget* owner, int flags, int interval) {
+    TGraphView& view = GraphWindow(owner);
     view.setWindowState((flags & 1) ? Qt::WindowNoState : Qt::WindowMaximized);
     if (interval != 0) {
         view.Timer1->setInterval(interval);
         view.Timer1->start();
     }
     if (!MacroRunning) {
-        View1Click();
+        ShowCurrentGraph(owner);
         return;
     }
     // A running macro waits until the window is closed.
@@ -76,9 +97,9 @@ void TForm1::ShowGraphWindow(int flags, int interval) {
     view.setWindowModality(Qt::NonModal);
 }
 
-void TForm1::SpQgrClick() {
+void SpQgrClick(TCommandContext& frame) {
     TForm2* sheet = ActiveSheet();
-    const TRangeRec sel = GetSelection();
+    const TRangeRec sel = frame.GetSelection();
     if (!sheet || !IsValidRange(sel) || sel.row1 == sel.row2 || sel.col1 == sel.col2) {
         MessageBeep(BeepDefault);
         return;
@@ -103,7 +124,7 @@ void TForm1::SpQgrClick() {
     }
     QuickGraphName = CurGraph.Name.str().substr(0, 16);
     sheet->SetModified();
-    TGraphView& view = GraphWindow(this);
+    TGraphView& view = GraphWindow(frame.Frame());
     view.GraphIndex = index;
     view.ShowGraph();
 }

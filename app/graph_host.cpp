@@ -1,6 +1,7 @@
 #include "app/graph_host.h"
 
 #include "app/file_dialogs.h"
+#include "app/graph_commands.h"
 #include "app/main_window.h"
 #include "engine/files/settings_file.h"
 #include "graphs/graph_dialog.h"
@@ -15,7 +16,7 @@ public:
     void ShowGraphDialog(int code) override {
         if (!Form1) return;
         if (code >= 0) {
-            Form1->ShowGraphDialog(code);
+            krv::ShowGraphDialog(Form1, code);
             return;
         }
         // The graph window waits for this dialog: the dialog takes the input
@@ -23,7 +24,7 @@ public:
         TGrange& dialog = GraphDialog(Form1);
         const Qt::WindowModality was = dialog.windowModality();
         dialog.setWindowModality(Qt::ApplicationModal);
-        Form1->ShowGraphDialog(code);
+        krv::ShowGraphDialog(Form1, code);
         dialog.setWindowModality(was);
     }
 

@@ -110,6 +110,4 @@ void ShowHelpFile() {
 
 THelpViewer* HelpViewer() { return Viewer; }
 
-void TForm1::Contents1Click() { ShowHelpFile(); }
-
 } // namespace krv

@@ -1,8 +1,14 @@
 // The GOTO and MACRO prompts over the document's range names, the LINKS
 // prompt over the formulas that refer to the cursor cell, the Execute
-// Macro button and Sheet > Macro Step.
+// Macro button, Sheet > Macro Step, Macro Single Step and User Button.
+#include "app/macro_commands.h"
+
 #include "app/command_prompt.h"
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
+#include "app/frame_controls.h"
+#include "app/frame_services.h"
+#include "macros/macro_interpreter.h"
+#include "sheetview/sheet_buttons.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_code.h"
@@ -28,39 +34,41 @@ bool AnswerCell(const std::string& answer, int& row, int& col) {
     return true;
 }
 
-void GotoPromptDone(const std::string& answer) {
+// The GOTO and LINKS answers go to their cell.
+void GotoPromptDone(TCommandContext& frame, const std::string& answer) {
     int row = 0, col = 0;
     if (AnswerCell(answer, row, col))
         GotoCell(row, col);
-    Form1->FocusGrid();
+    frame.FocusGrid();
 }
 
-// The LINKS answer goes to its cell as GOTO's does.
-void LinkPromptDone(const std::string& answer) { GotoPromptDone(answer); }
-
-void MacroPromptDone(const std::string& answer) {
-    Form1->FocusGrid();
+void MacroPromptDone(TCommandContext& frame, const std::string& answer) {
+    frame.FocusGrid();
     int row = 0, col = 0;
-    if (AnswerCell(answer, row, col) && Form1->OnCtrlMacro)
-        Form1->OnCtrlMacro(row, col);
+    if (AnswerCell(answer, row, col))
+        frame.RunMacroFrom(row, col);
 }
 
 } // namespace
 
-void TForm1::RangeNamePrompt(bool gotoCell) {
+void RangeNamePrompt(TCommandContext& frame, bool gotoCell) {
     if (!ActiveSheet())
         return;
     std::vector<std::string> names;
     for (int i = 1; i <= RangeNameCount; ++i)
         if (const TRangeName* n = PoolAs<TRangeName>(RangeNames[i]))
             names.push_back(n->name.str());
-    if (gotoCell)
-        CommandPrompt("GOTO: Specify Cell", GotoPromptDone, GetSelection(), &names);
-    else
-        CommandPrompt("MACRO: Specify Cell", MacroPromptDone, GetSelection(), &names);
+    CommandPrompt(gotoCell ? "GOTO: Specify Cell" : "MACRO: Specify Cell",
+                  [&frame, gotoCell](const std::string& answer) {
+                      if (gotoCell)
+                          GotoPromptDone(frame, answer);
+                      else
+                          MacroPromptDone(frame, answer);
+                  },
+                  frame.GetSelection(), &names);
 }
 
-void TForm1::LinksPrompt() {
+void LinksPrompt(TCommandContext& frame) {
     TGrid* pane = ActiveGrid();
     if (!pane)
         return;
@@ -73,20 +81,36 @@ void TForm1::LinksPrompt() {
         links.push_back(addr);
     });
     CommandPrompt(std::to_string(links.size()) + " LINKS: Specify Cell",
-                  LinkPromptDone, GetSelection(), &links);
+                  [&frame](const std::string& answer) { GotoPromptDone(frame, answer); }, frame.GetSelection(), &links);
 }
 
-void TForm1::SpMacroDoClick() {
+void SpMacroDoClick(TCommandContext& frame) {
     SuppressEditExit = true;
-    RangeNamePrompt(false);
+    RangeNamePrompt(frame, false);
     SuppressEditExit = false;
 }
 
-void TForm1::Macro1Click() {
+void Macro1Click(TCommandContext& frame) {
     if (MacroRunning)
         return;
     MacroStepMode = true;
-    SpMacroDoClick();
+    SpMacroDoClick(frame);
+}
+
+// Macro Single Step: a stepped macro goes on to its next cell; with no
+// macro running as Sheet > Macro Step.
+void sPsTEPClick(TCommandContext& frame) {
+    if (MacroRunning)
+        StepPause = false;
+    else
+        Macro1Click(frame);
+}
+
+// User Button: the button-drawing mode follows its down state.
+void spbtokClick(TCommandContext& frame) {
+    ButtonDrawMode = frame.Button("spbtok")->Down() ? 1 : 0;
+    if (TGrid* pane = ActiveGrid())
+        pane->Select = !ButtonDrawMode;
 }
 
 } // namespace krv

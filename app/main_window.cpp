@@ -26,16 +26,20 @@
 #include <fstream>
 
 #include "app/commands/command_table.h"
-#include "app/dialogs/dialog_fields.h"
-#include "app/dialogs/general_dialog.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/general_dialog.h"
+#include "app/edit_commands.h"
 #include "app/edit_line.h"
 #include "app/file_commands.h"
+#include "app/format_commands.h"
+#include "app/graph_commands.h"
+#include "app/macro_commands.h"
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
 #include "controls/prompt_line.h"
-#include "data/dialogs/data_form.h"
+#include "dialogs/data_form.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -158,16 +162,6 @@ void ShowProgress(int32_t done, int32_t total) {
     g->show();
     g->raise();
     g->Repaint();
-}
-
-void UpdateStatusLine(int row, int col) {
-    if (Form1)
-        Form1->UpdateStatusLine(row, col);
-}
-
-void EnableMainForm() {
-    if (Form1)
-        Form1->setEnabled(true);
 }
 
 void PumpMessages() { QCoreApplication::processEvents(); }
@@ -463,32 +457,25 @@ void TForm1::BuildBars() {
 
 namespace {
 
-[[noreturn]] void UnknownCommand(std::string_view id) {
-    qFatal("no command named %.*s", int(id.size()), id.data());
+template <class Control>
+Control* Named(const std::map<std::string_view, Control*>& controls, std::string_view id) {
+    auto it = controls.find(id);
+    if (it == controls.end())
+        qFatal("no command named %.*s", int(id.size()), id.data());
+    return it->second;
 }
 
 } // namespace
 
-QAction* TForm1::Item(std::string_view name) const {
-    auto it = items_.find(name);
-    if (it == items_.end())
-        UnknownCommand(name);
-    return it->second;
-}
+QAction* TForm1::Item(std::string_view name) const { return Named(items_, name); }
 
-QMenu* TForm1::Menu(std::string_view name) const {
-    auto it = menus_.find(name);
-    if (it == menus_.end())
-        UnknownCommand(name);
-    return it->second;
-}
+QMenu* TForm1::Menu(std::string_view name) const { return Named(menus_, name); }
 
-TSpeedButton* TForm1::Button(std::string_view name) const {
-    auto it = buttons_.find(name);
-    if (it == buttons_.end())
-        UnknownCommand(name);
-    return it->second;
-}
+TSpeedButton* TForm1::Button(std::string_view name) const { return Named(buttons_, name); }
+
+TCbox* TForm1::Box(std::string_view name) const { return Named(boxes_, name); }
+
+Tclrcombo* TForm1::ColourBox(std::string_view name) const { return Named(colourBoxes_, name); }
 
 void TForm1::SetItemEnabled(QAction* a, bool on) {
     if (!a)
@@ -569,10 +556,7 @@ void TForm1::BuildMenus() {
             items_[c.id] = a;
             wired_[a] = c.handler != nullptr;
             if (c.handler)
-                connect(a, &QAction::triggered, this, [this, handler = c.handler, tag = c.tag] {
-                    CommandTag = tag;
-                    (this->*handler)();
-                });
+                connect(a, &QAction::triggered, this, [this, &c] { RunCommand(c, *this); });
             else
                 a->setEnabled(false);
             break;
@@ -591,6 +575,8 @@ void TForm1::BuildMenus() {
     Window1 = Menu("Window1");
     Help1 = Menu("Help1");
     PopupMenu1 = Menu("PopupMenu1");
+    // Graph > View's key is the menu's own; the Edit keys are the worksheet's.
+    Item("View1")->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
     Copy2 = Item("Copy2");
     Move2 = Item("Move2");
     // The File menu's last separator heads the recent files.
@@ -714,7 +700,10 @@ void TForm1::PNINSClick(TPanelBox& panel) {
     PaintLockPanel(&panel, on);
 }
 
-void TForm1::Panel7Click() { ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc; }
+void TForm1::Panel7Click() {
+    ActiveSettings.manualRecalc = !ActiveSettings.manualRecalc;
+    ShowRecalcMode();
+}
 
 void TForm1::Panel2Resize() {
     const int h = Panel2->height();
@@ -1008,9 +997,7 @@ void TForm1::PreviewKeyUp(int& key, TShiftState shift) {
         ShiftDown = false;
 }
 
-// ---------------------------------------------------------------- commands of this file
-
-void TForm1::Exit1Click() { close(); }
+// ---------------------------------------------------------------- shut-down
 
 void TForm1::closeEvent(QCloseEvent* e) {
     // Every modified document is offered for saving, once; a refusal keeps the program.
@@ -1033,6 +1020,41 @@ void TForm1::FocusGrid() {
 void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
 
 bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
+
+// ---------------------------------------------------------------- what the other layers ask, through the commands
+
+void TForm1::ClipCutCopy(bool cut) { krv::ClipCutCopy(*this, cut); }
+
+void TForm1::ClipPaste() { krv::ClipPaste(*this); }
+
+void TForm1::EraseSelection() { krv::EraseSelection(*this); }
+
+void TForm1::Undo() { UndoRedo1Click(*this); }
+
+void TForm1::SetStyleAtCursor(int bit) { krv::SetStyleAtCursor(*this, bit); }
+
+void TForm1::RangeNamePrompt(bool gotoCell) { krv::RangeNamePrompt(*this, gotoCell); }
+
+void TForm1::LinksPrompt() { krv::LinksPrompt(*this); }
+
+void TForm1::ShowGraphWindow(int flags, int interval) { krv::ShowGraphWindow(this, flags, interval); }
+
+void TForm1::ViewGraph() { ShowCurrentGraph(this); }
+
+void TForm1::FileNew() { NewClick(*this); }
+
+void TForm1::FileSave() { Save2Click(*this); }
+
+void TForm1::FileCloseAll() { CloseAll1Click(*this); }
+
+void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(); }
+
+void TForm1::ClearEditLine() { Edit1->clear(); }
+
+void TForm1::RunMacroFrom(int row, int col) {
+    if (OnCtrlMacro)
+        OnCtrlMacro(row, col);
+}
 
 void TForm1::FileSaveAsDialog(const std::string& name) {
     if (TForm2* form = ActiveSheet())
@@ -1061,24 +1083,11 @@ void TForm1::tbarmenu1pick(const std::string& macro) {
     RunMacroString(macro);
 }
 
-void TForm1::spbtokClick() {
-    ButtonDrawMode = spbtok->Down() ? 1 : 0;
-    if (TGrid* pane = ActiveGrid())
-        pane->Select = !ButtonDrawMode;
-}
-
-void TForm1::sPsTEPClick() {
-    if (MacroRunning)
-        StepPause = false;
-    else
-        Macro1Click();
-}
-
 void TForm1::StartWorksheet() {
     if (DiskFileExists(AutoexecFile) && OpenWorksheet(AutoexecFile))
         return;
     if (PreOpen) {
-        NewClick();
+        NewClick(*this);
         EnableSheetUI(true);
     } else {
         EnableSheetUI(false);

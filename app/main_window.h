@@ -2,8 +2,8 @@
 // The main window: the MDI frame with its menus, the quick-button bar, the
 // edit-line bar (address panel, edit line, prompt line, mode panel), the
 // MDI area and the status bar with the format bar and the lock panels.
-// Every command and every window reaches the frame through the services
-// declared here.
+// The commands of the table reach it through TCommandContext; the windows
+// below it through the role interfaces it implements.
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/command_context.h"
 #include "app/frame_controls.h"
+#include "app/frame_services.h"
 #include "engine/store/records.h"
 #include "controls/drop_down_list.h"
 #include "controls/macro_toolbar.h"
@@ -62,22 +64,8 @@ constexpr TColor EditIdleColor = RGBColor(192, 192, 192);
 // The items of the size box.
 inline constexpr std::array<int32_t, 10> FontSizes = {6, 8, 10, 12, 14, 18, 24, 32, 48, 72};
 
-// Services of the frame (no effect while there is no main window).
-void SetMode(const std::string& text, int attr);
-void SetModeReady();
-void SetModeWait();
-// Nothing for total 0; done 0 hides the gauge.
-void ShowProgress(int32_t done, int32_t total);
-void UpdateStatusLine(int row, int col);
-void EnableMainForm();
-void PumpMessages();
-void ShowBar(int kind, bool visible);
 void ShowRecalcMode(TForm1* form);
 void PopupAtCursor(TForm1* form);
-
-// While set, committing the edit line does nothing (the GOTO and MACRO
-// prompts open while an entry may be typed).
-extern bool SuppressEditExit;
 
 class TForm1 : public QMainWindow,
                public TKeyPreview,
@@ -86,7 +74,8 @@ class TForm1 : public QMainWindow,
                public TSheetEntryPort,
                public TSheetCommandPort,
                public TMacroHost,
-               public DataToolHost {
+               public DataToolHost,
+               public TCommandContext {
 public:
     // FormCreate; firstParam: the program's first command-line parameter.
     explicit TForm1(const std::string& firstParam = std::string(), QWidget* parent = nullptr);
@@ -131,9 +120,11 @@ public:
     std::array<QAction*, 10> RecentItems{};
     // The item, menu or button of a name in the command table; a name not in
     // the table stops the program.
-    QAction* Item(std::string_view name) const;
+    QAction* Item(std::string_view name) const override;
     QMenu* Menu(std::string_view name) const;
-    TSpeedButton* Button(std::string_view name) const;
+    TSpeedButton* Button(std::string_view name) const override;
+    TCbox* Box(std::string_view name) const override;
+    Tclrcombo* ColourBox(std::string_view name) const override;
 
     // ---- frame state
     uint8_t InsertMode = 1;
@@ -143,7 +134,6 @@ public:
     std::string PointText;
     std::string SavedEditText;
     int16_t PointOriginRow = 0, PointOriginCol = 0;
-    uint8_t StyleBits = 0;
     // Shift is held (the frame's key preview keeps it).
     bool ShiftDown = false;
     uint8_t Pointing = 0;
@@ -160,9 +150,9 @@ public:
     // ---- services
     void SetModeEdit();
     void RefreshActiveView() override;
-    void UpdateStatusAtCursor();
+    void UpdateStatusAtCursor() override;
     void UpdateStatusLine(int row, int col) override;
-    TRangeRec GetSelection();
+    TRangeRec GetSelection() override;
     void EnableToolbars(bool on);
     void ShowToolbars(bool on);
     void EnableSheetUI(bool on) override;
@@ -221,55 +211,17 @@ public:
     void Panel7Click();
     void Panel2Resize();
     void PopupMenu1Popup();
+    // A recent-file item of the File menu.
     void N51Click(QAction* item);
-    void Exit1Click();
 
-    // ---- file and window commands (file_commands.cpp)
-    // A window for name; nullptr when the document table is full.
-    TForm2* NewSheetWindow(const std::string& name, bool isNew);
-    void NewClick();
-    void Retr1Click();
-    void spopenClick() { Retr1Click(); }
-    void Save2Click();
-    void spsaveClick() { Save2Click(); }
-    void SaveAs1Click();
-    // Save As for the form's document; true only when the file was written
-    // under the new name, which the window then takes.
-    bool SaveAsDialog(TForm2& form, const std::string& name);
-    void Close1Click();
-    void CloseAll1Click();
-    void NewView1Click();
-    void Tile1Click();
-    void Cascade1Click();
-    void ArrangeIcons1Click();
-    void Uplink1Click();
+    // TCommandContext: what the commands of the table see of the frame.
+    QWidget* Frame() override { return this; }
+    QMdiArea* SheetArea() override { return MdiArea; }
+    void ClearEditLine() override;
+    bool ShiftHeld() const override { return ShiftDown; }
+    TForm2* NewSheetWindow(const std::string& name, bool isNew) override;
+    void RunMacroFrom(int row, int col) override;
     void RecalcAllWindows() override;
-
-    // ---- printing (file_menu.cpp) and the graph settings dialog (graph_menu.cpp)
-    void PrintClick();
-    void spPrtClick() { PrintClick(); }
-    // The graph menu's dialog items: the page is the item's tag.
-    void Graph1Click();
-    void ShowGraphDialog(int page);
-    // ---- merge, import and export, the Data and Array menus
-    // (app/commands/file_menu.cpp, data_menu.cpp, array_menu.cpp)
-    void Merge1Click();
-    void Import1Click();
-    void Transfer1Click();
-    // mode 0 import, 1 export, 2 dBase import.
-    void TransferFile(int mode, const std::string& name, int type);
-    // The Data and Array items open their dialog on the page of their Tag.
-    void DataItemClick();
-    void ArrayItemClick();
-    int32_t ImportFilterIndex = 1;
-    int32_t ExportFilterIndex = 1;
-
-    // ---- the settings and cell dialogs (app/dialogs/)
-    void General1Click();  // Sheet > General: the page by Tag
-    void Format2Click();   // Range > Format .. Border: the compact properties page by Tag
-    void Properties1Click();
-    void Name1Click();
-    void FindReplace1Click();
 
     // ---- the sheet tools (app/tools/)
     void Audit1Click();
@@ -279,104 +231,19 @@ public:
     void spATClick();
     void SpMcClick();
 
-    // ---- help commands (help_viewer.cpp, startup_panel.cpp, dialogs/tips_window.cpp)
-    void Contents1Click();
-    void About1Click();
-    void Tips1Click();
-
-    // ---- menu, button and format-bar commands (app/*_commands.cpp)
-    // The Tag of the item or button whose handler runs.
-    int CommandTag = 0;
-    // The first range of the two-step prompts and the selection when Copy,
-    // Move or External @ Table began.
-    TRangeRec PromptSource;
-    TRangeRec CommandRange;
-    // edit_commands.cpp
-    void Cut1Click() { ClipCutCopy(true); }
-    void Clip1Click() { ClipCutCopy(false); }
-    void Paste1Click() { ClipPaste(); }
-    void Delete1Click() { EraseSelection(); }
-    void SpERASEClick() { EraseSelection(); }
-    void spcutClick() { ClipCutCopy(CommandTag == 1); }
-    void spcopyoClick() { ClipPaste(); }
-    void Erase1Click();
-    void Copy2Click();
-    void Move2Click();
-    // format_commands.cpp
-    void BoldClick();
-    void FontBoxChange();
-    void SizeboxChange();
-    void SizeUpClick();
-    void SizeDownClick();
-    void FormatBoxChange();
-    void clrcombo1change();
-    void clrcombo2change();
-    void SetRangeColour(uint32_t value, bool foreground);
-    void SpJustify();
-    void spProperUpclick();
-    void spProperDnclick();
-    void SpLockClick();
-    // speed_commands.cpp
-    void SpSumClick();
-    void SpFillClick();
-    void spdbtn2Upclick();
-    void spdbtn2Dnclick();
-    void spdbtn3Upclick();
-    void spdbtn3Dnclick();
-    void spdbtn4Upclick();
-    void spdbtn4Dnclick();
-    // sheet_commands.cpp
-    void InsRowClick();
-    void DelRowClick();
-    void InsColClick();
-    void DelColClick();
-    void InsPageClick();
-    void Across1Click();
-    void Across2Click();
-    void InsertRowPrompt();
-    void DeleteRowPrompt();
-    void Rowheight1Click();
-    void Table2Click();
-    void Reset1Click();
-    void Copy1Click();
-    void Comments1Click();
-    void Status1Click();
-    // view_commands.cpp
-    void Statusbar1Click();
-    void Horizontal1Click();
-    void Vertical1Click();
-    void Synch2Click();
-    void Unsynch1Click();
-    void Clear3Click();
-    void Horizontal4Click();
-    void N251Click();
-    // macro_commands.cpp: the GOTO and MACRO prompts over the range names,
-    // and the LINKS prompt over the cursor cell's dependents.
+    // TSheetCommandPort: the GOTO, MACRO and LINKS prompts.
     void RangeNamePrompt(bool gotoCell) override;
     void LinksPrompt() override;
-    void SpMacroDoClick();
-    // Sheet > Macro Step: the MACRO prompt for a macro run step by step.
-    void Macro1Click();
-    // graph_commands.cpp
-    void Clear1Click();
-    void View1Click();
-    void SpQgrClick();
-    // flags bit 0: a normal window, else maximized; interval: hide after that many ms.
+    // TMacroHost: flags bit 0: a normal window, else maximized; interval: hide after that many ms.
     void ShowGraphWindow(int flags, int interval) override;
-    // The name of the graph the quick graph made last.
-    std::string QuickGraphName;
-    // The small windows kept for the run, made on first use.
-    TWideform* Wideform = nullptr;
-    Tcopydlg* copydlg = nullptr;
-    TDocinfo* Docinfo = nullptr;
-
     // TKeyPreview: the frame's own keys (FormKeyDown, FormKeyPress, FormKeyUp).
     void PreviewKeyDown(int& key, TShiftState shift) override;
     void PreviewKeyPress(char& ch) override;
     void PreviewKeyUp(int& key, TShiftState shift) override;
 
     // What the worksheet windows' keys and mouse ask (sheet_keys.cpp,
-    // range_key_commands.cpp).
+    // range_key_commands.cpp; the clipboard, erase, undo and style keys run
+    // the Edit and format commands).
     bool IsPointing() override { return Pointing; }
     void AcceptPrompt() override { prompt1accept(); }
     void CancelPrompt() override { prompt1cancel(); }
@@ -387,7 +254,7 @@ public:
     bool InEndMode() override { return EndMode; }
     void ShowHelp() override;
     void NextWindow() override;
-    void Undo() override { UndoRedo1Click(); }
+    void Undo() override;
     void SlashMenu() override;
     void PopupAtCursor() override;
     // Shift + right click inside the selection: the full properties dialog.
@@ -397,7 +264,6 @@ public:
     void ClipPaste() override;
     void EraseSelection() override;
     void SetStyleAtCursor(int bit) override;
-    void UndoRedo1Click();
     // The Ctrl+letter and Ctrl+digit macro waiting for the timer (25 ms), which
     // starts it once 26 ms have passed: OnCtrlMacro (row, col of the macro's
     // first cell) runs it.
@@ -412,28 +278,23 @@ public:
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
     // TMacroHost: the cell, range, data and settings commands' menu routines.
-    void MacroUndo() override { UndoRedo1Click(); }
+    void MacroUndo() override { Undo(); }
     void MacroShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }
     void MacroSetSheetPages(int power) override;
     void MacroShowDataForm(const TRangeRec& range) override;
-    void ViewGraph() override { View1Click(); }
+    void ViewGraph() override;
     // TMacroHost: the macro file commands, through the File menu's handlers.
-    void FileNew() override { NewClick(); }
-    void FileSave() override { Save2Click(); }
-    void FileExit() override { Exit1Click(); }
+    void FileNew() override;
+    void FileSave() override;
+    void FileExit() override { close(); }
     bool FileSaveAs(const std::string& name) override;
     void FileSaveAsDialog(const std::string& name) override;
     bool FileOpen(const std::string& name) override;
-    void FileCloseAll() override { CloseAll1Click(); }
+    void FileCloseAll() override;
     std::string FilePick(const std::string& path, const std::string& filter) override;
     void EnableMainWindow(bool on) override { setEnabled(on); }
     // A macro toolbar button was clicked.
     void tbarmenu1pick(const std::string& macro);
-    // Macro Single Step: a stepped macro goes on to its next cell; with no
-    // macro running as Sheet > Macro Step.
-    void sPsTEPClick();
-    // User Button: the button-drawing mode follows its down state.
-    void spbtokClick();
     // The pane of a worksheet window that has the focus, else nullptr.
     TGrid* FocusedPane() const;
 

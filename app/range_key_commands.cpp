@@ -1,52 +1,8 @@
-// What the worksheet's Ctrl keys and Delete do: clipboard cut, copy and
-// paste of the selection, erase, the cursor cell's style bits flipped over
-// the selection, Undo; and the timer that starts a Ctrl+letter macro.
-#include <algorithm>
-
-#include "app/edit_line.h"
+// The timer that starts a Ctrl+letter macro once the key is up.
 #include "app/main_window.h"
-#include "data/range_commands.h"
-#include "engine/store/addresses.h"
-#include "engine/store/cell_store.h"
-#include "engine/store/undo.h"
 #include "platform/clock.h"
-#include "sheetview/worksheet_window.h"
 
 namespace krv {
-
-namespace {
-
-void MarkActiveModified() {
-    if (TForm2* f = ActiveSheet()) f->SetModified();
-}
-
-} // namespace
-
-void TForm1::ClipCutCopy(bool cut) {
-    if (!ActiveSheet()) return;
-    ClipboardCopy(GetSelection(), cut);
-    if (cut) MarkActiveModified();
-}
-
-void TForm1::ClipPaste() {
-    if (!ActiveSheet()) return;
-    ClipboardPaste(GetSelection());
-    MarkActiveModified();
-}
-
-void TForm1::EraseSelection() {
-    if (!ActiveSheet()) return;
-    RangeErase(GetSelection());
-    MarkActiveModified();
-    Edit1->clear();
-    RefreshActiveView();
-}
-
-void TForm1::UndoRedo1Click() {
-    if (!ActiveSheet()) return;
-    RestoreUndo(true);
-    RefreshActiveView();
-}
 
 void TForm1::StartMacroTimer(int row, int col) {
     PendingMacroRow = row;
@@ -59,7 +15,7 @@ void TForm1::MacroTimerTick() {
     // Ctrl is up already (the macro is pending from its release); the key has its time.
     if (GetTickCount() - PendingMacroTick < 26) return;
     MacroTimer.Stop();
-    if (OnCtrlMacro) OnCtrlMacro(PendingMacroRow, PendingMacroCol);
+    RunMacroFrom(PendingMacroRow, PendingMacroCol);
 }
 
 } // namespace krv

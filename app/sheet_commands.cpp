@@ -1,15 +1,16 @@
 // The Sheet menu's insert, delete and page-break prompts, the width and
 // height dialog, the external @function table, and the Range, File and
 // Help items that open the small windows.
+#include <QPointer>
 #include <algorithm>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/system_info_dialog.h"
-#include "app/dialogs/width_dialog.h"
 #include "app/command_prompt.h"
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
 #include "data/range_commands.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/system_info_dialog.h"
+#include "dialogs/width_dialog.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/cell_entry.h"
@@ -34,7 +35,7 @@ int PageRows() { return std::clamp<int>(ActiveSettings.rowsPerPage, 1, MaxRows);
 
 void ApplyRowColOp(const TRangeRec& range) { InsertDelete(0, range, RowColOp.op & 3, RowColOp.op & 4); }
 
-void RowColPromptDone(const std::string& answer) {
+void RowColPromptDone(TCommandContext& frame, const std::string& answer) {
     TRangeRec range;
     ParseRange(answer, range);
     if (!IsValidRange(range))
@@ -57,107 +58,112 @@ void RowColPromptDone(const std::string& answer) {
     if (TForm2* f = ActiveSheet())
         f->SetModified();
     SetGridSelection(RowColOp.range);
-    if (Form1)
-        Form1->RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
-void TableCellDone(const std::string& answer) {
-    if (answer.empty())
-        return;
-    ParseRange(answer, Form1->PromptSource);
-    ExternalFunctionTable(Form1->PromptSource);
-    Form1->RefreshActiveView();
-}
-
-void RowColPrompt(TForm1& form, int op, const std::string& text) {
+void RowColPrompt(TCommandContext& frame, int op, const std::string& text) {
     if (!ActiveSheet())
         return;
-    RowColOp = {form.GetSelection(), int16_t(op)};
-    CommandPrompt(text, RowColPromptDone, RowColOp.range);
+    RowColOp = {frame.GetSelection(), int16_t(op)};
+    CommandPrompt(text, [&frame](const std::string& answer) { RowColPromptDone(frame, answer); }, RowColOp.range);
 }
+
+// The windows kept for the run, made on first use.
+QPointer<TWideform> Wideform;
+QPointer<Tcopydlg> CopyDialog;
+QPointer<TDocinfo> DocInfoDialog;
+
+void InsertRowPrompt(TCommandContext& frame) { RowColPrompt(frame, 6, "INSERT Row : Specify Range"); }
+
+void DeleteRowPrompt(TCommandContext& frame) { RowColPrompt(frame, 2, "DELETE Row : Specify Range"); }
 
 } // namespace
 
-void TForm1::InsertRowPrompt() { RowColPrompt(*this, 6, "INSERT Row : Specify Range"); }
-
-void TForm1::DeleteRowPrompt() { RowColPrompt(*this, 2, "DELETE Row : Specify Range"); }
-
-void TForm1::InsRowClick() {
+void InsRowClick(TCommandContext& frame) {
     AcrossPages = false;
-    InsertRowPrompt();
+    InsertRowPrompt(frame);
 }
 
-void TForm1::DelRowClick() {
+void DelRowClick(TCommandContext& frame) {
     AcrossPages = false;
-    DeleteRowPrompt();
+    DeleteRowPrompt(frame);
 }
 
-void TForm1::InsColClick() {
+void InsColClick(TCommandContext& frame) {
     AcrossPages = false;
-    RowColPrompt(*this, 5, "INSERT Col : Specify Range");
+    RowColPrompt(frame, 5, "INSERT Col : Specify Range");
 }
 
-void TForm1::DelColClick() {
+void DelColClick(TCommandContext& frame) {
     AcrossPages = false;
-    RowColPrompt(*this, 1, "Delete Col : Specify Range");
+    RowColPrompt(frame, 1, "Delete Col : Specify Range");
 }
 
-void TForm1::InsPageClick() {
+void InsPageClick(TCommandContext& frame) {
     AcrossPages = false;
-    RowColPrompt(*this, 14, "INSERT PageBreak : Specify Row");
+    RowColPrompt(frame, 14, "INSERT PageBreak : Specify Row");
 }
 
-void TForm1::Across1Click() {
+void Across1Click(TCommandContext& frame) {
     AcrossPages = true;
-    InsertRowPrompt();
+    InsertRowPrompt(frame);
 }
 
-void TForm1::Across2Click() {
+void Across2Click(TCommandContext& frame) {
     AcrossPages = true;
-    DeleteRowPrompt();
+    DeleteRowPrompt(frame);
 }
 
-void TForm1::Rowheight1Click() {
+void Rowheight1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
     if (!Wideform)
-        Wideform = new TWideform(this);
-    WideformShowTab(*Wideform, CommandTag == 2 ? 1 : 0);
+        Wideform = new TWideform(frame.Frame());
+    WideformShowTab(*Wideform, frame.CommandTag == 2 ? 1 : 0);
 }
 
-void TForm1::Table2Click() {
+void Table2Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    CommandRange = GetSelection();
-    CommandPrompt("Indicate @table Position", TableCellDone, CommandRange);
+    CommandPrompt(
+        "Indicate @table Position",
+        [&frame](const std::string& answer) {
+            if (answer.empty())
+                return;
+            TRangeRec table;
+            ParseRange(answer, table);
+            ExternalFunctionTable(table);
+            frame.RefreshActiveView();
+        },
+        frame.GetSelection());
 }
 
-void TForm1::Reset1Click() {
+void Reset1Click(TCommandContext& frame) {
     ExternalFunctionReset();
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
-void TForm1::Copy1Click() {
+void Copy1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    if (!copydlg)
-        copydlg = new Tcopydlg(this);
-    copydlg->Reload = true;
-    copydlg->show();
-    copydlg->raise();
-    copydlg->activateWindow();
+    if (!CopyDialog)
+        CopyDialog = new Tcopydlg(frame.Frame());
+    CopyDialog->Reload = true;
+    CopyDialog->show();
+    CopyDialog->raise();
+    CopyDialog->activateWindow();
 }
 
-void TForm1::Comments1Click() {
+void Comments1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    if (!Docinfo)
-        Docinfo = new TDocinfo(this);
-    Docinfo->exec();
+    if (!DocInfoDialog)
+        DocInfoDialog = new TDocinfo(frame.Frame());
+    DocInfoDialog->exec();
 }
 
-void TForm1::Status1Click() {
-    TStatusDlg dlg(this);
+void Status1Click(TCommandContext& frame) {
+    TStatusDlg dlg(frame.Frame());
     dlg.exec();
 }
 

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
+#include "app/frame_services.h"
 #include "data/fill_parse.h"
 #include "data/sort.h"
 #include "data/tool_state.h"
@@ -103,18 +104,18 @@ void SpeedSum(const TRangeRec& selection, int cursorRow, int cursorCol) {
         Modified();
 }
 
-void TForm1::SpSumClick() {
+void SpSumClick(TCommandContext& frame) {
     TGrid* pane = ActiveGrid();
     if (!pane)
         return;
-    SpeedSum(GetSelection(), pane->CursorRow(), pane->CursorCol());
-    RefreshActiveView();
+    SpeedSum(frame.GetSelection(), pane->CursorRow(), pane->CursorCol());
+    frame.RefreshActiveView();
 }
 
-void TForm1::SpFillClick() {
+void SpFillClick(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    const TRangeRec sel = GetSelection();
+    const TRangeRec sel = frame.GetSelection();
     if (!IsValidRange(sel))
         return;
     {
@@ -150,32 +151,32 @@ void TForm1::SpFillClick() {
         MessageBeep(BeepDefault);
     }
     SetModeReady();
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
 namespace {
 
 // The row and column buttons: no prompt, over the selection.
-void SpeedInsertDelete(TForm1& form, int kind, bool insert) {
+void SpeedInsertDelete(TCommandContext& frame, int kind, bool insert) {
     if (!ActiveSheet())
         return;
-    const TRangeRec sel = form.GetSelection();
+    const TRangeRec sel = frame.GetSelection();
     SetModeWait();
     InsertDelete(0, sel, kind, insert);
     if (!insert)
         GotoCell(std::min(sel.row1, sel.row2), std::min(sel.col1, sel.col2));
     if (TForm2* f = ActiveSheet())
         f->SetModified();
-    form.RefreshActiveView();
+    frame.RefreshActiveView();
     SetModeReady();
 }
 
 } // namespace
 
-void TForm1::spdbtn2Upclick() { SpeedInsertDelete(*this, InsDelKindRows, false); }
-void TForm1::spdbtn2Dnclick() { SpeedInsertDelete(*this, InsDelKindRows, true); }
-void TForm1::spdbtn3Upclick() { SpeedInsertDelete(*this, InsDelKindColumns, false); }
-void TForm1::spdbtn3Dnclick() { SpeedInsertDelete(*this, InsDelKindColumns, true); }
+void spdbtn2Upclick(TCommandContext& frame) { SpeedInsertDelete(frame, InsDelKindRows, false); }
+void spdbtn2Dnclick(TCommandContext& frame) { SpeedInsertDelete(frame, InsDelKindRows, true); }
+void spdbtn3Upclick(TCommandContext& frame) { SpeedInsertDelete(frame, InsDelKindColumns, false); }
+void spdbtn3Dnclick(TCommandContext& frame) { SpeedInsertDelete(frame, InsDelKindColumns, true); }
 
 void SpeedSort(const TRangeRec& range, bool ascending) {
     if (!IsValidRange(range))
@@ -189,20 +190,20 @@ void SpeedSort(const TRangeRec& range, bool ascending) {
     SortAscending[1] = saved;
 }
 
-void TForm1::spdbtn4Upclick() {
+void spdbtn4Upclick(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    SpeedSort(GetSelection(), true);
+    SpeedSort(frame.GetSelection(), true);
     Modified();
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
-void TForm1::spdbtn4Dnclick() {
+void spdbtn4Dnclick(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    SpeedSort(GetSelection(), false);
+    SpeedSort(frame.GetSelection(), false);
     Modified();
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
 } // namespace krv

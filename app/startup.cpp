@@ -11,15 +11,16 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/dialogs/tips_window.h"
+#include "app/dialog_host.h"
 #include "app/graph_host.h"
 #include "app/main_host.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
 #include "data/file_ops.h"
-#include "engine/formula/recalc.h"
-#include "engine/files/settings_file.h"
 #include "data/range_commands.h"
+#include "dialogs/tips_window.h"
+#include "engine/files/settings_file.h"
+#include "engine/formula/recalc.h"
 #include "platform/clock.h"
 
 namespace krv {
@@ -108,6 +109,7 @@ void InitUnits() {
     SetEngineHost(&MainHost());
     SetClipboardPort(&MainHost());
     SetGraphHost(&MainGraphHost());
+    SetDialogHost(&MainDialogHost());
     RegisterSheetClipboardFormat();
     InitEngine();
     InitWorksheetFiles();

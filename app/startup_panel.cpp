@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/main_window.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {
@@ -74,12 +73,6 @@ void Topenup::Button1Click() {
     if (SplashDone)
         close();
     SplashDone = 1;
-}
-
-void TForm1::About1Click() {
-    Topenup panel(this);
-    panel.Button1->setText(QStringLiteral("&Continue"));
-    panel.exec();
 }
 
 } // namespace krv

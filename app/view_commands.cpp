@@ -2,7 +2,8 @@
 #include <QAction>
 #include <array>
 
-#include "app/main_window.h"
+#include "app/commands/command_context.h"
+#include "app/frame_services.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -15,37 +16,37 @@ constexpr std::array<int32_t, 9> ZoomPercents = {0, 200, 150, 125, 100, 87, 75, 
 
 } // namespace
 
-void TForm1::Statusbar1Click() {
+void Statusbar1Click(TCommandContext& frame) {
     static constexpr const char* items[] = {"", "Buttonbar1", "MacroBar1", "Statusbar1"};
-    if (CommandTag < 1 || CommandTag > 3)
+    if (frame.CommandTag < 1 || frame.CommandTag > 3)
         return;
     // The item ticked itself as it was chosen.
-    ShowBar(CommandTag, Item(items[CommandTag])->isChecked());
+    ShowBar(frame.CommandTag, frame.Item(items[frame.CommandTag])->isChecked());
 }
 
-void TForm1::Horizontal1Click() {
+void Horizontal1Click(TCommandContext& frame) {
     if (TForm2* f = ActiveSheet())
-        f->SplitAtRow(GetSelection().row1);
+        f->SplitAtRow(frame.GetSelection().row1);
 }
 
-void TForm1::Vertical1Click() {
+void Vertical1Click(TCommandContext& frame) {
     if (TForm2* f = ActiveSheet())
-        f->SplitAtColumn(GetSelection().col1);
+        f->SplitAtColumn(frame.GetSelection().col1);
 }
 
-void TForm1::Synch2Click() {
+void Synch2Click(TCommandContext& frame) {
     if (TForm2* f = ActiveSheet()) {
         f->Synced = true;
         f->SyncPanes(f->ActivePaneNumber());
     }
 }
 
-void TForm1::Unsynch1Click() {
+void Unsynch1Click(TCommandContext& frame) {
     if (TForm2* f = ActiveSheet())
         f->Synced = false;
 }
 
-void TForm1::Clear3Click() {
+void Clear3Click(TCommandContext& frame) {
     if (TForm2* f = ActiveSheet()) {
         f->Unsplit();
         f->MakeActivePane(f->Grid1);
@@ -53,19 +54,19 @@ void TForm1::Clear3Click() {
     }
 }
 
-void TForm1::Horizontal4Click() {
+void Horizontal4Click(TCommandContext& frame) {
     if (TGrid* g = ActiveGrid()) {
-        g->SetTitlesHere(CommandTag);
-        RefreshActiveView();
+        g->SetTitlesHere(frame.CommandTag);
+        frame.RefreshActiveView();
     }
 }
 
-void TForm1::N251Click() {
-    if (CommandTag < 1 || CommandTag > 8)
+void N251Click(TCommandContext& frame) {
+    if (frame.CommandTag < 1 || frame.CommandTag > 8)
         return;
-    GridZoom = ZoomPercents[size_t(CommandTag)];
+    GridZoom = ZoomPercents[size_t(frame.CommandTag)];
     SheetZoom = GridZoom;
-    RefreshActiveView();
+    frame.RefreshActiveView();
 }
 
 } // namespace krv

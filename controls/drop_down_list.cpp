@@ -34,14 +34,10 @@ void TCbox::FillList() {
     list_->clear();
     for (const QString& s : items_)
         list_->addItem(s);
-    if (sorted_)
-        list_->sortItems();
 }
 
 void TCbox::SetItems(const std::vector<QString>& items) {
     items_ = items;
-    if (sorted_)
-        std::sort(items_.begin(), items_.end());
     FillList();
     const QFontMetrics fm(MakeQFont(font_));
     for (const QString& s : items_)
@@ -58,11 +54,6 @@ void TCbox::SetItemindex(int i) {
     if (itemIndex_ >= 0)
         caption_ = items_[size_t(itemIndex_)];
     Invalidate();
-}
-
-void TCbox::Setsorted(bool on) {
-    sorted_ = on;
-    SetItems(std::vector<QString>(items_));
 }
 
 void TCbox::SetCaption(const QString& s) {

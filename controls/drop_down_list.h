@@ -36,8 +36,6 @@ public:
     int Itemindex() const { return itemIndex_; }
     // Selects from code: the caption follows a valid item; no event fires.
     void SetItemindex(int i);
-    bool sorted() const { return sorted_; }
-    void Setsorted(bool on);
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& s);
     TColor Color() const { return color_; }
@@ -66,7 +64,6 @@ private:
 
     std::vector<QString> items_;
     int itemIndex_ = -1;
-    bool sorted_ = false;
     QString caption_;
     TColor color_ = clBtnFace;
     TFont font_;

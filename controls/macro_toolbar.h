@@ -75,7 +75,6 @@ public:
     std::function<int(TBardlg&)> RunDefineDialog;
 
     const QImage& Strip() const { return strip_; }
-    const std::string& StripPath() const { return stripPath_; }
     // Why the strip file could not be read (empty when it was, or is absent).
     const std::string& StripLoadError() const { return stripError_; }
     // Writes the strip back to its file; false with a message on failure.

@@ -102,11 +102,6 @@ void TBmpBut::SetGlyph(const QImage& g) {
     Invalidate();
 }
 
-void TBmpBut::SetBrows(int n) {
-    brows_ = std::max(1, n);
-    Invalidate();
-}
-
 void TBmpBut::SetBcols(int n) {
     bcols_ = std::max(1, n);
     Invalidate();
@@ -254,7 +249,7 @@ void TBmpBut::DrawButton(TCanvas& c, int col, int row, bool pressed) {
     HLine(c, box.left, box.right, box.bottom - 1, clBlack);
     VLine(c, box.right - 1, box.top, box.bottom, clBlack);
     if (glyph_.width() > 1) {
-        const int pw = glyph_.width() / bcols_, ph = glyph_.height() / brows_;
+        const int pw = glyph_.width() / bcols_, ph = glyph_.height();
         const int sx = (k % bcols_) * pw, sy = (k / bcols_) * ph;
         const int x = box.left + (box.Width() - pw) / 2, y = box.top + 2;
         c.SaveDC();

@@ -40,8 +40,6 @@ public:
     void SetBh(int h);
     const QImage& Glyph() const { return glyph_; }
     void SetGlyph(const QImage& g);
-    int Brows() const { return brows_; }
-    void SetBrows(int n);
     int Bcols() const { return bcols_; }
     void SetBcols(int n);
     int Itemindex() const { return itemIndex_; }
@@ -113,7 +111,7 @@ private:
     int rows_ = 1, cols_ = 1;
     int bw_ = 40, bh_ = 40;
     QImage glyph_;
-    int brows_ = 1, bcols_ = 1;
+    int bcols_ = 1;
     int itemIndex_ = -1;
     int32_t mask_ = 0;
     bool toggle_ = false;

@@ -47,21 +47,22 @@ QImage DrawCross() {
     return img;
 }
 
-void Frame3D(TCanvas& c, TRect& r, TColor topLeft, TColor bottomRight, int width) {
-    for (int i = 0; i < width && !r.IsEmpty(); ++i) {
-        c.FillRect({r.left, r.top, r.right, r.top + 1}, topLeft);
-        c.FillRect({r.left, r.top, r.left + 1, r.bottom}, topLeft);
-        c.FillRect({r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-        c.FillRect({r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-        r = r.Inflated(-1, -1);
-    }
+// One ring of edge lines; r shrinks to what lies inside it.
+void Frame3D(TCanvas& c, TRect& r, TColor topLeft, TColor bottomRight) {
+    if (r.IsEmpty())
+        return;
+    c.FillRect({r.left, r.top, r.right, r.top + 1}, topLeft);
+    c.FillRect({r.left, r.top, r.left + 1, r.bottom}, topLeft);
+    c.FillRect({r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    c.FillRect({r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+    r = r.Inflated(-1, -1);
 }
 
-void Bevel(TCanvas& c, TRect& r, TBevelCut cut, int width) {
+void Bevel(TCanvas& c, TRect& r, TBevelCut cut) {
     if (cut == TBevelCut::Raised)
-        Frame3D(c, r, clWhite, clGray, width);
+        Frame3D(c, r, clWhite, clGray);
     else if (cut == TBevelCut::Lowered)
-        Frame3D(c, r, clGray, clWhite, width);
+        Frame3D(c, r, clGray, clWhite);
 }
 
 void SetWidgetColors(QWidget* w, TColor base, TColor text) {
@@ -81,11 +82,11 @@ void TPromptButton::Paint(TCanvas& c) {
     TRect r = ClientRect();
     c.FillRect(r, clBtnFace);
     if (down_) {
-        Frame3D(c, r, clBlack, clWhite, 1);
-        Frame3D(c, r, clGray, clBtnFace, 1);
+        Frame3D(c, r, clBlack, clWhite);
+        Frame3D(c, r, clGray, clBtnFace);
     } else {
-        Frame3D(c, r, clWhite, clBlack, 1);
-        Frame3D(c, r, clBtnFace, clGray, 1);
+        Frame3D(c, r, clWhite, clBlack);
+        Frame3D(c, r, clBtnFace, clGray);
     }
     const int shift = down_ ? 1 : 0;
     const int x = (width() - glyph_.width()) / 2 + shift;
@@ -141,9 +142,8 @@ Tprompt::Tprompt(QWidget* owner) : TCustomControl(owner) {
     combo_->setFrame(false);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->lineEdit()->setMaxLength(MaxText);
-    const int bw = borderWidth_;
     for (QWidget* w : {static_cast<QWidget*>(edit_), static_cast<QWidget*>(combo_)})
-        w->setGeometry(width() - 2 * bw - AnswerWidth, bw, AnswerWidth, height() - 2 * bw - 2);
+        w->setGeometry(width() - AnswerWidth, 0, AnswerWidth, height() - 2);
     // Both answer controls share one key handler; the list's keys may arrive
     // at the box itself or at its edit.
     edit_->installEventFilter(this);
@@ -234,22 +234,6 @@ void Tprompt::SetBevelouter(TBevelCut b) {
     Invalidate();
 }
 
-void Tprompt::SetBevelInner(TBevelCut b) {
-    bevelInner_ = b;
-    Invalidate();
-}
-
-void Tprompt::SetBevelwidth(int w) {
-    bevelWidth_ = std::max(1, w);
-    Invalidate();
-}
-
-void Tprompt::SetBorderWidth(int w) {
-    borderWidth_ = std::max(0, w);
-    LayoutChildren();
-    Invalidate();
-}
-
 void Tprompt::SetFont(const TFont& f) {
     font_ = f;
     ApplyChildLook();
@@ -289,9 +273,8 @@ void Tprompt::showEvent(QShowEvent* e) {
 }
 
 void Tprompt::LayoutChildren() {
-    const int bw = borderWidth_;
-    const int h = height() - 2 * bw - 1;
-    const int x = width() - 2 * bw - 3 - 2 * h;
+    const int h = height() - 1;
+    const int x = width() - 3 - 2 * h;
     accept_->SetBounds(x, 1, h + 1, h);
     cancel_->SetBounds(x + h + 1, 1, h + 1, h);
     // The answer controls keep their size and move with the buttons.
@@ -301,9 +284,7 @@ void Tprompt::LayoutChildren() {
 
 void Tprompt::Paint(TCanvas& c) {
     TRect r = ClientRect();
-    Bevel(c, r, bevelOuter_, bevelWidth_);
-    Frame3D(c, r, color_, color_, borderWidth_);
-    Bevel(c, r, bevelInner_, bevelWidth_);
+    Bevel(c, r, bevelOuter_);
     c.FillRect(r, color_);
     c.SaveDC();
     c.SetFont(font_);

@@ -74,11 +74,6 @@ public:
     void SetColor(TColor c);
     TBevelCut Bevelouter() const { return bevelOuter_; }
     void SetBevelouter(TBevelCut b);
-    TBevelCut BevelInner() const { return bevelInner_; }
-    void SetBevelInner(TBevelCut b);
-    int Bevelwidth() const { return bevelWidth_; }
-    void SetBevelwidth(int w);
-    void SetBorderWidth(int w);
     // The question's font and colour; the answer controls take the font in black.
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& f);
@@ -116,9 +111,6 @@ private:
     TColor ecolor_ = clWhite;
     TColor color_ = clBlue;
     TBevelCut bevelOuter_ = TBevelCut::None;
-    TBevelCut bevelInner_ = TBevelCut::None;
-    int bevelWidth_ = 1;
-    int borderWidth_ = 0;
     TFont font_;
     TColor fontColor_ = clBlack;
     bool autoSelect_ = false;

@@ -20,6 +20,7 @@
 #include "controls/list_menu.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -605,12 +606,12 @@ void TGrange::ShowPage(int code) {
     setWindowTitle(QString::fromLatin1(PageTitles[pageNo]));
     if (pageNo == 3) ShowScaleCaption();
     Reload = true;
-    if (code >= 0) {
-        show();
-        return;
-    }
     Closed = false;
     show();
+    // Without a window manager nobody else gives the shown dialog the keys.
+    raise();
+    activateWindow();
+    if (code >= 0) return;
     while (!Closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -793,23 +794,15 @@ void TGrange::Button2Click() {
 }
 
 void TGrange::PointAt(TPEdit& field) {
-    pointed_ = &field;
     TRangeRec r = field.Text().empty() ? DefaultRange : ParseFieldRange(field.Text());
     if (r.col1 < 0) r = DefaultRange;
-    hide();
-    QCoreApplication::processEvents();
     const int tag = field.property("Tag").toInt();
     const bool series = std::find(S.begin(), S.end(), &field) != S.end();
     const std::string prompt = series ? std::string(1, tag == 0 ? 'X' : char('0' + tag)) + "-Data: Specify Range"
                                       : std::string(1, char('0' + tag)) + "-Label : Specify Range";
-    PointPrompt(
-        prompt,
-        [this](const std::string& answer) {
-            if (pointed_ && !answer.empty()) pointed_->SetText(answer);
-            if (QWidget* main = parentWidget()) main->setEnabled(false);
-            show();
-        },
-        r);
+    PointField(*this, field, prompt, r, [this] {
+        if (QWidget* main = parentWidget()) main->setEnabled(false);
+    });
 }
 
 void TGrange::NewClick() {

@@ -136,7 +136,6 @@ private:
     void ShowScaleCaption();
     void SetPattern(int hatch);
     void CloseForGraph();
-    TPEdit* pointed_ = nullptr;
     // The series of the label field last entered: Location stores there.
     int labelSeries_ = 1;
 };

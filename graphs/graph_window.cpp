@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPrinter>
 #include <QTimer>
 #include <cmath>
 
+#include "data/exchange_file.h"
 #include "engine/functions/functions_stats.h"
+#include "engine/host/error_box.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_layout.h"
 #include "graphs/graph_primitives.h"
@@ -146,6 +149,7 @@ TGraphView::TGraphView(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     FreeHitRegions();
     GraphIndex = -1;
+    setWindowTitle(QStringLiteral("Graph"));
 }
 
 TGraphView::~TGraphView() {
@@ -260,7 +264,13 @@ bool TGraphView::CopyImage(int mode, const std::string& fileName) {
         QGuiApplication::clipboard()->setImage(bitmap);
         return true;
     }
-    return bitmap.save(ToQString(fileName), "BMP");
+    // Written beside the file and put in its place whole; a name that is
+    // no regular file (a FIFO would hold the program) is not opened at all.
+    TReplacingFile out(fileName);
+    QFile file;
+    if (!out.File() || !file.open(out.File(), QIODevice::WriteOnly) || !bitmap.save(&file, "BMP")) return false;
+    file.close();
+    return out.Commit();
 }
 
 void TGraphView::ScalesFromData() {
@@ -333,7 +343,10 @@ void TGraphView::SaveToBitmap() {
     std::string name = "Noname.bmp";
     if (!GraphHost().SaveFileDialog("Bitmap|*.BMP", "BMP", name)) return;
     GraphHost().SetStatusText("Saving " + name);
-    CopyImage(2, name);
+    if (!CopyImage(2, name)) {
+        ShowError("Unable to WRITE");
+        return;
+    }
     MessageBeep(BeepDefault);
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "controls/labelled_entry.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/addresses.h"
@@ -185,7 +186,7 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     connect(cmb2, &QComboBox::activated, this, [this] { rb3->setChecked(true); });
     connect(CheckBox1, &QCheckBox::toggled, this, [](bool on) { PrintGrid = on; });
     PEdit1->OnClick = [this](TPEdit&) { rb2->setChecked(true); };
-    for (TPEdit* e : {PEdit1, PEdit2, PEdit3}) e->OnDblClick = [this](TPEdit& f) { PointField(f); };
+    for (TPEdit* e : {PEdit1, PEdit2, PEdit3}) e->OnDblClick = [this](TPEdit& f) { PointAt(f); };
     connect(BtP, &QPushButton::clicked, this, [this] { btn1Click(); });
     connect(Btt, &QPushButton::clicked, this, [this] { ShowPage(1); });
     connect(Bte, &QPushButton::clicked, this, [this] { SetupClick(); });
@@ -387,23 +388,15 @@ void Tmyprint::PrintToFileClick() {
     PrintRangeToFile(name, range);
 }
 
-void Tmyprint::PointField(TPEdit& field) {
-    pointed_ = &field;
+void Tmyprint::PointAt(TPEdit& field) {
     if (&field == PEdit1) rb2->setChecked(true);
     TRangeRec r = field.Text().empty() ? Selection : ParseFieldRange(field.Text());
     if (r.col1 < 0) r = Selection;
     MessageBeep(0);
-    hide();
-    QCoreApplication::processEvents();
     const std::string prompt = &field == PEdit1   ? "Specify Print Range"
                                : &field == PEdit2 ? "Border Rows : Specify Range"
                                                   : "Border Cols : Specify Range";
-    PointPrompt(prompt, [this](const std::string& answer) { PrintRangePicked(answer); }, r);
-}
-
-void Tmyprint::PrintRangePicked(const std::string& answer) {
-    if (pointed_ && !answer.empty()) pointed_->SetText(answer);
-    show();
+    PointField(*this, field, prompt, r);
 }
 
 void Tmyprint::keyPressEvent(QKeyEvent* e) {

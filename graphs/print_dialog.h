@@ -68,8 +68,7 @@ public:
     void PreviewClick();
     void PrintToFileClick();
     void ScaleChanged();
-    void PointField(TPEdit& field);
-    void PrintRangePicked(const std::string& answer);
+    void PointAt(TPEdit& field);
 
     // The stored selection and the used area.
     TRangeRec Selection;
@@ -83,7 +82,6 @@ private:
     void FillPrinters();
     void RadioChanged();
     void StoreSheetSettings();
-    TPEdit* pointed_ = nullptr;
 };
 
 // Clear while a print runs from the dialog: a second press does nothing.

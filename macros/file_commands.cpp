@@ -229,13 +229,14 @@ void FileExport() {
 
 } // namespace
 
-void ExecFileCommand(char code) {
-    const char second = MacroNextChar();
-    if (!MacroRunning) return;
-    if (code != 'f') {
-        ExecTextFileCommand(second);
-        return;
-    }
+void TextFileFamilyCommand(char) {
+    char second = 0;
+    if (NextFamilyCode(second)) ExecTextFileCommand(second);
+}
+
+void FileFamilyCommand(char) {
+    char second = 0;
+    if (!NextFamilyCode(second)) return;
     switch (second) {
     case 'd': FileDoc(); break;
     case 'e':

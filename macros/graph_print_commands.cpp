@@ -382,13 +382,14 @@ void ExecPrintCommand(char code) {
 
 } // namespace
 
-void ExecGraphPrintCommand(char code) {
-    const char second = MacroNextChar();
-    if (!MacroRunning) return;
-    if (code == 'g')
-        ExecGraphCommand(second);
-    else
-        ExecPrintCommand(second);
+void GraphFamilyCommand(char) {
+    char second = 0;
+    if (NextFamilyCode(second)) ExecGraphCommand(second);
+}
+
+void PrintFamilyCommand(char) {
+    char second = 0;
+    if (NextFamilyCode(second)) ExecPrintCommand(second);
 }
 
 } // namespace krv

@@ -48,7 +48,9 @@ void WaitForKey() {
     StepPause = false;
 }
 
-void KeyCommand() {
+} // namespace
+
+void KeyCommand(char) {
     const char form = MacroNextChar();
     if (form == KeyWaitOnly) {
         WaitForKey();
@@ -80,7 +82,9 @@ std::string ReadPrompt() {
     return prompt;
 }
 
-void AskCommand(bool label) {
+// INLABEL (L) and INVALUE (N).
+void AskCommand(char code) {
+    const bool label = code == 'L';
     const std::string prompt = ReadPrompt();
     int row, col;
     if (!ReadTarget(row, col)) return;
@@ -91,7 +95,7 @@ void AskCommand(bool label) {
 
 // Each choice goes on two rows below its menu cell; Esc two rows below the
 // cell right of the last row.
-void MenuCommand() {
+void MenuCommand(char) {
     int row, col;
     if (!ReadTarget(row, col)) return;
     if (!FindCell(row, col)) return;
@@ -102,7 +106,7 @@ void MenuCommand() {
     LoadMacroCell(MacroRow, MacroCol);
 }
 
-void ToneCommand() {
+void ToneCommand(char) {
     const int32_t frequency = ReadArgInt();
     const int32_t duration = ReadArgInt();
     SpeakerTone(frequency, duration);
@@ -125,7 +129,7 @@ std::string ReadSoundName() {
 }
 
 // A wave file that cannot be read plays nothing and says nothing.
-void PlayWaveCommand() {
+void PlayWaveCommand(char) {
     const std::string name = ReadSoundName();
     const int32_t mode = ReadArgInt();
     const std::string path = DiskPath(MacroPath(name));
@@ -143,20 +147,6 @@ void PlayWaveCommand() {
         break;
     case PlayMedia: PlayInMediaWindow(name, path); break;
     default: StopSound(); break;
-    }
-}
-
-} // namespace
-
-void ExecInputCommand(char code) {
-    switch (code) {
-    case '?': KeyCommand(); break;
-    case 'L': AskCommand(true); break;
-    case 'N': AskCommand(false); break;
-    case 'M': MenuCommand(); break;
-    case 'T': ToneCommand(); break;
-    case '[': PlayWaveCommand(); break;
-    default: NoCommand(false); break;
     }
 }
 

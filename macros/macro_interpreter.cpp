@@ -126,14 +126,26 @@ void ParseRangeArg(const std::string& arg) {
         ParseRange(t.empty() ? std::string("CURSOR") : t, CurRange);
 }
 
-void CallCommand() {
+// Where the command being run began: WHILE comes back to it.
+struct TCommandStart {
+    int16_t row = 0, col = 0;
+    int pos = 0;
+};
+TCommandStart CommandStart;
+
+} // namespace
+
+// ---------------------------------------------------------------- the flow of control
+
+// CALL and MENUCALL.
+void CallCommand(char) {
     const std::string arg = ReadArgText();
     if (arg.empty()) return;
     ParseRangeArg(arg);
     if (PushReturn(MacroRow - 1, MacroCol, MacroPos)) MacroGotoRange();
 }
 
-void ForCommand() {
+void ForCommand(char) {
     ReadArgRange();
     const TRangeRec counter = CurRange;
     const bool badCounter = CalcError || !IsValidRange(counter);
@@ -155,7 +167,7 @@ void ForCommand() {
     PutCellNumber(counter.row1, counter.col1, start);
 }
 
-void NextCommand() {
+void NextCommand(char) {
     if (MacroForCount < 1) {
         ShowError("NEXT without FOR");
         return;
@@ -174,7 +186,7 @@ void NextCommand() {
     ResumeAt(MacroCallStack[size_t(MacroCallLevel)]);
 }
 
-void LetCommand() {
+void LetCommand(char) {
     ReadArgRange();
     const TRangeRec target = CurRange;
     const bool badTarget = CalcError || !IsValidRange(target);
@@ -193,7 +205,7 @@ void LetCommand() {
 }
 
 // Waits ms on the program's clock, answering messages meanwhile.
-void DelayCommand() {
+void DelayCommand(char) {
     const int32_t ms = ReadArgInt();
     const uint32_t start = GetTickCount();
     while (MacroRunning && ms > 0 && GetTickCount() - start < uint32_t(ms)) {
@@ -202,7 +214,80 @@ void DelayCommand() {
     }
 }
 
-} // namespace
+void JumpCommand(char) {
+    ReadArgRange();
+    MacroGotoRange();
+}
+
+void RetCommand(char code) {
+    // {RET n} is n codes in a row, and the first return loads another
+    // line: the others are taken here, one level each.
+    int levels = 1;
+    while (size_t(MacroPos) < MacroLine.size() && MacroLine[size_t(MacroPos - 1)] == MacroCommandChar &&
+           MacroLine[size_t(MacroPos)] == code) {
+        MacroPos += 2;
+        ++levels;
+    }
+    TMacroCallRec to{};
+    for (; levels > 0 && CheckLevel(); --levels) to = MacroCallStack[size_t(MacroCallLevel--)];
+    if (levels == 0) ResumeAt(to);
+}
+
+void RestartCommand(char) {
+    if (MacroCallLevel > 1) MacroCallLevel = 1;
+}
+
+void ExitCommand(char) {
+    if (MacroCallLevel > 0) --MacroCallLevel;
+}
+
+void QuitCommand(char) { MacroQuit(); }
+
+void IfCommand(char) {
+    std::string text;
+    if (!(ReadArgNumber(text) > 0)) LoadMacroCell(MacroRow, MacroCol);
+}
+
+void WhileCommand(char) {
+    const TCommandStart start = CommandStart;
+    std::string text;
+    const double v = ReadArgNumber(text);
+    ReadArgRange();
+    if (v == 1 && PushReturn(start.row, start.col, start.pos)) MacroGotoRange();
+}
+
+void OnErrorCommand(char) {
+    const std::string arg = ReadArgText();
+    ParseRangeArg(arg);
+    if (Upper(arg) != "NUL" && CalcError) {
+        MacroSyntaxError();
+        return;
+    }
+    MacroErrorRow = CurRange.row1;
+    MacroErrorCol = CurRange.col1;
+}
+
+void RecalcCommand(char) {
+    ReadArgRange();
+    RecalcAll();
+}
+
+void UpdateCommand(char) { MacroHost().RefreshActiveView(); }
+
+void BeepCommand(char) { MessageBeep(BeepRefused); }
+
+// Accepted words with nothing to do: their arguments stay in the line as keys.
+void NothingCommand(char) {}
+
+// A word the language does not know (the translator's code for it).
+void UnknownWordCommand(char) { NoCommand(false); }
+
+// ----------------------------------------------------------------
+
+bool NextFamilyCode(char& second) {
+    second = MacroNextChar();
+    return MacroRunning;
+}
 
 void NoCommand(bool family) {
     if (family) MacroNextChar();
@@ -342,67 +427,13 @@ void MacroSyntaxError() { ShowError(std::string("\rSyntax Error:") + CurrentCell
 
 void ExecMacroCommand() {
     MacroPumpMessages();
-    // WHILE comes back to its own command character.
-    const int16_t cmdRow = int16_t(MacroRow - 1), cmdCol = MacroCol;
-    const int cmdPos = MacroPos - 1;
+    CommandStart = {int16_t(MacroRow - 1), MacroCol, MacroPos - 1};
     const char code = MacroNextChar();
     if (!MacroRunning) return;
-    switch (code) {
-    case MacroCode::Call:
-    case MacroCode::MenuCall: CallCommand(); break;
-    case MacroCode::Jump:
-        ReadArgRange();
-        MacroGotoRange();
-        break;
-    case MacroCode::Ret:
-        if (CheckLevel()) ResumeAt(MacroCallStack[size_t(MacroCallLevel--)]);
-        break;
-    case MacroCode::Restart:
-        if (MacroCallLevel > 1) MacroCallLevel = 1;
-        break;
-    case MacroCode::Exit:
-        if (MacroCallLevel > 0) --MacroCallLevel;
-        break;
-    case MacroCode::Quit: MacroQuit(); break;
-    case MacroCode::If: {
-        std::string text;
-        if (!(ReadArgNumber(text) > 0)) LoadMacroCell(MacroRow, MacroCol);
-        break;
-    }
-    case MacroCode::While: {
-        std::string text;
-        const double v = ReadArgNumber(text);
-        ReadArgRange();
-        if (v == 1 && PushReturn(cmdRow, cmdCol, cmdPos)) MacroGotoRange();
-        break;
-    }
-    case MacroCode::For: ForCommand(); break;
-    case MacroCode::Next: NextCommand(); break;
-    case MacroCode::OnError: {
-        const std::string arg = ReadArgText();
-        ParseRangeArg(arg);
-        if (Upper(arg) != "NUL" && CalcError) {
-            MacroSyntaxError();
-            break;
-        }
-        MacroErrorRow = CurRange.row1;
-        MacroErrorCol = CurRange.col1;
-        break;
-    }
-    case MacroCode::Let: LetCommand(); break;
-    case MacroCode::Recalc:
-        ReadArgRange();
-        RecalcAll();
-        break;
-    case MacroCode::Update: MacroHost().RefreshActiveView(); break;
-    case MacroCode::Delay: DelayCommand(); break;
-    case MacroCode::Beep: MessageBeep(BeepRefused); break;
-    case MacroCode::Nothing: break;
-    case 'f': case 21: ExecFileCommand(code); break;
-    case 'g': case 'p': ExecGraphPrintCommand(code); break;
-    case '?': case 'L': case 'N': case 'M': case 'T': case '[': ExecInputCommand(code); break;
-    default: ExecSheetCommand(code); break;
-    }
+    if (const TMacroHandler run = MacroCommandHandler(code))
+        run(code);
+    else
+        NoCommand(false);
 }
 
 std::string ReadArgText() {

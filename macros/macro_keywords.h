@@ -1,9 +1,10 @@
 #pragma once
 // The macro keyword table: every word a macro may write in braces, the rule
-// for its arguments and the code the translator puts in the coded line. The
-// translator and the function list read it.
-#include <array>
+// for its arguments, the code the translator puts in the coded line and the
+// handler the interpreter runs for it. The translator, the interpreter and
+// the function list read it.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace krv {
@@ -17,6 +18,10 @@ constexpr char MacroArgEnd = 13;
 // The argument rule of a keyword that takes an optional repeat count.
 constexpr int16_t RuleRepeat = -1;
 
+// Runs a command; code is its first code character (a family's handler reads
+// the second one itself).
+using TMacroHandler = void (*)(char code);
+
 struct TMacroKeyword {
     std::string_view name; // upper case, at most 14 characters
     // RuleRepeat, or the number of arguments the keyword is written with
@@ -24,25 +29,28 @@ struct TMacroKeyword {
     int16_t rule;
     // One key character, or the command character and one or two codes.
     std::string_view code;
+    // nullptr for a key.
+    TMacroHandler handler;
 };
 
-constexpr int MacroKeywordCount = 167;
-// Rows 1..MainKeywordCount hold the main words, the rest the alternative
-// words; each run is sorted by byte order. Row 0 is unused.
-constexpr int MainKeywordCount = 148;
-extern const std::array<TMacroKeyword, MacroKeywordCount + 1> MacroKeywords;
+// Rows 1..MainKeywordCount hold the main words, the rest up to
+// MacroKeywordCount the alternative words; each run is sorted by byte order.
+// Row 0 is unused.
+extern const int MacroKeywordCount;
+extern const int MainKeywordCount;
+extern const std::span<const TMacroKeyword> MacroKeywords;
 
 // Binary search of rows first..last by exact byte comparison: the row, or a
 // value below 1 when the word is not there.
 int FindMacroKeyword(std::string_view word, int first, int last);
 
-// The command codes of the flow of control.
+// The handler of a command's first code character; nullptr for a code no
+// word has.
+TMacroHandler MacroCommandHandler(char code);
+
+// The code the translator writes for a word that names a subroutine.
 namespace MacroCode {
-constexpr char Call = 'C', MenuCall = 'Z', Jump = 'G', Ret = 'R', Restart = 'H', Exit = 'J', Quit = 'Q', If = 'I',
-               While = 'W', For = 22, Next = 23, OnError = '9', Let = 'E', Recalc = 'K', Update = 'U', Delay = 1,
-               Beep = 'B';
-// Accepted words with nothing to do: their arguments stay in the line as keys.
-constexpr char Nothing = 'n';
+constexpr char Call = 'C';
 } // namespace MacroCode
 
 } // namespace krv

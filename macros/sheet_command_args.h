@@ -31,13 +31,4 @@ TRangeRec BoxAt(int row, int col, int rows, int cols);
 // positions, the command makes cells there) holds no cell.
 bool ProtectedTarget(const TRangeRec& range, bool positions = true);
 
-// The families past the single commands; each reads its second code.
-void ExecRangeFamily(char second);
-void ExecCopyFamily(char second);
-void ExecArrayFamily(char second);
-void ExecClipboardFamily(char second);
-void ExecDataFamily(char second);
-void ExecViewFamily(char second);
-void ExecSettingsFamily(char second);
-
 } // namespace krv

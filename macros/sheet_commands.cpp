@@ -1,5 +1,5 @@
-// The single cell and range commands, the dispatch of the families, and the
-// argument reading and refusals every command of them shares.
+// The single cell and range commands, and the argument reading and
+// refusals every command of the sheet families shares.
 #include "macros/macro_commands.h"
 #include "macros/sheet_command_args.h"
 
@@ -20,11 +20,8 @@ namespace krv {
 
 namespace {
 
-constexpr char CodeCopy = '1', CodeMove = '2', CodeBlank = '3', CodeInsertCol = '4', CodeDeleteCol = '5',
-               CodeInsertRow = '6', CodeDeleteRow = '7', CodeColWidth = 'a', CodeRowHeight = 'r', CodeBorder = 'w',
-               CodeAnchor = 'x', CodeGoto = '@', CodeDownKeep = 2, CodeUndo = 'u';
-constexpr char FamilyRange = 'b', FamilyCopy = 'c', FamilyArray = 'm', FamilyClipboard = 'e', FamilyData = 'd',
-               FamilyView = 'v', FamilySettings = 'h';
+// The codes the commands of one handler tell apart.
+constexpr char CodeMove = '2', CodeInsertCol = '4', CodeDeleteCol = '5', CodeInsertRow = '6', CodeColWidth = 'a';
 
 // The area a copy or move writes: the source's size at the target's first
 // corner, or the whole target where a single row, column or cell repeats.
@@ -37,7 +34,10 @@ TRangeRec CopyTargetArea(bool move, const TRangeRec& source, const TRangeRec& ta
     return BoxAt(row1, col1, down + rows - 1, across + cols - 1);
 }
 
-void CopyMoveCommand(bool move) {
+} // namespace
+
+void CopyMoveCommand(char code) {
+    const bool move = code == CodeMove;
     TCommandArgs a;
     const TRangeRec source = a.Range(), target = a.Range();
     if (a.Refused() || (move && ProtectedTarget(source, false)) ||
@@ -54,7 +54,14 @@ void InsertDeleteCommand(char code) {
     InsertDelete(0, range, columns ? InsDelKindColumns : InsDelKindRows, code == CodeInsertCol || code == CodeInsertRow);
 }
 
-void SizesCommand(bool columns) {
+void BlankCommand(char) {
+    TCommandArgs a;
+    const TRangeRec range = a.Range();
+    if (!a.Refused() && !ProtectedTarget(range, false)) RangeErase(range);
+}
+
+void SizesCommand(char code) {
+    const bool columns = code == CodeColWidth;
     TCommandArgs a;
     const TRangeRec range = a.Range();
     const int32_t size = a.Int();
@@ -65,7 +72,7 @@ void SizesCommand(bool columns) {
         RangeRowHeights(range, size);
 }
 
-void BorderCommand() {
+void BorderCommand(char) {
     TCommandArgs a;
     const int32_t mode = a.Int();
     // Clearing the titles needs no cell.
@@ -77,7 +84,7 @@ void BorderCommand() {
     }
 }
 
-void AnchorCommand() {
+void AnchorCommand(char) {
     TCommandArgs a;
     const int32_t v = a.Int();
     TGrid* g = ActiveGrid();
@@ -93,19 +100,19 @@ void AnchorCommand() {
     }
 }
 
-void GotoCommand() {
+void GotoCommand(char) {
     TCommandArgs a;
     const TRangeRec at = a.Range();
     if (!a.Refused()) GotoCell(at.row1, at.col1);
 }
 
 // One row down without ending an extended selection.
-void DownKeepCommand() {
+void DownKeepCommand(char) {
     GetCursorCell();
     if (TGrid* g = ActiveGrid()) g->MoveTo(CursorRow + 1, CursorCol);
 }
 
-} // namespace
+void UndoCommand(char) { MacroHost().MacroUndo(); }
 
 TRangeRec TCommandArgs::Range(bool required) {
     ReadArgRange();
@@ -164,35 +171,6 @@ bool ProtectedTarget(const TRangeRec& range, bool positions) {
         }
     }
     return false;
-}
-
-void ExecSheetCommand(char code) {
-    switch (code) {
-    case CodeCopy: CopyMoveCommand(false); break;
-    case CodeMove: CopyMoveCommand(true); break;
-    case CodeBlank: {
-        TCommandArgs a;
-        const TRangeRec range = a.Range();
-        if (!a.Refused() && !ProtectedTarget(range, false)) RangeErase(range);
-        break;
-    }
-    case CodeInsertCol: case CodeDeleteCol: case CodeInsertRow: case CodeDeleteRow: InsertDeleteCommand(code); break;
-    case CodeColWidth: SizesCommand(true); break;
-    case CodeRowHeight: SizesCommand(false); break;
-    case CodeBorder: BorderCommand(); break;
-    case CodeAnchor: AnchorCommand(); break;
-    case CodeGoto: GotoCommand(); break;
-    case CodeDownKeep: DownKeepCommand(); break;
-    case CodeUndo: MacroHost().MacroUndo(); break;
-    case FamilyRange: ExecRangeFamily(MacroNextChar()); break;
-    case FamilyCopy: ExecCopyFamily(MacroNextChar()); break;
-    case FamilyArray: ExecArrayFamily(MacroNextChar()); break;
-    case FamilyClipboard: ExecClipboardFamily(MacroNextChar()); break;
-    case FamilyData: ExecDataFamily(MacroNextChar()); break;
-    case FamilyView: ExecViewFamily(MacroNextChar()); break;
-    case FamilySettings: ExecSettingsFamily(MacroNextChar()); break;
-    default: NoCommand(false); break;
-    }
 }
 
 } // namespace krv

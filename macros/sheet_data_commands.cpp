@@ -272,7 +272,8 @@ void OptionSettings(const std::string& text) {
 
 } // namespace
 
-void ExecDataFamily(char second) {
+void ExecDataFamily(char) {
+    const char second = MacroNextChar();
     if (std::string_view("bfgmopqrst").find(second) == std::string_view::npos) {
         MacroSyntaxError();
         return;
@@ -281,7 +282,8 @@ void ExecDataFamily(char second) {
     StoreActiveSettings();
 }
 
-void ExecViewFamily(char second) {
+void ExecViewFamily(char) {
+    const char second = MacroNextChar();
     TCommandArgs a;
     if (second == 'v') {
         const std::string flags = a.Text();
@@ -303,7 +305,8 @@ void ExecViewFamily(char second) {
     }
 }
 
-void ExecSettingsFamily(char second) {
+void ExecSettingsFamily(char) {
+    const char second = MacroNextChar();
     TCommandArgs a;
     switch (second) {
     case 'a': AdvancedSetting(a.Text()); break;

@@ -94,7 +94,8 @@ void ReplaceCommand() {
 
 } // namespace
 
-void ExecRangeFamily(char second) {
+void ExecRangeFamily(char) {
+    const char second = MacroNextChar();
     switch (second) {
     case 'b': case 'c': case 'e': case 'f': case 'j': case 'l': case 'p': case 't': RangeCellsCommand(second); break;
     case 'd': {
@@ -117,7 +118,8 @@ void ExecRangeFamily(char second) {
     MacroHost().RefreshActiveView();
 }
 
-void ExecCopyFamily(char second) {
+void ExecCopyFamily(char) {
+    const char second = MacroNextChar();
     static constexpr struct {
         char code;
         int mode;
@@ -143,7 +145,8 @@ void ExecCopyFamily(char second) {
     RangeCopySpecial(m->mode, source, target, factor);
 }
 
-void ExecArrayFamily(char code) {
+void ExecArrayFamily(char) {
+    const char code = MacroNextChar();
     if (std::string_view("asmdiel").find(code) == std::string_view::npos) {
         MacroSyntaxError();
         return;
@@ -174,7 +177,8 @@ void ExecArrayFamily(char code) {
     }
 }
 
-void ExecClipboardFamily(char second) {
+void ExecClipboardFamily(char) {
+    const char second = MacroNextChar();
     if (second != 'c' && second != 't' && second != 'p') {
         MacroSyntaxError();
         return;

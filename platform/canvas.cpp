@@ -149,6 +149,9 @@ QPainter& TCanvas::Painter() {
     return painter_;
 }
 
+// Qt gets the pen only when it is about to draw with it, and not again when
+// it already holds the same one: setting a pen costs more than most of the
+// lines the canvas draws itself.
 void TCanvas::QtPen() {
     if (!penDirty_)
         return;
@@ -308,6 +311,12 @@ bool TCanvas::ClipIsEmpty() const { return st_.clipped && st_.clip.isEmpty(); }
 QRegion TCanvas::ClipRegion() const { return st_.clipped ? st_.clip : QRegion(0, 0, width_, height_); }
 
 // ---- direct drawing
+
+// On an image canvas, texts, hatched fills, thin slivers, lines and small
+// solid rectangles go straight into the image's pixels: Qt's raster engine
+// takes microseconds for each call, and a graph of 8,192 categories makes
+// tens of thousands. FastPathTest.EveryTypeLooksAsQtWouldDrawIt draws every
+// graph type both ways and compares the pictures.
 
 bool TCanvas::Direct(QRect& clip) const { return st_.pen.mode == TPenMode::Copy && DirectClip(clip); }
 
@@ -711,6 +720,8 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 // ---- text
 
+// The last text's layout is kept: a label is measured and then drawn, and
+// the second call finds it laid out.
 bool TCanvas::LayoutGlyphs(std::string_view s) {
     if (glyphs_ == laidFont_ && s == std::string_view(laidText_))
         return laidOk_;
@@ -956,20 +967,6 @@ void TCanvas::TransparentBlt(const TRect& dst, const QImage& src, const TRect& s
     }
     SourceMode();
     painter_.drawImage(dst.ToQRect(), part);
-}
-
-void TCanvas::ScrollArea(const TRect& area, int dx, int dy) {
-    if (!image_)
-        return;
-    TRect src = area.Intersected({0, 0, image_->width(), image_->height()});
-    if (src.IsEmpty())
-        return;
-    QImage part = image_->copy(src.ToQRect());
-    painter_.save();
-    painter_.setClipping(false);
-    painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.drawImage(QPoint(src.left + dx, src.top + dy), part);
-    painter_.restore();
 }
 
 } // namespace krv

@@ -241,8 +241,6 @@ public:
     void BitBlt(const TRect& dst, const QImage& src, int sx, int sy, TRop rop = TRop::SrcCopy);
     void StretchBlt(const TRect& dst, const QImage& src, const TRect& srcRect);
     void TransparentBlt(const TRect& dst, const QImage& src, const TRect& srcRect, TColor key);
-    // Moves the pixels of area by (dx, dy) on this canvas's own image (clip ignored).
-    void ScrollArea(const TRect& area, int dx, int dy);
 
 private:
     struct State {

@@ -228,10 +228,10 @@ void TCustomControl::ResizeBacking() {
     }
 }
 
-TKeyPreview* TCustomControl::FindPreview() const {
+TKeyPreview* KeyPreviewOf(const QWidget* control) {
     // Only the control's own window previews its keys: a dialog's parent is
     // the main window, which must not take the keys typed into the dialog.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
         if (auto* p = dynamic_cast<TKeyPreview*>(w); p && p->KeyPreviewOn())
             return p;
         if (w->isWindow())
@@ -244,7 +244,7 @@ void TCustomControl::keyPressEvent(QKeyEvent* e) {
     e->accept();
     TKeyStroke k = TranslateKeyPress(*e);
     QPointer<TCustomControl> self(this);
-    TKeyPreview* pv = FindPreview();
+    TKeyPreview* pv = KeyPreviewOf(this);
     int key = k.vk;
     if (key) {
         if (!e->isAutoRepeat())
@@ -270,7 +270,7 @@ void TCustomControl::keyReleaseEvent(QKeyEvent* e) {
     if (!key)
         return;
     QPointer<TCustomControl> self(this);
-    if (TKeyPreview* pv = FindPreview())
+    if (TKeyPreview* pv = KeyPreviewOf(this))
         pv->PreviewKeyUp(key, k.shift);
     if (key && self)
         KeyUp(key, k.shift);

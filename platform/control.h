@@ -28,6 +28,10 @@ public:
     virtual void PreviewKeyUp(int& key, TShiftState shift) = 0;
 };
 
+// The form whose preview sees the keys of a control of its window; none
+// when no form of that window previews keys.
+TKeyPreview* KeyPreviewOf(const QWidget* control);
+
 class TCustomControl : public QWidget {
 public:
     explicit TCustomControl(QWidget* parent = nullptr);
@@ -103,7 +107,6 @@ private:
     void Flush(const QRect& r);
     void ResizeBacking();
     void PainterDone();
-    TKeyPreview* FindPreview() const;
 
     QImage backing_;
     QRegion invalid_;

@@ -90,7 +90,8 @@ inline void BlendCutBlock(uchar* bits, qsizetype bytesPerLine, int gx, int gy, T
 }
 
 #ifdef __x86_64__
-// A glyph with Qt's arithmetic, from its blocks' lanes made beforehand.
+// A glyph with Qt's arithmetic, from its blocks' lanes made beforehand, in
+// one routine for the whole glyph where the processor has AVX2.
 // Cut: the clip cuts the glyph, and each block is tested; the blocks it
 // cuts are blended pixel by pixel.
 template <bool Cut>

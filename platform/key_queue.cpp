@@ -110,6 +110,7 @@ Qt::KeyboardModifiers ToQtModifiers(TShiftState s) {
 std::deque<TEventMsg> Queue;
 bool Armed = false;
 TShiftState Held = 0; // modifiers held down by played events
+int Playing = 0;       // played events being handled (nested by modal loops)
 
 // Who takes a key now: an open menu, else the focus widget (of the active
 // window, which is the modal dialog while one is open).
@@ -152,7 +153,9 @@ void DeliverOne() {
     Queue.pop_front();
     // The next turn is armed first: this key may open a modal loop.
     Arm();
+    ++Playing;
     Deliver(m);
+    --Playing;
 }
 
 void Arm() {
@@ -196,6 +199,6 @@ void ClearKeyQueue() {
 }
 
 bool KeyQueueBusy() { return !Queue.empty(); }
-size_t KeyQueueLength() { return Queue.size(); }
+bool PlayingKeyEvent() { return Playing > 0; }
 
 } // namespace krv

@@ -39,6 +39,7 @@ void QueueKeyEvents(const std::vector<TEventMsg>& events);
 // Drops every event not yet delivered (Ctrl+Break).
 void ClearKeyQueue();
 bool KeyQueueBusy();
-size_t KeyQueueLength();
+// True while a played event is being handled: a macro's own key.
+bool PlayingKeyEvent();
 
 } // namespace krv

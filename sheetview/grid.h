@@ -85,26 +85,18 @@ public:
     TRect CellRect(int row, int col) const;
     TRect RangeRect(const TRangeRec& r) const;
     void CellAtPoint(int x, int y, int& col, int& row) const;
-    void SetColWidth(int col, int pixels);
-    void SetRowHeight(int row, int pixels);
     void StoreColWidth(int col, int value);
     void StoreRowHeight(int row, int value);
-    void InsertCols(int col, int n);
-    void InsertRows(int row, int n);
-    std::span<const uint16_t> ColSizes() const { return colHeader_->Sizes()->sizes; }
-    std::span<const uint16_t> RowSizes() const { return rowHeader_->Sizes()->sizes; }
     int DefWidth() const { return colHeader_->Defwidth(); }
     void SetDefWidth(int w);
     int DefHeight() const { return rowHeader_->Defwidth(); }
     void SetDefHeight(int h);
     int Fwidth() const { return colHeader_->Fixsize(); }
-    void SetFwidth(int w);
     // The column header's height until the first paint, then the panel font's
     // text height plus 1.
     int FHeight() const { return fheight_; }
     void SetFHeight(int h);
     void ShareSizes(TGrid* source);
-    void OwnSizes();
 
     Trowsizeevent Onsize;
     Trowsizeevent Onsized;
@@ -140,7 +132,6 @@ public:
     }
     int CursorRow() const { return curRow_; }
     int CursorCol() const { return curCol_; }
-    void MoveCursorBy(int dRow, int dCol);
     TRangeRec GetSelection() const { return sel_; }
     void SetSelection(const TRangeRec& r);
     void ClearSelection();
@@ -292,10 +283,8 @@ void SetActiveGridSource(std::function<TGrid*()> source);
 
 // Widths and heights in stored units (characters, pixels at 100 %), the
 // same at every zoom.
-std::string ColWidthText(int col);
 int ColWidthChars(int col);
 int GetRowHeight(int row);
-void SetGridColWidth(int col, int pixels);
 void SetColWidthRaw(int col, int value);
 void SetRowHeightRaw(int row, int value);
 void SetRowHeightMin(int row, int h);

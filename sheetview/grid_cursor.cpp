@@ -162,11 +162,6 @@ void TGrid::MoveTo(int row, int col, bool bottom) {
     DoChange(row, col);
 }
 
-void TGrid::MoveCursorBy(int dRow, int dCol) {
-    curRow_ += dRow;
-    curCol_ += dCol;
-}
-
 void TGrid::SetSelection(const TRangeRec& r) {
     sel_ = r;
     prevSel_ = r; // what the repaint will show

@@ -68,20 +68,6 @@ void TGrid::CellAtPoint(int x, int y, int& col, int& row) const {
     row = std::clamp(row, firstRow_, GridMaxRow);
 }
 
-void TGrid::SetColWidth(int col, int pixels) {
-    if (col < 0 || col > GridMaxCol)
-        return;
-    colHeader_->SetSize(col, pixels);
-    Refresh();
-}
-
-void TGrid::SetRowHeight(int row, int pixels) {
-    if (row < 0 || row > GridMaxRow)
-        return;
-    rowHeader_->SetSize(row, pixels);
-    Refresh();
-}
-
 void TGrid::StoreColWidth(int col, int value) {
     if (col >= 0 && col <= GridMaxCol)
         colHeader_->StoreSize(col, value);
@@ -92,22 +78,6 @@ void TGrid::StoreRowHeight(int row, int value) {
         rowHeader_->StoreSize(row, value);
 }
 
-void TGrid::InsertCols(int col, int n) {
-    if (n > 0)
-        colHeader_->InsertSizes(col, n);
-    else
-        colHeader_->DeleteSizes(col, -n);
-    Refresh();
-}
-
-void TGrid::InsertRows(int row, int n) {
-    if (n > 0)
-        rowHeader_->InsertSizes(row, n);
-    else
-        rowHeader_->DeleteSizes(row, -n);
-    Refresh();
-}
-
 void TGrid::SetDefWidth(int w) {
     colHeader_->SetDefwidth(w);
     Refresh();
@@ -116,12 +86,6 @@ void TGrid::SetDefWidth(int w) {
 void TGrid::SetDefHeight(int h) {
     rowHeader_->SetDefwidth(h);
     Refresh();
-}
-
-void TGrid::SetFwidth(int w) {
-    colHeader_->SetFixsize(w);
-    rowHeader_->resize(w, rowHeader_->height());
-    DoLayout();
 }
 
 void TGrid::SetFHeight(int h) {
@@ -136,11 +100,6 @@ void TGrid::ShareSizes(TGrid* source) {
     colHeader_->UseSizes(source->colHeader_->Sizes());
     rowHeader_->UseSizes(source->rowHeader_->Sizes());
     Refresh();
-}
-
-void TGrid::OwnSizes() {
-    colHeader_->SetShared(false);
-    rowHeader_->SetShared(false);
 }
 
 int TGrid::ScrollHeight() const { return panel_->height() - rowHeader_->FixAmt(); }
@@ -187,13 +146,6 @@ TGrid* ActiveGrid() { return ActiveSource ? ActiveSource() : nullptr; }
 
 void SetActiveGridSource(std::function<TGrid*()> source) { ActiveSource = std::move(source); }
 
-std::string ColWidthText(int col) {
-    TGrid* g = ActiveGrid();
-    if (!g || g->IsDefaultColWidth(col))
-        return {};
-    return "w" + std::to_string(g->ColHeader()->StoredSize(col));
-}
-
 // A column or row of default size is as wide or high as the pane shows it.
 int ColWidthChars(int col) {
     TGrid* g = ActiveGrid();
@@ -211,11 +163,6 @@ int GetRowHeight(int row) {
     if (g->RowHeader()->IsDefaultSize(row))
         return g->DefHeight();
     return g->RowHeader()->StoredSize(row);
-}
-
-void SetGridColWidth(int col, int pixels) {
-    if (TGrid* g = ActiveGrid())
-        g->SetColWidth(col, pixels);
 }
 
 void SetColWidthRaw(int col, int value) {

@@ -122,26 +122,6 @@ void TCheader::StoreSize(int i, int value) {
 
 bool TCheader::IsDefaultSize(int i) const { return StoredSize(i) == DefaultSizeMarker; }
 
-void TCheader::InsertSizes(int i, int n) {
-    if (!sizes_ || i < 0 || i > maxCols_ || n <= 0)
-        return;
-    n = std::min(n, maxCols_ + 1 - i);
-    auto& s = sizes_->sizes;
-    std::copy_backward(s.begin() + i, s.begin() + (maxCols_ - n + 1), s.begin() + (maxCols_ + 1));
-    CalcPositions();
-    Invalidate();
-}
-
-void TCheader::DeleteSizes(int i, int n) {
-    if (!sizes_ || i < 0 || i > maxCols_ || n <= 0)
-        return;
-    n = std::min(n, maxCols_ + 1 - i);
-    auto& s = sizes_->sizes;
-    std::copy(s.begin() + (i + n), s.begin() + (maxCols_ + 1), s.begin() + i);
-    CalcPositions();
-    Invalidate();
-}
-
 // ---- properties
 
 void TCheader::SetDir(int d) {

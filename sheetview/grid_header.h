@@ -77,8 +77,6 @@ public:
     void SetSize(int i, int pixels);
     void StoreSize(int i, int value);
     bool IsDefaultSize(int i) const;
-    void InsertSizes(int i, int n);
-    void DeleteSizes(int i, int n);
     void CalcPositions();
     void AllocSizes();
     void FreeSizes();

@@ -14,6 +14,7 @@
 
 #include "controls/macro_toolbar.h"
 #include "platform/beep.h"
+#include "platform/control.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
@@ -191,10 +192,24 @@ void TMbtn::mouseReleaseEvent(QMouseEvent* e) {
     update();
 }
 
+// The worksheet window previews a button's keys as it does its panes'
+// (Ctrl+Break among them), through the same key mapping.
 void TMbtn::keyPressEvent(QKeyEvent* e) {
-    int key = VirtualKeyFromQt(e->key(), e->modifiers());
-    if (OnKeyDown) OnKeyDown(*this, key);
+    const TKeyStroke k = TranslateKeyPress(*e);
+    int key = k.vk;
+    QPointer<TMbtn> self(this);
+    if (TKeyPreview* preview = KeyPreviewOf(this); key && preview) preview->PreviewKeyDown(key, k.shift);
+    if (!self) return;
+    if (key && OnKeyDown) OnKeyDown(*this, key);
     if (key) QPushButton::keyPressEvent(e);
+}
+
+void TMbtn::keyReleaseEvent(QKeyEvent* e) {
+    const TKeyStroke k = TranslateKeyRelease(*e);
+    int key = k.vk;
+    QPointer<TMbtn> self(this);
+    if (TKeyPreview* preview = KeyPreviewOf(this); key && preview) preview->PreviewKeyUp(key, k.shift);
+    if (key && self) QPushButton::keyReleaseEvent(e);
 }
 
 void TMbtn::paintEvent(QPaintEvent* e) {

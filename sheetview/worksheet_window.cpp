@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <algorithm>
 
 #include "data/file_ops.h"
@@ -360,6 +361,11 @@ TForm2* TForm2::CreateNamed(QMdiArea* owner, const std::string& fileName) {
     const int n = int(owner->subWindowList().size());
     QMdiSubWindow* sub = owner->addSubWindow(f);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+letter belongs to the sheet's macros (Qt closes on Ctrl+W): the
+    // window closes on Ctrl+F4, as a child window does on Windows.
+    for (QAction* a : sub->systemMenu()->actions())
+        if (!a->shortcuts().isEmpty() && a->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close))
+            a->setShortcut(Qt::CTRL | Qt::Key_F4);
     f->SetCaption(fileName);
     const QSize area = owner->viewport()->size();
     const int w = std::max(area.width() - CascadeStep * n - CascadeStep, MinWindowWidth);
@@ -921,8 +927,6 @@ void TForm2::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, int c
 
 TForm2* ActiveSheet() { return CurrentSheet; }
 
-TGrid* OtherGrid() { return CurrentSheet ? CurrentSheet->OtherPane() : nullptr; }
-
 const std::vector<TForm2*>& SheetWindows() { return Forms; }
 
 int FindSheetWindow(const std::string& name) {
@@ -955,23 +959,12 @@ void GetSheetFileName(std::string& s, int max) {
         if (const TSheetDoc* d = f->Document()) s = d->fileName.substr(0, size_t(std::max(max, 0)));
 }
 
-void SetSheetTitle(const std::string& name) {
-    if (TForm2* f = ActiveSheet()) {
-        f->SetCaption(name);
-        f->SetFileName(name);
-    }
-}
-
 void ClearGridBlock() {
     if (TGrid* g = ActiveGrid()) {
         TRangeRec r = g->GetSelection();
         r.row1 = r.row2 = -1;
         g->SetSelection(r);
     }
-}
-
-void SetPageCount(int n) {
-    if (TForm2* f = ActiveSheet()) f->SetPageCount(n);
 }
 
 int GetDefRowHeight(TForm2& sheet) { return sheet.Grid1->DefHeight(); }

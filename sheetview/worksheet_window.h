@@ -209,8 +209,6 @@ private:
 
 // The active worksheet window, nullptr when none is open.
 TForm2* ActiveSheet();
-// The active window's other pane, nullptr when none is open.
-TGrid* OtherGrid();
 // Every open worksheet window, oldest first.
 const std::vector<TForm2*>& SheetWindows();
 // The first window whose file name equals name (compared in upper case); -1 when none.
@@ -223,10 +221,8 @@ bool QueryCloseAllSheets();
 
 // The active window's document name (upper case), cut to max characters.
 void GetSheetFileName(std::string& s, int max);
-void SetSheetTitle(const std::string& name);
 // The active pane shows no block; its next move selects as usual.
 void ClearGridBlock();
-void SetPageCount(int n);
 
 int GetDefRowHeight(TForm2& sheet);
 void SetDefRowHeight(TForm2& sheet, int h);

@@ -11,6 +11,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
 #include "platform/beep.h"
+#include "platform/key_queue.h"
 #include "platform/text.h"
 #include "sheetview/end_navigation.h"
 #include "sheetview/range_prompt.h"
@@ -87,7 +88,8 @@ void TForm2::FormKeyDown(int& key, TShiftState shift) {
         commands.UpdateLockPanels(key);
         return;
     case VK_ESCAPE:
-        commands.MacroBreak();
+        // The Esc a macro types is a key of the macro, not the user's break.
+        if (!PlayingKeyEvent()) commands.MacroBreak();
         if (entry.IsPointing()) {
             entry.CancelPoint();
         } else if (RangePromptActive) {

@@ -1,8 +1,18 @@
 #include "app/commands/command_table.h"
-#include "app/main_window.h"
-#include "data/dialogs/matrix_dialog.h"
+#include "app/commands/command_context.h"
+#include "dialogs/matrix_dialog.h"
 
 namespace krv {
+
+namespace {
+
+// Each item opens the dialog on the page of its Tag.
+void ArrayItemClick(TCommandContext& frame) {
+    static QPointer<TMatrixDlg> dialog;
+    KeptDialog(dialog, frame.Frame()).ShowPage(frame.CommandTag);
+}
+
+} // namespace
 
 std::span<const TCommand> ArrayMenuCommands() {
     static constexpr TPageItem items[] = {
@@ -17,13 +27,8 @@ std::span<const TCommand> ArrayMenuCommands() {
     };
     static constexpr auto rows = PagedMenu(
         MenuRow("Array1", "&Array", "Add,Subtract,Multiply,Transpose,Invert,E-Solve,Determinate,Linear", RuleSheet),
-        &TForm1::ArrayItemClick, items);
+        ArrayItemClick, items);
     return rows;
-}
-
-void TForm1::ArrayItemClick() {
-    static QPointer<TMatrixDlg> dialog;
-    KeptDialog(dialog, this).ShowPage(CommandTag);
 }
 
 } // namespace krv

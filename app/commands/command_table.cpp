@@ -1,5 +1,7 @@
 #include "app/commands/command_table.h"
 
+#include "app/commands/command_context.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,11 @@ const TCommand* FindCommand(std::string_view id) {
     }();
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : it->second;
+}
+
+void RunCommand(const TCommand& row, TCommandContext& frame) {
+    frame.CommandTag = row.tag;
+    row.handler(frame);
 }
 
 std::string_view CommandTableFault() {

@@ -12,8 +12,9 @@
 
 namespace krv {
 
-class TForm1;
-using TCommandHandler = void (TForm1::*)();
+class TCommandContext;
+// A command: a free function of its family's file, given the frame.
+using TCommandHandler = void (*)(TCommandContext&);
 
 enum class TCommandKind : uint8_t {
     Menu,        // a menu of the bar (parent "")
@@ -133,6 +134,8 @@ std::span<const TCommand> FormatBarCommands();
 std::span<const TCommand> CommandTable();
 // The row of a component name; nullptr for a name not in the table.
 const TCommand* FindCommand(std::string_view id);
+// Runs the row's command as its item or button does: the row's Tag first.
+void RunCommand(const TCommand& row, TCommandContext& frame);
 // What is wrong with the table: a repeated name, a parent that is not a menu
 // or group built before it, an item outside any menu. Empty when sound.
 std::string_view CommandTableFault();

@@ -1,8 +1,18 @@
 #include "app/commands/command_table.h"
-#include "app/main_window.h"
-#include "data/dialogs/data_dialog.h"
+#include "app/commands/command_context.h"
+#include "dialogs/data_dialog.h"
 
 namespace krv {
+
+namespace {
+
+// Each item opens the dialog on the page of its Tag.
+void DataItemClick(TCommandContext& frame) {
+    static QPointer<TSortDlg> dialog;
+    KeptDialog(dialog, frame.Frame()).ShowPage(frame.CommandTag);
+}
+
+} // namespace
 
 std::span<const TCommand> DataMenuCommands() {
     static constexpr TPageItem items[] = {
@@ -19,13 +29,8 @@ std::span<const TCommand> DataMenuCommands() {
     };
     static constexpr auto rows =
         PagedMenu(MenuRow("Data1", "&Data", "Fill,Sort,Query,Bin,Parse,GoalSeek,Regress,Mregress,Table", RuleSheet | RuleNotBusy),
-                  &TForm1::DataItemClick, items);
+                  DataItemClick, items);
     return rows;
-}
-
-void TForm1::DataItemClick() {
-    static QPointer<TSortDlg> dialog;
-    KeptDialog(dialog, this).ShowPage(CommandTag);
 }
 
 } // namespace krv

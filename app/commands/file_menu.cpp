@@ -1,8 +1,9 @@
 #include "app/commands/command_table.h"
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
-#include "app/main_window.h"
-#include "data/dialogs/transfer_dialogs.h"
+#include "app/commands/command_context.h"
+#include "app/file_commands.h"
+#include "dialogs/transfer_dialogs.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/undo.h"
 #include "graphs/print_dialog.h"
@@ -10,43 +11,30 @@
 
 namespace krv {
 
-// The file commands; the recent-file items follow the last separator.
-std::span<const TCommand> FileMenuCommands() {
-    static constexpr TCommand rows[] = {
-        MenuRow("File1", "&File", "New,Open,Save,SaveAs,Uplink,Close,Print,Merge,Import,Export,Doc Info,Get Info,Exit",
-                RuleNotBusy),
-        ItemRow("File1", "New", "&New", "MAIN|Create New Worksheet", &TForm1::NewClick),
-        ItemRow("File1", "Retr1", "&Open ...", "Load Selected Worksheet", &TForm1::Retr1Click),
-        ItemRow("File1", "Save2", "&Save", "Save Sheet Using Current Name", &TForm1::Save2Click, RuleSheet),
-        ItemRow("File1", "SaveAs1", "Save &As ...", "Specify New Name for Worksheet and Save", &TForm1::SaveAs1Click,
-                RuleSheet),
-        ItemRow("File1", "Uplink1", "&Uplink", "Update &LINK references", &TForm1::Uplink1Click, RuleSheet),
-        ItemRow("File1", "Close1", "&Close", "Close worksheet", &TForm1::Close1Click, RuleSheet),
-        ItemRow("File1", "Print", "&Print...", "Print Worksheet/Graphs", &TForm1::PrintClick, RuleSheet),
-        SeparatorRow("File1"),
-        ItemRow("File1", "Merge1", "&Merge...", "Merge Formula/Value Range", &TForm1::Merge1Click, RuleSheet),
-        ItemRow("File1", "Import1", "&Import...", "Import Comma or Quoted Ascii Files", &TForm1::Import1Click,
-                RuleSheet),
-        ItemRow("File1", "Transfer1", "&Export ...", "Export Worksheet to WKS or Ascii", &TForm1::Transfer1Click,
-                RuleSheet),
-        SeparatorRow("File1"),
-        ItemRow("File1", "Comments1", "&Doc Info...", "Add worksheet identification info.", &TForm1::Comments1Click, RuleSheet),
-        ItemRow("File1", "Status1", "&Get Info ...", "Statistics of Current Sheet", &TForm1::Status1Click),
-        SeparatorRow("File1"),
-        ItemRow("File1", "Exit1", "E&xit", "Exit KORVEL", &TForm1::Exit1Click),
-        SeparatorRow("File1"),
-    };
-    return rows;
-}
+// In app/file_commands.cpp.
+void Retr1Click(TCommandContext& frame);
+void SaveAs1Click(TCommandContext& frame);
+void Uplink1Click(TCommandContext& frame);
+void Close1Click(TCommandContext& frame);
+void Exit1Click(TCommandContext& frame);
+// In app/sheet_commands.cpp.
+void Comments1Click(TCommandContext& frame);
+void Status1Click(TCommandContext& frame);
 
 namespace {
 
 QPointer<TMergeDlg> MergeDialog;
 QPointer<TTransdlg> TransferDialog;
+// The file types the import and export dialogs offered last.
+int32_t ImportFilterIndex = 1;
+int32_t ExportFilterIndex = 1;
 
-} // namespace
+// mode 0 import, 1 export, 2 dBase import.
+void TransferFile(QWidget* owner, int mode, const std::string& name, int type) {
+    KeptDialog(TransferDialog, owner).ShowPage(mode, name, type);
+}
 
-void TForm1::Merge1Click() {
+void Merge1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
     spec.oldStyle = OldFileDialogs;
     spec.fileName = QStringLiteral("*.wks");
@@ -58,11 +46,11 @@ void TForm1::Merge1Click() {
     SaveUndo();
     if (TForm2* sheet = ActiveSheet())
         sheet->setFocus();
-    KeptDialog(MergeDialog, this).ShowFile(ModelFileName(r.fileName), r.filterIndex == 2 ? 2 : 1);
+    KeptDialog(MergeDialog, frame.Frame()).ShowFile(ModelFileName(r.fileName), r.filterIndex == 2 ? 2 : 1);
     MarkActiveSheetModified();
 }
 
-void TForm1::Import1Click() {
+void Import1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
     spec.oldStyle = OldFileDialogs;
     spec.title = QStringLiteral("KORVEL IMPORT...");
@@ -75,14 +63,14 @@ void TForm1::Import1Click() {
     SaveUndo();
     const std::string name = ModelFileName(r.fileName);
     if (r.filterIndex == 3)
-        TransferFile(TransferDbaseImport, name, 2);
+        TransferFile(frame.Frame(), TransferDbaseImport, name, 2);
     else
-        TransferFile(TransferImport, name, r.filterIndex - 1);
+        TransferFile(frame.Frame(), TransferImport, name, r.filterIndex - 1);
     MarkActiveSheetModified();
     ImportFilterIndex = r.filterIndex;
 }
 
-void TForm1::Transfer1Click() {
+void Transfer1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
     spec.save = true;
     spec.overwritePrompt = true;
@@ -101,25 +89,52 @@ void TForm1::Transfer1Click() {
     static const char* const extensions[] = {".wks", ".prn", ".prn", ".dbf"};
     if (name.find('.') == std::string::npos && r.filterIndex >= 1 && r.filterIndex <= 4)
         name += extensions[r.filterIndex - 1];
-    TransferFile(TransferExport, name, r.filterIndex - 1);
+    TransferFile(frame.Frame(), TransferExport, name, r.filterIndex - 1);
     ExportFilterIndex = r.filterIndex;
 }
 
-void TForm1::TransferFile(int mode, const std::string& name, int type) {
-    KeptDialog(TransferDialog, this).ShowPage(mode, name, type);
-}
+} // namespace
 
 // The print dialog is made on first use and kept; each command reloads it.
-void TForm1::PrintClick() {
+void PrintClick(TCommandContext& frame) {
     static Tmyprint* dialog = nullptr;
     if (!dialog) {
-        dialog = new Tmyprint(this);
+        dialog = new Tmyprint(frame.Frame());
         dialog->OnHelp = [](int) { ShowHelpFile(); };
     }
     dialog->FirstActivation = true;
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// The file commands; the recent-file items follow the last separator.
+std::span<const TCommand> FileMenuCommands() {
+    static constexpr TCommand rows[] = {
+        MenuRow("File1", "&File", "New,Open,Save,SaveAs,Uplink,Close,Print,Merge,Import,Export,Doc Info,Get Info,Exit",
+                RuleNotBusy),
+        ItemRow("File1", "New", "&New", "MAIN|Create New Worksheet", NewClick),
+        ItemRow("File1", "Retr1", "&Open ...", "Load Selected Worksheet", Retr1Click),
+        ItemRow("File1", "Save2", "&Save", "Save Sheet Using Current Name", Save2Click, RuleSheet),
+        ItemRow("File1", "SaveAs1", "Save &As ...", "Specify New Name for Worksheet and Save", SaveAs1Click,
+                RuleSheet),
+        ItemRow("File1", "Uplink1", "&Uplink", "Update &LINK references", Uplink1Click, RuleSheet),
+        ItemRow("File1", "Close1", "&Close", "Close worksheet", Close1Click, RuleSheet),
+        ItemRow("File1", "Print", "&Print...", "Print Worksheet/Graphs", PrintClick, RuleSheet),
+        SeparatorRow("File1"),
+        ItemRow("File1", "Merge1", "&Merge...", "Merge Formula/Value Range", Merge1Click, RuleSheet),
+        ItemRow("File1", "Import1", "&Import...", "Import Comma or Quoted Ascii Files", Import1Click,
+                RuleSheet),
+        ItemRow("File1", "Transfer1", "&Export ...", "Export Worksheet to WKS or Ascii", Transfer1Click,
+                RuleSheet),
+        SeparatorRow("File1"),
+        ItemRow("File1", "Comments1", "&Doc Info...", "Add worksheet identification info.", Comments1Click, RuleSheet),
+        ItemRow("File1", "Status1", "&Get Info ...", "Statistics of Current Sheet", Status1Click),
+        SeparatorRow("File1"),
+        ItemRow("File1", "Exit1", "E&xit", "Exit KORVEL", Exit1Click),
+        SeparatorRow("File1"),
+    };
+    return rows;
 }
 
 } // namespace krv

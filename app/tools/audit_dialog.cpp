@@ -17,11 +17,10 @@
 #include <numbers>
 #include <unordered_set>
 
-#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
-#include "app/tools/kept_tool_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
@@ -609,6 +608,6 @@ void TAuditDlg::PrintXRef() {
 
 TAuditDlg* AuditDialogIfMade() { return Dialog; }
 
-void TForm1::Audit1Click() { ShowKeptToolWindow(Dialog, this); }
+void TForm1::Audit1Click() { ShowKeptDialog(Dialog, this); }
 
 } // namespace krv

@@ -1,5 +1,7 @@
 #include "app/tools/justify_tool.h"
 
+#include <tuple>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QImage>
@@ -7,11 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/dialogs/dialog_fields.h"
 #include "app/main_window.h"
-#include "app/tools/kept_tool_window.h"
 #include "controls/labelled_entry.h"
 #include "data/justify.h"
+#include "dialogs/kit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
@@ -78,13 +79,9 @@ TJustifyDlg::TJustifyDlg(QWidget* parent) : QDialog(parent) {
     CheckBox1->setGeometry(12, 64, 92, 22);
     auto* label = new QLabel(QStringLiteral("Use Spaces Between Words"), this);
     label->setGeometry(110, 64, 180, 22);
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+    std::tie(Button1, Button2) = OkCancelButtons(*this, [this] { BitBtn1Click(); }, [this] { Button2Click(); });
     Button1->setGeometry(124, 100, 80, 26);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
     Button2->setGeometry(212, 100, 80, 26);
-    connect(Button1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
 void TJustifyDlg::showEvent(QShowEvent* e) {
@@ -141,6 +138,6 @@ void TJustifyDlg::JustifyPointDone(const std::string& text) {
 
 TJustifyDlg* JustifyDialogIfMade() { return Dialog; }
 
-void TForm1::Justify2Click() { ShowKeptToolWindow(Dialog, this); }
+void TForm1::Justify2Click() { ShowKeptDialog(Dialog, this); }
 
 } // namespace krv

@@ -709,15 +709,6 @@ void PopSlot() {
     EvalSP -= 1;
 }
 
-void PopTwo() {
-    if (EvalSP < 2) {
-        EvalStackFault = true;
-        return;
-    }
-    EvalPoppedPos = EvalStack[EvalSP - 1].opPos;
-    EvalSP -= 2;
-}
-
 void ReadRangeArg(TRangeRec& range) {
     range = TRangeRec{};
     RangeArgTable = CellTable;

@@ -10,7 +10,7 @@
 // - A handler with n fixed arguments finds them in the top n slots, the last
 //   argument on top: EvalArg(k, n) is argument k (1 = first). The evaluator
 //   has checked that the n slots are there. The result replaces the first
-//   argument: pop the other n - 1 (PopSlot, PopTwo), then SetSlotNumber or
+//   argument: pop the other n - 1 (PopSlot), then SetSlotNumber or
 //   SetSlotText on the top slot (EvalSP). A handler without arguments pushes
 //   its result (PushNumber, PushText). Push only through these routines:
 //   they refuse to grow the stack past its last slot.
@@ -169,7 +169,6 @@ void SetSlotNumber(int i, double x);
 void SetSlotText(int i, std::string_view s);
 
 void PopSlot();
-void PopTwo();
 // The range of the token at EvalPoppedPos, corners in order: a cell
 // reference gives one cell, a range token its corners, an external reference
 // its four coordinates (and attaches its file). Any other token sets

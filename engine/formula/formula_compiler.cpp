@@ -514,7 +514,8 @@ private:
             pending_ = 0;
             return;
         }
-        const bool range = IsMultiCell(r);
+        // $A$1..A1 stays a range: copied down, its corners part.
+        const bool range = IsMultiCell(r) || colAbs1 != colAbs2 || rowAbs1 != rowAbs2;
         const uint8_t op = range ? OpRange : OpCellRef;
         if (asValue)
             EmitToken(op, 0);

@@ -269,14 +269,6 @@ void FormulaText(const uint8_t* code, std::string& text) {
     }
 }
 
-void FormulaText(const TFormulaCode& code, std::string& text) {
-    if (code.empty() || code.size() < size_t(uint8_t(code[0])) + 1) {
-        text = FormulaNoEndText;
-        return;
-    }
-    FormulaText(CodeBytes(code), text);
-}
-
 void CellContentsText(PoolRef cell, std::string& s) {
     s.clear();
     const TCellRec* c = Cell(cell);

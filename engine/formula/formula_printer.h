@@ -16,7 +16,6 @@ inline constexpr const char* FormulaOverflowText = "+OVERFLOW"; // longer than 2
 // Malformed code prints as +NOEND; a text that would not fit into 240
 // characters prints as +OVERFLOW and sets CalcError.
 void FormulaText(const uint8_t* code, std::string& text);
-void FormulaText(const TFormulaCode& code, std::string& text);
 
 // The address of a reference with its "$" marks, a range name standing for
 // exactly that cell, or ERR for a deleted reference.

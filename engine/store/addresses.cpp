@@ -195,8 +195,6 @@ void RangeToFirstCell(TRangeRec& range) {
     range.row2 = range.row1;
 }
 
-void SwapRange(TRangeRec& a, TRangeRec& b) { std::swap(a, b); }
-
 void ClearRangeIfCorner(TRangeRec& range, int row, int col) {
     if ((range.row1 == row && range.col1 == col) || (range.row2 == row && range.col2 == col)) ClearRange(range);
 }

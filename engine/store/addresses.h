@@ -33,7 +33,6 @@ void ClearRange(TRangeRec& range);
 bool IsValidRange(const TRangeRec& range);
 bool IsMultiCell(const TRangeRec& range);
 void RangeToFirstCell(TRangeRec& range);
-void SwapRange(TRangeRec& a, TRangeRec& b);
 void ClearRangeIfCorner(TRangeRec& range, int row, int col);
 
 void NormaliseFileName(const std::string& name, std::string& out);

@@ -16,12 +16,6 @@ constexpr int MaxRows = 8192;
 constexpr int MaxCols = 256;
 constexpr int MaxTextLen = 240;
 
-// Column in the low 16 bits, row (through all pages) in the high 16 bits.
-using TCellAddr = uint32_t;
-constexpr TCellAddr MakeCellAddr(int row, int col) { return (uint32_t(uint16_t(row)) << 16) | uint16_t(col); }
-constexpr int CellAddrRow(TCellAddr a) { return int(a >> 16); }
-constexpr int CellAddrCol(TCellAddr a) { return int(a & 0xFFFF); }
-
 using TFormatCode = uint8_t;
 using TCellColor = uint32_t;
 

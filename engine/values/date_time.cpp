@@ -139,8 +139,6 @@ void DateText(int style, std::string& s, double serial) {
     }
 }
 
-void DateTextLong(std::string& s, double serial) { DateText(12, s, serial); }
-
 void TodayParts(int& y, int& m, int& d) {
     const LocalNow now = ReadClock();
     y = now.tm.tm_year + 1900;

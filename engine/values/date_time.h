@@ -18,7 +18,6 @@ void SerialToDate(int& y, int& m, int& d, double serial);
 // Styles: 2 DD-Mon-YYYY, 3 DD-Mon, 4 Mon YYYY, 9 MM/DD/YYYY, 10 DD/MM/YYYY,
 // 12 YYYYMMDD; any other style, or a serial with no date, gives "0/0/0".
 void DateText(int style, std::string& s, double serial);
-void DateTextLong(std::string& s, double serial);
 void TodayParts(int& y, int& m, int& d);
 void TodayText(std::string& s);
 

@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#define KRV_HAVE_RDTSC 1
-#endif
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/char_sets.h"
@@ -18,7 +11,6 @@
 
 namespace krv {
 
-uint8_t IOErrorFlag = 0;
 uint8_t UseRdtsc = 0;
 
 // ---------------------------------------------------------------- strings
@@ -71,34 +63,9 @@ void StripControlChars(std::string& s) {
             s.end());
 }
 
-void SubStr(const std::string& s, int pos, int len, std::string& out) {
-    out.clear();
-    if (pos <= 0 || len <= 0 || size_t(pos) > s.size()) return;
-    out = s.substr(size_t(pos - 1), size_t(std::min(len, MaxStrLen)));
-}
-
 void StripPrefix(const std::string& s, std::string& out) { out = s.empty() ? std::string() : s.substr(1); }
 
-int LastNotChar(const std::string& s, char ch) {
-    for (size_t i = s.size(); i > 0; --i)
-        if (s[i - 1] != ch) return int(i);
-    return 0;
-}
-
 void RepeatChar(char ch, int n, std::string& s) { s.assign(size_t(std::clamp(n, 0, MaxStrLen)), ch); }
-
-void PadText(const std::string& s, int width, std::string& out) {
-    // Both signs are capped, so no result passes 240 characters.
-    const int w = std::clamp(width, -MaxStrLen, MaxStrLen);
-    const size_t n = size_t(w < 0 ? -w : w);
-    if (s.size() >= n) {
-        out = s.substr(0, n);
-    } else if (w > 0) {
-        out = s + std::string(n - s.size(), ' ');
-    } else {
-        out = std::string(n - s.size(), ' ') + s;
-    }
-}
 
 void OverlayText(const std::string& src, std::string& dst, int pos) {
     for (size_t i = 0; i < src.size(); ++i) {
@@ -375,8 +342,6 @@ void IntText(int64_t n, std::string& s) {
     s.assign(buf + p, sizeof buf - size_t(p));
 }
 
-void HexDigit(int n, std::string& s) { s.assign(1, "0123456789ABCDEF"[n & 15]); }
-
 void HexWord(int n, std::string& s) {
     s = "$";
     for (int shift = 12; shift >= 0; shift -= 4) s.push_back("0123456789ABCDEF"[(n >> shift) & 15]);
@@ -391,54 +356,19 @@ int16_t RoundToInt(double x) {
     return int16_t(uint16_t(uint64_t(whole) & 0xFFFFu));
 }
 
-void SwapShort(int16_t& a, int16_t& b) { std::swap(a, b); }
-
-void OrderShorts(int16_t& a, int16_t& b) {
-    if (b < a) std::swap(a, b);
-}
-
 // ---------------------------------------------------------------- error flag
 
-void SetErrorFlag() { CalcError = 1; }
-void ClearErrorFlag() { CalcError = 0; }
 void SetCalcError() { CalcError = 1; }
-void ClearCalcError() { CalcError = 0; }
-
-void CheckIOError() {
-    if (!IOErrorFlag) return;
-    IOErrorFlag = 0;
-    CalcError = 1;
-}
 
 // ---------------------------------------------------------------- character classes
 
 bool IsNumberStart(char c) { return InCharSet(ValueStartChars, c); }
 bool IsPointTrigger(char c) { return InCharSet(OperatorChars, c); }
-bool IsRefStart(char c) { return InCharSet(RefStartChars, c); }
 bool IsLabelPrefix(char c) { return InCharSet(LabelPrefixChars, c); }
-bool IsColumnLetter(char c) { return InCharSet(NameChars, c); }
 
 // ---------------------------------------------------------------- system services
 
-void ErrorBeep() { Host().Beep(0); }
-
-void DelayMs(int ms) {
-    if (ms <= 0) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
-}
-
 void SpeakerTone(int frequency, int duration) { Host().Tone(frequency, duration); }
-
-int64_t CpuTicks() {
-#ifdef KRV_HAVE_RDTSC
-    if (UseRdtsc) {
-        const uint64_t tsc = __rdtsc();
-        return int64_t(tsc / 166000 + (tsc % 166000 >= 83000 ? 1 : 0));
-    }
-#endif
-    return 1;
-}
 
 void VersionText(std::string& s) {
     constexpr double ProgramVersion = 1.601;
@@ -448,19 +378,5 @@ void VersionText(std::string& s) {
     IntText(hundredths % 100 + 100, frac); // keeps the leading zero
     s = whole + "." + frac.substr(1) + "k";
 }
-
-namespace {
-constexpr int WordStackSize = 40;
-uint16_t WordStack[WordStackSize];
-int WordStackTop = 0;
-} // namespace
-
-// A push onto the full stack is dropped and a pop of the empty stack gives 0,
-// so an unbalanced caller cannot write or read outside the stack.
-void PushWord(uint16_t w) {
-    if (WordStackTop < WordStackSize) WordStack[WordStackTop++] = w;
-}
-
-void PopWord(uint16_t& w) { w = WordStackTop > 0 ? WordStack[--WordStackTop] : 0; }
 
 } // namespace krv

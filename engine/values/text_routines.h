@@ -9,9 +9,7 @@ namespace krv {
 
 constexpr int MaxStrLen = 240;
 
-// Set by the file code when an I/O step fails; CheckIOError consumes it.
-extern uint8_t IOErrorFlag;
-// Time graph drawing by the processor's time-stamp counter.
+// The settings file's RDTSC= flag, read and written back.
 extern uint8_t UseRdtsc;
 
 // Strings.
@@ -25,11 +23,8 @@ void TrimSpaces(std::string& s);
 void RemoveSpaces(std::string& s);
 void SqueezeUpper(std::string& s);
 void StripControlChars(std::string& s);
-void SubStr(const std::string& s, int pos, int len, std::string& out);
 void StripPrefix(const std::string& s, std::string& out);
-int LastNotChar(const std::string& s, char ch);
 void RepeatChar(char ch, int n, std::string& s);
-void PadText(const std::string& s, int width, std::string& out);
 void OverlayText(const std::string& src, std::string& dst, int pos);
 int ColumnWidthChars(int col);
 
@@ -38,33 +33,19 @@ int ColumnWidthChars(int col);
 // double gives the position where the number starts. x is 0 on an error.
 void StrToNumber(const std::string& s, double& x, int& errpos);
 void IntText(int64_t n, std::string& s);
-void HexDigit(int n, std::string& s);
 void HexWord(int n, std::string& s);
 int16_t RoundToInt(double x);
-void SwapShort(int16_t& a, int16_t& b);
-void OrderShorts(int16_t& a, int16_t& b);
 
 // The error flag.
-void SetErrorFlag();
-void ClearErrorFlag();
 void SetCalcError();
-void ClearCalcError();
-void CheckIOError();
 
 // Character classes.
 bool IsNumberStart(char c);
 bool IsPointTrigger(char c);
-bool IsRefStart(char c);
 bool IsLabelPrefix(char c);
-bool IsColumnLetter(char c);
 
 // System services.
-void ErrorBeep();
-void DelayMs(int ms);
 void SpeakerTone(int frequency, int duration);
-int64_t CpuTicks();
 void VersionText(std::string& s);
-void PushWord(uint16_t w);
-void PopWord(uint16_t& w);
 
 } // namespace krv

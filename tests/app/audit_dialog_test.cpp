@@ -202,7 +202,7 @@ TEST_F(AuditDialog_, StatisticsAndShading) {
         d->DrawStats(canvas, 404, h);
         // The formula bar, the largest, runs from x = 64 short of the share
         // beside it, shaded blue inside.
-        if (h == 256) EXPECT_GT(image.pixelColor(64 + 200, 32 + 2).blue(), 100);
+        if (h == 256) { EXPECT_GT(image.pixelColor(64 + 200, 32 + 2).blue(), 100); }
     }
     d->PaintBox2->resize(404, 256);
     QImage map(404, 234, QImage::Format_RGB32);

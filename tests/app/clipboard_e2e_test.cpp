@@ -3,7 +3,6 @@
 // format is there beside it); text put on the clipboard by xclip pastes
 // into korvel as cells. The clipboard also reads back what File > Import
 // made of a file too long for the sheet.
-#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include "tests/app/x_session.h"
@@ -14,82 +13,37 @@ using namespace krv::test;
 
 class ClipboardE2E : public XSession {
 protected:
-    // xclip on our display; stdin is written and closed when given.
-    QByteArray Xclip(const QStringList& args, const QByteArray& input = {}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xclip"), args);
-        if (!p.waitForStarted(5000)) return "no xclip";
-        if (!input.isNull()) {
-            p.write(input);
-            p.closeWriteChannel();
-        }
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput();
-    }
-    QByteArray ClipboardAs(const char* target) {
-        return Xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                      QString::fromLatin1(target)});
+    void PutOnClipboard(const QByteArray& text) {
+        Run(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, text);
     }
     // The clipboard's text once it is want, or what it holds at the deadline.
     QByteArray ClipboardTextBecomes(const QByteArray& want) {
-        QElapsedTimer t;
-        t.start();
         QByteArray got;
-        while ((got = ClipboardAs("text/plain")) != want && t.elapsed() < 5000)
-            QThread::msleep(100);
+        WaitUntil([&] { return (got = ClipboardAs("text/plain")) == want; });
         return got;
     }
-    // The title of the window with the keyboard focus once it is want.
-    std::string FocusBecomes(const std::string& want) {
-        QElapsedTimer t;
-        t.start();
-        std::string got;
-        while ((got = FocusedWindowName()) != want && t.elapsed() < 10000)
-            QThread::msleep(100);
-        return got;
-    }
-    // What a shell command with xdotool prints on our display.
-    QByteArray Xdotool(const QString& command) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput();
-    }
+    // Whether the program offers its own format on the clipboard before the
+    // deadline: its copy has reached the clipboard.
+    bool OffersItsCopy() { return WaitUntil([&] { return ClipboardAs("TARGETS").contains("KRV32D"); }); }
     // Whether a message box (a shown window named KORVEL, lower than the main
     // window) appears before the deadline.
     bool MessageBoxAppears() {
-        QElapsedTimer t;
-        t.start();
-        do {
-            const QByteArray out = Xdotool(QStringLiteral(
-                "for w in $(xdotool search --onlyvisible --name '^KORVEL$'); do xdotool getwindowgeometry $w; done"));
-            for (const QByteArray& line : out.split('\n'))
-                if (line.contains("Geometry:") && line.split('x').last().trimmed().toInt() < 200)
-                    return true;
-            QThread::msleep(100);
-        } while (t.elapsed() < 10000);
-        return false;
+        return WaitUntil([&] {
+            for (const QString& id : ShownWindows(QStringLiteral("^KORVEL$"))) {
+                const QString geometry = QString::fromLatin1(
+                    Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+                for (const QString& line : geometry.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("HEIGHT=")) && line.mid(7).toInt() < 200)
+                        return true;
+            }
+            return false;
+        });
     }
     // With no window manager nobody gives the main window the focus back
     // once a message box has closed: the test does.
-    std::string FocusMainWindow() {
-        Xdotool(QStringLiteral("xdotool search --onlyvisible --name '^KORVEL$' windowfocus"));
-        return FocusBecomes("KORVEL");
-    }
-    void ShiftPress(unsigned long sym) {
-        const unsigned char shift = x.KeysymToKeycode(display, XK_Shift_L);
-        x.FakeKeyEvent(display, shift, 1, 0);
-        x.Sync(display, 0);
-        Press(sym);
-        x.FakeKeyEvent(display, shift, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
+    bool FocusMainWindow() {
+        Xdotool({QStringLiteral("windowfocus"), QString::number(frame)});
+        return WaitForMainWindow();
     }
 };
 
@@ -106,26 +60,24 @@ TEST_F(ClipboardE2E, CopyReadsAsTextElsewhereAndTextFromElsewherePastesAsCells) 
     Press(XK_Right);
     Type("42");
     Press(XK_Return);
-    ShiftPress(XK_Left);
+    PressWith(XK_Shift_L, XK_Left);
     PressWithCtrl('c');
-    QThread::msleep(300);
+    ASSERT_TRUE(OffersItsCopy()) << ClipboardAs("TARGETS").toStdString();
     EXPECT_EQ(ClipboardAs("text/plain"), QByteArray("hello\t42\r\n"));
-    EXPECT_TRUE(ClipboardAs("TARGETS").contains("KRV32D"));
     EXPECT_TRUE(ClipboardAs("KRV32D").startsWith("'hello;F"));
 
     // Two rows of tab-separated text from another program, pasted at A3.
-    Xclip({QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, "x\ty\n7\t8\n");
-    QThread::msleep(300);
+    PutOnClipboard("x\ty\n7\t8\n");
+    ASSERT_EQ(ClipboardTextBecomes("x\ty\n7\t8\n"), QByteArray("x\ty\n7\t8\n"));
     Press(XK_Down);
     Press(XK_Down);
     PressWithCtrl('v');
-    QThread::msleep(300);
 
     // Copy A3..B4 back out: the cells hold what was pasted.
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Down);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Down);
     PressWithCtrl('c');
-    QThread::msleep(300);
+    ASSERT_TRUE(OffersItsCopy()) << ClipboardAs("TARGETS").toStdString();
     EXPECT_EQ(ClipboardAs("text/plain"), QByteArray("x\ty\r\n7\t8\r\n"));
 }
 
@@ -138,14 +90,14 @@ TEST_F(ClipboardE2E, OutsideTextPastesWholeWithItsEmptyRows) {
     StartProgram(QStringLiteral("krvpaste"));
     if (HasFatalFailure() || IsSkipped())
         return;
-    Xclip({QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, "top\n\nbottom\t1,234\tx\n");
+    PutOnClipboard("top\n\nbottom\t1,234\tx\n");
     ASSERT_EQ(ClipboardTextBecomes("top\n\nbottom\t1,234\tx\n"), QByteArray("top\n\nbottom\t1,234\tx\n"));
     PressWithCtrl('v');
     // Copy A1..C3 back out.
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Down);
-    ShiftPress(XK_Down);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Down);
+    PressWith(XK_Shift_L, XK_Down);
     PressWithCtrl('c');
     EXPECT_EQ(ClipboardTextBecomes("top\t\t\r\n\t\t\r\nbottom\t1,234\tx\r\n"),
               QByteArray("top\t\t\r\n\t\t\r\nbottom\t1,234\tx\r\n"));
@@ -170,24 +122,24 @@ TEST_F(ClipboardE2E, ImportOfTooManyLinesStopsAtTheLastRowWithAMessage) {
     }
     PressWith(XK_Alt_L, 'f');
     Press('i');
-    ASSERT_EQ(FocusBecomes("KORVEL IMPORT..."), "KORVEL IMPORT...");
+    ASSERT_TRUE(WaitForFocus("KORVEL IMPORT...")) << FocusedWindowName();
     // The second file type is "ASCII (Import as Values)".
     Press(XK_Tab);
     Press(XK_Down);
     PressWith(XK_Alt_L, 'n');
     Type(file.toStdString());
     Press(XK_Return);
-    ASSERT_EQ(FocusBecomes("Import Values"), "Import Values");
+    ASSERT_TRUE(WaitForFocus("Import Values")) << FocusedWindowName();
     PressWith(XK_Alt_L, 'o'); // "&Ok": the target is the selection, A1
     ASSERT_TRUE(MessageBoxAppears()) << "no message";
     Press(XK_Return);
-    ASSERT_EQ(FocusMainWindow(), "KORVEL");
+    ASSERT_TRUE(FocusMainWindow()) << FocusedWindowName();
     // Row 1 keeps the first line's five fields; column F stays empty.
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Right);
-    ShiftPress(XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
+    PressWith(XK_Shift_L, XK_Right);
     PressWithCtrl('c');
     EXPECT_EQ(ClipboardTextBecomes("10\t11\t12\t13\t14\t\r\n"), QByteArray("10\t11\t12\t13\t14\t\r\n"));
     // The last row holds line 8192.
@@ -195,7 +147,7 @@ TEST_F(ClipboardE2E, ImportOfTooManyLinesStopsAtTheLastRowWithAMessage) {
     Press(XK_End);
     Press(XK_Down);
     for (int i = 0; i < 5; ++i)
-        ShiftPress(XK_Right);
+        PressWith(XK_Shift_L, XK_Right);
     PressWithCtrl('c');
     EXPECT_EQ(ClipboardTextBecomes("81920\t81921\t81922\t81923\t81924\t\r\n"),
               QByteArray("81920\t81921\t81922\t81923\t81924\t\r\n"));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands/command_table.h"
+#include "app/file_commands.h"
 #include "app/frame_controls.h"
 #include "controls/two_way_button.h"
 #include "tests/app/app_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 TEST(CommandTable, HasNoRepeatedNameAndNoUnknownParent) {
     EXPECT_EQ(CommandTableFault(), "");
-    EXPECT_EQ(FindCommand("Save2")->handler, &TForm1::Save2Click);
+    EXPECT_EQ(FindCommand("Save2")->handler, &Save2Click);
     EXPECT_EQ(FindCommand("Svae2"), nullptr);
 }
 
@@ -70,13 +71,15 @@ TEST_F(CommandFrame, ItemsWithoutAHandlerStayOffEvenWhenTheirRuleAllows) {
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     form->EnableSheetMenus(true);
     for (const TCommand& c : CommandTable()) {
-        if (c.kind == TCommandKind::Item)
+        if (c.kind == TCommandKind::Item) {
             EXPECT_EQ(form->Item(c.id)->isEnabled(), c.handler != nullptr) << c.id;
+        }
         // The pick buttons wait for an entry being typed.
         const bool pick = std::string_view(c.id) == "spAT" || std::string_view(c.id) == "SpMc";
-        if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id))))
+        if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id)))) {
             EXPECT_EQ(form->Button(c.id)->isEnabledTo(form->Button(c.id)->parentWidget()), c.handler != nullptr && !pick)
                 << c.id;
+        }
     }
 }
 

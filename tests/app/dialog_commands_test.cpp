@@ -10,16 +10,17 @@
 #include <QTimer>
 #include <sys/stat.h>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/system_info_dialog.h"
-#include "app/dialogs/tips_window.h"
-#include "app/dialogs/width_dialog.h"
 #include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/labelled_entry.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/system_info_dialog.h"
+#include "dialogs/tips_window.h"
+#include "dialogs/width_dialog.h"
 #include "engine/files/settings_file.h"
 #include "tests/app/command_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -40,9 +41,8 @@ protected:
 
 TEST_F(DialogCommands, WidthDialogSetsEveryOtherColumnFromA) {
     Select(1, 0, 5, 0);
-    form->CommandTag = 1;
-    form->Rowheight1Click();
-    TWideform* d = form->Wideform;
+    RunRow(*form, "Colwidth1");
+    TWideform* d = form->findChild<TWideform*>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Set  Width or Height"));
     EXPECT_EQ(d->PEdit1->Text(), "B1..F1");
@@ -67,14 +67,14 @@ TEST_F(DialogCommands, WidthDialogShowsAndKeepsTheDefaultSizes) {
     const int width = pane->ColWidth(2), height = pane->RowHeight(3);
     struct Case {
         int tab;
+        const char* item;
         TPEdit* TWideform::*field;
         int shown;
-    } cases[] = {{1, &TWideform::PEdit4, width / 8}, {2, &TWideform::PEdit2, height}};
+    } cases[] = {{1, "Colwidth1", &TWideform::PEdit4, width / 8}, {2, "Rowheight1", &TWideform::PEdit2, height}};
     for (const Case& c : cases) {
         Select(2, 3, 2, 3);
-        form->CommandTag = c.tab;
-        form->Rowheight1Click();
-        TWideform* d = form->Wideform;
+        RunRow(*form, c.item);
+        TWideform* d = form->findChild<TWideform*>();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ((d->*c.field)->Text(), std::to_string(c.shown)) << c.tab;
         d->MarkChanged(c.tab);
@@ -109,8 +109,8 @@ TEST_F(DialogCommands, SpecialCopyTypesOverlapAndAZeroScale) {
     PutCellText("2", 0, 0);
     PutCellText("4", 1, 0);
     Select(0, 0, 0, 1);
-    form->Copy1Click();
-    Tcopydlg* d = form->copydlg;
+    RunRow(*form, "Copy1");
+    Tcopydlg* d = form->findChild<Tcopydlg*>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->PEdit1->Text(), "A1..A2");
     struct Case {
@@ -182,7 +182,7 @@ TEST_F(DialogCommands, TipsFileTipsWrapAndBadFilesNeverBlock) {
     EXPECT_FALSE(ReadTip(TipsFileName(), 1, tip));
     bool shown = false;
     QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
-    form->Tips1Click();
+    RunRow(*form, "Tips1");
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
 }
@@ -199,7 +199,7 @@ TEST_F(DialogCommands, DocumentInfoKeepsCommentsLastLineFirstWithinLimits) {
         d->Memo1->setPlainText(QStringLiteral("one\ntwo"));
         d->Button1Click();
     });
-    form->Comments1Click();
+    RunRow(*form, "Comments1");
     EXPECT_EQ(ActiveSettings.title.str(), std::string(DocTitleMax, 't'));
     EXPECT_EQ(ActiveSettings.comments.str(), "two\rone\r");
     EXPECT_TRUE(ActiveSheet()->Modified());
@@ -208,7 +208,7 @@ TEST_F(DialogCommands, DocumentInfoKeepsCommentsLastLineFirstWithinLimits) {
         EXPECT_EQ(d->Memo1->toPlainText(), QStringLiteral("one\ntwo"));
         d->Memo1->setPlainText(QStringLiteral("lost"));
     });
-    form->Comments1Click(); // closed without Ok
+    RunRow(*form, "Comments1"); // closed without Ok
     EXPECT_EQ(ActiveSettings.comments.str(), "two\rone\r");
 }
 
@@ -224,8 +224,8 @@ TEST_F(DialogCommands, SystemMetricsOfAnEmptySheetAndOfNone) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("System Metrics"));
         EXPECT_EQ(d->Value("Range:")->text(), QStringLiteral("A1..A1"));
     });
-    form->Status1Click();
-    form->CloseAll1Click();
+    RunRow(*form, "Status1");
+    RunRow(*form, "CloseAll1");
     facts = SystemFacts();
     EXPECT_EQ(facts["Range:"], "N/A");
     EXPECT_EQ(facts["Name:"], "N/A");
@@ -238,7 +238,7 @@ TEST_F(DialogCommands, AboutPanelContinues) {
         p->Button1Click();
         EXPECT_FALSE(p->isVisible());
     });
-    form->About1Click();
+    RunRow(*form, "About1");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ protected:
         EXPECT_EQ(FocusedWindowName(), title);
         Type(typed);
         Press(XK_Escape);
-        EXPECT_TRUE(WaitForFocus("KORVEL")) << title << " / " << FocusedWindowName();
+        EXPECT_TRUE(WaitForMainWindow()) << title << " / " << FocusedWindowName();
     }
 };
 
@@ -55,7 +55,6 @@ TEST_F(DialogEscE2E, TheSheetTakesTheKeysAfterEscOnAnyDialog) {
     int typed = 0;
     for (const Case& c : cases) {
         EscFrom(c.letters, c.title);
-        QThread::msleep(200);
         Type(std::to_string(++typed));
         Press(0xff54); // Down stores the entry
     }
@@ -75,14 +74,32 @@ TEST_F(DialogEscE2E, EscInTheOpenSizeListClosesOnlyTheList) {
     Menu("sgo");
     ASSERT_TRUE(WaitForFocus("General Option")) << FocusedWindowName();
     ASSERT_EQ(FocusedWindowName(), "General Option");
-    PressWith(XK_Alt_L, 'z'); // zeros hidden, at once
     const QString id = WindowId(QStringLiteral("^General Option$"));
     ASSERT_FALSE(id.isEmpty());
+    // The tick of "Show Zero Values", dark on the box's white.
+    auto zerosTicked = [&] {
+        const QImage box = GrabWindow(id, 10, 68, 10, 10);
+        for (int y = 0; y < box.height(); ++y)
+            for (int px = 0; px < box.width(); ++px)
+                if (qGray(box.pixel(px, y)) < 80)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(zerosTicked)) << "zeros are not shown to begin with";
+    PressWith(XK_Alt_L, 'z'); // zeros hidden, at once
+    ASSERT_TRUE(WaitUntil([&] { return !zerosTicked(); })) << "Alt+Z ticked nothing off";
+    // The part of the dialog under the list, as it shows with the list closed.
+    auto dialog = [&] { return GrabWindow(id, 200, 32, 110, 130); };
+    const QImage closed = dialog();
     ClickInWindow(id, 230, 19); // the box's left part, where the caption used to lie over it
+    ASSERT_TRUE(WaitUntil([&] { return dialog() != closed; })) << "no list";
     Press(XK_Escape);
+    // The program has drawn the dialog again where the list lay.
+    ASSERT_TRUE(WaitUntil([&] { return dialog() == closed; })) << "the list stays";
     PressWith(XK_Alt_L, 'z'); // zeros shown again
+    ASSERT_TRUE(WaitUntil(zerosTicked)) << "the keys went elsewhere after Esc closed the list";
     PressWith(XK_Alt_L, 'o');
-    EXPECT_TRUE(WaitForFocus("KORVEL")) << FocusedWindowName();
+    EXPECT_TRUE(WaitForMainWindow()) << FocusedWindowName();
     // The sheet's defaults travel in the hidden name "G!": its fourth byte
     // is 2 when zeros show, 1 when they are hidden.
     int flags = -1;

@@ -8,19 +8,19 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/dialogs/doc_info_dialog.h"
-#include "app/dialogs/find_dialog.h"
-#include "app/dialogs/general_dialog.h"
-#include "app/dialogs/properties_dialog.h"
-#include "app/dialogs/range_names_dialog.h"
-#include "app/dialogs/special_copy_dialog.h"
-#include "app/dialogs/width_dialog.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
 #include "controls/list_menu.h"
 #include "controls/option_buttons.h"
-#include "data/dialogs/data_dialog.h"
 #include "dialog_fixture.h"
+#include "dialogs/data_dialog.h"
+#include "dialogs/doc_info_dialog.h"
+#include "dialogs/find_dialog.h"
+#include "dialogs/general_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/range_names_dialog.h"
+#include "dialogs/special_copy_dialog.h"
+#include "dialogs/width_dialog.h"
 
 namespace krv {
 namespace {

@@ -7,12 +7,13 @@
 #include "app/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "controls/labelled_entry.h"
-#include "data/dialogs/data_dialog.h"
-#include "data/dialogs/matrix_dialog.h"
-#include "data/dialogs/transfer_dialogs.h"
+#include "dialogs/data_dialog.h"
+#include "dialogs/matrix_dialog.h"
+#include "dialogs/transfer_dialogs.h"
 #include "engine/values/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -31,7 +32,7 @@ protected:
             return r;
         };
         Start();
-        form->NewClick();
+        RunRow(*form, "New");
     }
     void TearDown() override {
         AppFixture::TearDown();

@@ -5,35 +5,28 @@
 // saves is read back here.
 #include <sys/stat.h>
 
-#include "tests/app/worksheet_bytes.h"
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-class FifoE2E : public XSession {
+class FifoE2E : public SheetSession {
 protected:
     void PrepareHome() override {
         const std::string dir = home.toStdString();
         for (const char* fifo : {"/shown.fifo", "/typed.fifo", "/film.fifo"})
             ASSERT_EQ(::mkfifo((dir + fifo).c_str(), 0600), 0) << fifo;
-        Bytes f;
-        Record(f, 0x00, Bytes("\x04\x04", 2));
-        Record(f, 0x0F, Label(0, 0, "|<" + dir + "/shown.fifo"));
-        Record(f, 0x0F, Label(7, 0, "'{PLAYWAVE \"" + dir + "/film.fifo\",4}{LET A5,9}{FILESAVE}"));
-        Record(f, 0x0B, Name("\\A", 7, 0, 7, 0));
-        Record(f, 0x01, Bytes());
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(f);
+        Label(0, 0, "|<" + dir + "/shown.fifo");
+        Label(7, 0, "'{PLAYWAVE \"" + dir + "/film.fifo\",4}{LET A5,9}{FILESAVE}");
+        Name("\\A", 7, 0, 7, 0);
+        SheetSession::PrepareHome();
     }
 };
 
 TEST_F(FifoE2E, PicturesAndMediaNamingAFifoNeverHoldTheProgram) {
     StartProgram(QStringLiteral("krvfifo"));
     if (HasFatalFailure() || IsSkipped()) return;
-    const QString saved = home + QStringLiteral("/AUTOEXEC.WKS");
     Press(XK_Down);
     Type("|<" + home.toStdString() + "/typed.fifo");
     Press(XK_Return);
@@ -41,11 +34,11 @@ TEST_F(FifoE2E, PicturesAndMediaNamingAFifoNeverHoldTheProgram) {
     Type("7");
     Press(XK_Return);
     Type("/fs");
-    auto cells = WaitForNumbers(saved, 1);
+    auto cells = SavedNumbers(1);
     EXPECT_EQ(cells.count({0, 2}) ? cells.at({0, 2}) : -1, 7) << "the worksheet was not saved";
 
     PressWithCtrl('a');
-    cells = WaitForNumbers(saved, 2);
+    cells = SavedNumbers(2);
     EXPECT_EQ(cells.count({0, 4}) ? cells.at({0, 4}) : -1, 9) << "the macro did not go on";
 }
 

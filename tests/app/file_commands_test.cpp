@@ -11,16 +11,17 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/dialogs/doc_info_dialog.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/help_viewer.h"
 #include "app/message_boxes.h"
-#include "engine/values/cell_entry.h"
+#include "dialogs/doc_info_dialog.h"
 #include "engine/store/cell_store.h"
+#include "engine/values/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fifo_watchdog.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -68,14 +69,14 @@ protected:
 
     // A worksheet file with A1 = value, written through the program.
     std::string MakeWorksheet(const std::string& name, double value) {
-        form->NewClick();
+        RunRow(*form, "New");
         PutCellText(std::to_string(value), 0, 0);
         ActiveSheet()->SetModified();
         chosen = dir + name;
-        form->SaveAs1Click();
+        RunRow(*form, "SaveAs1");
         chosen.clear();
         std::string saved = ActiveSheet()->Caption();
-        form->Close1Click();
+        RunRow(*form, "Close1");
         QCoreApplication::processEvents();
         return saved;
     }
@@ -91,14 +92,14 @@ const std::string OneSheet = "[Flags]\nPREOPEN=TRUE\n";
 
 TEST_F(Files, NewTakesTheLowestNumberNoOpenDocumentUses) {
     StartWith(OneSheet);
-    form->NewClick();
-    form->NewClick();
+    RunRow(*form, "New");
+    RunRow(*form, "New");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET1.WKS", "SHEET2.WKS", "SHEET3.WKS"}));
     // With SHEET1 closed there are two windows; New must not show SHEET3 again.
     Activate(SheetWindows()[0]);
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    form->NewClick();
+    RunRow(*form, "New");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET2.WKS", "SHEET3.WKS", "SHEET1.WKS"}));
     for (TForm2* f : SheetWindows())
         EXPECT_EQ(f->Document()->windows, 0) << f->Caption();
@@ -111,7 +112,7 @@ TEST_F(Files, SaveOfANewSheetAsksForANameAndWritesTheFile) {
     PutCellText("42", 0, 0);
     ActiveSheet()->SetModified();
     chosen = dir + "book";
-    form->Save2Click();
+    RunRow(*form, "Save2");
     ASSERT_EQ(specs.size(), 1u);
     EXPECT_TRUE(specs[0].save);
     EXPECT_EQ(specs[0].title, QStringLiteral("KORVEL SAVE AS..."));
@@ -138,7 +139,7 @@ TEST_F(Files, SaveOfANewSheetAsksForANameAndWritesTheFile) {
     // Save again: no dialog, same file.
     PutCellText("43", 0, 0);
     ActiveSheet()->SetModified();
-    form->Save2Click();
+    RunRow(*form, "Save2");
     EXPECT_EQ(specs.size(), 1u);
     EXPECT_FALSE(ActiveSheet()->Modified());
 }
@@ -148,14 +149,14 @@ TEST_F(Files, FailedSaveAsKeepsNameAndModifiedSoClosingStillAsks) {
     PutCellText("1", 0, 0);
     ActiveSheet()->SetModified();
     chosen = dir + "no/such/dir/book.wks";
-    form->SaveAs1Click();
+    RunRow(*form, "SaveAs1");
     EXPECT_FALSE(errors.empty());
     EXPECT_EQ(ActiveSheet()->Caption(), "SHEET1.WKS");
     EXPECT_TRUE(ActiveSheet()->Modified());
     EXPECT_TRUE(ActiveSheet()->IsNew);
     chosen.clear();
     answer = TSaveAnswer::Cancel;
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(SheetWindows().size(), 1u);
@@ -163,16 +164,16 @@ TEST_F(Files, FailedSaveAsKeepsNameAndModifiedSoClosingStillAsks) {
 
 TEST_F(Files, SaveAsOntoAnotherOpenDocumentIsRefused) {
     StartWith(OneSheet);
-    form->NewClick();
+    RunRow(*form, "New");
     chosen = dir + "taken.wks";
-    form->SaveAs1Click();
+    RunRow(*form, "SaveAs1");
     const std::string taken = ActiveSheet()->Caption();
     const std::string before = ReadFile("TAKEN.WKS");
     Activate(SheetWindows()[0]);
     PutCellText("5", 0, 0);
     ActiveSheet()->SetModified();
     chosen = dir + "TAKEN.wks";
-    form->SaveAs1Click();
+    RunRow(*form, "SaveAs1");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Error:File in use by another window!");
     EXPECT_EQ(ActiveSheet()->Caption(), "SHEET1.WKS");
@@ -187,7 +188,7 @@ TEST_F(Files, OpenReadsTheWorksheetIntoANewWindow) {
     ASSERT_TRUE(SheetWindows().empty());
     RecentFiles.clear();
     chosen = dir + "data.wks";
-    form->Retr1Click();
+    RunRow(*form, "Retr1");
     ASSERT_EQ(specs.back().title, QStringLiteral("KORVEL OPEN"));
     EXPECT_EQ(specs.back().filter,
               QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*"));
@@ -204,7 +205,7 @@ TEST_F(Files, OpenReadsTheWorksheetIntoANewWindow) {
     // The same file in other letters only brings its window to the front.
     ResetBeeps();
     chosen = dir + "DATA.WKS";
-    form->Retr1Click();
+    RunRow(*form, "Retr1");
     EXPECT_EQ(SheetWindows().size(), 1u);
     EXPECT_EQ(BeepCount(BeepDefault), 1);
 }
@@ -213,7 +214,7 @@ TEST_F(Files, OpenRefusesWhatIsNoWorksheetWhicheverWayItComes) {
     StartWith(NoSheet);
     WriteFile("notes.txt", "hello, world\n");
     chosen = dir + "notes.txt";
-    form->Retr1Click();
+    RunRow(*form, "Retr1");
     EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
     EXPECT_TRUE(SheetWindows().empty());
     EXPECT_TRUE(RecentFiles.empty());
@@ -224,7 +225,7 @@ TEST_F(Files, OpenRefusesWhatIsNoWorksheetWhicheverWayItComes) {
     std::rename((dir + "REAL.WKS").c_str(), (dir + "book").c_str());
     errors.clear();
     chosen = dir + "book";
-    form->Retr1Click();
+    RunRow(*form, "Retr1");
     EXPECT_EQ(errors, (std::vector<std::string>{"Error:Invalid WKS File!"}));
     EXPECT_TRUE(SheetWindows().empty());
 
@@ -248,7 +249,7 @@ TEST_F(Files, RecentItemOpensOrBringsToFront) {
     EXPECT_EQ(ActiveSheet()->Caption(), a);
     EXPECT_EQ(CellNumber(FindCell(0, 0)), 1);
     EXPECT_EQ(RecentFiles.back(), a);
-    form->NewClick();
+    RunRow(*form, "New");
     form->UpdateRecentMenu();
     form->RecentItems[0]->trigger(); // a: open already
     EXPECT_EQ(SheetWindows().size(), 2u);
@@ -282,18 +283,18 @@ TEST_F(Files, StartFileThatIsNoWorksheetFallsBackToPreopen) {
 
 TEST_F(Files, CloseAllKeepsTheWindowWhoseQuestionWasCancelled) {
     StartWith(OneSheet);
-    form->NewClick();
+    RunRow(*form, "New");
     PutCellText("1", 0, 0);
     ActiveSheet()->SetModified();
-    form->NewClick();
+    RunRow(*form, "New");
     answer = TSaveAnswer::Cancel;
-    form->CloseAll1Click();
+    RunRow(*form, "CloseAll1");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"SHEET2.WKS"}));
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(form->Panel2->isEnabled());
     EXPECT_TRUE(form->Item("Close1")->isEnabled());
     answer = TSaveAnswer::No;
-    form->CloseAll1Click();
+    RunRow(*form, "CloseAll1");
     EXPECT_TRUE(SheetWindows().empty());
     EXPECT_FALSE(form->Item("Close1")->isEnabled());
     EXPECT_EQ(form->Panel3->Caption(), QStringLiteral("Empty"));
@@ -303,7 +304,7 @@ TEST_F(Files, ExitAsksOnceForADocumentInTwoWindows) {
     StartWith(OneSheet);
     PutCellText("1", 0, 0);
     ActiveSheet()->SetModified();
-    form->NewView1Click();
+    RunRow(*form, "NewView1");
     ASSERT_EQ(Captions(), (std::vector<std::string>{"SHEET1.WKS", "SHEET1.WKS"}));
     answer = TSaveAnswer::Cancel;
     EXPECT_FALSE(form->close());
@@ -318,12 +319,12 @@ TEST_F(Files, ExitAsksOnceForADocumentInTwoWindows) {
 TEST_F(Files, NewViewSharesTheDocumentAndStillAsksForAName) {
     StartWith(OneSheet);
     PutCellText("11", 0, 0);
-    form->NewView1Click();
+    RunRow(*form, "NewView1");
     ASSERT_EQ(SheetWindows().size(), 2u);
     EXPECT_EQ(SheetWindows()[0]->DocIndex(), SheetWindows()[1]->DocIndex());
     EXPECT_EQ(CellNumber(FindCell(0, 0)), 11);
     chosen.clear();
-    form->Save2Click();
+    RunRow(*form, "Save2");
     EXPECT_EQ(specs.size(), 1u);
 }
 
@@ -335,12 +336,12 @@ TEST_F(Files, UplinkRecalculatesEveryWindow) {
     PutCellText("3", 0, 0);
     EXPECT_EQ(CellNumber(FindCell(0, 1)), 20);
     TForm2* first = ActiveSheet();
-    form->NewClick();
+    RunRow(*form, "New");
     ActiveSettings.manualRecalc = 1;
     PutCellText("4", 0, 0);
     PutCellText("+A1+1", 1, 0);
     PutCellText("5", 0, 0);
-    form->Uplink1Click();
+    RunRow(*form, "Uplink1");
     EXPECT_EQ(CellNumber(FindCell(1, 0)), 6);
     Activate(first);
     EXPECT_EQ(CellNumber(FindCell(0, 1)), 30);
@@ -361,7 +362,7 @@ TEST_F(Files, HelpIsFoundWhereverTheSettingsDirectoryIs) {
     for (const char* topic : {"POINT", "F2", "Save As", "KRV.INI", "Edit line"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
     HelpViewer()->close();
-    form->Contents1Click();
+    RunRow(*form, "Contents1");
     EXPECT_TRUE(HelpViewer()->isVisible());
     EXPECT_EQ(HelpViewer()->Browser()->toPlainText(), text);
 }
@@ -391,10 +392,10 @@ TEST_F(Files, TheHelpViewerLoadsOnlyRegularFiles) {
 
 TEST_F(Files, CascadedWindowsStepDownAndKeepAUsableSize) {
     StartWith(OneSheet);
-    form->NewClick();
-    form->NewClick();
-    form->NewView1Click();
-    form->Cascade1Click();
+    RunRow(*form, "New");
+    RunRow(*form, "New");
+    RunRow(*form, "NewView1");
+    RunRow(*form, "Cascade1");
     QCoreApplication::processEvents();
     const QSize area = form->MdiArea->viewport()->size();
     const QList<QMdiSubWindow*> windows = form->MdiArea->subWindowList(QMdiArea::StackingOrder);
@@ -416,11 +417,11 @@ TEST_F(Files, AWorksheetReopensWithTheRowHeightsItWasSavedWith) {
     StartWith(OneSheet);
     ASSERT_EQ(GetDefRowHeight(*ActiveSheet()), 15);
     PutCellText("1", 0, 0);
-    ActiveSheet()->Grid1->SetRowHeight(3, 30);
+    ActiveSheet()->Grid1->StoreRowHeight(3, 30);
     chosen = dir + "rows";
-    form->SaveAs1Click();
+    RunRow(*form, "SaveAs1");
     const std::string name = ActiveSheet()->Caption();
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(SheetWindows().empty());
     ASSERT_TRUE(OpenWorksheet(name));
@@ -440,7 +441,7 @@ TEST_F(Files, DocInfoShowsWhoRevisedTheSheetAfterItIsReopened) {
     StartWith(OneSheet);
     PutCellText("1", 0, 0);
     chosen = dir + "revised";
-    form->SaveAs1Click();
+    RunRow(*form, "SaveAs1");
     const std::string name = ActiveSheet()->Caption();
     auto shown = [this] {
         QString text;
@@ -450,13 +451,13 @@ TEST_F(Files, DocInfoShowsWhoRevisedTheSheetAfterItIsReopened) {
                 d->done(0);
             }
         });
-        form->Comments1Click();
+        RunRow(*form, "Comments1");
         return text.toStdString();
     };
     EXPECT_EQ(shown(), "tester");
     ASSERT_TRUE(OpenWorksheet(name));
     EXPECT_EQ(shown(), "tester");
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(name));
     EXPECT_EQ(ActiveSettings.revisedBy.str(), "tester");
@@ -477,11 +478,11 @@ TEST_F(Files, DocInfoShowsWhoRevisedTheSheetAfterItIsReopened) {
 
 TEST_F(Files, ClosingOneOfTwoViewsLeavesTheOtherActive) {
     StartWith(OneSheet);
-    form->NewView1Click();
+    RunRow(*form, "NewView1");
     TForm2* second = ActiveSheet();
     ASSERT_EQ(SheetWindows().size(), 2u);
     TForm2* first = SheetWindows()[0] == second ? SheetWindows()[1] : SheetWindows()[0];
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     ASSERT_EQ(SheetWindows().size(), 1u);

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/dialogs/find_dialog.h"
 #include "controls/labelled_entry.h"
 #include "dialog_fixture.h"
+#include "dialogs/find_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"
 

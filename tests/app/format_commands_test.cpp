@@ -10,6 +10,7 @@
 #include "engine/store/memory_pool.h"
 #include "engine/values/value_format.h"
 #include "tests/app/command_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(FormatCommands, TypefaceAndSizeBoxesSetTheirByteAndUndoTakesThemBack) {
     Choose(form->Sizebox, 5); // "18"
     EXPECT_EQ(At(0, 0)->fontSize, 18);
     EXPECT_EQ(At(0, 1)->fontSize, 18);
-    form->UndoRedo1Click();
+    RunRow(*form, "UndoRedo1");
     EXPECT_TRUE(!At(0, 0) || At(0, 0)->fontSize != 18);
 }
 

@@ -9,17 +9,18 @@
 #include <QStackedWidget>
 #include <vector>
 
-#include "app/dialogs/general_dialog.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
 #include "dialog_fixture.h"
+#include "dialogs/general_dialog.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/tab_bar.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -282,7 +283,7 @@ TEST_F(GeneralDialog_, AFormatAppliedGloballyReachesNewSheetsNowAndAfterARestart
     d->Wformat1->SetFormat(percent1);
     d->Button5Click();
     d->Button2Click();
-    form->NewClick();
+    RunRow(*form, "New");
     QCoreApplication::processEvents();
     EXPECT_EQ(ActiveSettings.defaultFormat, percent1);
     Close();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/message_boxes.h"
+#include "app/graph_commands.h"
 #include "controls/labelled_entry.h"
 #include "engine/files/graph_record.h"
 #include "engine/values/cell_entry.h"
@@ -74,7 +75,7 @@ TEST_F(GraphViewCommands, EveryShowDrawsTheGraphAsItIsNow) {
              CurGraph.SeriesRange[1] = TRangeRec{2, 0, 2, 2};
              SaveGraphAs("OTHER");
              CurGraph = was;
-             form->ShowGraphDialog(4);
+             ShowGraphDialog(form, 4);
              TGrange& dialog = GraphDialog();
              dialog.Edit9->SetText("OTHER");
              dialog.UseClick();

@@ -5,8 +5,9 @@
 // picture the window shows, and every show draws the graph as it is then.
 // Outside tools do the checking: xdotool finds and clicks the window,
 // python3-PIL reads the bitmap and the screen, xclip the clipboard.
-#include <QFileInfo>
-#include <QProcess>
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
 
 #include "tests/app/sheet_session.h"
 
@@ -27,16 +28,10 @@ protected:
         Name("\\A", 7, 0, 7, 0);
         SheetSession::PrepareHome();
     }
-    std::string Run(const char* program, const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        p.setProcessEnvironment(env);
-        p.start(QLatin1String(program), args);
-        p.waitForFinished(20000);
-        return p.readAllStandardOutput().toStdString();
+    std::string Xdo(const QStringList& args) { return Xdotool(args).toStdString(); }
+    std::string Python(const QStringList& args) {
+        return Run(QStringLiteral("/usr/bin/python3"), args).toStdString();
     }
-    std::string Xdo(const QStringList& args) { return Run("xdotool", args); }
     // The program's top-level windows that are mapped, by their X ids.
     std::vector<TWindow> Windows() {
         std::vector<TWindow> out;
@@ -84,21 +79,27 @@ protected:
         return id;
     }
     bool WaitForFocusOn(const TWindow& w) {
-        return WaitUntil([&] { return FocusedWindowId() == w.id; });
+        return WaitUntil([&] { return FocusedWindowId() == w.id; }) && Settle();
     }
     void Click(const TWindow& w, int x, int y, const char* button, bool shift = false) {
-        QStringList args{QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(w.id),
-                         QString::number(x), QString::number(y)};
-        if (shift) args << QStringLiteral("keydown") << QStringLiteral("shift");
-        args << QStringLiteral("click") << QLatin1String(button);
-        if (shift) args << QStringLiteral("keyup") << QStringLiteral("shift");
-        Xdo(args);
-        QThread::msleep(400);
+        ClickInWindow(QString::fromStdString(w.id), x, y, button, shift ? XK_Shift_L : 0);
     }
-    // The screen's pixels of the window, saved as a PNG file.
-    void Grab(const TWindow& w, const QString& png) {
-        Run("/usr/bin/python3",
-            {QStringLiteral("-c"),
+    // The window's pixels on the screen.
+    QImage Shown(const TWindow& w) { return Grab(w.x, w.y, w.w, w.h); }
+    // Waits until the window shows a steady picture with the colour in it:
+    // drawn whole.
+    bool WaitForPicture(const TWindow& w, unsigned long rgb) {
+        QImage last;
+        return WaitUntil([&] {
+            const QImage now = Shown(w);
+            const bool steady = now == last && CountColour(now, rgb) > 0;
+            last = now;
+            return steady;
+        });
+    }
+    // The screen's pixels of the window, saved as a PNG file by python3-PIL.
+    void SaveScreenOf(const TWindow& w, const QString& png) {
+        Python({QStringLiteral("-c"),
              QStringLiteral("import sys\nfrom PIL import ImageGrab\n"
                             "x, y, w, h = map(int, sys.argv[2:6])\n"
                             "ImageGrab.grab(xdisplay=sys.argv[1]).crop((x, y, x + w, y + h)).save(sys.argv[6])"),
@@ -107,8 +108,7 @@ protected:
     // What python3-PIL says of a picture file: "format width height", then
     // the pixels equal to those of a second picture, then the pixels of an RGB colour.
     std::string Describe(const QString& file, const QString& other, int r, int g, int b) {
-        return Run("/usr/bin/python3",
-                   {QStringLiteral("-c"),
+        return Python({QStringLiteral("-c"),
                     QStringLiteral("import sys\nfrom PIL import Image\n"
                                    "a = Image.open(sys.argv[1]); f = a.format; a = a.convert('RGB')\n"
                                    "o = Image.open(sys.argv[2]).convert('RGB')\n"
@@ -117,13 +117,14 @@ protected:
                                    "print(f, a.size[0], a.size[1], same, sum(p == c for p in a.getdata()))"),
                     file, other, QString::number(r), QString::number(g), QString::number(b)});
     }
-    static bool WaitForFile(const QString& path) {
-        qint64 size = -1;
+    // Waits until the bitmap file is as long as its header says: written whole.
+    static bool WaitForBitmap(const QString& path) {
         return WaitUntil([&] {
-            const qint64 now = QFileInfo(path).size();
-            const bool settled = now > 0 && now == size;
-            size = now;
-            return settled;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray head = f.read(6);
+            return head.startsWith("BM") && qFromLittleEndian<quint32>(head.constData() + 2) == f.size();
         });
     }
 
@@ -150,15 +151,19 @@ TEST_F(GraphWindowE2E, ThePopupAndShiftClickOpenTheDialogAndSaveToBitmapWritesTh
     const struct {
         char letter;
         const char* title;
-        const char* close;
-    } pages[] = {{'g', "Select Type", "Escape"}, {'r', "Specify Ranges", "Escape"}, {'l', "Legends", "Escape"},
-                 {'o', "Options", "Escape"},     {'h', "Headings", "Escape"},      {'s', "Scale: Set X-Axis", "Escape"},
-                 {'f', "Fonts", "alt+c"}};
+        unsigned long closeModifier, closeKey;
+    } pages[] = {{'g', "Select Type", 0, XK_Escape},     {'r', "Specify Ranges", 0, XK_Escape},
+                 {'l', "Legends", 0, XK_Escape},         {'o', "Options", 0, XK_Escape},
+                 {'h', "Headings", 0, XK_Escape},        {'s', "Scale: Set X-Axis", 0, XK_Escape},
+                 {'f', "Fonts", XK_Alt_L, 'c'}};
     for (const auto& page : pages) {
         Click(graph, graph.w / 2, graph.h / 2, "3");
         Press(static_cast<unsigned char>(page.letter));
         ASSERT_TRUE(WaitForFocus(page.title)) << page.title << " / " << FocusedWindowName();
-        Xdo({QStringLiteral("key"), QLatin1String(page.close)});
+        if (page.closeModifier)
+            PressWith(page.closeModifier, page.closeKey);
+        else
+            Press(page.closeKey);
         ASSERT_TRUE(WaitForFocusOn(graph)) << page.title;
     }
     // Shift+click on the main title, centred over the plot, opens Headings.
@@ -171,17 +176,19 @@ TEST_F(GraphWindowE2E, ThePopupAndShiftClickOpenTheDialogAndSaveToBitmapWritesTh
     Click(graph, graph.w / 2, graph.h / 2, "3");
     Press('a');
     ASSERT_TRUE(WaitForFocus("Save")) << FocusedWindowName();
-    QThread::msleep(300);
     Type(bmp.toStdString());
     Press(XK_Return);
-    ASSERT_TRUE(WaitForFile(bmp));
+    ASSERT_TRUE(WaitForBitmap(bmp));
     // The main window's caption says what was saved.
-    EXPECT_EQ(Xdo({QStringLiteral("getwindowname"), QString::fromStdString(main)}),
-              "Saving " + bmp.toStdString() + "\n");
+    const std::string saving = "Saving " + bmp.toStdString() + "\n";
+    EXPECT_TRUE(WaitUntil([&] { return Xdo({QStringLiteral("getwindowname"), QString::fromStdString(main)}) == saving; }))
+        << Xdo({QStringLiteral("getwindowname"), QString::fromStdString(main)});
     ASSERT_TRUE(WaitForFocusOn(graph));
-    QThread::msleep(500);
+    // Once the window is drawn again where the file dialog lay over it.
+    const QImage saved = QImage(bmp).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(WaitUntil([&] { return Shown(graph) == saved; })) << "the window shows another picture";
     const QString shot = home + QStringLiteral("/shot.png");
-    Grab(graph, shot);
+    SaveScreenOf(graph, shot);
     // The bitmap is the window's size and holds what the window shows: blue bars.
     const std::string seen = Describe(bmp, shot, 0, 0, 255);
     const QStringList f = QString::fromStdString(seen).split(QLatin1Char(' '));
@@ -211,18 +218,16 @@ TEST_F(GraphWindowE2E, EveryShowDrawsTheGraphAsItIsThenAndCopiesIt) {
     for (int view = 1; view <= 3; ++view) {
         ASSERT_TRUE(WaitForGraphWindow(graph)) << view;
         ASSERT_TRUE(WaitForFocusOn(graph)) << view;
-        QThread::msleep(500);
+        ASSERT_TRUE(WaitForPicture(graph, view == 3 ? 0x00FF00 : 0x0000FF)) << view;
         shots.push_back(home + QStringLiteral("/view%1.png").arg(view));
-        Grab(graph, shots.back());
+        SaveScreenOf(graph, shots.back());
         if (view == 3) {
             Click(graph, graph.w / 2, graph.h / 2, "3");
             Press('c');
-            QThread::msleep(500);
-            const std::string png = Run("xclip", {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                  QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+            ASSERT_TRUE(WaitUntil([&] { return ClipboardAs("TARGETS").contains("image/png"); })) << "nothing copied";
             QFile clip(home + QStringLiteral("/clip.png"));
             ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
-            clip.write(png.data(), qint64(png.size()));
+            clip.write(ClipboardAs("image/png"));
         }
         Press(XK_Escape);
         ASSERT_TRUE(WaitUntilGone(graph)) << view;

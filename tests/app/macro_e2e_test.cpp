@@ -34,30 +34,16 @@ protected:
         QFile in(home + QLatin1Char('/') + QLatin1String(file));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-    static std::string Tool(const char* program, const QStringList& args) {
-        QProcess p;
-        p.start(QLatin1String(program), args);
-        p.waitForFinished(20000);
-        return p.readAllStandardOutput().toStdString();
+    std::string Tool(const char* program, const QStringList& args) {
+        return Run(QLatin1String(program), args).toStdString();
     }
 
-    // Waits until the condition holds, or gives up after a while.
-    static bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QThread::msleep(100);
-        }
-        return true;
-    }
     // The saved number of a cell; -1 while the file does not hold it.
     double Saved(int col, int row) {
-        QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-        if (!in.open(QIODevice::ReadOnly)) return -1;
-        const auto cells = Numbers(in.readAll());
-        const auto it = cells.find({col, row});
-        return it == cells.end() ? -1 : it->second;
+        SavedSheet saved;
+        if (!saved.Read(StartFile())) return -1;
+        const double v = saved.Number(col, row);
+        return std::isnan(v) ? -1 : v;
     }
     // Processor time the program has used, in clock ticks.
     long CpuTicks() {
@@ -67,33 +53,28 @@ protected:
         // utime and stime: fields 14 and 15, the 12th and 13th after the name.
         return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
     }
-    // xdotool on the program's display; what it printed.
-    std::string Xdotool(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(10000);
-        return p.readAllStandardOutput().toStdString();
+    // Whether the program has stopped using the processor: it used next to
+    // none of it over a moment, before the deadline.
+    bool GoesIdle() {
+        return WaitUntil([&] {
+            const long before = CpuTicks();
+            QThread::msleep(300);
+            return CpuTicks() - before < 8;
+        });
     }
-    // The mapped windows whose title holds the text.
-    QStringList Shown(const char* title) {
-        return QString::fromStdString(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QLatin1String(title)}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList Shown(const char* title) { return ShownWindows(QLatin1String(title)); }
     std::string PdfText(const QString& pdf) { return Tool("pdftotext", {pdf, QStringLiteral("-")}); }
     QStringList HomeFiles() { return QDir(home).entryList(QDir::Files); }
     // The PDF file printer's file dialog, once it has the keys: the name
     // typed into it, and Return.
     void AnswerFileDialog(const QString& file) {
         ASSERT_TRUE(WaitForFocus("Print to PDF file")) << FocusedWindowName();
-        QThread::msleep(300);
+        fileDialog = FocusedWindow();
         Type(file.toStdString());
         Press(XK_Return);
     }
 
+    XApi::Window fileDialog = 0;
     std::vector<std::string> lines;
     // Range names of single cells of column H: (name, row).
     std::vector<std::pair<std::string, int>> names;
@@ -158,7 +139,7 @@ TEST_F(MacroE2E, AMacroSortsWritesATextFileMakesAGraphAndPrintsToPdf) {
 // long DELAY; after each break the next macro runs (it saves, and counts
 // its saves in D1) and the program is idle.
 TEST_F(MacroE2E, ControlBreakStopsALoopAndALongDelay) {
-    lines = {"{LET B1,B1+1}", "{BRANCH H1}", "", "{DELAY 600000}{LET C1,1}", "", "{LET D1,D1+1}/fs"};
+    lines = {"{LET B1,B1+1}", "{BRANCH H1}", "", "{LET E1,1}{FILESAVE}{DELAY 600000}{LET C1,1}", "", "{LET D1,D1+1}/fs"};
     names = {{"\\A", 0}, {"\\J", 3}, {"\\K", 5}};
     StartProgram(QStringLiteral("krvbreak"));
     if (HasFatalFailure() || IsSkipped()) return;
@@ -170,12 +151,11 @@ TEST_F(MacroE2E, ControlBreakStopsALoopAndALongDelay) {
     ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 1; })) << "the loop still runs";
     const double counted = Saved(1, 0);
     EXPECT_GT(counted, 10);
-    const long before = CpuTicks();
-    QThread::msleep(1500);
-    EXPECT_LT(CpuTicks() - before, 40) << "the program still spins";
+    EXPECT_TRUE(GoesIdle()) << "the program still spins";
 
+    // The delay begins once E1 is saved.
     PressWithCtrl('j');
-    QThread::msleep(1000);
+    ASSERT_TRUE(WaitUntil([&] { return Saved(4, 0) == 1; })) << "the delay did not start";
     PressWithCtrl(XK_Pause);
     PressWithCtrl('k');
     ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 2; })) << "the delay still runs";
@@ -195,7 +175,6 @@ TEST_F(MacroE2E, ExitWhileAMacroRunsEndsTheProgram) {
     ASSERT_TRUE(WaitUntil([&] { return CpuTicks() - idle > 50; })) << "the loop did not start";
     Type("/fx");
     ASSERT_TRUE(WaitForFocus("Confirm")) << FocusedWindowName();
-    QThread::msleep(300);
     Press('n');
     EXPECT_TRUE(korvel.waitForFinished(15000)) << "the process keeps running";
     EXPECT_EQ(korvel.exitStatus(), QProcess::NormalExit);
@@ -218,7 +197,8 @@ TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
     AnswerFileDialog(pdf);
     // The question over the file dialog, which has the same title.
     ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != fileDialog; })) << "the question has no keyboard";
+    ASSERT_TRUE(Settle());
     Press('n');
     // The question gone, the file dialog has the keys again.
     ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 1; }));
@@ -229,7 +209,8 @@ TEST_F(MacroE2E, ThePdfFilePrinterAsksForEveryJobAndConfirmsAReplacement) {
     // The third asks again; Yes replaces the file.
     AnswerFileDialog(pdf);
     ASSERT_TRUE(WaitUntil([&] { return Shown("Print to PDF file").size() == 2; }));
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != fileDialog; })) << "the question has no keyboard";
+    ASSERT_TRUE(Settle());
     Press('y');
     ASSERT_TRUE(WaitUntil([&] { return PdfText(pdf).find("333") != std::string::npos; })) << PdfText(pdf);
     EXPECT_EQ(PdfText(pdf).find("111"), std::string::npos);
@@ -246,29 +227,28 @@ TEST_F(MacroE2E, QuickPrintWithNoPrinterAsksAndLeavesTheNextPrintWorking) {
     StartProgram(QStringLiteral("krvquick"));
     if (HasFatalFailure() || IsSkipped()) return;
     PressWithCtrl('a');
-    QThread::msleep(1500);
     // The graph window has the keyboard once shown.
-    const QString graph = QString::fromStdString(Xdotool({QStringLiteral("getwindowfocus")})).trimmed();
+    XApi::Window graph = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (graph = FocusedWindow()) != 0 && graph != frame; })) << "no graph window";
     auto quickPrint = [&] {
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), graph, QStringLiteral("200"),
-                 QStringLiteral("150"), QStringLiteral("click"), QStringLiteral("3")});
-        QThread::msleep(600);
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == graph; })) << FocusedWindowName();
+        ClickInWindow(QString::number(graph), 200, 150, "3");
         Press('p');
     };
     quickPrint();
     ASSERT_TRUE(WaitForFocus("Print to PDF file")) << "Quick Print asked nothing: " << FocusedWindowName();
-    QThread::msleep(300);
     Press(XK_Escape);
-    QThread::msleep(800);
     const QString quick = home + QStringLiteral("/quick.pdf");
     quickPrint();
     AnswerFileDialog(quick);
     ASSERT_TRUE(WaitUntil([&] { return PdfText(quick).find("Harvest") != std::string::npos; }));
-    QThread::msleep(500);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == graph; })) << FocusedWindowName();
+    ASSERT_TRUE(Settle());
     Press(XK_Escape); // closes the graph window; the macro goes on
     const QString named = home + QStringLiteral("/named.pdf");
     AnswerFileDialog(named);
-    ASSERT_TRUE(WaitUntil([&] { return PdfText(named).find("Harvest") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return PdfText(named).find("Harvest") != std::string::npos; }))
+        << HomeFiles().join(QLatin1Char(' ')).toStdString() << " / " << FocusedWindowName();
     EXPECT_NE(Tool("pdfinfo", {named}).find("Pages:           1"), std::string::npos);
 }
 
@@ -283,11 +263,18 @@ TEST_F(MacroE2E, AnAbortedPrintToPdfLeavesNoPartialFile) {
     const QString pdf = home + QStringLiteral("/long.pdf");
     PressWithCtrl('a');
     AnswerFileDialog(pdf);
-    ASSERT_TRUE(WaitUntil([&] { return !Shown("Printer Status").isEmpty(); }));
-    const QString form = Shown("Printer Status").value(0);
-    // The button fills the foot of the form.
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), form, QStringLiteral("130"),
-             QStringLiteral("140"), QStringLiteral("click"), QStringLiteral("1")});
+    QString form;
+    ASSERT_TRUE(WaitUntil([&] { return !(form = Shown("Printer Status").value(0)).isEmpty(); }));
+    // The button fills the foot of the form: clicked once it is drawn, a
+    // steady picture of more than one colour.
+    QImage button;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage now = GrabWindow(form, 20, 128, 220, 24);
+        const bool drawn = now == button && CountColour(now, now.pixel(0, 0) & 0xFFFFFF) < now.width() * now.height();
+        button = now;
+        return drawn;
+    })) << "no button";
+    ClickInWindow(form, 130, 140);
     ASSERT_TRUE(WaitUntil([&] { return Saved(3, 0) == 1; })) << "the job was not aborted";
     EXPECT_EQ(HomeFiles().filter(QStringLiteral(".pdf")), QStringList()) << Tool("pdfinfo", {pdf});
 }
@@ -316,7 +303,8 @@ TEST_F(MacroE2E, PrintToFileOnAFullDiskKeepsTheOldFile) {
     PressWithCtrl('a');
     // The message, then the macro stops: nothing was saved.
     ASSERT_TRUE(WaitUntil([&] { return Shown("KORVEL").size() == 2; }));
-    QThread::msleep(1000);
+    EXPECT_TRUE(GoesIdle());
+    EXPECT_EQ(Saved(3, 0), -1) << "the macro went on";
     EXPECT_EQ(ReadHomeFile("sheet.prn"), QByteArray("the old rows\n"));
     EXPECT_EQ(HomeFiles().filter(QStringLiteral("sheet.prn")), QStringList{QStringLiteral("sheet.prn")});
 }

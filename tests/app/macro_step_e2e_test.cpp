@@ -1,28 +1,29 @@
 // Sheet > Macro Step in the real program on a virtual X display: the MACRO
 // prompt opens, and the macro it names waits before each of its cells with
 // the cell shown in the caption, until a key lets it go on.
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-class MacroStepE2E : public XSession {};
+using MacroStepE2E = SheetSession;
 
 TEST_F(MacroStepE2E, MacroStepRunsTheAnsweredMacroOneCellAKey) {
     StartProgram(QStringLiteral("krvstep"));
     if (IsSkipped() || HasFatalFailure())
         return;
     const XApi::Window main = FocusedWindow();
-    Type("two~"); // A1: a macro that types into the cursor cell
+    // A1: a macro that types into the cursor cell, then opens Save As, so
+    // that its keys are all played once the dialog has the keyboard.
+    Type("two~/fa");
     Press(XK_Return);
     Press(XK_Down);
     Press(XK_Right); // B2
     Menu("sm");
     Answer("a1");
-    ASSERT_TRUE(WaitUntil([&] { return WindowName(main) == "A1 : 'two~"; })) << WindowName(main);
+    ASSERT_TRUE(WaitUntil([&] { return WindowName(main) == "A1 : 'two~/fa"; })) << WindowName(main);
     Press(' ');
-    Menu("fa");
     SavedSheet saved;
     SaveUnder("stepped", saved);
     EXPECT_EQ(saved.Label(1, 1), "'two");

@@ -15,6 +15,7 @@
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(Frame, GraphItemsOpenTheSettingsDialogAtTheirPageAndPrintOpensThePrintDia
         EXPECT_EQ(dialog.Notebook1->currentIndex(), page) << name;
         dialog.Button2->click();
     }
-    form->spPrtClick(); // the Print item waits for a worksheet
+    RunRow(*form, "spPrt"); // the Print item waits for a worksheet
     QApplication::processEvents();
     Tmyprint* print = nullptr;
     for (QDialog* d : form->findChildren<QDialog*>())
@@ -201,15 +202,13 @@ TEST_F(Frame, LockPanelsFollowTheToggles) {
     EXPECT_TRUE(KeyToggled(VK_INSERT));
 }
 
-TEST_F(Frame, RecalcPanelFlipsTheSettingAndShowsItWhenAskedTo) {
+TEST_F(Frame, RecalcPanelFlipsTheSettingAndShowsItAtOnce) {
     ActiveSettings.manualRecalc = 0;
     form->Panel7Click();
     EXPECT_EQ(ActiveSettings.manualRecalc, 1);
-    EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Auto"));
-    ShowRecalcMode(form);
     EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Manual"));
     form->Panel7Click();
-    ShowRecalcMode(form);
+    EXPECT_EQ(ActiveSettings.manualRecalc, 0);
     EXPECT_EQ(form->Panel7->Caption(), QStringLiteral("Auto"));
 }
 

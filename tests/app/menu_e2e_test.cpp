@@ -48,30 +48,22 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
     PressWithCtrl('b');
     Press(XK_Home); // one cell again, A1
     // Sheet > Insert > Row at A1: the numbers move down a row.
+    // The prompts are the main window's: their keys follow at once.
     Menu("sir");
     Press(XK_Return);
-    QThread::msleep(500);
     // Copy (on the menu bar): from A2..B4 to D2.
     Menu("c");
-    for (int i = 0; i < 12; ++i)
-        Press(XK_BackSpace);
-    Type("a2..b4");
-    Press(XK_Return);
-    QThread::msleep(300);
-    for (int i = 0; i < 12; ++i)
-        Press(XK_BackSpace);
-    Type("d2");
-    Press(XK_Return);
-    QThread::msleep(500);
+    Answer("a2..b4");
+    Answer("d2");
     Press(XK_Home);
     // Sheet > Colwidth: 15 characters for column A.
     Menu("sc");
-    QThread::msleep(500);
+    ASSERT_TRUE(WaitForFocus("Set  Width or Height")) << FocusedWindowName();
     for (int i = 0; i < 4; ++i)
         Press(XK_BackSpace);
     Type("15");
     PressWith(XK_Alt_L, 'o'); // "&Ok"
-    QThread::msleep(600);
+    ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
     // File > Save As.
     const QByteArray bytes = SaveAs("menus");
     ASSERT_FALSE(bytes.isEmpty()) << "nothing saved";

@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "tests/app/command_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -14,7 +15,7 @@ using MenuState = CommandFixture;
 bool On(TForm1* f, const char* id) { return f->Item(id)->isEnabled(); }
 
 TEST_F(MenuState, WithoutASheetOnlyFileAndHelpAndTheirSheetlessItems) {
-    form->CloseAll1Click();
+    RunRow(*form, "CloseAll1");
     form->WMInitMenu();
     for (QMenu* m : {form->Edit2, form->View2, form->Sheet1, form->Range2, form->Data1, form->Graph1})
         EXPECT_FALSE(m->menuAction()->isEnabled()) << m->objectName().toStdString();

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "app/dialogs/properties_dialog.h"
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
 #include "controls/labelled_entry.h"
@@ -14,6 +13,7 @@
 #include "controls/rgb_picker.h"
 #include "data/cell_properties.h"
 #include "dialog_fixture.h"
+#include "dialogs/properties_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/undo.h"
 #include "sheetview/worksheet_window_input.h"

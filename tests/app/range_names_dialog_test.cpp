@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/dialogs/range_names_dialog.h"
 #include "controls/labelled_entry.h"
 #include "dialog_fixture.h"
+#include "dialogs/range_names_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "platform/beep.h"

@@ -19,6 +19,7 @@
 #include "data/range_commands.h"
 #include "data/tool_host.h"
 #include "data/window_records.h"
+#include "dialogs/dialog_host.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/cell_entry.h"
@@ -56,6 +57,7 @@ const std::map<std::string, Seam>& Seams() {
          {[] { return static_cast<const void*>(&SheetCommands()); }, [] { SetSheetCommands(nullptr); }}},
         {"SetMacroHost", {[] { return static_cast<const void*>(&MacroHost()); }, [] { SetMacroHost(nullptr); }}},
         {"SetGraphHost", {[] { return static_cast<const void*>(&GraphHost()); }, [] { SetGraphHost(nullptr); }}},
+        {"SetDialogHost", {[] { return static_cast<const void*>(&DialogHost()); }, [] { SetDialogHost(nullptr); }}},
     };
     return seams;
 }
@@ -72,7 +74,8 @@ const std::set<std::string> RealByDefault = {
 std::set<std::string> DeclaredSeams() {
     const std::regex setter(R"(^\s*void\s+(Set\w+)\s*\(\s*\w+\s*\*\s*\w*\s*\)\s*;)");
     std::set<std::string> found;
-    for (const char* folder : {"engine", "data", "platform", "controls", "sheetview", "graphs", "macros", "app"})
+    for (const char* folder :
+         {"engine", "data", "platform", "controls", "sheetview", "graphs", "macros", "dialogs", "app"})
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(std::filesystem::path(KRV_SOURCE_DIR) / folder)) {
             if (entry.path().extension() != ".h")

@@ -10,6 +10,7 @@
 #include "graphs/graph_window.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "sheetview/sheet_buttons.h"
 #include "tests/app/command_fixture.h"
 
 namespace krv {
@@ -110,7 +111,7 @@ TEST_F(SheetCommands, ViewItemsShowBarsSplitAndFreezeBorders) {
 TEST_F(SheetCommands, QuickGraphNamesANewGraphOverTheSelectionsColumns) {
     Select(0, 0, 2, 9);
     Press("SpQgr");
-    EXPECT_EQ(form->QuickGraphName, "GRAPH1");
+    EXPECT_EQ(QuickGraphName, "GRAPH1");
     EXPECT_EQ(GraphCount, 1);
     EXPECT_EQ(CurGraph.XRange, (TRangeRec{0, 0, 0, 9}));
     EXPECT_EQ(CurGraph.SeriesRange[0], (TRangeRec{1, 0, 1, 9}));

@@ -1,11 +1,16 @@
 #pragma once
-// The real program worked in as a user works in a sheet: menus by their
-// underlined letters, clicks through xdotool, File > Save As, and the saved
-// worksheet read back record by record.
-#include <QProcess>
+// The real program worked in as a user works in a sheet: the start file
+// written record by record before it starts, File > Save As through its
+// dialog, and the saved worksheet read back byte by byte, so that what the
+// tests check does not come from the program's own reader.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +20,94 @@
 #include "tests/app/x_session.h"
 
 namespace krv::test {
+
+inline int U16(const QByteArray& b, qsizetype at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+inline void Put16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+inline void Record(QByteArray& out, int op, const QByteArray& data) {
+    Put16(out, op);
+    Put16(out, int(data.size()));
+    out.append(data);
+}
+
+// The records of a worksheet stream up to its EOF: (opcode, body).
+inline std::vector<std::pair<int, QByteArray>> Records(const QByteArray& bytes) {
+    std::vector<std::pair<int, QByteArray>> out;
+    for (qsizetype i = 0; i + 4 <= bytes.size();) {
+        const int op = U16(bytes, i), len = U16(bytes, i + 2);
+        if (i + 4 + len > bytes.size())
+            break;
+        out.emplace_back(op, bytes.mid(i + 4, len));
+        if (op == 0x01)
+            break;
+        i += 4 + len;
+    }
+    return out;
+}
+// Whether the stream ends with its EOF record: a file written whole.
+inline bool Complete(const QByteArray& bytes) {
+    const auto recs = Records(bytes);
+    return !recs.empty() && recs.back().first == 0x01;
+}
+// The cell (column, row) a cell record's body names.
+inline std::pair<int, int> CellOf(const QByteArray& body) { return {U16(body, 1), U16(body, 3)}; }
+// The number of every number, integer or formula cell: (column, row) -> value.
+inline std::map<std::pair<int, int>, double> Numbers(const QByteArray& bytes) {
+    std::map<std::pair<int, int>, double> cells;
+    for (const auto& [op, body] : Records(bytes)) {
+        if (op == 0x0D && body.size() >= 7) {
+            cells[CellOf(body)] = int16_t(U16(body, 5));
+        } else if ((op == 0x0E || op == 0x10) && body.size() >= 13) {
+            double v;
+            std::memcpy(&v, body.constData() + 5, 8);
+            cells[CellOf(body)] = v;
+        }
+    }
+    return cells;
+}
+// The cursor and the top row the WINDOW1 record keeps.
+inline std::pair<int, int> CursorRowAndTopRow(const QByteArray& bytes) {
+    for (const auto& [op, body] : Records(bytes))
+        if (op == 0x07 && body.size() >= 16)
+            return {U16(body, 2), U16(body, 14)};
+    return {-1, -1};
+}
+
+// A worksheet file the program wrote: the numbers and labels of its cells.
+class SavedSheet {
+public:
+    // False when the file cannot be read or does not end (a file still
+    // being written).
+    bool Read(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = f.readAll();
+        if (!Complete(bytes))
+            return false;
+        numbers_ = Numbers(bytes);
+        for (const auto& [op, body] : Records(bytes))
+            if (op == 0x0F && body.size() >= 6)
+                labels_[CellOf(body)] = std::string(body.constData() + 5, size_t(body.size() - 6));
+        return true;
+    }
+    // NaN when the cell holds no number.
+    double Number(int col, int row) const {
+        const auto it = numbers_.find({col, row});
+        return it == numbers_.end() ? std::nan("") : it->second;
+    }
+    // The label with its prefix; empty when the cell holds none.
+    std::string Label(int col, int row) const {
+        const auto it = labels_.find({col, row});
+        return it == labels_.end() ? std::string() : it->second;
+    }
+
+private:
+    std::map<std::pair<int, int>, double> numbers_;
+    std::map<std::pair<int, int>, std::string> labels_;
+};
 
 class SheetSession : public XSession {
 protected:
@@ -27,10 +120,12 @@ protected:
         Record(f, 0x00, QByteArray("\x04\x04", 2));
         f.append(startRecords);
         Record(f, 0x01, QByteArray());
-        QFile out(home + QStringLiteral("/AUTOEXEC.WKS"));
+        QFile out(StartFile());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(f);
     }
+    QString StartFile() const { return home + QStringLiteral("/AUTOEXEC.WKS"); }
+    // A label cell of the start file; the text begins with its prefix.
     void Label(int col, int row, const std::string& text) {
         QByteArray d(1, char(0x7F));
         Put16(d, col);
@@ -52,20 +147,28 @@ protected:
             Put16(d, v);
         Record(startRecords, 0x0B, d);
     }
-    // The numbers of the start file once it holds at least that many, or
-    // what it holds when the wait gives up.
+
+    // The file once it is written whole; what it holds at the deadline.
+    static QByteArray WrittenFile(const QString& path) {
+        QByteArray bytes;
+        WaitUntil([&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && Complete(bytes = f.readAll());
+        });
+        return bytes;
+    }
+    // The numbers of the start file once it is written whole with at least
+    // that many, or what it holds when the wait gives up.
     std::map<std::pair<int, int>, double> SavedNumbers(size_t want) {
-        QElapsedTimer t;
-        t.start();
         std::map<std::pair<int, int>, double> cells;
-        while (t.elapsed() < 15000) {
-            QFile in(home + QStringLiteral("/AUTOEXEC.WKS"));
-            if (in.open(QIODevice::ReadOnly))
-                cells = Numbers(in.readAll());
-            if (cells.size() >= want)
-                break;
-            QThread::msleep(200);
-        }
+        WaitUntil([&] {
+            QFile in(StartFile());
+            if (!in.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray bytes = in.readAll();
+            cells = Numbers(bytes);
+            return Complete(bytes) && cells.size() >= want;
+        });
         return cells;
     }
 
@@ -73,54 +176,18 @@ protected:
     // case, so that typing it needs no Shift); the file once it is written.
     QByteArray SaveAs(const std::string& stem) {
         Menu("fa");
-        WaitForFocus("Save");
-        QThread::msleep(300);
-        Type(home.toStdString() + "/" + stem);
-        Press(XK_Return);
-        const QString file = home + QLatin1Char('/') + QString::fromStdString(stem).toUpper() + QStringLiteral(".WKS");
-        QElapsedTimer t;
-        t.start();
-        QByteArray bytes;
-        while (t.elapsed() < 10000) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly)) {
-                bytes = f.readAll();
-                if (Complete(bytes))
-                    break;
-            }
-            QThread::msleep(100);
-        }
-        return bytes;
+        return AnswerSaveAs(stem);
     }
-    // xdotool on the program's display.
-    QByteArray Xdotool(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
-        if (!p.waitForStarted(5000))
-            return {};
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput();
+    // The Save As dialog answered with a name in the program directory; the
+    // cells of the file written.
+    void SaveUnder(const std::string& name, SavedSheet& saved) {
+        AnswerSaveAs(name);
+        EXPECT_TRUE(saved.Read(SavedPath(name))) << "nothing saved";
     }
-    // The first shown window whose title matches the pattern; empty when none.
-    QString WindowId(const QString& titlePattern) {
-        return QString::fromLatin1(
-            Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern})
-                .split('\n')
-                .value(0));
-    }
-    // A left click at a point of a window.
-    void ClickInWindow(const QString& id, int x, int y) {
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y),
-                 QStringLiteral("click"), QStringLiteral("1")});
-        QThread::msleep(300);
-    }
+
     // A left click in the middle of the main window, which the sheet fills.
     void ClickMainWindowMiddle() {
-        const QString id = WindowId(QStringLiteral("^KORVEL"));
-        ASSERT_FALSE(id.isEmpty()) << "no main window";
+        const QString id = QString::number(frame);
         const QString geometry =
             QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
         int w = 0, h = 0;
@@ -132,60 +199,23 @@ protected:
         ClickInWindow(id, w / 2, h / 2);
     }
 
-    // The records of the worksheet stream up to its EOF: (opcode, body).
-    static std::vector<std::pair<int, QByteArray>> Records(const QByteArray& bytes) {
-        std::vector<std::pair<int, QByteArray>> out;
-        for (qsizetype i = 0; i + 4 <= bytes.size();) {
-            const int op = U16(bytes, int(i)), len = U16(bytes, int(i) + 2);
-            if (i + 4 + len > bytes.size())
-                break;
-            out.emplace_back(op, bytes.mid(i + 4, len));
-            if (op == 0x01)
-                break;
-            i += 4 + len;
-        }
-        return out;
-    }
-    static bool Complete(const QByteArray& bytes) {
-        const auto recs = Records(bytes);
-        return !recs.empty() && recs.back().first == 0x01;
-    }
-    static int U16(const QByteArray& b, int at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
-    static void Put16(QByteArray& b, int v) {
-        b.append(char(v & 0xFF));
-        b.append(char((v >> 8) & 0xFF));
-    }
-    static void Record(QByteArray& out, int op, const QByteArray& data) {
-        Put16(out, op);
-        Put16(out, int(data.size()));
-        out.append(data);
-    }
-    // The number of every number, integer or formula cell: (column, row) -> value.
-    static std::map<std::pair<int, int>, double> Numbers(const QByteArray& bytes) {
-        std::map<std::pair<int, int>, double> cells;
-        for (const auto& [op, body] : Records(bytes)) {
-            if (body.size() < 7)
-                continue;
-            const std::pair<int, int> at{U16(body, 1), U16(body, 3)};
-            if (op == 0x0D) {
-                cells[at] = int16_t(U16(body, 5));
-            } else if ((op == 0x0E || op == 0x10) && body.size() >= 13) {
-                double v;
-                std::memcpy(&v, body.constData() + 5, 8);
-                cells[at] = v;
-            }
-        }
-        return cells;
-    }
-    // The cursor and the top row the WINDOW1 record keeps.
-    static std::pair<int, int> CursorRowAndTopRow(const QByteArray& bytes) {
-        for (const auto& [op, body] : Records(bytes))
-            if (op == 0x07 && body.size() >= 16)
-                return {U16(body, 2), U16(body, 14)};
-        return {-1, -1};
+    // The Save As dialog, once it has the keys, answered with a name in the
+    // program directory; the file once it is written whole.
+    QByteArray AnswerSaveAs(const std::string& stem) {
+        EXPECT_TRUE(WaitForFocus("SAVE AS")) << FocusedWindowName();
+        Type(home.toStdString() + "/" + stem);
+        Press(XK_Return);
+        const QByteArray bytes = WrittenFile(SavedPath(stem));
+        EXPECT_TRUE(Complete(bytes)) << "nothing saved as " << stem;
+        return bytes;
     }
 
     QByteArray startRecords;
+
+private:
+    QString SavedPath(const std::string& stem) const {
+        return home + QLatin1Char('/') + QString::fromStdString(stem).toUpper() + QStringLiteral(".WKS");
+    }
 };
 
 } // namespace krv::test

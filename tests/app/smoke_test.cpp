@@ -1,72 +1,37 @@
 // The real program on a virtual X display: start korvel, type a formula
 // into a cell, save the worksheet through the menu and the save dialog, exit,
 // and check the bytes of the file written.
-#include "tests/app/x_session.h"
+#include <QStandardPaths>
+
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-class Smoke : public XSession {
+class Smoke : public SheetSession {
 protected:
     void Launch() { StartProgram(QStringLiteral("krvsmoke")); }
 
     // "/", F, A: Save As under name in the program directory; then "/", F, X:
     // Exit, which asks nothing for a saved sheet. The file written, or empty.
     QByteArray SaveAsAndExit(const char* name) {
-        Type("/");
-        QThread::msleep(300);
-        Type("f");
-        QThread::msleep(300);
-        Type("a");
-        QThread::msleep(1500);
-        Type(home.toStdString() + "/" + name);
-        Press(XK_Return);
-        const QString file = home + QStringLiteral("/") + QString::fromLatin1(name).toUpper() + QStringLiteral(".WKS");
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(file) && t.elapsed() < 10000)
-            QThread::msleep(100);
-        QThread::msleep(300);
-        Type("/");
-        QThread::msleep(300);
-        Type("f");
-        QThread::msleep(300);
-        Type("x");
-        EXPECT_TRUE(korvel.waitForFinished(10000));
+        Type("/fa");
+        const QByteArray bytes = AnswerSaveAs(name);
+        EXPECT_TRUE(WaitForMainWindow()) << FocusedWindowName();
+        Type("/fx");
+        EXPECT_TRUE(korvel.waitForFinished(15000));
         EXPECT_EQ(korvel.exitCode(), 0);
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return bytes;
     }
 
     // The body of the formula record of A1 in a worksheet file; empty when none.
     static QByteArray FormulaOfA1(const QByteArray& bytes) {
-        for (qsizetype i = 0; i + 4 <= bytes.size();) {
-            const int op = uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8);
-            const int len = uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8);
-            const QByteArray body = bytes.mid(i + 4, len);
-            if ((op & 0xFF) == 0x10 && body.size() >= 13 && body.mid(1, 4) == QByteArray("\x00\x00\x00\x00", 4))
+        for (const auto& [op, body] : Records(bytes))
+            if ((op & 0xFF) == 0x10 && body.size() >= 13 && CellOf(body) == std::pair(0, 0))
                 return body;
-            if (op == 0x01)
-                break;
-            i += 4 + len;
-        }
         return {};
     }
-
-    // A left click at a point of the screen, as the mouse gives it.
-    bool ClickAt(int px, int py) {
-        QProcess xdo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        xdo.setProcessEnvironment(env);
-        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(px), QString::number(py),
-                                             QStringLiteral("click"), QStringLiteral("1")});
-        const bool ok = xdo.waitForFinished(5000) && xdo.exitCode() == 0;
-        QThread::msleep(300);
-        return ok;
-    }
-
 };
 
 TEST_F(Smoke, TypeAFormulaSaveItAndReadTheFile) {
@@ -79,7 +44,6 @@ TEST_F(Smoke, TypeAFormulaSaveItAndReadTheFile) {
     Press(XK_KP_Multiply);
     Type("3");
     Press(XK_Return);
-    QThread::msleep(300);
 
     const QByteArray bytes = SaveAsAndExit("result");
     ASSERT_FALSE(bytes.isEmpty()) << "nothing saved";
@@ -100,17 +64,16 @@ TEST_F(Smoke, ClickingACellWhileTypingAFormulaPointsAtIt) {
     Launch();
     if (IsSkipped() || HasFatalFailure())
         return;
-    QProcess which;
-    which.start(QStringLiteral("which"), {QStringLiteral("xdotool")});
-    if (!which.waitForFinished(5000) || which.exitCode() != 0)
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "no xdotool";
     // +2* into A1, then a click on a cell in the middle of the window and Enter.
     Press(XK_KP_Add);
     Type("2");
     Press(XK_KP_Multiply);
-    ASSERT_TRUE(ClickAt(450, 330));
+    ClickMainWindowMiddle();
+    if (HasFatalFailure())
+        return;
     Press(XK_Return);
-    QThread::msleep(300);
 
     const QByteArray formula = FormulaOfA1(SaveAsAndExit("pointed"));
     ASSERT_FALSE(formula.isEmpty()) << "the entry was lost";

@@ -17,10 +17,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/dialogs/tips_window.h"
 #include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/prompt_line.h"
+#include "dialogs/tips_window.h"
 #include "engine/formula/char_sets.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/cell_store.h"

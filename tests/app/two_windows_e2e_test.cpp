@@ -3,19 +3,17 @@
 // and Copy prompts work in the window they were started from, however it
 // came to the front; an open that stops on a damaged file leaves no file
 // name in the caption, so that the window cannot pass for the file.
-#include <QFileInfo>
-
 #include "engine/formula/function_catalogue.h"
-#include "tests/app/x_session.h"
+#include "tests/app/sheet_session.h"
 
 namespace {
 
 using namespace krv::test;
 
-class TwoWindowsE2E : public XSession {
+class TwoWindowsE2E : public SheetSession {
 protected:
-    bool ConfirmShown(int ms) {
-        return WaitUntil([&] { return FocusedWindowName() == "Confirm"; }, ms);
+    bool ConfirmShown() {
+        return WaitUntil([&] { return FocusedWindowName() == "Confirm"; }) && Settle();
     }
 };
 
@@ -27,12 +25,15 @@ TEST_F(TwoWindowsE2E, CloseAllAsksOnceForAChangedSheetInTwoWindows) {
     Press(XK_Return);
     Menu("wn"); // Window > New View
     Menu("wl"); // Window > Close All
-    ASSERT_TRUE(ConfirmShown(5000)) << "Close All closed the changed sheet without asking";
+    ASSERT_TRUE(ConfirmShown()) << "Close All closed the changed sheet without asking";
     Press(XK_Return); // Yes: the sheet has no name yet
     SavedSheet saved;
     SaveUnder("book", saved);
     EXPECT_EQ(saved.Number(0, 0), 1);
-    EXPECT_FALSE(ConfirmShown(1500)) << "asked a second time for the same sheet";
+    // Close All goes on from the save to the second window at once: a
+    // question for it would be up once the program has taken in the keys.
+    EXPECT_TRUE(WaitForMainWindow()) << FocusedWindowName();
+    EXPECT_EQ(ShownWindows(QStringLiteral("^Confirm$")), QStringList()) << "asked a second time for the same sheet";
 }
 
 class PromptE2E;
@@ -54,6 +55,7 @@ public:
     using XSession::Menu;
     using XSession::Press;
     using XSession::Type;
+    using XSession::WaitForFocus;
 };
 
 TEST_P(PromptE2E, PromptsWorkInTheWindowTheyWereStartedFrom) {
@@ -68,8 +70,7 @@ TEST_P(PromptE2E, PromptsWorkInTheWindowTheyWereStartedFrom) {
         Menu("w1");
         Menu("w2");
     }
-    c.answer(*this);
-    Menu("fa");
+    c.answer(*this); // ends with Save As opened
     SavedSheet saved;
     SaveUnder("result", saved);
     EXPECT_NE(saved.Number(0, 0), 5) << "the first sheet was the one in front";
@@ -84,20 +85,21 @@ void GotoAndType(PromptE2E& t) {
     t.Answer("b3");
     t.Type("two");
     t.Press(XK_Return);
+    t.Menu("fa");
 }
 
-// A macro in A5 that types "two" into the cursor cell, B3, run from the MACRO prompt.
+// A macro in A5 that types "two" into the cursor cell, B3, run from the MACRO
+// prompt. It opens Save As itself, so that its keys are all played by then.
 void RunMacroFromThePrompt(PromptE2E& t) {
     for (int i = 0; i < 4; ++i)
         t.Press(XK_Down);
-    t.Type("two~");
+    t.Type("two~/fa");
     t.Press(XK_Return);
     t.Press(XK_Up);
     t.Press(XK_Up);
     t.Press(XK_Right);
     t.Press(XK_F3);
     t.Answer("a5");
-    QThread::msleep(500); // the macro's keys are played one an event-loop turn
 }
 
 void CopyA1ToB3(PromptE2E& t) {
@@ -106,6 +108,7 @@ void CopyA1ToB3(PromptE2E& t) {
     t.Menu("c");
     t.Answer("a1");
     t.Answer("b3");
+    t.Menu("fa");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,29 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
 // Worksheet files that stop the reader half way.
-QByteArray Record(int op, const QByteArray& data) {
+QByteArray RecordOf(int op, const QByteArray& data) {
     QByteArray r;
-    for (int v : {op, int(data.size())}) {
-        r.append(char(v & 0xFF));
-        r.append(char(v >> 8));
-    }
-    return r + data;
+    Record(r, op, data);
+    return r;
 }
-QByteArray U16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); }
+QByteArray Word(int v) {
+    QByteArray b;
+    Put16(b, v);
+    return b;
+}
 
 // A cell record whose length claims more than the file holds.
 QByteArray CutFile() {
-    return Record(0, QByteArray("\x04\x04", 2)) + Record(0x0D, QByteArray(1, '\xFF') + U16(0) + U16(0) + U16(1)) +
-           U16(0x0F) + U16(40) + QByteArray(1, '\xFF');
+    return RecordOf(0, QByteArray("\x04\x04", 2)) + RecordOf(0x0D, QByteArray(1, '\xFF') + Word(0) + Word(0) + Word(1)) +
+           Word(0x0F) + Word(40) + QByteArray(1, '\xFF');
 }
 // @SUM(A1..IV8192): more cells than the pool holds.
 QByteArray FullPoolFile() {
-    const QByteArray code = QByteArray(1, char(krv::OpRange)) + U16(255) + U16(8191) + U16(0) + U16(0) +
+    const QByteArray code = QByteArray(1, char(krv::OpRange)) + Word(255) + Word(8191) + Word(0) + Word(0) +
                             QByteArray(1, char(krv::LookupFunction("SUM"))) + QByteArray(1, 1) +
                             QByteArray(1, char(krv::OpEnd));
-    return Record(0, QByteArray("\x04\x04", 2)) +
-           Record(0x10, QByteArray(1, '\xFF') + U16(0) + U16(100) + QByteArray(8, '\0') + U16(int(code.size())) + code) +
-           Record(1, {});
+    return RecordOf(0, QByteArray("\x04\x04", 2)) +
+           RecordOf(0x10, QByteArray(1, '\xFF') + Word(0) + Word(100) + QByteArray(8, '\0') + Word(int(code.size())) + code) +
+           RecordOf(1, {});
 }
 
 struct DamagedCase {
@@ -172,15 +176,16 @@ TEST_P(DamagedFileE2E, AnOpenThatStopsLeavesNoFileNameInTheCaption) {
     const XApi::Window main = FocusedWindow();
     ASSERT_NE(WindowName(main).find("SHEET1.WKS"), std::string::npos) << WindowName(main);
     Menu("fo");
-    ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("OPEN") != std::string::npos; }));
+    ASSERT_TRUE(WaitForFocus("OPEN")) << FocusedWindowName();
     Type(home.toStdString() + "/" + c.file);
     Press(XK_Return);
-    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != main && FocusedWindowName() == "KORVEL"; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != main && FocusedWindowName() == "KORVEL"; }))
         << "no error box";
     const XApi::Window box = FocusedWindow();
+    ASSERT_TRUE(Settle());
     Press(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != box; }));
-    EXPECT_TRUE(WaitUntil([&] { return WindowName(main).find(c.file) == std::string::npos; }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return WindowName(main).find(c.file) == std::string::npos; }))
         << WindowName(main);
 }
 

@@ -1,27 +1,100 @@
 #pragma once
 // The real program on a virtual X display, driven as a user drives it: an
-// Xvfb server, korvel started on it with a program directory of its own,
-// and keys typed through XTest.
+// Xvfb server of its own, korvel started on it with a program directory of
+// its own, keys and clicks sent through XTest. Tests wait on
+// what they check (a window with the keyboard, a file written, pixels, the
+// clipboard) with a deadline, never for a fixed time.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStringList>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-#include <dlfcn.h>
-#include <functional>
-#include <string>
-#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/app/saved_sheet.h"
-
 namespace krv::test {
+
+// The virtual screen.
+constexpr int ScreenWidth = 1280, ScreenHeight = 1024;
+
+// An Xvfb server on a display it picks itself: it takes the first free one
+// and writes its number once it listens, so that servers started side by
+// side never race for a display. It ends with its owner, even one killed.
+class XServer {
+public:
+    XServer() = default;
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer() { Stop(); }
+
+    // The display's name (":N"); empty when the server did not start.
+    std::string Start(int deadlineMs = 15000) {
+        int pipeFds[2];
+        if (access(Exe, X_OK) != 0 || pipe(pipeFds) != 0)
+            return {};
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
+            close(pipeFds[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(pipeFds[1]);
+            const std::string screen = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
+            execl(Exe, Exe, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string number;
+        QElapsedTimer t;
+        t.start();
+        while (pid_ > 0 && number.find('\n') == std::string::npos && t.elapsed() < deadlineMs) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[16];
+            const ssize_t got = read(pipeFds[0], buf, sizeof buf);
+            if (got <= 0)
+                break;
+            number.append(buf, size_t(got));
+        }
+        close(pipeFds[0]);
+        if (number.find('\n') == std::string::npos) {
+            Stop();
+            return {};
+        }
+        return ":" + number.substr(0, number.find('\n'));
+    }
+
+    void Stop() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    static constexpr const char* Exe = "/usr/bin/Xvfb";
+
+private:
+    pid_t pid_ = -1;
+};
 
 // The few Xlib and XTest calls the tests need, loaded at run time so that
 // the tests build without the X development files.
@@ -39,10 +112,18 @@ struct XApi {
     int (*Flush)(Display*) = nullptr;
     int (*Sync)(Display*, int) = nullptr;
     int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long) = nullptr;
+    int (*FakeButtonEvent)(Display*, unsigned, int, unsigned long) = nullptr;
+    int (*FakeMotionEvent)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*TranslateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     int (*GetInputFocus)(Display*, Window*, int*) = nullptr;
     void* (*GetImage)(Display*, Window, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     unsigned long (*GetPixel)(void*, int, int) = nullptr;
     int (*DestroyImage)(void*) = nullptr;
+    unsigned long (*InternAtom)(Display*, const char*, int) = nullptr;
+    int (*SelectInput)(Display*, Window, long) = nullptr;
+    int (*SendEvent)(Display*, Window, int, long, void*) = nullptr;
+    int (*CheckTypedWindowEvent)(Display*, Window, int, void*) = nullptr;
+    void* (*SetErrorHandler)(int (*)(Display*, void*)) = nullptr;
     void* x11 = nullptr;
     void* xtst = nullptr;
 
@@ -60,9 +141,34 @@ struct XApi {
                get(x11, "XFetchName", FetchName) && get(x11, "XFree", Free) &&
                get(x11, "XKeysymToKeycode", KeysymToKeycode) && get(x11, "XKeycodeToKeysym", KeycodeToKeysym) &&
                get(x11, "XFlush", Flush) && get(x11, "XSync", Sync) && get(xtst, "XTestFakeKeyEvent", FakeKeyEvent) &&
+               get(xtst, "XTestFakeButtonEvent", FakeButtonEvent) && get(xtst, "XTestFakeMotionEvent", FakeMotionEvent) &&
+               get(x11, "XTranslateCoordinates", TranslateCoordinates) &&
                get(x11, "XGetInputFocus", GetInputFocus) && get(x11, "XGetImage", GetImage) &&
-               get(x11, "XGetPixel", GetPixel) && get(x11, "XDestroyImage", DestroyImage);
+               get(x11, "XGetPixel", GetPixel) && get(x11, "XDestroyImage", DestroyImage) &&
+               get(x11, "XInternAtom", InternAtom) && get(x11, "XSelectInput", SelectInput) &&
+               get(x11, "XSendEvent", SendEvent) && get(x11, "XCheckTypedWindowEvent", CheckTypedWindowEvent) &&
+               get(x11, "XSetErrorHandler", SetErrorHandler) && IgnoreErrors();
     }
+    // A window the tests look at may close meanwhile: the call that names
+    // it fails instead of ending the test.
+    bool IgnoreErrors() {
+        SetErrorHandler([](Display*, void*) { return 0; });
+        return true;
+    }
+};
+
+// A client message as Xlib lays it out, in the room of a whole event.
+union XClientMessage {
+    struct {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window, messageType;
+        int format;
+        long data[5];
+    } m;
+    long room[24];
 };
 
 // The keysyms the tests press, as X names them.
@@ -72,73 +178,47 @@ constexpr unsigned long XK_Alt_L = 0xffe9, XK_BackSpace = 0xff08, XK_Return = 0x
                         XK_Pause = 0xff13, XK_F3 = 0xffc0, XK_F5 = 0xffc2, XK_F11 = 0xffc8, XK_KP_Add = 0xffab,
                         XK_KP_Multiply = 0xffaa;
 
+// The cell cursor of a sheet that has the keyboard.
+constexpr unsigned long CellCursorColour = 0x0000FF;
+
 class XSession : public ::testing::Test {
 protected:
     void TearDown() override {
         if (display)
             x.CloseDisplay(display);
-        for (QProcess* p : {&korvel, &xvfb})
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
+        if (korvel.state() != QProcess::NotRunning) {
+            korvel.kill();
+            korvel.waitForFinished(3000);
+        }
+        server.Stop();
         if (!home.isEmpty())
             QDir(home).removeRecursively();
     }
 
-    // A display number nobody uses: no socket and no lock file.
-    // A display whose lock names a process that is gone is free: Xvfb takes
-    // such a stale lock over, and killed test runs leave them behind.
-    static bool DisplayInUse(int n) {
-        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
-        if (!lock.open(QIODevice::ReadOnly))
-            return QFile::exists(lock.fileName()) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
-        bool ok = false;
-        const long pid = QString::fromLatin1(lock.readAll()).trimmed().toLong(&ok);
-        return !ok || pid <= 0 || kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-    }
-    static int FreeDisplay() {
-        for (int n = 90 + int(getpid() % 50); n < 400; ++n)
-            if (!DisplayInUse(n))
-                return n;
-        return -1;
-    }
-
-    bool HasWindowNamed(XApi::Window w, const char* name, int depth) {
-        char* n = nullptr;
-        if (x.FetchName(display, w, &n) && n) {
-            const bool match = std::strstr(n, name) != nullptr;
-            x.Free(n);
-            if (match)
-                return true;
+    // Asks done() again every few milliseconds until it holds or the deadline
+    // passes; whether it held.
+    static bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return done();
+            QThread::msleep(10);
         }
-        if (depth == 0)
-            return false;
-        XApi::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!x.QueryTree(display, w, &root, &parent, &children, &count))
-            return false;
-        bool found = false;
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = HasWindowNamed(children[i], name, depth - 1);
-        if (children)
-            x.Free(children);
-        return found;
+        return true;
     }
 
     // The title of the top-level window that has the keyboard focus; empty
     // when none has.
     std::string FocusedWindowName() { return WindowName(FocusedWindow()); }
 
-    // The top-level window that has the keyboard focus: the first window
-    // with a name from the focused one up; 0 when none has.
+    // The top-level window that has the keyboard focus (the focused one or
+    // the one it lies in); 0 when none has.
     XApi::Window FocusedWindow() {
         XApi::Window w = 0;
         int revert = 0;
         x.GetInputFocus(display, &w, &revert);
         for (int depth = 0; w > 1 && depth < 8; ++depth) {
-            if (!WindowName(w).empty())
-                return w;
             XApi::Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
             if (!x.QueryTree(display, w, &root, &parent, &children, &count))
@@ -146,7 +226,7 @@ protected:
             if (children)
                 x.Free(children);
             if (parent == root)
-                break;
+                return w;
             w = parent;
         }
         return 0;
@@ -161,17 +241,19 @@ protected:
         return name;
     }
 
-    // Asks until done() holds, for at most ms; whether it held.
-    static bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QThread::msleep(50);
-        }
-        return true;
+    // Waits until the window with the keyboard is one whose title holds the
+    // text, and the program has taken in the keys sent before.
+    bool WaitForFocus(const std::string& title, int ms = 15000) {
+        return WaitUntil([&] { return FocusedWindowName().find(title) != std::string::npos; }, ms) && Settle();
     }
+    // Waits until the main window has the keyboard again.
+    bool WaitForMainWindow() { return WaitUntil([&] { return FocusedWindow() == frame; }) && Settle(); }
+
+    // Waits until the program has read and handled every key sent so far.
+    // It answers a ping in the order of its input, as soon as it reads it:
+    // the answer to a second ping comes once the keys read with the first
+    // have been handled, and what they posted for later has run.
+    bool Settle() { return Ping() && Ping(); }
 
     // The screen's pixels in a rectangle.
     QImage Grab(int left, int top, int width, int height) {
@@ -186,7 +268,25 @@ protected:
         x.DestroyImage(img);
         return out;
     }
+    // The pixels of a rectangle of a window, in the window's coordinates.
+    QImage GrabWindow(const QString& id, int left, int top, int width, int height) {
+        int sx = 0, sy = 0;
+        XApi::Window child = 0;
+        if (!x.TranslateCoordinates(display, id.toULong(), x.DefaultRootWindow(display), left, top, &sx, &sy, &child))
+            return {};
+        return Grab(sx, sy, width, height);
+    }
+    // The pixels of the picture that have the colour (0xRRGGBB).
+    static int CountColour(const QImage& picture, unsigned long rgb) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int xx = 0; xx < picture.width(); ++xx)
+                n += (picture.pixel(xx, y) & 0xFFFFFFu) == rgb;
+        return n;
+    }
 
+    // Keys reach the program in the order they are sent, so they go without
+    // a pause; what a key opens is waited for by what it shows.
     void Press(unsigned long sym) {
         const unsigned char code = x.KeysymToKeycode(display, sym);
         ASSERT_NE(code, 0) << sym;
@@ -199,39 +299,116 @@ protected:
         if (shift)
             x.FakeKeyEvent(display, shiftCode, 0, 0);
         x.Sync(display, 0);
-        QThread::msleep(60);
     }
+    // "/" opens the menu bar through an event the program posts to itself:
+    // the keys after it wait until that has run.
     void Type(const std::string& text) {
-        for (char c : text)
+        for (char c : text) {
             Press(static_cast<unsigned char>(c));
+            if (c == '/') {
+                ASSERT_TRUE(Settle());
+            }
+        }
+    }
+
+    // The key with Ctrl held down.
+    void PressWithCtrl(unsigned long sym) { PressWith(XK_Control_L, sym); }
+
+    // The key with a modifier (Shift, Ctrl, Alt) held down.
+    void PressWith(unsigned long modifier, unsigned long sym) {
+        const unsigned char mod = x.KeysymToKeycode(display, modifier);
+        x.FakeKeyEvent(display, mod, 1, 0);
+        Press(sym);
+        x.FakeKeyEvent(display, mod, 0, 0);
+        x.Sync(display, 0);
+    }
+
+    // Alt with a menu's letter, then the items' letters, as they are
+    // underlined: once the program has done what the keys before asked (the
+    // items it enables follow from that), and on return the program has
+    // taken the command in.
+    void Menu(const std::string& letters) {
+        ASSERT_TRUE(Settle());
+        PressWith(XK_Alt_L, static_cast<unsigned char>(letters[0]));
+        Type(letters.substr(1));
+        ASSERT_TRUE(Settle());
+    }
+
+    // The prompt's answer emptied and the text typed in its place.
+    void Answer(const std::string& text) {
+        for (int i = 0; i < 12; ++i)
+            Press(XK_BackSpace);
+        Type(text);
+        Press(XK_Return);
+    }
+
+    // A program run on the session's display, given input when there is some;
+    // what it printed.
+    QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), disp);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForStarted(5000))
+            return {};
+        if (!input.isNull()) {
+            p.write(input);
+            p.closeWriteChannel();
+        }
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    }
+    QByteArray Xdotool(const QStringList& args) { return Run(QStringLiteral("xdotool"), args); }
+    // The shown windows whose titles match the pattern, by their X ids.
+    QStringList ShownWindows(const QString& titlePattern) {
+        return QString::fromLatin1(
+                   Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The first of them; empty when none.
+    QString WindowId(const QString& titlePattern) { return ShownWindows(titlePattern).value(0); }
+    // A click at a point of a window (button 1 left, 3 right), with a
+    // modifier held when one is given. Sent on the session's own connection,
+    // so that it reaches the program in order with the keys; the program has
+    // taken it in on return.
+    void ClickInWindow(const QString& id, int px, int py, const char* button = "1", unsigned long modifier = 0) {
+        int sx = 0, sy = 0;
+        XApi::Window child = 0;
+        ASSERT_TRUE(x.TranslateCoordinates(display, id.toULong(), x.DefaultRootWindow(display), px, py, &sx, &sy, &child))
+            << id.toStdString();
+        const unsigned char mod = modifier ? x.KeysymToKeycode(display, modifier) : 0;
+        if (mod)
+            x.FakeKeyEvent(display, mod, 1, 0);
+        x.FakeMotionEvent(display, -1, sx, sy, 0);
+        x.FakeButtonEvent(display, unsigned(std::atoi(button)), 1, 0);
+        x.FakeButtonEvent(display, unsigned(std::atoi(button)), 0, 0);
+        if (mod)
+            x.FakeKeyEvent(display, mod, 0, 0);
+        x.Sync(display, 0);
+        ASSERT_TRUE(Settle());
+    }
+    // What the clipboard offers as the target; empty when it offers nothing so.
+    QByteArray ClipboardAs(const char* target) {
+        return Run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                             QStringLiteral("-t"), QLatin1String(target)});
     }
 
     // Xvfb and korvel on it with a new program directory under the given
     // name (lower case and digits, so that typing it needs no Shift) whose
-    // KRV.INI opens an empty sheet; returns once the main window shows.
+    // KRV.INI opens an empty sheet; returns once the sheet takes keys.
     // Callers check HasFatalFailure() afterwards.
     void StartProgram(const QString& name) {
 #ifndef KRV_KORVEL_EXE
         (void)name;
         GTEST_SKIP() << "the program's path is not known to this build";
 #else
-        const QString xvfbExe = QStringLiteral("/usr/bin/Xvfb");
-        if (!QFile::exists(xvfbExe) || !x.Load())
+        if (!QFile::exists(QLatin1String(XServer::Exe)) || !x.Load())
             GTEST_SKIP() << "no Xvfb or no X client libraries";
-        const int n = FreeDisplay();
-        ASSERT_GT(n, 0);
-        disp = QStringLiteral(":%1").arg(n);
-        xvfb.start(xvfbExe, {disp, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted(5000));
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && t.elapsed() < 10000)
-            QThread::msleep(50);
-        // A stale socket may stand before the server listens: try until it answers.
-        while (!(display = x.OpenDisplay(disp.toLatin1().constData())) && t.elapsed() < 15000)
-            QThread::msleep(100);
-        ASSERT_NE(display, nullptr);
+        disp = QString::fromStdString(server.Start());
+        ASSERT_FALSE(disp.isEmpty()) << "Xvfb named no display";
+        display = x.OpenDisplay(disp.toLatin1().constData());
+        ASSERT_NE(display, nullptr) << disp.toStdString();
 
         // Lower case and digits only, so that typing the path needs no Shift.
         home = QDir::tempPath() + QStringLiteral("/%1%2").arg(name).arg(getpid());
@@ -249,74 +426,65 @@ protected:
         env.insert(QStringLiteral("KRV_HOME"), home);
         env.insert(QStringLiteral("KRV_TEST_SPLASH_MS"), QStringLiteral("0"));
         korvel.setProcessEnvironment(env);
+        // Started in its own folder, as a user starts it: file dialogs that
+        // open where the program was started list the files the tests name,
+        // and a path typed into them is taken at once, not once the dialog
+        // has read another folder.
+        korvel.setWorkingDirectory(home);
         korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         korvel.start(QStringLiteral(KRV_KORVEL_EXE), {});
         ASSERT_TRUE(korvel.waitForStarted(5000));
 
-        t.restart();
-        while (!HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3) && t.elapsed() < 20000)
-            QThread::msleep(100);
-        ASSERT_TRUE(HasWindowNamed(x.DefaultRootWindow(display), "KORVEL", 3));
-        QThread::msleep(1500);
+        // Keys go to the sheet once the main window has the keyboard and the
+        // sheet's cell cursor is painted.
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("KORVEL") != std::string::npos; }, 20000))
+            << "no main window with the keyboard";
+        frame = FocusedWindow();
+        ASSERT_TRUE(WaitUntil([&] { return CountColour(Grab(0, 0, ScreenWidth, ScreenHeight), CellCursorColour) > 0; }))
+            << "no cell cursor on the screen";
+        ASSERT_TRUE(Settle());
 #endif
     }
 
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
 
-    // Waits until the window with the keyboard is one whose title holds the text.
-    bool WaitForFocus(const std::string& title, int ms = 15000) {
-        return WaitUntil([&] { return FocusedWindowName().find(title) != std::string::npos; }, ms);
-    }
-
-    // The key with Ctrl held down.
-    void PressWithCtrl(unsigned long sym) { PressWith(XK_Control_L, sym); }
-
-    // The key with a modifier (Ctrl, Alt) held down.
-    void PressWith(unsigned long modifier, unsigned long sym) {
-        const unsigned char mod = x.KeysymToKeycode(display, modifier);
-        x.FakeKeyEvent(display, mod, 1, 0);
-        x.Sync(display, 0);
-        QThread::msleep(60);
-        Press(sym);
-        x.FakeKeyEvent(display, mod, 0, 0);
-        x.Sync(display, 0);
-        QThread::msleep(200);
-    }
-
-    // Alt with a menu's letter, then the items' letters, as they are underlined.
-    void Menu(const std::string& letters) {
-        PressWith(XK_Alt_L, static_cast<unsigned char>(letters[0]));
-        for (size_t i = 1; i < letters.size(); ++i) {
-            QThread::msleep(250);
-            Press(static_cast<unsigned char>(letters[i]));
-        }
-        QThread::msleep(500);
-    }
-
-    // The Save As dialog answered with a name in the program directory; the
-    // file read back once it is written whole.
-    void SaveUnder(const std::string& name, SavedSheet& saved) {
-        ASSERT_TRUE(WaitUntil([&] { return FocusedWindowName().find("SAVE AS") != std::string::npos; }));
-        Type(home.toStdString() + "/" + name);
-        Press(XK_Return);
-        const QString file = home + QStringLiteral("/%1.WKS").arg(QString::fromStdString(name).toUpper());
-        EXPECT_TRUE(WaitUntil([&] { return saved.Read(file); }, 10000)) << "nothing saved";
-    }
-
-    // The prompt's answer emptied and the text typed in its place.
-    void Answer(const std::string& text) {
-        for (int i = 0; i < 12; ++i)
-            Press(XK_BackSpace);
-        Type(text);
-        Press(XK_Return);
-    }
-
     QString disp;
     XApi x;
     XApi::Display* display = nullptr;
-    QProcess xvfb, korvel;
+    XApi::Window frame = 0; // the main window
+    XServer server;
+    QProcess korvel;
     QString home;
+
+private:
+    // A _NET_WM_PING to the main window; whether its answer came.
+    bool Ping() {
+        constexpr int ClientMessage = 33;
+        constexpr long StructureNotifyMask = 1L << 17;
+        const XApi::Window root = x.DefaultRootWindow(display);
+        x.SelectInput(display, root, StructureNotifyMask);
+        const unsigned long ping = x.InternAtom(display, "_NET_WM_PING", 0);
+        XClientMessage e{};
+        e.m.type = ClientMessage;
+        e.m.window = frame;
+        e.m.messageType = x.InternAtom(display, "WM_PROTOCOLS", 0);
+        e.m.format = 32;
+        e.m.data[0] = long(ping);
+        e.m.data[1] = ++pings;
+        e.m.data[2] = long(frame);
+        x.SendEvent(display, frame, 0, 0, &e);
+        x.Flush(display);
+        // The answer goes to the root window.
+        return WaitUntil([&] {
+            XClientMessage answer{};
+            while (x.CheckTypedWindowEvent(display, root, ClientMessage, &answer))
+                if (answer.m.data[0] == long(ping) && answer.m.data[1] == pings)
+                    return true;
+            return false;
+        });
+    }
+    long pings = 0;
 };
 
 } // namespace krv::test

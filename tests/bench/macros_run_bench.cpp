@@ -21,6 +21,7 @@
 #include "macros/macro_translator.h"
 #include "platform/key_queue.h"
 #include "sheetview/worksheet_window.h"
+#include "app/commands/command_table.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TForm1* Program() {
         InitUnits();
         TForm1* f = StartProgram(std::string());
         QCoreApplication::processEvents();
-        if (!ActiveSheet()) f->NewClick();
+        if (!ActiveSheet()) RunCommand(*FindCommand("New"), *f);
         f->activateWindow();
         QCoreApplication::processEvents();
         f->FocusGrid();

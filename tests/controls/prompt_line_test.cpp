@@ -187,17 +187,16 @@ TEST_F(PromptLine, ButtonsFireTheirEventsAndLeaveTheFocusInTheAnswer) {
 
 TEST_F(PromptLine, ButtonsAndAnswerFollowTheSize) {
     struct Case {
-        int w, h, border;
-    } cases[] = {{200, 24, 0}, {400, 30, 0}, {300, 24, 2}};
+        int w, h;
+    } cases[] = {{200, 24}, {400, 30}, {300, 24}};
     for (const Case& c : cases) {
-        prompt->SetBorderWidth(c.border);
         prompt->resize(c.w, c.h);
-        const int h = c.h - 2 * c.border - 1;
-        const int x = c.w - 2 * c.border - 3 - 2 * h;
+        const int h = c.h - 1;
+        const int x = c.w - 3 - 2 * h;
         EXPECT_EQ(prompt->AcceptButton()->geometry(), QRect(x, 1, h + 1, h)) << c.w;
         EXPECT_EQ(prompt->CancelButton()->geometry(), QRect(x + h + 1, 1, h + 1, h)) << c.w;
         // The cancel button ends one pixel short of the inner right edge.
-        EXPECT_EQ(prompt->CancelButton()->geometry().right() + 1, c.w - 2 * c.border - 1) << c.w;
+        EXPECT_EQ(prompt->CancelButton()->geometry().right() + 1, c.w - 1) << c.w;
         for (QWidget* a : {static_cast<QWidget*>(prompt->AnswerEdit()), static_cast<QWidget*>(prompt->AnswerList())}) {
             EXPECT_EQ(a->x(), x - 1 - 128) << c.w;
             EXPECT_EQ(a->width(), 128) << c.w;

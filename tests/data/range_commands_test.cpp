@@ -139,7 +139,7 @@ TEST_F(RangeCommands, PlainTextPastesAsTypedLineByLine) {
         SetUp();
         PasteText(c.text, "C3");
         for (const auto& [addr, contents] : c.cells) EXPECT_EQ(Text(addr), contents) << addr << " of " << c.text;
-        if (At("C3")) EXPECT_EQ(Cell(At("C3"))->format, 0xFF);
+        if (At("C3")) { EXPECT_EQ(Cell(At("C3"))->format, 0xFF); }
     }
 }
 

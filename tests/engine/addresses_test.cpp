@@ -253,11 +253,8 @@ TEST_F(AddressesTest, RangeHelpers) {
     EXPECT_TRUE(IsMultiCell(r));
     TRangeRec other{5, 6, 5, 6};
     EXPECT_FALSE(IsMultiCell(other));
-    SwapRange(r, other);
-    EXPECT_EQ(r, (TRangeRec{5, 6, 5, 6}));
-    EXPECT_EQ(other, (TRangeRec{1, 2, 3, 4}));
-    RangeToFirstCell(other);
-    EXPECT_EQ(other, (TRangeRec{1, 2, 1, 2}));
+    RangeToFirstCell(r);
+    EXPECT_EQ(r, (TRangeRec{1, 2, 1, 2}));
     EXPECT_FALSE(IsValidRange(TRangeRec{0, -1, 0, 0}));
 
     // Only a stored corner empties the range; a cell inside it does not.

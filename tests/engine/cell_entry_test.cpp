@@ -111,10 +111,11 @@ TEST_F(CellEntryTest, TypedTextsBecomeTheirKind) {
         PutCellText(t.text, row, 3);
         EXPECT_EQ(CalcError, 0);
         EXPECT_EQ(Kind(row, 3), t.kind);
-        if (t.label)
+        if (t.label) {
             EXPECT_EQ(Text(row, 3), t.label);
-        else if (!std::isnan(t.value))
+        } else if (!std::isnan(t.value)) {
             EXPECT_DOUBLE_EQ(Number(row, 3), t.value);
+        }
         ++row;
     }
     EXPECT_TRUE(host.boxes.empty());

@@ -95,9 +95,6 @@ TEST(DateTimeTest, DateTextStyles) {
         DateText(c.style, s, c.serial);
         EXPECT_EQ(s, c.text) << c.style << " " << c.serial;
     }
-    std::string s;
-    DateTextLong(s, 2);
-    EXPECT_EQ(s, "19000101");
 }
 
 TEST(DateTimeTest, TodayAndNowAgreeWithTheCalendar) {

@@ -360,7 +360,10 @@ TEST_F(EvaluatorTest, StackUnderflowAndOverflowGiveErr) {
     ExpectOutcome(Run(overflows.End()), Err, 0, "", "61 values");
 
     // Handlers that pop or push beyond the stack end the evaluation instead.
-    SetOpHandler(34, [] { PopTwo(); });
+    SetOpHandler(34, [] {
+        PopSlot();
+        PopSlot();
+    });
     ExpectOutcome(Run(Code().Int(1).Op(34).End()), Err, 0, "", "handler pops two of one");
     SetOpHandler(38, [] {
         for (int i = 0; i < 100; ++i) PushNumber(i);

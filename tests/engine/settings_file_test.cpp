@@ -351,8 +351,8 @@ TEST_F(SettingsFileTest, SeparatorCharactersThatBelongToFormulasAreRefusedAndNam
         {"SEP=+\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: SEP=+"},
         {"SEP=(\nCOMMA=x\nPERIOD=#\nPERIOD=#\n", ',', ',', '.',
          "Invalid values, defaults kept in KRV.INI: SEP=(, COMMA=x, PERIOD=#"},
-        {"SEP=;\nCOMMA=.\nPERIOD=,\n", ';', '.', ','},
-        {"COMMA= \nPERIOD='\n", ',', ' ', '\''},
+        {"SEP=;\nCOMMA=.\nPERIOD=,\n", ';', '.', ',', nullptr},
+        {"COMMA= \nPERIOD='\n", ',', ' ', '\'', nullptr},
         // A later good value still counts; the bad line is said.
         {"PERIOD=9\nPERIOD=,\n", ',', ',', ',', "Invalid value, default kept in KRV.INI: PERIOD=9"},
     };

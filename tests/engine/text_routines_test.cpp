@@ -3,7 +3,6 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -20,10 +19,8 @@ namespace {
 
 class RecordingHost : public EngineHost {
 public:
-    void Beep(int kind) override { beeps.push_back(kind); }
     void Tone(int frequency, int duration) override { tones.push_back({frequency, duration}); }
     int ColumnWidthChars(int col) override { return col == 3 ? 17 : 9; }
-    std::vector<int> beeps;
     std::vector<std::pair<int, int>> tones;
 };
 
@@ -37,8 +34,6 @@ protected:
         DecimalChar = '.';
         BuildCharSets();
         CalcError = 0;
-        IOErrorFlag = 0;
-        UseRdtsc = 0;
         SetEngineHost(nullptr);
     }
 };
@@ -66,32 +61,11 @@ TEST_F(TextRoutinesTest, BlankRoutines) {
 }
 
 TEST_F(TextRoutinesTest, PieceRoutines) {
-    struct SubCase {
-        const char* s;
-        int pos, len;
-        const char* out;
-    };
-    const SubCase subs[] = {{"abcdef", 2, 3, "bcd"}, {"abcdef", 6, 10, "f"}, {"abcdef", 7, 1, ""},
-                            {"abcdef", 0, 3, ""},    {"abcdef", -4, 3, ""}, {"abcdef", 2, -1, ""},
-                            {"abcdef", 1, INT_MAX, "abcdef"}};
-    for (const SubCase& c : subs) {
-        std::string out = "junk";
-        SubStr(c.s, c.pos, c.len, out);
-        EXPECT_EQ(out, c.out) << c.pos << "," << c.len;
-    }
     std::string out;
-    SubStr(std::string(300, 'x'), 1, 300, out);
-    EXPECT_EQ(out.size(), 240u);
-
     StripPrefix("'label", out);
     EXPECT_EQ(out, "label");
     StripPrefix("", out);
     EXPECT_EQ(out, "");
-
-    EXPECT_EQ(LastNotChar("abc  ", ' '), 3);
-    EXPECT_EQ(LastNotChar("   ", ' '), 0);
-    EXPECT_EQ(LastNotChar("", ' '), 0);
-    EXPECT_EQ(LastNotChar("-a-", '-'), 2);
 
     RepeatChar('*', 5, out);
     EXPECT_EQ(out, "*****");
@@ -99,23 +73,6 @@ TEST_F(TextRoutinesTest, PieceRoutines) {
     EXPECT_EQ(out, std::string(240, '*'));
     RepeatChar('*', -3, out);
     EXPECT_EQ(out, "");
-}
-
-TEST_F(TextRoutinesTest, PadTextCutsOrPadsOnEitherSide) {
-    const std::vector<std::pair<int, std::string>> cases = {
-        {-6, "   abc"}, {2, "ab"}, {6, "abc   "}, {-2, "ab"}, {3, "abc"}, {0, ""}};
-    for (const auto& [width, text] : cases) {
-        std::string out;
-        PadText("abc", width, out);
-        EXPECT_EQ(out, text) << width;
-    }
-    // No width, however large or negative, gives more than 240 characters.
-    for (int width : {241, 100000, -241, -100000, INT_MIN, INT_MAX}) {
-        std::string out;
-        PadText("abc", width, out);
-        EXPECT_EQ(out.size(), 240u) << width;
-        EXPECT_EQ(out.find("abc"), width > 0 ? 0u : 237u) << width;
-    }
 }
 
 TEST_F(TextRoutinesTest, OverlayNeverLengthens) {
@@ -276,13 +233,6 @@ TEST_F(TextRoutinesTest, IntegerTexts) {
         IntText(n, s);
         EXPECT_EQ(s, text);
     }
-    const std::string digits = "0123456789ABCDEF";
-    for (int n = 0; n < 16; ++n) {
-        HexDigit(n, s);
-        EXPECT_EQ(s, digits.substr(size_t(n), 1));
-    }
-    HexDigit(-1, s); // out of range stays inside the digit table
-    EXPECT_EQ(s.size(), 1u);
     const std::vector<std::pair<int, std::string>> words = {
         {0, "$0000"}, {0x1F, "$001F"}, {0xBEEF, "$BEEF"}, {-1, "$FFFF"}, {0x12345, "$2345"}};
     for (const auto& [n, text] : words) {
@@ -303,35 +253,8 @@ TEST_F(TextRoutinesTest, RoundToIntTiesToEvenAndGuardsItsRange) {
     for (const auto& [x, n] : cases) EXPECT_EQ(RoundToInt(x), n) << x;
 }
 
-TEST_F(TextRoutinesTest, ShortHelpers) {
-    int16_t a = 5, b = -3;
-    OrderShorts(a, b);
-    EXPECT_EQ(a, -3);
-    EXPECT_EQ(b, 5);
-    OrderShorts(a, b);
-    EXPECT_EQ(a, -3);
-    SwapShort(a, b);
-    EXPECT_EQ(a, 5);
-    EXPECT_EQ(b, -3);
-}
-
-TEST_F(TextRoutinesTest, ErrorFlagAndIOResult) {
-    SetErrorFlag();
-    EXPECT_EQ(CalcError, 1);
-    ClearCalcError();
-    EXPECT_EQ(CalcError, 0);
+TEST_F(TextRoutinesTest, SetCalcErrorSetsTheFlag) {
     SetCalcError();
-    EXPECT_EQ(CalcError, 1);
-    ClearErrorFlag();
-    EXPECT_EQ(CalcError, 0);
-
-    CheckIOError();
-    EXPECT_EQ(CalcError, 0);
-    IOErrorFlag = 1;
-    CheckIOError();
-    EXPECT_EQ(CalcError, 1);
-    EXPECT_EQ(IOErrorFlag, 0); // consumed
-    CheckIOError();            // an earlier failure stays reported
     EXPECT_EQ(CalcError, 1);
 }
 
@@ -341,12 +264,12 @@ TEST_F(TextRoutinesTest, CharacterClassesFollowTheConfiguredCharacters) {
     for (char c : std::string(");^#.A1 ")) EXPECT_FALSE(IsPointTrigger(c)) << c;
     for (char c : std::string("0123456789!%.(+-@")) EXPECT_TRUE(IsNumberStart(c)) << c;
     for (char c : std::string(",$A'\" ")) EXPECT_FALSE(IsNumberStart(c)) << c;
-    for (char c : std::string("$AZ")) EXPECT_TRUE(IsRefStart(c)) << c;
-    for (char c : std::string("az1_")) EXPECT_FALSE(IsRefStart(c)) << c;
+    for (char c : std::string("$AZ")) EXPECT_TRUE(InCharSet(RefStartChars, c)) << c;
+    for (char c : std::string("az1_")) EXPECT_FALSE(InCharSet(RefStartChars, c)) << c;
     for (char c : std::string("'\"^\\|")) EXPECT_TRUE(IsLabelPrefix(c)) << c;
     for (char c : std::string("a<@ ")) EXPECT_FALSE(IsLabelPrefix(c)) << c;
-    for (char c : std::string("AZaz_")) EXPECT_TRUE(IsColumnLetter(c)) << c;
-    for (char c : std::string("1$ \xC9")) EXPECT_FALSE(IsColumnLetter(c)) << c;
+    for (char c : std::string("AZaz_")) EXPECT_TRUE(InCharSet(NameChars, c)) << c;
+    for (char c : std::string("1$ \xC9")) EXPECT_FALSE(InCharSet(NameChars, c)) << c;
     EXPECT_TRUE(InCharSet(DelimiterChars, ','));
 
     ArgSeparator = ';';
@@ -365,54 +288,16 @@ TEST_F(TextRoutinesTest, CharacterClassesFollowTheConfiguredCharacters) {
 TEST_F(TextRoutinesTest, HostServices) {
     RecordingHost host;
     SetEngineHost(&host);
-    ErrorBeep();
     SpeakerTone(440, 3);
-    EXPECT_EQ(host.beeps, (std::vector<int>{0}));
     EXPECT_EQ(host.tones, (std::vector<std::pair<int, int>>{{440, 3}}));
     EXPECT_EQ(ColumnWidthChars(3), 17);
     EXPECT_EQ(ColumnWidthChars(0), 9);
 }
 
-TEST_F(TextRoutinesTest, DelayWaitsAtLeastTheTime) {
-    const auto start = std::chrono::steady_clock::now();
-    DelayMs(30);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
-    DelayMs(-5); // returns at once
-}
-
-TEST_F(TextRoutinesTest, CpuTicksOnlyWithTheCounter) {
-    UseRdtsc = 0;
-    EXPECT_EQ(CpuTicks(), 1);
-#if defined(__x86_64__) || defined(__i386__)
-    UseRdtsc = 1;
-    const int64_t first = CpuTicks();
-    DelayMs(5);
-    EXPECT_GT(CpuTicks(), first);
-#endif
-}
-
-TEST_F(TextRoutinesTest, VersionAndWordStack) {
+TEST_F(TextRoutinesTest, VersionText) {
     std::string s;
     VersionText(s);
     EXPECT_EQ(s, "1.60k");
-
-    PushWord(1);
-    PushWord(0xFFFF);
-    uint16_t w = 0;
-    PopWord(w);
-    EXPECT_EQ(w, 0xFFFF);
-    PopWord(w);
-    EXPECT_EQ(w, 1);
-    // Past 40 words pushes are dropped; popping the empty stack gives 0.
-    for (uint16_t i = 0; i < 45; ++i) PushWord(i);
-    for (int i = 39; i >= 0; --i) {
-        PopWord(w);
-        EXPECT_EQ(w, i);
-    }
-    PopWord(w);
-    EXPECT_EQ(w, 0);
-    PopWord(w);
-    EXPECT_EQ(w, 0);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompileFormula(code);
     if (CalcError) return 0;
     std::string text;
-    FormulaText(code, text);
+    FormulaText(CodeBytes(code), text);
     if (CalcError || text == FormulaOverflowText) {
         CalcError = 0; // a text longer than an entry may be: nothing to type back
         return 0;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (CalcError) fuzz::Broken("printed formula does not compile", text, "");
     if (again != code) {
         std::string second;
-        FormulaText(again, second);
+        FormulaText(CodeBytes(again), second);
         fuzz::Broken("printed formula compiles to other code", text, second);
     }
     return 0;

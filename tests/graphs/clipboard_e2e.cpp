@@ -1,16 +1,18 @@
-// End to end under a real X display (xvfb-run): the graph window's copy puts
-// a picture on the system clipboard that another program (xclip) reads.
+// End to end under a real X display (an Xvfb of its own): the graph window's
+// copy puts a picture on the system clipboard that another program (xclip) reads.
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "graph_fixture.h"
 #include "graph_samples.h"
 #include "graphs/graph_window.h"
+#include "tests/app/x_session.h"
 
 namespace krv::test {
 namespace {
@@ -64,6 +66,13 @@ TEST_F(ClipboardEndToEnd, XclipReadsThePictureAtItsSize) {
 } // namespace krv::test
 
 int main(int argc, char** argv) {
+    krv::test::XServer server;
+    const std::string display = server.Start();
+    if (display.empty()) {
+        std::fprintf(stderr, "no Xvfb\n");
+        return 1;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("FONTCONFIG_FILE", KRV_FONTS_CONF, 1);
     ::testing::InitGoogleTest(&argc, argv);

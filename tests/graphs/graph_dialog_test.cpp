@@ -65,8 +65,8 @@ TEST_F(GraphDialogTest, PageCodesChooseThePageTheTabAndTheCaption) {
         Open(c.code < 0 ? ~c.code : c.code);
         EXPECT_EQ(dlg->Notebook1->currentIndex(), c.page) << c.code;
         EXPECT_EQ(dlg->windowTitle().toStdString(), c.caption) << c.code;
-        if (c.page == 2) EXPECT_EQ(dlg->tabbar2->ItemIndex(), c.tab) << c.code;
-        if (c.page == 3) EXPECT_EQ(dlg->tabbar1->ItemIndex(), c.tab) << c.code;
+        if (c.page == 2) { EXPECT_EQ(dlg->tabbar2->ItemIndex(), c.tab) << c.code; }
+        if (c.page == 3) { EXPECT_EQ(dlg->tabbar1->ItemIndex(), c.tab) << c.code; }
         dlg->close();
     }
     // The Other tab shows the grid page; a series tab the format page of that series.

@@ -13,10 +13,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "graph_fixture.h"
 #include "graph_samples.h"
+#include "engine/host/engine_host.h"
 #include "platform/beep.h"
 
 namespace krv::test {
@@ -252,6 +259,50 @@ TEST_F(GraphWindowTest, SavesARealBitmapFile) {
     EXPECT_EQ(FromQRgb(back.pixel(x, y)), Shown(x, y));
     // A place that cannot be written fails quietly.
     EXPECT_FALSE(view->CopyImage(2, dir.filePath("no/such/dir/x.bmp").toStdString()));
+}
+
+// A name that is no regular file is refused before it is opened: a FIFO
+// would hold the program until some reader came, a directory cannot be
+// written. Both say so, and the FIFO gets not a byte.
+TEST_F(GraphWindowTest, SavingOntoAFifoOrADirectoryIsRefusedWithAMessage) {
+    struct Errors : EngineHost {
+        std::vector<std::string> boxes;
+        void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+    } errors;
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("graph.bmp").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader from the start, so that a save that opens the FIFO goes on
+    // and is seen; it drains the FIFO until the save is over.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    SetEngineHost(&errors);
+    FillSampleGraph(4, 12);
+    ShowAndPaint();
+    std::atomic<long> received{0};
+    std::atomic<bool> saved{false};
+    std::thread reader([&] {
+        char buf[4096];
+        while (!saved) {
+            const ssize_t n = ::read(readEnd, buf, sizeof buf);
+            if (n > 0)
+                received += n;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    host.answer = fifo;
+    view->SaveToBitmap();
+    saved = true;
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(received, 0);
+    struct stat st {};
+    EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    host.answer = dir.path().toStdString();
+    view->SaveToBitmap();
+    EXPECT_EQ(errors.boxes, (std::vector<std::string>{"Error:Unable to WRITE", "Error:Unable to WRITE"}));
+    SetEngineHost(nullptr);
 }
 
 TEST_F(GraphWindowTest, CopiesThePictureToTheClipboard) {

@@ -78,7 +78,7 @@ TEST_F(PrintDialogTest, ASelectionOfSeveralCellsBecomesThePrintRange) {
 // A label shows its & as an underline only when it names a field.
 TEST_F(PrintDialogTest, EveryLabelWithAnAcceleratorNamesItsField) {
     for (QLabel* label : dlg->findChildren<QLabel*>())
-        if (label->text().contains(QLatin1Char('&'))) EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        if (label->text().contains(QLatin1Char('&'))) { EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString(); }
 }
 
 TEST_F(PrintDialogTest, TheScaleBoxClampsToTenAndOneHundredFifty) {

@@ -94,7 +94,7 @@ TEST_F(PrintEngineTest, RowsFillEachPageAndTheCountFollowsTheRowHeights) {
     ExpectPagesTile(0, 199);
     EXPECT_EQ(PageSpans[0].lastRow - PageSpans[0].firstRow + 1, perPage);
     // Taller rows take more pages.
-    for (int r = 0; r < 200; ++r) sheet->ActivePane()->SetRowHeight(r, 40);
+    for (int r = 0; r < 200; ++r) sheet->ActivePane()->StoreRowHeight(r, 40);
     const int tall = Count();
     EXPECT_EQ(tall, (200 + PrintMetrics.bodyH / 40 - 1) / (PrintMetrics.bodyH / 40));
     ExpectPagesTile(0, 199);
@@ -117,7 +117,7 @@ TEST_F(PrintEngineTest, WideRangesPrintInColumnBandsEachOnNewPagesWithBorderColu
         EXPECT_EQ(p.lastRow, 9);
         // The band fits beside the border, and one more column would not.
         EXPECT_LE(border + ColsWidth(p.firstCol, p.lastCol), PrintMetrics.bodyW);
-        if (p.lastCol < 39) EXPECT_GT(border + ColsWidth(p.firstCol, p.lastCol + 1), PrintMetrics.bodyW);
+        if (p.lastCol < 39) { EXPECT_GT(border + ColsWidth(p.firstCol, p.lastCol + 1), PrintMetrics.bodyW); }
         next = p.lastCol + 1;
     }
     EXPECT_EQ(next, 40);
@@ -125,7 +125,7 @@ TEST_F(PrintEngineTest, WideRangesPrintInColumnBandsEachOnNewPagesWithBorderColu
 
 TEST_F(PrintEngineTest, AColumnWiderThanTheBodyPrintsAloneInItsBand) {
     Block(3, 3);
-    sheet->ActivePane()->SetColWidth(1, 2000);
+    sheet->ActivePane()->StoreColWidth(1, 250);
     EXPECT_EQ(Count(), 3);
     ASSERT_EQ(PageSpans.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -238,10 +238,10 @@ TEST_F(PrintEngineTest, ARowThatDoesNotFitBesideTheBorderRowsGetsAPageOfItsOwn) 
     const int body = PrintMetrics.bodyH;
     ASSERT_LT(body, 200); // row heights stop at 255
     // Border rows that fit, and a row that fits with them on no page.
-    sheet->ActivePane()->SetRowHeight(0, body / 2);
-    sheet->ActivePane()->SetRowHeight(3, body - body / 4);
+    sheet->ActivePane()->StoreRowHeight(0, body / 2);
+    sheet->ActivePane()->StoreRowHeight(3, body - body / 4);
     // Taller than the body even alone.
-    sheet->ActivePane()->SetRowHeight(4, body + 50);
+    sheet->ActivePane()->StoreRowHeight(4, body + 50);
     ActiveSettings.ranges[RngBorderRows] = Rng(0, 0, 1, 0);
     ActiveSettings.ranges[RngPrint] = Rng(0, 1, 1, 5);
     const int pages = Count(1);
@@ -262,7 +262,7 @@ TEST_F(PrintEngineTest, BorderRowsTallerThanTheBodyEndTheLayoutSilently) {
     ActiveSettings.margins[0] = ActiveSettings.margins[3] = 4.5;
     Count();
     ASSERT_LT(PrintMetrics.bodyH, 200);
-    sheet->ActivePane()->SetRowHeight(0, PrintMetrics.bodyH + 1);
+    sheet->ActivePane()->StoreRowHeight(0, PrintMetrics.bodyH + 1);
     ActiveSettings.ranges[RngBorderRows] = Rng(0, 0, 1, 0);
     ActiveSettings.ranges[RngPrint] = Rng(0, 1, 1, 4);
     EXPECT_EQ(Count(1), 1);
@@ -323,7 +323,7 @@ TEST_F(PrintEngineTest, PdfPagesCarryHeadersFootersBorderRowsAndCells) {
             EXPECT_NE(t.find("Item" + std::to_string(r)), std::string::npos) << p << " " << r;
             EXPECT_NE(t.find(std::to_string(r * 10)), std::string::npos) << p << " " << r;
         }
-        if (p > 0) EXPECT_EQ(t.find("Item" + std::to_string(PageSpans[size_t(p - 1)].lastRow) + " "), std::string::npos);
+        if (p > 0) { EXPECT_EQ(t.find("Item" + std::to_string(PageSpans[size_t(p - 1)].lastRow) + " "), std::string::npos); }
     }
     // The footer's two parts sit at the left and the right of one line.
     const std::string& last = text.back();

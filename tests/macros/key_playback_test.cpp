@@ -10,6 +10,7 @@
 #include "macros/key_playback.h"
 #include "platform/vkeys.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -162,13 +163,13 @@ TEST_F(PlaybackTest, ControlBreakDropsTheKeysNotYetPlayed) {
 TEST_F(PlaybackTest, PlayedKeysDriveTheMenus) {
     const std::string file = dir + "MENUS.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     QCoreApplication::processEvents();
     RunMacroString("42~/fs");
     Settle();
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     EXPECT_EQ(Num("A1"), 42);

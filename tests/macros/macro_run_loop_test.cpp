@@ -5,6 +5,7 @@
 
 #include "macros/macro_keywords.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -203,26 +204,20 @@ TEST_F(RunLoopTest, AnUnknownWordIsTypedBeforeTheSyntaxError) {
     EXPECT_EQ(EditLine(), "NOSUCH");
 }
 
-// Every keyword of the table reaches a command: a new keyword without one stops the build's tests.
-TEST_F(RunLoopTest, EveryCommandKeywordHasACommand) {
-    const std::string built = {MacroCode::Call,  MacroCode::MenuCall, MacroCode::Jump,    MacroCode::Ret,
-                               MacroCode::Restart, MacroCode::Exit,   MacroCode::Quit,    MacroCode::If,
-                               MacroCode::While, MacroCode::For,      MacroCode::Next,    MacroCode::OnError,
-                               MacroCode::Let,   MacroCode::Recalc,   MacroCode::Update,  MacroCode::Delay,
-                               MacroCode::Beep,  MacroCode::Nothing,  MacroSyntaxCode,
-                               // the file and text-file families
-                               'f', char(21),
-                               // the graph and print families
-                               'g', 'p',
-                               // the cell, range, data and settings commands and their families
-                               '1', '2', '3', '4', '5', '6', '7', 'a', 'r', 'w', 'x', '@', 2, 'u',
-                               'b', 'c', 'm', 'e', 'd', 'v', 'h',
-                               // keys, input boxes, menus from cells and sound
-                               '?', 'L', 'N', 'M', 'T', '['};
+// Every command word of the table reaches a handler; a code no word has is
+// refused as a syntax error at its cell.
+TEST_F(RunLoopTest, EveryCommandKeywordHasACommandAndOtherCodesAreRefused) {
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
-        if (k.code[0] == MacroCommandChar) EXPECT_NE(built.find(k.code[1]), std::string::npos) << k.name;
+        if (k.code[0] == MacroCommandChar) {
+            EXPECT_EQ(MacroCommandHandler(k.code[1]), k.handler) << k.name;
+        }
     }
+    EXPECT_EQ(MacroCommandHandler('y'), nullptr);
+    RunMacroString(std::string{MacroCommandChar, 'y'});
+    Settle();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Syntax Error:"), std::string::npos) << errors[0];
 }
 
 TEST_F(RunLoopTest, WordsWithNothingToDoTypeTheirArguments) {
@@ -343,7 +338,7 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
         if (!StepPause) return;
         captions.push_back(form->windowTitle().toStdString());
         modes.push_back(Mode());
-        form->sPsTEPClick();
+        RunRow(*form, "sPsTEP");
     });
     stepper.start();
     Run("A1");
@@ -355,7 +350,7 @@ TEST_F(RunLoopTest, StepModeWaitsBeforeEveryCellAndShowsIt) {
     EXPECT_FALSE(MacroStepMode);
     EXPECT_EQ(Mode(), "READY");
     // With no macro running the button opens the MACRO prompt in step mode.
-    form->sPsTEPClick();
+    RunRow(*form, "sPsTEP");
     EXPECT_TRUE(MacroStepMode);
     EXPECT_TRUE(RangePromptActive);
     EndPointPrompt(false);
@@ -384,7 +379,7 @@ TEST_F(RunLoopTest, StepModeShowsWhatEachStepDidBeforeTheNext) {
     QObject::connect(&stepper, &QTimer::timeout, [&] {
         if (!StepPause) return;
         shown.emplace_back(inked(0, 2), inked(1, 2));
-        form->sPsTEPClick();
+        RunRow(*form, "sPsTEP");
     });
     stepper.start();
     Run("A1");

@@ -2,6 +2,7 @@
 // worksheet is opened.
 #include "app/file_commands.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -14,7 +15,7 @@ TEST_F(MacroStartTest, AutoexecRunsWhenTheFileIsOpened) {
     Name("AUTOEXEC", "A1");
     const std::string file = dir + "AUTO.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_EQ(ActiveSheet(), nullptr);
     ResetBeeps();
@@ -30,7 +31,7 @@ TEST_F(MacroStartTest, AFileWithoutAutoexecRunsNothing) {
     Put("A1", "{LET C1,C1+1}");
     const std::string file = dir + "PLAIN.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     Settle();

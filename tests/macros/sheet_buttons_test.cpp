@@ -6,8 +6,11 @@
 
 #include "app/file_commands.h"
 #include "controls/macro_toolbar.h"
+#include "graphs/graph_window.h"
 #include "sheetview/sheet_buttons.h"
+#include "sheetview/sheet_operations.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/app/run_row.h"
 
 namespace krv {
 namespace {
@@ -42,7 +45,7 @@ protected:
 TEST_F(SheetButtonsTest, DrawingModeMakesAButtonFromTheBand) {
     QuickGraphName = "GRAPH1";
     form->spbtok->SetDown(true);
-    form->spbtokClick();
+    RunRow(*form, "spbtok");
     ASSERT_EQ(ButtonDrawMode, 1);
     EXPECT_FALSE(Sheet().Grid1->Select);
     // A click without a drag: the smallest button.
@@ -58,13 +61,30 @@ TEST_F(SheetButtonsTest, DrawingModeMakesAButtonFromTheBand) {
     EXPECT_FALSE(form->spbtok->Down());
     // A band drawn up and to the left is normalised.
     form->spbtok->SetDown(true);
-    form->spbtokClick();
+    RunRow(*form, "spbtok");
     Drag(Panel(), {210, 90}, {110, 50});
     ASSERT_EQ(Visible().size(), 2u);
     EXPECT_EQ(Visible()[1]->geometry(), QRect(110, 50, 100, 40));
     // Outside drawing mode a press only moves the cursor.
     Drag(Panel(), {300, 100}, {300, 100});
     EXPECT_EQ(Visible().size(), 2u);
+}
+
+// The button drawn after a quick graph is captioned with that graph's name.
+TEST_F(SheetButtonsTest, AButtonDrawnAfterAQuickGraphCarriesTheGraphsName) {
+    QuickGraphName = "OLD";
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            PutCellText(std::to_string(r + c + 1), r, c);
+    SetGridSelection(TRangeRec{0, 0, 1, 2});
+    form->SpQgr->Click();
+    ASSERT_NE(GraphView, nullptr);
+    GraphView->hide();
+    form->spbtok->Click();
+    ASSERT_EQ(ButtonDrawMode, 1);
+    Drag(Panel(), {60, 40}, {60, 40});
+    ASSERT_EQ(Visible().size(), 1u);
+    EXPECT_EQ(Visible()[0]->Caption(), "GRAPH1");
 }
 
 TEST_F(SheetButtonsTest, HitCodesFollowTheInsetRectangle) {
@@ -159,7 +179,7 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
     gone->hide();
     const std::string file = dir + "BUTTONS.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     QCoreApplication::processEvents();
@@ -177,12 +197,12 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
 // cell, however wide the columns left of it were saved.
 TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
     TGrid* g = Sheet().Grid1;
-    g->SetColWidth(1, 14 * 8);
+    g->StoreColWidth(1, 14);
     const TRect e14 = g->CellRect(13, 4);
     Sheet().AddButton("E14", "{BEEP}", e14.left + 5, e14.top + 3, 50, 20);
     const std::string file = dir + "WIDE.WKS";
     ASSERT_TRUE(SaveActiveSheet(file, false));
-    form->Close1Click();
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(file));
     QCoreApplication::processEvents();

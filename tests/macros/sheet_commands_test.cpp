@@ -6,7 +6,6 @@
 #include <functional>
 #include <sstream>
 
-#include "data/dialogs/data_form.h"
 #include "data/fill_parse.h"
 #include "data/find_replace.h"
 #include "data/matrix_math.h"
@@ -16,6 +15,7 @@
 #include "data/sort.h"
 #include "data/tool_state.h"
 #include "data/what_if.h"
+#include "dialogs/data_form.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/formula/recalc.h"

@@ -278,17 +278,6 @@ TEST_F(CanvasTest, BlitsCopyStretchAndSkipTheKeyColour) {
     EXPECT_EQ(At(32, 0), clBlack);
 }
 
-TEST_F(CanvasTest, ScrollAreaMovesPixels) {
-    {
-        TCanvas c(&img);
-        c.FillRect({0, 10, 64, 12}, clRed);
-        c.ScrollArea({0, 5, 64, 48}, 0, -4);
-    }
-    EXPECT_EQ(At(5, 6), clRed);
-    EXPECT_EQ(At(5, 7), clRed);
-    EXPECT_EQ(At(5, 8), clWhite);
-}
-
 // The pixels a thin line of each broken style draws along its first 16 steps.
 TEST_F(CanvasTest, BrokenPenStylesRepeatTheirPatterns) {
     struct Case {

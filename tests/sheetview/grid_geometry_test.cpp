@@ -132,29 +132,6 @@ TEST(HeaderLabels, ColumnLetters) {
         EXPECT_EQ(TCheader::ColumnLabel(c.n), c.label) << c.n;
 }
 
-TEST(HeaderSizes, InsertAndDeleteMoveTheStoredSizes) {
-    TCheader cols;
-    cols.SetMaxCols(256);
-    for (int i = 0; i < 8; ++i)
-        cols.StoreSize(i, 10 + i);
-    cols.InsertSizes(2, 3);
-    // The opened entries keep what stood there.
-    const int after[] = {10, 11, 12, 13, 14, 12, 13, 14, 15, 16, 17};
-    for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(cols.StoredSize(i), after[i]) << i;
-    EXPECT_EQ(cols.SizePos(3), 8 * (10 + 11 + 12));
-    cols.StoreSize(254, 39);
-    cols.StoreSize(255, 40);
-    cols.StoreSize(256, 41);
-    cols.DeleteSizes(2, 3);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(cols.StoredSize(i), 10 + i) << i;
-    EXPECT_EQ(cols.StoredSize(251), 39);
-    EXPECT_EQ(cols.StoredSize(253), 41);
-    EXPECT_EQ(cols.StoredSize(254), 39); // the last n keep their old values
-    EXPECT_EQ(cols.StoredSize(256), 41);
-}
-
 TEST_F(GridGeometry, CellRectanglesWithAndWithoutTitles) {
     EXPECT_EQ(g.CellRect(0, 0), (TRect{0, 0, 64, 16}));
     g.StoreColWidth(1, 10);
@@ -236,9 +213,7 @@ TEST_F(GridGeometry, WrappersReportStoredUnitsAtEveryZoom) {
         Zoom(zoom);
         ASSERT_EQ(g.ColHeader()->Scale(), zoom);
         EXPECT_EQ(ColWidthChars(2), 12) << zoom;
-        EXPECT_EQ(ColWidthText(2), "w12") << zoom;
         EXPECT_EQ(ColWidthChars(3), 8) << zoom; // the pane's default, 64 pixels
-        EXPECT_EQ(ColWidthText(3), "") << zoom;
         EXPECT_EQ(GetRowHeight(5), 20) << zoom;
         EXPECT_EQ(GetRowHeight(6), 16) << zoom;
     }
@@ -316,32 +291,14 @@ TEST_F(GridGeometry, PanesSharingSizesSeeEachOthersChanges) {
     {
         auto g1 = std::make_unique<TGrid>();
         g2->ShareSizes(g1.get());
-        g1->SetColWidth(3, 100);
+        g1->StoreColWidth(3, 12);
         EXPECT_EQ(g2->ColWidth(3), 96);
         g2->StoreRowHeight(2, 30);
         EXPECT_EQ(g1->RowHeight(2), 30);
-        g1->OwnSizes();
     }
     // The first pane is gone; the arrays live on with the second.
     EXPECT_EQ(g2->ColWidth(3), 96);
     EXPECT_EQ(g2->CellRect(2, 0).top, 32);
-}
-
-TEST_F(GridGeometry, InsertingColumnsShiftsWidthsAndRefreshes) {
-    g.StoreColWidth(2, 5);
-    g.StoreColWidth(3, 6);
-    g.InsertCols(2, 3);
-    EXPECT_EQ(g.ColSizes()[2], 5); // C, D, E keep what they had
-    EXPECT_EQ(g.ColSizes()[3], 6);
-    EXPECT_EQ(g.ColSizes()[4], 255);
-    EXPECT_EQ(g.ColSizes()[5], 5); // the old C and D moved up by three
-    EXPECT_EQ(g.ColSizes()[6], 6);
-    EXPECT_EQ(g.ColWidth(5), 40);
-    g.InsertCols(2, -3);
-    EXPECT_EQ(g.ColSizes()[2], 5);
-    EXPECT_EQ(g.ColSizes()[3], 6);
-    g.InsertRows(0, 2);
-    EXPECT_TRUE(g.GetCellPanel()->HasInvalid());
 }
 
 // ---- the header as a control

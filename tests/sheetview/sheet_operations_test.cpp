@@ -259,6 +259,21 @@ TEST_F(SheetOps, DeletingColumnsPastTheUsedAreaKeepsItCoveringTheCells) {
     EXPECT_EQ(Number("C1"), 2);
 }
 
+TEST_F(SheetOps, DeletedColumnsTakeTheWidthsAfterThemAndTheLastKeepTheirs) {
+    TColSizes& w = *CurColSizes();
+    for (int c = 0; c < 8; ++c) w[size_t(c)] = uint16_t(10 + c);
+    w[253] = 39;
+    w[254] = 40;
+    w[255] = 41;
+    InsertCols("C1..E1", false);
+    const int after[] = {10, 11, 15, 16, 17};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(w[size_t(c)], after[c]) << c;
+    EXPECT_EQ(w[250], 39);
+    EXPECT_EQ(w[252], 41);
+    EXPECT_EQ(w[253], 39); // the last three keep what they held
+    EXPECT_EQ(w[255], 41);
+}
+
 // The cells, the sizes and the ranges the operations shift (the settings',
 // the range names', the current and a named graph's) come back together.
 TEST_F(SheetOps, UndoRestoresEveryCellSizeAndStoredRangeAfterEachOperation) {

@@ -197,7 +197,7 @@ TEST_F(WorksheetWindowTest, ASecondWindowSharesTheDocumentAndItsStoredSizes) {
     EXPECT_EQ(FindSheetWindow("b.wks"), -1);
 
     // A width set in one pane is the document's and every window's.
-    a->Grid1->SetColWidth(2, 120);
+    a->Grid1->StoreColWidth(2, 15);
     EXPECT_EQ(SheetDocs[size_t(a->DocIndex())].colSizes[2], 15);
     EXPECT_EQ(v->Grid1->ColWidth(2), 120);
     EXPECT_EQ(v->Grid2->ColWidth(2), 120);
@@ -575,7 +575,7 @@ TEST_F(WorksheetWindowTest, WindowStateRoundTripsThroughTheFile) {
     a->SplitAtRow(10);
     a->Synced = true;
     a->Grid1->SetTitles(3, 2, 1);
-    a->Grid1->SetColWidth(3, 160);
+    a->Grid1->StoreColWidth(3, 20);
     a->DefaultFont = TSheetFontRec{14, 1, "Courier New"};
     ASSERT_TRUE(a->SaveDocument());
 

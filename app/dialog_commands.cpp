@@ -1,0 +1,50 @@
+// The items and buttons that open the settings and cell dialogs, the range
+// names, find and replace, the tips, the help file, the About panel, and
+// the sheet tools.
+#include <QPushButton>
+
+#include "app/commands/command_context.h"
+#include "app/help_viewer.h"
+#include "app/main_window.h"
+#include "app/startup_panel.h"
+#include "dialogs/find_dialog.h"
+#include "dialogs/general_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/range_names_dialog.h"
+#include "dialogs/tips_window.h"
+
+namespace krv {
+
+// Sheet > General: the page by Tag.
+void General1Click(TCommandContext& frame) { GeneralDialog()->ShowGeneralPage(frame.CommandTag); }
+
+// Range > Format .. Border: the compact properties page by Tag.
+void Format2Click(TCommandContext& frame) { ShowPropertiesPage(-(frame.CommandTag + 1)); }
+
+void Properties1Click(TCommandContext&) { ShowPropertiesPage(16); }
+
+// Shift + right click inside the selection: the full properties dialog.
+void TForm1::ShowProperties() { ShowPropertiesPage(0); }
+
+void Name1Click(TCommandContext&) { RangeNamesDialog()->ShowRangeNames(); }
+
+void FindReplace1Click(TCommandContext&) { ShowFindDialog(); }
+
+void Tips1Click(TCommandContext& frame) { ShowTipsFile(frame.Frame()); }
+
+void Contents1Click(TCommandContext&) { ShowHelpFile(); }
+
+void About1Click(TCommandContext& frame) {
+    Topenup panel(frame.Frame());
+    panel.Button1->setText(QStringLiteral("&Continue"));
+    panel.exec();
+}
+
+// The sheet tools keep their entry points with their windows.
+void Audit1Click(TCommandContext&) { Form1->Audit1Click(); }
+void Justify2Click(TCommandContext&) { Form1->Justify2Click(); }
+void SpwordClick(TCommandContext&) { Form1->SpwordClick(); }
+void spATClick(TCommandContext&) { Form1->spATClick(); }
+void SpMcClick(TCommandContext&) { Form1->SpMcClick(); }
+
+} // namespace krv

@@ -1,0 +1,77 @@
+#pragma once
+// What every dialog builds on: number fields that evaluate what was typed,
+// range fields pointed at through the range prompt, the push buttons, and
+// the dialogs made once and kept for the run.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "controls/labelled_entry.h"
+#include "engine/store/records.h"
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+class QWidget;
+
+namespace krv {
+
+// Leaving the field replaces an expression by its value's text.
+void EvaluateOnExit(TPEdit& field);
+// The field's text parsed as a range, or fallback when the field is empty.
+TRangeRec FieldRange(const TPEdit& field, const TRangeRec& fallback);
+// The field's text parsed as a range; the empty range when it is none (the
+// parse error is cleared).
+TRangeRec FieldRangeOrEmpty(const TPEdit& field);
+// The range's text, as the range prompt would give it, into the field.
+void SetFieldRange(TPEdit& field, const TRangeRec& range);
+
+// Pointing a range field: hides the dialog, lets the windows catch up and
+// opens the range prompt at start. A non-empty answer (on cancel the starting
+// range) goes into the field, answered runs, and the dialog shows itself
+// again in front.
+void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& start,
+                std::function<void()> answered = {});
+
+// Esc anywhere in the dialog, before any of its controls takes the key, runs
+// esc; an open drop-down list keeps its Esc and only closes.
+void OnEscInDialog(QDialog& dialog, std::function<void()> esc);
+
+// A push button of a dialog; a press runs click.
+QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click);
+
+// "&Ok" (the default button) running ok and "&Cancel" running cancel, for
+// the dialog to place.
+std::pair<QPushButton*, QPushButton*> OkCancelButtons(QWidget& dialog, std::function<void()> ok,
+                                                      std::function<void()> cancel);
+// The Ok and Cancel buttons (named Button1 and Button2) at the right end of
+// a row added to the dialog's column: Ok runs ok, Cancel rejects.
+std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok);
+
+// The dialog of a slot, made on first use and kept until its owner goes
+// (or for the run when there is none).
+template <class Dialog>
+Dialog& KeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
+    if (!slot) {
+        slot = new Dialog(owner);
+        if (owner) QObject::connect(owner, &QObject::destroyed, slot, [d = slot.data()] { delete d; });
+    }
+    return *slot;
+}
+
+// The kept dialog reloaded from the sheet and settings (through its Reload
+// flag and activation handler) and brought to the front.
+template <class Dialog>
+Dialog& ShowKeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
+    Dialog& dialog = KeptDialog(slot, owner);
+    dialog.Reload = true;
+    if (dialog.isVisible()) dialog.FormActivate();
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog;
+}
+
+} // namespace krv
