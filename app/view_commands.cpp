@@ -34,19 +34,19 @@ void Vertical1Click(TCommandContext& frame) {
         f->SplitAtColumn(frame.GetSelection().col1);
 }
 
-void Synch2Click(TCommandContext& frame) {
+void Synch2Click(TCommandContext&) {
     if (TForm2* f = ActiveSheet()) {
         f->Synced = true;
         f->SyncPanes(f->ActivePaneNumber());
     }
 }
 
-void Unsynch1Click(TCommandContext& frame) {
+void Unsynch1Click(TCommandContext&) {
     if (TForm2* f = ActiveSheet())
         f->Synced = false;
 }
 
-void Clear3Click(TCommandContext& frame) {
+void Clear3Click(TCommandContext&) {
     if (TForm2* f = ActiveSheet()) {
         f->Unsplit();
         f->MakeActivePane(f->Grid1);
