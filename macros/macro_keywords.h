@@ -21,6 +21,8 @@ constexpr int16_t RuleRepeat = -1;
 // Runs a command; code is its first code character (a family's handler reads
 // the second one itself).
 using TMacroHandler = void (*)(char code);
+// Which handler a word runs (None for a key), by number.
+enum class TMacroRun : uint8_t;
 
 struct TMacroKeyword {
     std::string_view name; // upper case, at most 14 characters
@@ -29,8 +31,7 @@ struct TMacroKeyword {
     int16_t rule;
     // One key character, or the command character and one or two codes.
     std::string_view code;
-    // nullptr for a key.
-    TMacroHandler handler;
+    TMacroRun run;
 };
 
 // Rows 1..MainKeywordCount hold the main words, the rest up to
@@ -47,6 +48,8 @@ int FindMacroKeyword(std::string_view word, int first, int last);
 // The handler of a command's first code character; nullptr for a code no
 // word has.
 TMacroHandler MacroCommandHandler(char code);
+// The handler of a row's number; nullptr for a key.
+TMacroHandler MacroRunHandler(TMacroRun run);
 
 // The code the translator writes for a word that names a subroutine.
 namespace MacroCode {

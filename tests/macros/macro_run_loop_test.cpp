@@ -210,7 +210,8 @@ TEST_F(RunLoopTest, EveryCommandKeywordHasACommandAndOtherCodesAreRefused) {
     for (int i = 1; i <= MacroKeywordCount; ++i) {
         const TMacroKeyword& k = MacroKeywords[size_t(i)];
         if (k.code[0] == MacroCommandChar) {
-            EXPECT_EQ(MacroCommandHandler(k.code[1]), k.handler) << k.name;
+            EXPECT_EQ(MacroCommandHandler(k.code[1]), MacroRunHandler(k.run)) << k.name;
+            EXPECT_NE(MacroRunHandler(k.run), nullptr) << k.name;
         }
     }
     EXPECT_EQ(MacroCommandHandler('y'), nullptr);
