@@ -42,10 +42,14 @@ std::string WithoutDirectory(const std::string& path) {
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-// The folder on disk of a stored name; empty when the name has none.
+// The folder on disk of a stored name, with its separator; empty when the
+// name has none.
 std::string FolderOf(const std::string& path) {
     const size_t sep = path.find_last_of("\\/");
-    return sep == std::string::npos ? std::string() : DiskPath(path.substr(0, sep + 1));
+    if (sep == std::string::npos) return {};
+    std::string folder = DiskPath(path.substr(0, sep + 1));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
 }
 
 } // namespace
