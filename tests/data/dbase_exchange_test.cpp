@@ -417,7 +417,7 @@ TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
         {"at the last row but one", number, records(10, 0, "7"), 8190, 0, -1, 9},
         {"a selection that fits", number, records(10000, 0, "7"), 0, 8191, 5, -1},
         {"a selection that does not", number, records(10000, 0, "7"), 0, 9000, 5, 809},
-        {"one record left out", number, records(8193, 0, "7"), 0, 0, -1, 1},
+        {"one record left out", number, records(8192, 0, "7"), 0, 0, -1, 1},
     };
     for (const Case& c : cases) {
         FreeAllCells();
