@@ -1,7 +1,7 @@
 // What the program does before it reads a file: the engine's start and a
-// new document. Each round runs in a process of its own (a fork), so the
-// memory it touches is fresh, as at a real start; faults counts the pages
-// the round faulted in.
+// new document. Each round runs in a process of its own (a fork of one that
+// has not used the engine), so the memory it touches is fresh, as at a real
+// start; faults counts the pages the round faulted in.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
