@@ -160,6 +160,39 @@ TEST_F(PoolTest, ReleaseReturnsEveryBlockOfTheKey) {
     EXPECT_EQ(PoolUsedBytes(), 0u);
 }
 
+// A block opened in a slot that an earlier block of it left, after a release
+// of its key or a new start of the pool, is as zeroed as a fresh one: the
+// bytes of every chunk read 0 before the caller writes them.
+TEST_F(PoolTest, BlocksOpenedAgainReadZero) {
+    auto fillAll = [](uint8_t byte) {
+        std::vector<PoolRef> chunks;
+        for (int i = 0; i < 300; ++i) { // some 13 blocks
+            PoolRef p;
+            PoolGetMem(p, 100);
+            EXPECT_NE(p, 0u);
+            chunks.push_back(p);
+        }
+        bool zero = true;
+        for (PoolRef p : chunks) {
+            zero = zero && std::all_of(PoolPtr(p), PoolPtr(p) + 100, [](uint8_t b) { return b == 0; });
+            std::fill(PoolPtr(p), PoolPtr(p) + 100, byte);
+        }
+        return zero;
+    };
+    EXPECT_TRUE(fillAll(0xAB));
+    const int highest = PoolHighestBlock();
+    ReleasePoolKey(key);
+    uint16_t other = 0;
+    NewPoolKey(other);
+    SetPoolKey(other);
+    EXPECT_TRUE(fillAll(0xCD)) << "after the release";
+    EXPECT_EQ(PoolHighestBlock(), highest) << "the released slots were taken again";
+    InitPool(uint64_t(PoolMaxCapacity) * PoolBlockSize);
+    NewPoolKey(key);
+    SetPoolKey(key);
+    EXPECT_TRUE(fillAll(0xEF)) << "after a new start of the pool";
+}
+
 TEST_F(PoolTest, RefusesBelowEightThousandFreeBytes) {
     InitPool(PoolBlockSize); // capacity 1: the counter starts at 8192
     SetPoolKey(key);

@@ -259,8 +259,8 @@ TColumnTotals ExpectedTotals(int rows, int columns) {
     return t;
 }
 
-// A column of running totals is exact to the last bit, recalculated whole
-// or from its top, over numbers that do not add up exactly, labels and
+// A column of running totals is exact to the last bit, recalculated whole,
+// from its top or from its longest total up, over numbers that do not add up exactly, labels and
 // blanks between them, and over two columns.
 TEST_F(RecalcTest, RunningTotalsAddTheirRowsInOrderToTheLastBit) {
     struct Case {
@@ -289,12 +289,18 @@ TEST_F(RecalcTest, RunningTotalsAddTheirRowsInOrderToTheLastBit) {
             Formula(r, 3, std::string("@") + c.function + "($A$1.." + std::string(1, char('A' + c.columns - 1)) +
                               std::to_string(r + 1) + ")");
         }
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             if (pass == 0) {
                 RecalcWorksheet();
-            } else {
+            } else if (pass == 1) {
                 Number(0, 0, 1e17);
                 RecalcFromCell(FindCell(0, 0));
+            } else {
+                // The column alone, as a copy recalculates its target: the
+                // longest total comes first, the shorter ones after it.
+                Number(0, 0, -2.5e16);
+                CurRange = TRangeRec{3, 0, 3, int16_t(rows - 1)};
+                RecalcAll();
             }
             for (int r = 0; r < rows; ++r) {
                 const TColumnTotals t = ExpectedTotals(r + 1, c.columns);
