@@ -34,7 +34,8 @@ std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
 
 TReplacingFile::TReplacingFile(const std::string& path) {
     if (path.empty()) return;
-    target_ = FollowLinks(DiskPath(path));
+    // The file written is the one named, not one whose name differs in case.
+    target_ = FollowLinks(NativePath(path));
     // A directory, a FIFO or a file the user may not write stays as it is.
     if (IsWriteProtected(target_)) return;
     temp_ = std::make_unique<TFileBeside>(target_);

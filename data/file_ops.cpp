@@ -112,6 +112,9 @@ void ReportReadFailure(const TReadContext& ctx) {
     } else if (ctx.placementFailed) {
         if (!ctx.merge) WindowRecords().ClearTitle();
         ShowError(ErrorText);
+    } else if (ctx.sourceGiven && ctx.window.col1 > ctx.window.col2) {
+        // A source the file does not hold merged nothing: say so.
+        ShowError(ErrorText);
     }
 }
 
