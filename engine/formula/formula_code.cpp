@@ -55,21 +55,20 @@ template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
 // The cells a range token (second corner stored first) is registered with,
 // corners in ascending order: the whole rectangle; once one corner was
 // deleted, the cell of the corner left, whose deletion must reach the
-// formula too. False when both are deleted; whole tells the two apart.
-bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2, bool& whole) {
+// formula too. The number of corners left: 0 when both are deleted.
+int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
     int ra, ca, rb, cb;
     bool f1, f2;
     const bool second = DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2) != 0;
     const bool first = DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2) != 0;
-    whole = first && second;
-    if (!first && !second) return false;
+    if (!first && !second) return 0;
     if (!first) rb = ra, cb = ca;
     if (!second) ra = rb, ca = cb;
     row1 = std::min(ra, rb);
     row2 = std::max(ra, rb);
     col1 = std::min(ca, cb);
     col2 = std::max(ca, cb);
-    return true;
+    return int(first) + int(second);
 }
 
 // A rectangle of cells a formula names: a range (rangeAt: the token's
@@ -360,9 +359,9 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
             b.target = 0;
-            bool whole = false;
-            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2, whole)) ++n;
-            if (!whole) CalcError = 1;
+            const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
+            if (corners) ++n;
+            if (corners < 2) CalcError = 1;
         }
     });
     TRangeIndex* index = CurRangeIndex();
@@ -468,8 +467,7 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
             if (TRangeIndex* index = CurRangeIndex()) {
                 index->RemoveRange(formulaCell, uint8_t(at));
                 TRefBox b;
-                bool whole;
-                if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2, whole))
+                if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
                     index->AddRange(formulaCell, uint8_t(at), BoxOf(b));
             }
         }
@@ -484,8 +482,7 @@ void FollowMovedCells() {
     index->Rekey([](const TRangeIndex::TEntry& e, TRangeBox& box) {
         TRefBox b;
         const uint8_t* code = FormulaCodeBytes(e.formula);
-        bool whole;
-        if (!code || !RangeCells(code, e.tokenPos, b.row1, b.col1, b.row2, b.col2, whole)) return false;
+        if (!code || !RangeCells(code, e.tokenPos, b.row1, b.col1, b.row2, b.col2)) return false;
         box = BoxOf(b);
         return true;
     });
