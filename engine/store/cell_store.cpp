@@ -269,6 +269,7 @@ void FreeAllCells() {
     if (TSheetDoc* d = CurSheetDoc()) {
         d->rangeIndex.Clear();
         d->recalcWhole = d->recalcWholeTold = false;
+        d->unregistered.clear();
     }
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
         PoolRef p = RowHead(r);
@@ -382,6 +383,7 @@ void ReleaseSheetDoc(uint16_t key) {
         d.fileName.clear();
         d.cellTable.reset();
         d.rangeIndex.Clear();
+        d.unregistered.clear();
         ReleasePoolKey(key);
         return;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/store/memory_pool.h"
@@ -84,6 +85,9 @@ struct TSheetDoc {
     // recalculations then go over the whole document, and the user is told once.
     bool recalcWhole = false;
     bool recalcWholeTold = false;
+    // Those formulas: a cell that goes is looked for in each of them, as the
+    // lists cannot tell whether they name it.
+    std::unordered_set<PoolRef> unregistered;
     TSheetDoc() { colSizes.fill(DefaultSizeMark); }
 };
 

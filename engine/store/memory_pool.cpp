@@ -6,6 +6,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KRV_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRV_POOL_POISONS 1
+#endif
+#endif
+#ifdef KRV_POOL_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace krv {
 
 uint8_t PoolOutOfMemory = 0;
@@ -138,12 +149,32 @@ void ClearSlots() {
     std::fill(pool_detail::BlockStart, pool_detail::BlockStart + (top + 1), nullptr);
 }
 
+// In the sanitizer build a free chunk is poisoned past its two header words
+// (all the pool reads of it), and a chunk is unpoisoned when it is handed
+// out: a read through a reference to memory given back is reported.
+void PoisonFree(uint8_t* b, uint16_t chunk, uint32_t end) {
+#ifdef KRV_POOL_POISONS
+    if (end > chunk + 4u) ASAN_POISON_MEMORY_REGION(b + chunk + 4, end - chunk - 4u);
+#else
+    (void)b, (void)chunk, (void)end;
+#endif
+}
+void UnpoisonTaken(uint8_t* b, uint16_t chunk, uint16_t c) {
+#ifdef KRV_POOL_POISONS
+    ASAN_UNPOISON_MEMORY_REGION(b + chunk, c);
+#else
+    (void)b, (void)chunk, (void)c;
+#endif
+}
+
 // A fresh block's bytes are zero already: only the two chunk heads are written.
 void FormatBlock(uint8_t* b) {
     SetChunkSize(b, 0, 0);
     SetChunkNext(b, 0, FirstChunk);
     SetChunkSize(b, FirstChunk, FreshChunkSize);
     SetChunkNext(b, FirstChunk, 0);
+    // The bytes past the fresh chunk are never handed out either.
+    PoisonFree(b, FirstChunk, PoolBlockSize);
 }
 
 // Next-fit carve of c bytes from slot i; returns the offset or 0.
@@ -167,6 +198,7 @@ uint16_t Carve(int i, uint16_t c) {
                 SetChunkSize(b, cur, size - c);
                 out = cur + (size - c);
             }
+            UnpoisonTaken(b, out, c);
             s.rover = prev;
             s.used += c;
             UsedTotal += c;
@@ -404,13 +436,16 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
         SetChunkNext(b, o, g);
     }
     uint16_t merged = ChunkSize(b, o);
+    uint16_t start = o;
     if (h != 0 && h + ChunkSize(b, h) == o) {
         merged = ChunkSize(b, h) + ChunkSize(b, o);
         SetChunkSize(b, h, merged);
         SetChunkNext(b, h, ChunkNext(b, o));
+        start = h;
     } else {
         SetChunkNext(b, h, o);
     }
+    PoisonFree(b, start, uint32_t(start) + merged);
     s.largest = std::max(s.largest, merged);
     s.rover = h;
     const uint16_t given = std::min(s.used, c);
