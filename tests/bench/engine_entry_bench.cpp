@@ -156,6 +156,28 @@ void BM_RecalcChain16000(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChain16000)->Unit(benchmark::kMillisecond);
 
+// A chain of 65,536 formulas, four times deeper than the walk after one
+// change goes, recalculated whole (F9) after its head changed: one pass.
+void BM_RecalcWholeChain65536(benchmark::State& state) {
+    StartEngine();
+    constexpr int formulas = 65536, columns = 16;
+    PutCellText("0", 0, 0);
+    for (int i = 1; i <= formulas; ++i)
+        PutCellText("+" + Addr((i - 1) / columns, (i - 1) % columns) + "+1", i / columns, i % columns);
+    int step = 0;
+    for (auto _ : state) {
+        NoEntryRecalc = 1;
+        PutCellNumber(0, 0, ++step);
+        NoEntryRecalc = 0;
+        RecalcWorksheet();
+    }
+    if (RecalcOverflow || CellNumber(FindCell(formulas / columns, formulas % columns)) != step + formulas)
+        state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * formulas);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcWholeChain65536)->Unit(benchmark::kMillisecond);
+
 // A column of running totals, row n summing A1..An: a change in A1
 // recalculates every total.
 void BM_RecalcRunningTotalsFromTop(benchmark::State& state) {
