@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -72,10 +71,6 @@ template <TReaders R> std::vector<FrameOf<R>>& StackOf() {
 }
 bool RecalcRunning = false;
 
-// A walk after one change stops at the walk stack's depth; a whole
-// recalculation goes as deep as the chains do.
-constexpr int NoDepthLimit = std::numeric_limits<int>::max();
-
 // The formulas that read each cell by their own references, made for one
 // whole recalculation of a document whose lists miss formulas: scratch
 // outside the pool, which is full then.
@@ -134,9 +129,8 @@ inline void Finish(PoolRef cell) {
     RecalcList[++RecalcCount] = cell;
 }
 
-// Whether the stack has a frame at depth; false when memory for it is refused.
-template <class Frame> bool StackReaches(std::vector<Frame>& stack, int depth) {
-    if (size_t(depth) < stack.size()) return true;
+// Grows the stack to a frame at depth; false when memory for it is refused.
+template <class Frame> [[gnu::noinline]] bool GrowStack(std::vector<Frame>& stack, int depth) {
     try {
         stack.resize(std::max(stack.size() * 2, size_t(depth) + 1));
         return true;
@@ -189,10 +183,12 @@ template <TReaders R> inline PoolRef Next(const TRangeIndex* index, FrameOf<R>& 
     }
 }
 
-// The walk from one start; index is the current document's. A walk deeper
-// than limit stops there, and the cells on the stack are finished as they
-// stand: what the walk reached is recalculated, in order.
-template <TReaders R> void Collect(TRangeIndex* index, PoolRef start, int limit) {
+// The walk from one start; index is the current document's. A walk after
+// one change (Deep false) stops at the walk stack's depth, and the cells on
+// the stack are finished as they stand: what the walk reached is
+// recalculated, in order. A whole recalculation (Deep) grows its stack as
+// deep as the chains go.
+template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
     if (C(start)->kind & MarkEntered) return;
     LinkUsed = 0;
     if constexpr (R != TReaders::List) WalkFound.clear();
@@ -200,29 +196,29 @@ template <TReaders R> void Collect(TRangeIndex* index, PoolRef start, int limit)
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
     std::vector<FrameOf<R>>& stack = StackOf<R>();
-    if (!StackReaches(stack, depth)) {
+    auto overflow = [&] {
+        LinkUsed = 1;
+        RecalcOverflow = true;
+        for (; depth >= 0; --depth) Finish(stack[size_t(depth)].cell);
+    };
+    if (Deep && stack.empty() && !GrowStack(stack, 0)) {
         RecalcOverflow = true;
         return;
     }
-    Enter<R>(index, start, depth, depth < limit);
+    Enter<R>(index, start, depth, Deep || depth < WalkStackSize);
     for (;;) {
         FrameOf<R>& top = stack[size_t(depth)];
         const PoolRef next = Next<R>(index, top);
         if (next) {
             // At the deepest level any dependent, a finished one too, overflows.
-            const bool deeper = depth < limit && !(C(next)->kind & MarkEntered);
-            if (depth >= limit || (deeper && !StackReaches(stack, depth + 1))) {
-                LinkUsed = 1;
-                RecalcOverflow = true;
-                for (; depth >= 0; --depth) Finish(stack[size_t(depth)].cell);
-                return;
-            }
-            if (!deeper) {
+            if (!Deep && depth >= WalkStackSize) return overflow();
+            if (C(next)->kind & MarkEntered) {
                 Finish(next); // met again (a cycle or a shared dependent): finished here
                 continue;
             }
+            if (Deep && size_t(depth) + 1 >= stack.size() && !GrowStack(stack, depth + 1)) return overflow();
             ++depth;
-            Enter<R>(index, next, depth, depth < limit);
+            Enter<R>(index, next, depth, Deep || depth < WalkStackSize);
             continue;
         }
         if constexpr (R != TReaders::List) {
@@ -237,13 +233,13 @@ template <TReaders R> void Collect(TRangeIndex* index, PoolRef start, int limit)
     }
 }
 
-void Collect(TRangeIndex* index, PoolRef start, int limit) {
+template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
     if (ByReference)
-        Collect<TReaders::References>(index, start, limit);
+        Collect<TReaders::References, Deep>(index, start);
     else if (index && index->HasRanges())
-        Collect<TReaders::Ranges>(index, start, limit);
+        Collect<TReaders::Ranges, Deep>(index, start);
     else
-        Collect<TReaders::List>(index, start, limit);
+        Collect<TReaders::List, Deep>(index, start);
 }
 
 // The whole sheet: the walk from every cell, as deep as its chains go.
@@ -263,7 +259,7 @@ void CollectWhole() {
         }
     }
     WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
-        Collect(index, cell, NoDepthLimit);
+        Collect<true>(index, cell);
         return true;
     });
     ByReference = nullptr;
@@ -282,7 +278,7 @@ void CollectAreas(std::initializer_list<TRangeRec> areas) {
     TRangeIndex* index = CurRangeIndex();
     for (const TRangeRec& area : areas)
         WalkCellsInRange(area, [index](int, PoolRef cell) {
-            Collect(index, cell, WalkStackSize);
+            Collect<false>(index, cell);
             return true;
         });
     if (!index || !index->HasRanges()) return;
@@ -291,7 +287,7 @@ void CollectAreas(std::initializer_list<TRangeRec> areas) {
         if (std::any_of(areas.begin(), areas.end(), [&](const TRangeRec& a) { return Meets(e.box, a); }))
             readers.push_back(e.formula);
     });
-    for (const PoolRef f : readers) Collect(index, f, WalkStackSize);
+    for (const PoolRef f : readers) Collect<false>(index, f);
 }
 
 // One recalculation: collect, then evaluate. A document whose lists miss
@@ -323,7 +319,7 @@ int RecalcListCount() { return RecalcCount; }
 void CollectDependents(PoolRef start) {
     if (!start) return;
     const TCollecting collecting;
-    Collect(CurRangeIndex(), start, WalkStackSize);
+    Collect<false>(CurRangeIndex(), start);
 }
 
 void EvaluateRecalcList() {

@@ -59,6 +59,14 @@ protected:
         return p;
     }
     static double Value(PoolRef p) { return double(Cell(p)->value.number); }
+    // A fresh document in a pool of four blocks.
+    void SmallPool() {
+        FreeAllSheetDocs();
+        InitPool(4 * PoolBlockSize);
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+    }
     int doc = 0;
     ErrorRecorder host;
 };
@@ -239,11 +247,7 @@ TEST_F(RecalcTest, OneWholeRecalculationTakesALongChainToItsEnd) {
 // whole sheet, and each formula, registered or not, comes after every
 // formula it reads, by a reference or by a range.
 TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterComeAfterWhatTheyRead) {
-    FreeAllSheetDocs();
-    InitPool(4 * PoolBlockSize);
-    OpenSheetDoc("T", doc);
-    MakeDocCurrent(doc);
-    InitWorksheetDefaults();
+    SmallPool();
     Number(0, 0, 1);
     struct Case {
         const char* formula;
@@ -269,11 +273,7 @@ TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterComeAfterWhatTheyRead) {
 // Formulas the pool could not register stay in their cells: from then on
 // every change recalculates the whole sheet, which says so once.
 TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterAreRecalculatedWithTheWholeSheet) {
-    FreeAllSheetDocs();
-    InitPool(4 * PoolBlockSize);
-    OpenSheetDoc("T", doc);
-    MakeDocCurrent(doc);
-    InitWorksheetDefaults();
+    SmallPool();
     Number(0, 0, 1);
     const PoolRef b1 = Formula(0, 1, "+A1*2");
     // 2,000 cells to make: more than the pool holds.
