@@ -84,13 +84,13 @@ void BuildReadersByReference(TReadersByReference& readers) {
     std::vector<TFormulaRead> reads;
     WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [&](int, PoolRef cell) {
         FormulaReads(cell, reads);
-        bool registered = false;
+        bool indexed = false; // the formula, once for its ranges
         for (const TFormulaRead& r : reads) {
             if (!r.rangeAt) {
                 readers.cells.push_back({r.target, cell});
                 continue;
             }
-            if (!std::exchange(registered, true)) readers.ranges.Register(cell);
+            if (!std::exchange(indexed, true)) readers.ranges.Register(cell);
             readers.ranges.AddRange(cell, r.rangeAt, r.box);
         }
         return true;
