@@ -424,13 +424,15 @@ void CopyMove(bool move, const TRangeRec& source, const TRangeRec& target) {
     // Cells copied before a memory failure stay copied; a refusal changed nothing.
     if (!CopyCells(move) && CopyRefused) return;
     const Box s = Normalised(source);
+    CurRange.col2 = int16_t(CurRange.col2 + s.col2 - s.col1);
+    CurRange.row2 = int16_t(CurRange.row2 + s.row2 - s.row1);
     if (!move) {
-        CurRange.col2 = int16_t(CurRange.col2 + s.col2 - s.col1);
-        CurRange.row2 = int16_t(CurRange.row2 + s.row2 - s.row1);
         RecalcAll();
     } else {
         TargetRange = source;
         AdjustRanges(CurRange.row1 - s.row1, CurRange.col1 - s.col1);
+        // What moved, and what reads the block where it stood or where it went.
+        RecalcRanges({CurRange, source});
     }
     Host().SheetModified();
 }

@@ -445,6 +445,23 @@ TRegisteringAll::~TRegisteringAll() {
     WalkedForCells = 0;
 }
 
+void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
+    reads.clear();
+    const uint8_t* code = FormulaCodeBytes(cell);
+    if (!IsCompleteCode(code)) return;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        TRefBox b{};
+        if (OpClass[op] == ClassCellRef) {
+            int row, col;
+            bool rowAbs, colAbs;
+            if (const PoolRef target = DecodeCellRef(CodeRef(code, at), row, col, rowAbs, colAbs))
+                reads.push_back({target, 0, TRangeBox{int16_t(row), int16_t(row), uint8_t(col), uint8_t(col)}});
+        } else if (OpClass[op] == ClassRange && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) {
+            reads.push_back({0, uint8_t(at), BoxOf(b)});
+        }
+    });
+}
+
 void UnregisterRangeRefs(const TRangeRec& range) {
     ForEachCellInRange([](int) { RegisterFormulaRefs(VisitCell, false); }, range);
 }

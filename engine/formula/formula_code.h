@@ -152,6 +152,16 @@ public:
     TRegisteringAll(const TRegisteringAll&) = delete;
     TRegisteringAll& operator=(const TRegisteringAll&) = delete;
 };
+// What a formula's own code reads, whatever the lists hold: the cell of
+// each reference (rangeAt 0) and the cells of each range (rangeAt: the range
+// token's operand). Deleted references read nothing.
+struct TFormulaRead {
+    PoolRef target;
+    uint8_t rangeAt;
+    TRangeBox box;
+};
+// Replaces reads with what the formula cell reads; nothing for other cells.
+void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads);
 // Unregisters every formula of the range.
 void UnregisterRangeRefs(const TRangeRec& range);
 // The cell at (row, col) is being deleted: the formula's references to it
