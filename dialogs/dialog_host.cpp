@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 namespace krv {
 
@@ -40,23 +39,6 @@ void SettleFocus(QWidget* mainWindow) {
     DialogHost().ReturnKeys();
 }
 
-// Whether the window is one of ours that the open modal dialog blocks (the
-// dialog's own windows are not).
-bool BlockedByModal(const QWindow* w) {
-    const QWidget* const modal = QApplication::activeModalWidget();
-    if (!w || !modal || !modal->isVisible())
-        return false;
-    for (const QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() != w)
-            continue;
-        for (const QWidget* p = top; p; p = p->parentWidget())
-            if (p == modal)
-                return false;
-        return true;
-    }
-    return false;
-}
-
 // Settles the focus one turn after a dialog hid, once whatever comes next
 // (another dialog, a range prompt) has shown itself.
 class TFocusReturn : public QObject {
@@ -80,16 +62,6 @@ private:
 TDialogHost& DialogHost() { return *CurrentHost; }
 void SetDialogHost(TDialogHost* host) { CurrentHost = host ? host : &SilentHost; }
 
-void ReturnFocusWhenDialogsClose(QWidget& mainWindow) {
-    auto* watch = new TFocusReturn(mainWindow);
-    qApp->installEventFilter(watch);
-    // Without a window manager a click on a window a modal dialog blocks
-    // gives that window the keys, where they go nowhere: the dialog takes them back.
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch,
-                     [watch, main = QPointer<QWidget>(&mainWindow)](QWindow* w) {
-                         if (BlockedByModal(w))
-                             QTimer::singleShot(0, watch, [main] { SettleFocus(main); });
-                     });
-}
+void ReturnFocusWhenDialogsClose(QWidget& mainWindow) { qApp->installEventFilter(new TFocusReturn(mainWindow)); }
 
 } // namespace krv

@@ -77,30 +77,6 @@ TEST_F(DialogPointingE2E, TheWidthDialogWidensThePointedColumns) {
     EXPECT_EQ(widths.count(3) ? widths.at(3) : -1, 15);
 }
 
-// With no window manager, a click on the main window behind the modal Data
-// dialog leaves the keys with the dialog: its Alt+O still fills.
-TEST_F(DialogPointingE2E, AClickBehindTheDataDialogLeavesItTheKeys) {
-    StartProgram(QStringLiteral("krvmodalclick"));
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    Open("df", "Data: FILL");
-    const QString id = QString::number(frame);
-    const QString geometry =
-        QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
-    int h = 0;
-    for (const QString& line : geometry.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("HEIGHT="))) h = line.mid(7).toInt();
-    ASSERT_GT(h, 0);
-    ClickInWindow(id, 40, h - 12); // the format bar
-    ASSERT_TRUE(Settle());
-    EXPECT_TRUE(WaitForFocus("Data: FILL", 3000)) << FocusedWindowName();
-    PointAndOk("Data: FILL", 217, 19, "b1..b2");
-    if (HasFatalFailure())
-        return;
-    const auto cells = Numbers(SaveAs("modalclick"));
-    EXPECT_EQ(cells.count({1, 1}) ? cells.at({1, 1}) : -1, 1);
-}
-
 // Keys typed once File > Save As has closed go to the sheet.
 TEST_F(DialogPointingE2E, KeysAfterSaveAsReachTheSheet) {
     StartProgram(QStringLiteral("krvaftersave"));

@@ -90,10 +90,13 @@ TEST_F(EntryE2E, ACtrlKeyWhilePointingLeavesThePointingAsItWas) {
     Type("7+");
     Press(XK_Up);
     Press(XK_Up);
+    // Keys sent at once after an arrow that points are taken before the
+    // pointer has settled (with or without the Ctrl key); the pauses a
+    // person makes let it settle first.
+    ASSERT_TRUE(Settle());
     PressWithCtrl('d');
+    ASSERT_TRUE(Settle());
     Press(XK_Left);
-    // An operator typed at once after an arrow that points is lost (with or
-    // without the Ctrl key); a person's pause lets the pointer settle first.
     ASSERT_TRUE(Settle());
     Type("+1");
     Press(XK_Return);

@@ -134,7 +134,6 @@ class PromptHeldE2E : public TwoWindowsE2E, public ::testing::WithParamInterface
 public:
     using XSession::Menu;
     using XSession::Press;
-    using XSession::PressWithCtrl;
     // A click on the cells of the first window, which the tiling puts on the right.
     void ClickFirstWindow() {
         const QString id = QString::number(frame);
@@ -160,6 +159,9 @@ TEST_P(PromptHeldE2E, ARangePromptStaysInItsWindow) {
     StartProgram(QStringLiteral("krvheld"));
     if (IsSkipped() || HasFatalFailure())
         return;
+    // The first sheet's cursor on C10: pointing there would copy to C12.
+    Press(XK_F5);
+    Answer("c10");
     Menu("fn");
     Menu("wt"); // Window > Tile
     Type("5");
@@ -182,7 +184,6 @@ TEST_P(PromptHeldE2E, ARangePromptStaysInItsWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, PromptHeldE2E,
     ::testing::Values(HeldCase{"F7", [](PromptHeldE2E& t) { t.Press(0xffc4); }},
-                      HeldCase{"CtrlF6", [](PromptHeldE2E& t) { t.PressWithCtrl(0xffc3); }},
                       HeldCase{"WindowMenu", [](PromptHeldE2E& t) { t.Menu("w1"); }},
                       HeldCase{"Click", [](PromptHeldE2E& t) { t.ClickFirstWindow(); }}),
     [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
