@@ -135,18 +135,7 @@ public:
     using XSession::Menu;
     using XSession::Press;
     // A click on the cells of the first window, which the tiling puts on the right.
-    void ClickFirstWindow() {
-        const QString id = QString::number(frame);
-        const QString geometry =
-            QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
-        int w = 0, h = 0;
-        for (const QString& line : geometry.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("WIDTH="))) w = line.mid(6).toInt();
-            if (line.startsWith(QStringLiteral("HEIGHT="))) h = line.mid(7).toInt();
-        }
-        ASSERT_GT(w, 0);
-        ClickInWindow(id, w * 3 / 4, h / 2);
-    }
+    void ClickFirstWindow() { ClickMainWindowAt(3, 4, 1, 2); }
 };
 
 // The first sheet holds 42 in A1; in the second, 5 in A1 is copied by the
