@@ -742,7 +742,9 @@ void TForm2::LayoutPanes() {
 // cell is in the second pane, which takes over.
 void TForm2::SplitAtColumn(int col) {
     const TRect cell = Grid1->CellRect(Grid1->Toprow(), std::max(col, Grid1->Leftcol()));
-    SetSplit(std::max(Grid1->GetCellPanel()->x() + cell.left, 1), 0);
+    // The pane's row scroller stands right of its cells.
+    const QRect panel = Grid1->GetCellPanel()->geometry();
+    SetSplit(std::max(panel.x() + cell.left + Grid1->width() - panel.right() - 1, 1), 0);
     Grid2->SetToprow(Grid1->Toprow());
     Grid2->SetLeftcol(std::max(col, Grid1->Leftcol()));
     SplitSideBySide = true;
