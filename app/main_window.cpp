@@ -795,22 +795,19 @@ void TForm1::UpdateStatusLine(int row, int col) {
     } else {
         Sizebox->SetCaption(QString::number(size));
     }
+    std::string addr;
+    RangeText(sel, addr);
+    std::string status, editText;
+    const bool editable = CellStatusText(row, col, status, editText);
     if (RangePromptActive) {
-        std::string s;
-        RangeText(sel, s);
-        prompt1->SetText(s);
-    } else {
-        std::string status, editText;
-        const bool editable = CellStatusText(row, col, status, editText);
+        prompt1->SetText(addr);
+    } else if (!Editing) {
         // An open entry keeps its text, wherever the cursor went.
-        if (!Editing) {
-            Edit1->setEnabled(editable);
-            SetEditText(editText);
-        }
-        std::string addr;
-        RangeText(sel, addr);
-        Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
+        Edit1->setEnabled(editable);
+        SetEditText(editText);
     }
+    // The address panel follows the cursor, also while a range prompt points.
+    Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
     grid->SetMid(LastRow);
 }
 
@@ -939,6 +936,17 @@ void TForm1::SlashMenu(char& key) {
         target = this;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+}
+
+// Keys no control takes (no sheet is open): "/" is the menu key still.
+void TForm1::keyPressEvent(QKeyEvent* e) {
+    if (e->text() == QStringLiteral("/")) {
+        char ch = '/';
+        PreviewKeyPress(ch);
+        if (!ch)
+            return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void TForm1::SetEndMode(bool on) {
