@@ -38,6 +38,7 @@
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
+#include "controls/font_picker.h"
 #include "controls/prompt_line.h"
 #include "dialogs/data_form.h"
 #include "engine/store/addresses.h"
@@ -630,8 +631,7 @@ void TForm1::FillTypefaceBox() {
     for (const std::string& f : faces)
         items.push_back(ToQString(f));
     fontbox->SetItems(items);
-    const auto own = std::find(faces.begin(), faces.end(), FromQString(fontbox->font().family()));
-    fontbox->SetItemindex(own == faces.end() ? -1 : int(own - faces.begin()));
+    fontbox->SetItemindex(FindFontName(faces, FromQString(fontbox->font().family())));
     CellFontNames = faces;
 }
 
@@ -1018,6 +1018,17 @@ void TForm1::FocusGrid() {
 }
 
 void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+// An entry the macro's keys left open (an {ESC} empties it and editing goes
+// on, as after the user's Esc) shows its own mode, not READY over an open line.
+void TForm1::ShowModeAfterMacro() {
+    if (!Editing)
+        SetModeReady();
+    else if (Pointing)
+        SetMode("POINT", ModePointAttr);
+    else
+        edit1Change();
+}
 
 bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
 

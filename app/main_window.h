@@ -277,6 +277,7 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    void ShowModeAfterMacro() override;
     // TMacroHost: the cell, range, data and settings commands' menu routines.
     void MacroUndo() override { Undo(); }
     void MacroShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }

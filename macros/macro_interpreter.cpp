@@ -297,6 +297,8 @@ void NoCommand(bool family) {
 TMacroHost& MacroHost() { return Host_ ? *Host_ : SilentHost; }
 void SetMacroHost(TMacroHost* host) { Host_ = host; }
 
+void TMacroHost::ShowModeAfterMacro() { PromptHost().SetModeReady(); }
+
 void MacroStart() {
     MacroRunning = 1;
     // A new macro starts with empty stacks, whatever the last one left.
@@ -315,7 +317,7 @@ void MacroQuit() {
     MacroBreakFlag = false;
     MacroCallLevel = 0;
     MacroForCount = 0;
-    PromptHost().SetModeReady();
+    MacroHost().ShowModeAfterMacro();
 }
 
 void MacroBreak() {

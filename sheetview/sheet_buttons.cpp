@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/macro_toolbar.h"
+#include "controls/memo_field.h"
 #include "platform/beep.h"
 #include "platform/control.h"
 #include "platform/text.h"
@@ -64,7 +65,7 @@ TBtndlg::TBtndlg(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     l1->setBuddy(Edit1);
     auto* l2 = new QLabel(QStringLiteral("&Macro"), this);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     l2->setBuddy(Memo1);
     column->addWidget(l1);
     column->addWidget(Edit1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "controls/memo_field.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
@@ -60,7 +61,7 @@ TWordDlg::TWordDlg(QWidget* parent) : QDialog(parent) {
     }
     bar->addStretch(1);
     column->addWidget(Panel1);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setFrameShape(QFrame::Box);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
