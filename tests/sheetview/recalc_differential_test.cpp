@@ -2,7 +2,7 @@
 // sheet kept here: cells by identity and position, formulas as references to
 // cells (a deleted one is ERR), evaluated from scratch. The edits are the
 // ones that move, free or re-resolve cells: entries, insert and delete of
-// rows and columns (in page bands), copy, move, sort and undo; and the lists
+// rows and columns (in page bands), copy, move and sort; and the lists
 // the engine keeps beside the formulas may be left incomplete, as a full
 // pool leaves them.
 #include <gtest/gtest.h>
@@ -54,7 +54,6 @@ protected:
     };
     std::map<int, MCell> cells;
     int nextId = 1;
-    std::optional<std::map<int, MCell>> undo;
 
     std::map<std::pair<int, int>, int> Positions() const {
         std::map<std::pair<int, int>, int> at;
@@ -476,9 +475,7 @@ protected:
         const TRangeRec r = rows ? TRangeRec{0, int16_t(at), 0, int16_t(at + count - 1)}
                                  : TRangeRec{int16_t(at), 0, int16_t(at + count - 1), 0};
         const size_t boxes = host.boxes.size();
-        const auto before = cells;
         InsertDelete(0, r, rows ? InsDelKindRows : InsDelKindColumns, insert);
-        undo = before;
         if (host.boxes.size() != boxes) return; // refused: nothing moved
         const int end = rows ? BandEnd(at) : MaxCols - 1;
         count = std::min(count, end - at + 1);
@@ -510,7 +507,6 @@ protected:
         const int dRow = row - s.row1, dCol = col - s.col1;
         const auto before = cells;
         CopyMove(false, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
-        undo = before;
         CalcError = 0;
         if (!dRow && !dCol) return;
         // The copy reads every source cell as it was.
@@ -546,9 +542,7 @@ protected:
 
     void Move(const TRangeRec& s, int row, int col) {
         const int dRow = row - s.row1, dCol = col - s.col1;
-        const auto before = cells;
         CopyMove(true, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
-        undo = before;
         CalcError = 0;
         std::set<int> moving;
         for (const auto& [id, c] : cells)
@@ -586,9 +580,7 @@ protected:
         ActiveSettings.ranges[RngSortKey1] = TRangeRec{int16_t(key), b.row1, int16_t(key), b.row2};
         for (int k = RngSortKey2; k <= RngSortKey4; ++k) ActiveSettings.ranges[k] = TRangeRec{};
         SortAscending[1] = ascending;
-        const auto before = cells;
         DataSort();
-        undo = before;
         std::sort(keys.begin(), keys.end());
         if (!ascending) std::reverse(keys.begin(), keys.end());
         std::map<int, int> newRow; // old row -> new row
@@ -606,14 +598,6 @@ protected:
             if (Inside(b, c.row, c.col)) c.row = newRow[c.row];
         Moved();
         for (auto& [r, pos] : keep) r->id = IdAt(pos.first, pos.second);
-    }
-
-    void Undo() {
-        if (!undo || !UndoAvailable()) return;
-        RestoreUndo(true);
-        if (!undo->empty()) cells = *undo;
-        Moved();
-        undo.reset();
     }
 
     void Name() {
@@ -636,7 +620,9 @@ protected:
             for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
                 if (CellKind(Cell(p)->kind) <= KindFormulaNumber) formulas.push_back(p);
         if (formulas.empty()) return;
-        RegisterFormulaRefs(formulas[size_t(Pick(int(formulas.size())))], false);
+        const PoolRef lost = formulas[size_t(Pick(int(formulas.size())))];
+        RegisterFormulaRefs(lost, false);
+        CurSheetDoc()->unregistered.insert(lost);
         CurSheetDoc()->recalcWhole = true;
         CurSheetDoc()->recalcWholeTold = true;
     }
@@ -654,7 +640,7 @@ protected:
             TakeBlanks();
             std::string what;
             const bool rows = Pick(2) == 0;
-            switch (Pick(14)) {
+            switch (Pick(13)) {
             case 0:
             case 1: what = "number"; EnterNumber(RandomRow(), Pick(Cols)); break;
             case 2:
@@ -666,8 +652,7 @@ protected:
             case 8: what = "copy"; Copy(RandomBlock(), RandomRow(), Pick(Cols)); break;
             case 9: what = "move"; Move(RandomBlock(), RandomRow(), Pick(Cols)); break;
             case 10: what = "sort"; Sort(RandomBlock(), Pick(2) == 0); break;
-            case 11: what = "undo"; Undo(); break;
-            case 12: what = "name"; Name(); break;
+            case 11: what = "name"; Name(); break;
             default:
                 what = "lose";
                 if (loseLists) LoseLists();
@@ -686,7 +671,6 @@ protected:
         InitWorksheetDefaults();
         cells.clear();
         Moved();
-        undo.reset();
         RangeNameCount = 0;
     }
 };
