@@ -5,10 +5,21 @@
 
 #include "engine/files/disk_path.h"
 #include "engine/files/file_beside.h"
+#include "engine/host/error_box.h"
 
 namespace krv {
 
 namespace fs = std::filesystem;
+
+std::string CountOf(int64_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+void ShowLeftOut(const std::string& stop, int cutLines) {
+    const std::string cut = CountOf(cutLines, "line") + " cut";
+    if (!stop.empty())
+        ShowError(cutLines ? stop + ", " + cut + " at column IV" : stop);
+    else if (cutLines)
+        ShowError("Fields past column IV left out: " + cut);
+}
 
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
     size = 0;
