@@ -101,10 +101,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
                 b->setFixedSize(22, 22);
             if (c.style & StyleHidden)
                 b->hide();
-            // A button whose command is not part of the program yet stays off.
-            b->setEnabled(handler != nullptr);
-            if (handler)
-                b->OnClick = [this, &c](TSpeedButton&) { RunCommand(c, *this); };
+            b->OnClick = [this, &c](TSpeedButton&) { RunCommand(c, *this); };
             buttons_[c.id] = b;
             made = b;
             break;

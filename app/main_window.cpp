@@ -481,8 +481,7 @@ Tclrcombo* TForm1::ColourBox(std::string_view name) const { return Named(colourB
 void TForm1::SetItemEnabled(QAction* a, bool on) {
     if (!a)
         return;
-    auto it = wired_.find(a);
-    a->setEnabled(on && (it == wired_.end() || it->second));
+    a->setEnabled(on);
 }
 
 // The menu widget itself: its action follows it, also when the window is enabled.
@@ -555,11 +554,7 @@ void TForm1::BuildMenus() {
                 a->setActionGroup(group);
             }
             items_[c.id] = a;
-            wired_[a] = c.handler != nullptr;
-            if (c.handler)
-                connect(a, &QAction::triggered, this, [this, &c] { RunCommand(c, *this); });
-            else
-                a->setEnabled(false);
+            connect(a, &QAction::triggered, this, [this, &c] { RunCommand(c, *this); });
             break;
         }
         default: break;

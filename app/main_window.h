@@ -317,7 +317,6 @@ private:
     void BuildMenus();
     void BuildRecentItems();
     void BuildWindowList();
-    // An item without a handler stays disabled.
     void SetItemEnabled(QAction* a, bool on);
     // Enables every menu and item whose enabling rule has one of the bits.
     void EnableByRule(uint8_t rule, bool on);
@@ -339,7 +338,6 @@ private:
     std::map<std::string_view, Tspdbtn*> twoWays_;
     std::map<std::string_view, TCbox*> boxes_;
     std::map<std::string_view, Tclrcombo*> colourBoxes_;
-    std::map<QAction*, bool> wired_;
     QAction* recentSeparator_ = nullptr;
     QAction* mhistAction_ = nullptr;
 };

@@ -75,9 +75,8 @@ constexpr int16_t N = RuleRepeat;
 // Codes are written in octal: \024 is the command character, then the code
 // characters; a key keyword's code is the key character alone and has no
 // handler. A command's handler is the one of its first code character.
-constexpr TMacroKeyword Table[] = {
-    {"", 0, "", TMacroRun::None},
-    // The main words.
+// The main words.
+constexpr TMacroKeyword MainTable[] = {
     {"?", 0, "\024?0", TMacroRun::KeyCommand},
     {"ABS", 0, "\030", TMacroRun::None},
     {"ALT", 0, "\012", TMacroRun::None},
@@ -226,7 +225,9 @@ constexpr TMacroKeyword Table[] = {
     {"WINDOW", 0, "\032", TMacroRun::None},
     {"WRITE", 2, "\024\025W", TMacroRun::TextFileFamilyCommand},
     {"WRITELN", 2, "\024\025F", TMacroRun::TextFileFamilyCommand},
-    // The alternative words, with the codes of their main words.
+};
+// The alternative words, with the codes of their main words.
+constexpr TMacroKeyword AlternativeTable[] = {
     {"BACKSPACE", N, "\010", TMacroRun::None},
     {"BIGLEFT", N, "\002", TMacroRun::None},
     {"BIGRIGHT", N, "\011", TMacroRun::None},
@@ -248,9 +249,18 @@ constexpr TMacroKeyword Table[] = {
     {"XDN", N, "\024\002", TMacroRun::DownKeepCommand},
 };
 
-constexpr int Words = int(std::size(Table)) - 1;
-// The last of the main words.
-constexpr int MainWords = 148;
+constexpr int MainWords = int(std::size(MainTable));
+constexpr int Words = MainWords + int(std::size(AlternativeTable));
+
+// Row 0 unused, then the main words, then the alternative words.
+constexpr std::array<TMacroKeyword, size_t(Words) + 1> Joined() {
+    std::array<TMacroKeyword, size_t(Words) + 1> rows{};
+    size_t i = 1;
+    for (const TMacroKeyword& k : MainTable) rows[i++] = k;
+    for (const TMacroKeyword& k : AlternativeTable) rows[i++] = k;
+    return rows;
+}
+constexpr std::array<TMacroKeyword, size_t(Words) + 1> Table = Joined();
 
 constexpr bool RunSorted(int first, int last) {
     for (int i = first; i < last; ++i)
@@ -306,6 +316,13 @@ constexpr TMacroHandler HandlerOfRun[] = {nullptr, KRV_MACRO_HANDLERS(KRV_HANDLE
 
 TMacroHandler MacroRunHandler(TMacroRun run) { return HandlerOfRun[size_t(run)]; }
 TMacroHandler MacroCommandHandler(char code) { return MacroRunHandler(Handlers[uint8_t(code)]); }
+
+bool MacroFamilyHas(char first, char second) {
+    const char code[] = {MacroCommandChar, first, second};
+    for (int i = 1; i <= Words; ++i)
+        if (Table[size_t(i)].code == std::string_view(code, 3)) return true;
+    return false;
+}
 
 int FindMacroKeyword(std::string_view word, int first, int last) {
     int lo = first, hi = last;

@@ -50,6 +50,9 @@ int FindMacroKeyword(std::string_view word, int first, int last);
 TMacroHandler MacroCommandHandler(char code);
 // The handler of a row's number; nullptr for a key.
 TMacroHandler MacroRunHandler(TMacroRun run);
+// Whether a word's code is the command character, first and second: a
+// family's handler refuses the second characters no word of it has.
+bool MacroFamilyHas(char first, char second);
 
 // The code the translator writes for a word that names a subroutine.
 namespace MacroCode {

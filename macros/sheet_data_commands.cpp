@@ -19,6 +19,7 @@
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 #include "macros/macro_interpreter.h"
+#include "macros/macro_keywords.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
@@ -272,9 +273,9 @@ void OptionSettings(const std::string& text) {
 
 } // namespace
 
-void ExecDataFamily(char) {
+void ExecDataFamily(char code) {
     const char second = MacroNextChar();
-    if (std::string_view("bfgmopqrst").find(second) == std::string_view::npos) {
+    if (!MacroFamilyHas(code, second)) {
         MacroSyntaxError();
         return;
     }

@@ -13,6 +13,7 @@
 #include "engine/store/range_names.h"
 #include "engine/values/value_format.h"
 #include "macros/macro_interpreter.h"
+#include "macros/macro_keywords.h"
 
 #include <algorithm>
 #include <iterator>
@@ -145,9 +146,9 @@ void ExecCopyFamily(char) {
     RangeCopySpecial(m->mode, source, target, factor);
 }
 
-void ExecArrayFamily(char) {
+void ExecArrayFamily(char family) {
     const char code = MacroNextChar();
-    if (std::string_view("asmdiel").find(code) == std::string_view::npos) {
+    if (!MacroFamilyHas(family, code)) {
         MacroSyntaxError();
         return;
     }
@@ -177,9 +178,9 @@ void ExecArrayFamily(char) {
     }
 }
 
-void ExecClipboardFamily(char) {
+void ExecClipboardFamily(char code) {
     const char second = MacroNextChar();
-    if (second != 'c' && second != 't' && second != 'p') {
+    if (!MacroFamilyHas(code, second)) {
         MacroSyntaxError();
         return;
     }

@@ -58,6 +58,11 @@ std::string_view CommandTableFault() {
             }
             if (c.kind == TCommandKind::Separator)
                 continue;
+            const bool runs = c.kind == TCommandKind::Item || c.kind == TCommandKind::Button ||
+                              c.kind == TCommandKind::TwoWay || c.kind == TCommandKind::Box ||
+                              c.kind == TCommandKind::ColourBox;
+            if (runs && (!c.handler || (c.kind == TCommandKind::TwoWay && !c.handler2)))
+                return std::string("a command without a handler: ") + c.id;
             if (!*c.id || !seen.emplace(c.id, c.kind).second)
                 return std::string("repeated or empty name: ") + c.id;
         }

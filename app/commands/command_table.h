@@ -29,7 +29,7 @@ enum class TCommandKind : uint8_t {
     ColourBox,   // a colour drop-down
 };
 
-// When a command is enabled; a command without a handler stays off for good.
+// When a command is enabled.
 enum TCommandRule : uint8_t {
     RuleAlways = 0,
     RuleSheet = 1,     // only while a worksheet window is open
@@ -137,7 +137,8 @@ const TCommand* FindCommand(std::string_view id);
 // Runs the row's command as its item or button does: the row's Tag first.
 void RunCommand(const TCommand& row, TCommandContext& frame);
 // What is wrong with the table: a repeated name, a parent that is not a menu
-// or group built before it, an item outside any menu. Empty when sound.
+// or group built before it, an item outside any menu, a command without a
+// handler. Empty when sound.
 std::string_view CommandTableFault();
 
 } // namespace krv

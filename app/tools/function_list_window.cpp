@@ -101,7 +101,8 @@ void TGetFun::FormActivate() {
         for (const std::string& s : UserFunctionEntries()) add(s);
     } else if (Mode == ModeMacros) {
         setWindowTitle(QStringLiteral("Macros"));
-        for (int i = 1; i <= MacroPickCount; ++i) add(std::string(MacroKeywords[size_t(i)].name));
+        // The main words and the first alternative word.
+        for (int i = 1; i <= MainKeywordCount + 1; ++i) add(std::string(MacroKeywords[size_t(i)].name));
     }
     Pick.clear();
     ListBox1->setUpdatesEnabled(true);

@@ -15,8 +15,6 @@ namespace krv {
 constexpr int FuncEntryMax = 15;
 // The working list holds no more entries than this, built-in or user.
 constexpr int FuncEntryListMax = 200;
-// Macro keywords listed: the main words and the first alternative word.
-constexpr int MacroPickCount = 149;
 
 // An entry of the list: the name with its argument number, at most 15
 // characters ("ABS(1)"; 5, an argument list, as "( var )" then "(5)").

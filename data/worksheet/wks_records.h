@@ -58,30 +58,38 @@ enum WksOpcode : uint8_t {
     WksNName = 0x47,
 };
 
-// Section 2 record ids (whole words).
-enum WksTailId : uint16_t {
-    TailEof = 1,
-    TailSheetNumbers = 7,
-    TailCellAttr = 8,
-    TailRowHeight = 10,
-    TailColWidth = 11,
-    TailSortKeys34 = 29,
-    TailGraphX = 45,
-    TailNamedGraphX = 46,
-    TailSheetButton = 80,
-    TailRegressX = 103,
-    TailExtFunc = 105,
-    TailSheetColors = 110,
-    TailPageMargins = 112,
-    TailTabName = 114,
-    TailTypeface = 116,
-    TailSheetFont = 118,
-    TailWinState = 120,
-    TailDocTitle = 122,
-    TailDocComment = 124,
-    TailDocRevised = 126,
-    TailDocCreated = 128,
-};
+// Section 2 record ids (whole words), in the order the writer writes them and
+// the reader expects them (typefaces before the attributes that use them);
+// EOF ends the section.
+#define KRV_TAIL_RECORDS(X) \
+    X(TailGraphX, 45) \
+    X(TailNamedGraphX, 46) \
+    X(TailSheetNumbers, 7) \
+    X(TailSheetButton, 80) \
+    X(TailSortKeys34, 29) \
+    X(TailRegressX, 103) \
+    X(TailSheetColors, 110) \
+    X(TailPageMargins, 112) \
+    X(TailTabName, 114) \
+    X(TailExtFunc, 105) \
+    X(TailTypeface, 116) \
+    X(TailSheetFont, 118) \
+    X(TailWinState, 120) \
+    X(TailDocTitle, 122) \
+    X(TailDocComment, 124) \
+    X(TailDocRevised, 126) \
+    X(TailDocCreated, 128) \
+    X(TailCellAttr, 8) \
+    X(TailColWidth, 11) \
+    X(TailRowHeight, 10) \
+    X(TailEof, 1)
+
+#define KRV_TAIL_ID(name, id) name = id,
+enum WksTailId : uint16_t { KRV_TAIL_RECORDS(KRV_TAIL_ID) };
+#undef KRV_TAIL_ID
+#define KRV_TAIL_NAME(name, id) name,
+inline constexpr WksTailId TailRecordOrder[] = {KRV_TAIL_RECORDS(KRV_TAIL_NAME)};
+#undef KRV_TAIL_NAME
 
 constexpr int WksVersion = 0x0404;
 constexpr int WindowBodySize = 31;

@@ -66,19 +66,16 @@ TEST_F(CommandFrame, EveryRowBecomesAnItemMenuOrButtonInTableOrder) {
     EXPECT_TRUE(edit[1]->isSeparator());
 }
 
-TEST_F(CommandFrame, ItemsWithoutAHandlerStayOffEvenWhenTheirRuleAllows) {
-    // Text on the clipboard lets the Paste items' rule allow them.
+// With a sheet open and text on the clipboard every rule allows: every item
+// and speed button is on but for the pick buttons, which wait for an entry.
+TEST_F(CommandFrame, EveryItemAndButtonIsOnWhenItsRuleAllows) {
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     form->EnableSheetMenus(true);
     for (const TCommand& c : CommandTable()) {
-        if (c.kind == TCommandKind::Item) {
-            EXPECT_EQ(form->Item(c.id)->isEnabled(), c.handler != nullptr) << c.id;
-        }
-        // The pick buttons wait for an entry being typed.
+        if (c.kind == TCommandKind::Item) EXPECT_TRUE(form->Item(c.id)->isEnabled()) << c.id;
         const bool pick = std::string_view(c.id) == "spAT" || std::string_view(c.id) == "SpMc";
         if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id)))) {
-            EXPECT_EQ(form->Button(c.id)->isEnabledTo(form->Button(c.id)->parentWidget()), c.handler != nullptr && !pick)
-                << c.id;
+            EXPECT_EQ(form->Button(c.id)->isEnabledTo(form->Button(c.id)->parentWidget()), !pick) << c.id;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "app/tools/function_list_window.h"
 #include "dialog_fixture.h"
 #include "engine/files/user_functions.h"
+#include "macros/macro_keywords.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"
 
@@ -116,10 +117,11 @@ TEST_F(FunctionList_, MacroModeListsTheKeywordsInTableOrder) {
     TGetFun& w = Show(TGetFun::ModeMacros);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Macros"));
     const QStringList texts = Texts(w);
-    ASSERT_EQ(texts.size(), MacroPickCount);
+    // Every main word in table order, then the first alternative word.
+    ASSERT_EQ(texts.size(), MainKeywordCount + 1);
+    for (int i = 1; i <= MainKeywordCount + 1; ++i)
+        EXPECT_EQ(texts[i - 1].toStdString(), MacroKeywords[size_t(i)].name) << i;
     EXPECT_EQ(texts.front(), QStringLiteral("?"));
-    EXPECT_EQ(texts[MacroPickCount - 2], QStringLiteral("WRITELN"));
-    EXPECT_EQ(texts.back(), QStringLiteral("BACKSPACE"));
     // A click takes the pick; Esc then closes with Cancel and keeps it.
     w.ListBox1->setCurrentRow(int(texts.indexOf(QStringLiteral("WRITELN"))));
     w.ListBox1Click();

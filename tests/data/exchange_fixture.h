@@ -11,6 +11,17 @@
 
 namespace krv::test {
 
+// What a command line prints, its errors too.
+inline std::string CommandOutput(const std::string& command) {
+    std::string text;
+    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    return text;
+}
+
 // What a Python program (written to scriptPath) prints, its errors too, run
 // with the arguments given.
 inline std::string PythonOutput(const std::string& scriptPath, const std::string& program, const std::string& args) {
@@ -18,13 +29,7 @@ inline std::string PythonOutput(const std::string& scriptPath, const std::string
         std::ofstream out(scriptPath);
         out << program;
     }
-    std::string text;
-    if (FILE* p = ::popen(("/usr/bin/python3 " + scriptPath + " " + args + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
+    return CommandOutput("/usr/bin/python3 " + scriptPath + " " + args);
 }
 
 class FileSizeLimit {

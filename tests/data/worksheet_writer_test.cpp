@@ -1,11 +1,13 @@
 #include <bit>
 #include <cstring>
+#include <set>
 
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
 #include "data/worksheet/wks_records.h"
+#include "tests/data/exchange_fixture.h"
 #include "tests/data/sheet_fixture.h"
 
 namespace krv::test {
@@ -45,7 +47,14 @@ TEST_F(WriterTest, NewSheetWritesEveryRecordInFileOrder) {
     // Section 1: a WKS stream that any WKS reader can take up to its EOF.
     EXPECT_EQ(Ops(part1), (std::vector<uint16_t>{0x00, 0x06, 0x02, 0x04, 0x05, 0x07, 0x0B, 0x18, 0x19, 0x1A, 0x1B, 0x1D,
                                                  0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2D, 0x01}));
-    EXPECT_EQ(Ops(tail), (std::vector<uint16_t>{45, 7, 29, 103, 110, 112, 114, 118, 120, 122, 124, 126, 128, 1}));
+    // Section 2: the records in file order, but for those of what a new sheet
+    // has none of.
+    const std::set<uint16_t> ofContents = {TailNamedGraphX, TailSheetButton, TailExtFunc, TailTypeface,
+                                           TailCellAttr,    TailColWidth,    TailRowHeight};
+    std::vector<uint16_t> expected;
+    for (const WksTailId id : TailRecordOrder)
+        if (!ofContents.count(id)) expected.push_back(id);
+    EXPECT_EQ(Ops(tail), expected);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0, 0, 2, 0, 4, 4}));
     EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()), (Bytes{1, 0, 0, 0, 0x1A, 0x1A}));
     // The section 1 EOF is followed by 1A 00.
@@ -75,6 +84,36 @@ TEST_F(WriterTest, NewSheetWritesEveryRecordInFileOrder) {
     EXPECT_EQ(Find(tail, 118)->data, Cat({U16(12), U16(0), Text0("Arial")}));
     EXPECT_EQ(Find(tail, 120)->data.size(), 34u);
     EXPECT_EQ(Find(tail, 120)->data[0], 1); // one page
+}
+
+// The file is plain WKS up to its first EOF: a reader of that format (the
+// one of the Debian package libwps-tools) takes the numbers, the labels, the
+// formulas with their values and the default column width.
+TEST_F(WriterTest, AnOutsideWksReaderReadsTheCellsFormulasAndWidths) {
+    Put("5", 0, 0);      // A1 an integer
+    Put("-1.25", 0, 1);  // B1 a real
+    Put("'left", 0, 2);  // C1..E1 labels of each alignment
+    Put("\"right", 0, 3);
+    Put("^centre", 0, 4);
+    Put("+A1*B1", 1, 0); // A2, B2 formulas
+    Put("@SUM(A1..B1)", 1, 1);
+    Put("1234.5", 2, 4); // E3
+    ASSERT_TRUE(Save("OUT.WKS"));
+    EXPECT_EQ(CommandOutput("wks2csv " + Path("OUT.WKS")), "Col1,Col2,Col3,Col4,Col5\n"
+                                                           "\"5\",\"-1.25\",\"left\",\"right\",\"centre\"\n"
+                                                           "\"-6.25\",\"3.75\",\"\",\"\",\"\"\n"
+                                                           "\"\",\"\",\"\",\"\",\"1234.5\"\n\n");
+    // The same reader's dump: 9 characters a column, and the formulas' operators
+    // and references as written.
+    const std::string dump = CommandOutput("wks2raw " + Path("OUT.WKS"));
+    EXPECT_NE(dump.find("style:column-width: 72.0000pt, style:use-optimal-column-width: true, "
+                        "table:number-columns-repeated: 5"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("librevenge:column: 0, librevenge:column-absolute: false, librevenge:row: 0, "
+                        "librevenge:row-absolute: false, librevenge:type: librevenge-cell), (librevenge:operator: *"),
+              std::string::npos);
+    EXPECT_NE(dump.find("librevenge:function: Sum"), std::string::npos);
 }
 
 TEST_F(WriterTest, CellRecordsCarryTheirKindsByteForByte) {
@@ -199,6 +238,13 @@ TEST_F(WriterTest, NamesGraphsAndSizesAreWrittenInTableOrder) {
     EXPECT_EQ(Find(part1, 0x08)->data, (Bytes{3, 0, 20}));
     EXPECT_EQ(Find(tail, 11)->data, (Bytes{3, 0, 20}));
     EXPECT_EQ(Find(tail, 10)->data, (Bytes{0xFF, 0x1F, 30}));
+    // Repeated records stay together, in file order.
+    std::vector<uint16_t> kinds;
+    for (const Rec& r : tail)
+        if (kinds.empty() || kinds.back() != r.op) kinds.push_back(r.op);
+    std::vector<uint16_t> order(std::begin(TailRecordOrder), std::end(TailRecordOrder));
+    std::erase_if(order, [&](uint16_t id) { return std::find(kinds.begin(), kinds.end(), id) == kinds.end(); });
+    EXPECT_EQ(kinds, order);
 }
 
 TEST_F(WriterTest, PartOneWidthsStayWithinTheUsedColumns) {

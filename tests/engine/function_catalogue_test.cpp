@@ -42,16 +42,18 @@ TEST(FunctionCatalogue, EveryFunctionOpcodeHasAFunctionClass) {
     for (int op = 27; op <= FuncNameCount; ++op) EXPECT_TRUE(IsFunctionClass(OpClass[size_t(op)])) << op;
 }
 
+// The opcodes files hold without a function; every other opcode up to the
+// last named one has its name.
+const std::set<int> Unnamed = {27, 28, 29, 30, 42, 114};
+
 TEST(FunctionCatalogue, UnnamedOpcodesTakeOneArgument) {
-    for (int op : {27, 28, 29, 30, 42, 114}) {
-        EXPECT_TRUE(FuncNames[size_t(op)].len == 0) << op;
-        EXPECT_EQ(OpClass[size_t(op)], ClassFunc1) << op;
-    }
-    int unnamed = 0;
-    for (int op = FirstNamedOpcode; op <= FuncNameCount; ++op) unnamed += FuncNames[size_t(op)].len == 0;
-    EXPECT_EQ(unnamed, 6);
-    EXPECT_EQ(FuncName(7), "");
-    EXPECT_EQ(FuncName(188), "");
+    std::set<int> unnamed;
+    for (int op = FirstNamedOpcode; op <= FuncNameCount; ++op)
+        if (FuncNames[size_t(op)].len == 0) unnamed.insert(op);
+    EXPECT_EQ(unnamed, Unnamed);
+    for (int op : Unnamed) EXPECT_EQ(OpClass[size_t(op)], ClassFunc1) << op;
+    EXPECT_EQ(FuncName(FirstNamedOpcode - 1), "");
+    EXPECT_EQ(FuncName(FuncNameCount + 1), "");
     EXPECT_EQ(FuncName(-1), "");
 }
 
@@ -65,12 +67,16 @@ TEST(FunctionCatalogue, FunctionNamesAreUniqueUpperCaseAndShort) {
         EXPECT_TRUE(seen.insert(n).second) << "duplicate " << n;
         EXPECT_EQ(LookupFunction(n), op) << n;
     }
-    EXPECT_EQ(seen.size(), 155u);
+    // Each opcode from the first function to the last named one has one name.
+    EXPECT_EQ(seen.size(), size_t(FuncNameCount - 26) - Unnamed.size());
 }
+
+// Opcodes up to this one are stored in files and never change.
+constexpr int LastFileOpcode = 187;
 
 TEST(FunctionCatalogue, ArgumentListsAreExactlyTheListFunctions) {
     std::set<std::string> lists;
-    for (int op = 0; op <= FuncNameCount; ++op)
+    for (int op = 0; op <= LastFileOpcode; ++op)
         if (OpClass[size_t(op)] == ClassFuncList) lists.insert(FuncName(op));
     EXPECT_EQ(lists, (std::set<std::string>{"CASE", "SUM", "AVG", "COUNT", "MIN", "MAX", "VAR", "STD", "VARU", "STDU"}));
 }

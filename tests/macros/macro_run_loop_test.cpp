@@ -2,6 +2,9 @@
 // conditions, LET, the interpreter's errors, and the mends of the stacks.
 #include <QImage>
 #include <QTimer>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "macros/macro_keywords.h"
 #include "tests/macros/macro_fixture.h"
@@ -205,21 +208,34 @@ TEST_F(RunLoopTest, AnUnknownWordIsTypedBeforeTheSyntaxError) {
     EXPECT_EQ(EditLine(), "NOSUCH");
 }
 
-// Every command word of the table reaches a handler; a code no word has is
-// refused as a syntax error at its cell.
+// A code no word of the table has is refused as a syntax error: a first code
+// character without a handler, and in every family that reads a second one,
+// a second character none of its words has.
 TEST_F(RunLoopTest, EveryCommandKeywordHasACommandAndOtherCodesAreRefused) {
+    std::set<std::string> codes;
+    std::set<char> families;
     for (int i = 1; i <= MacroKeywordCount; ++i) {
-        const TMacroKeyword& k = MacroKeywords[size_t(i)];
-        if (k.code[0] == MacroCommandChar) {
-            EXPECT_EQ(MacroCommandHandler(k.code[1]), MacroRunHandler(k.run)) << k.name;
-            EXPECT_NE(MacroRunHandler(k.run), nullptr) << k.name;
-        }
+        const std::string code(MacroKeywords[size_t(i)].code);
+        codes.insert(code);
+        if (code.size() == 3 && code[0] == MacroCommandChar) families.insert(code[1]);
     }
+    std::vector<std::string> refused{std::string{MacroCommandChar, 'y'}};
+    for (const char family : families)
+        for (const char second : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+            if (!codes.count(std::string{MacroCommandChar, family, second})) {
+                refused.push_back(std::string{MacroCommandChar, family, second});
+                break;
+            }
+    EXPECT_GT(refused.size(), 8u);
     EXPECT_EQ(MacroCommandHandler('y'), nullptr);
-    RunMacroString(std::string{MacroCommandChar, 'y'});
-    Settle();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Syntax Error:"), std::string::npos) << errors[0];
+    for (const std::string& line : refused) {
+        errors.clear();
+        RunMacroString(line);
+        Settle();
+        ASSERT_EQ(errors.size(), 1u) << int(line[1]) << line.substr(2);
+        EXPECT_NE(errors[0].find("Syntax Error:"), std::string::npos) << errors[0];
+        EXPECT_EQ(MacroRunning, 0);
+    }
 }
 
 TEST_F(RunLoopTest, WordsWithNothingToDoTypeTheirArguments) {
