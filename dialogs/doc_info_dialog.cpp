@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "platform/text.h"
