@@ -42,6 +42,16 @@ std::string WithoutDirectory(const std::string& path) {
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
+// The folder on disk of a stored name, with its separator; empty when the
+// name has none.
+std::string FolderOf(const std::string& path) {
+    const size_t sep = path.find_last_of("\\/");
+    if (sep == std::string::npos) return {};
+    std::string folder = DiskPath(path.substr(0, sep + 1));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
 } // namespace
 
 std::string NewSheetName() {
@@ -125,9 +135,10 @@ void OpenWorksheetDialog() {
     spec.filterIndex = 1;
     const TFileDialogResult r = ExecuteFileDialog(spec);
     PumpMessages();
-    LoadDir = CurrentDirectory();
+    // Only a folder chosen is remembered (LOAD=); none opens the working folder.
     if (!r.ok)
         return;
+    LoadDir = CurrentDirectory();
     // The file opened is the one checked: the name as it will be opened.
     std::string name;
     NormaliseFileName(ModelFileName(r.fileName), name);
@@ -148,8 +159,7 @@ void OpenWorksheetDialog() {
 void FileNameDialog(const std::string& path, const std::string& filter, std::string& name) {
     TFileDialogSpec spec;
     spec.oldStyle = OldFileDialogs;
-    const size_t sep = path.find_last_of("\\/");
-    spec.initialDir = ShownFileName(sep == std::string::npos ? std::string() : path.substr(0, sep + 1));
+    spec.initialDir = ShownFileName(FolderOf(path));
     spec.fileName = ShownFileName(WithoutDirectory(path));
     spec.filter = ShownFileName(filter);
     const TFileDialogResult r = ExecuteFileDialog(spec);
@@ -219,13 +229,15 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
     spec.defaultExt = QStringLiteral("WKS");
     spec.fileName = ShownFileName(WithoutDirectory(oldName));
     spec.filterIndex = 1;
-    spec.initialDir = ShownFileName(SaveDir);
+    // Where the document is; a new one where the last one was saved as (SAVE=),
+    // or else in the working folder.
+    spec.initialDir = ShownFileName(form.IsNew || form.Untitled ? SaveDir : FolderOf(oldName));
     QPointer<TForm2> guard(&form);
     const TFileDialogResult r = ExecuteFileDialog(spec);
     PumpMessages();
-    SaveDir = CurrentDirectory();
     if (!r.ok || !guard)
         return false;
+    SaveDir = CurrentDirectory();
     PumpMessages();
     std::string name;
     NormaliseFileName(ModelFileName(r.fileName), name);

@@ -24,7 +24,19 @@ QStringList DialogNameFilters(const QString& filter) {
     return out;
 }
 
-TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& spec) {
+namespace {
+
+// A folder that is no longer there, or none, gives the working folder: the
+// one the program was started in, or that of the last file chosen.
+QString StartFolder(const QString& folder) {
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
+}
+
+} // namespace
+
+TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& asked) {
+    TFileDialogSpec spec = asked;
+    spec.initialDir = StartFolder(asked.initialDir);
     TFileDialogResult r;
     if (FileDialogHook) {
         r = FileDialogHook(spec);

@@ -16,7 +16,7 @@ struct TFileDialogSpec {
     int filterIndex = 1; // 1-based
     QString defaultExt;
     QString fileName;    // a name, or patterns that only repeat the filter
-    QString initialDir;
+    QString initialDir; // empty, or a folder gone: the working folder
     bool overwritePrompt = false;
     bool oldStyle = false;
 };
@@ -30,8 +30,8 @@ struct TFileDialogResult {
 // When set, every dialog asks this instead of the user.
 extern std::function<TFileDialogResult(const TFileDialogSpec&)> FileDialogHook;
 
-// Shows the dialog. A choice makes its directory the current directory, as
-// the platform's dialogs do.
+// Shows the dialog in its start folder. A choice makes its directory the
+// current directory, as the platform's dialogs do.
 TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& spec);
 
 // The filter in the platform's form: "Description (*.a *.b)" entries.

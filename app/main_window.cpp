@@ -38,6 +38,7 @@
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
+#include "controls/font_picker.h"
 #include "controls/prompt_line.h"
 #include "dialogs/data_form.h"
 #include "engine/store/addresses.h"
@@ -630,8 +631,7 @@ void TForm1::FillTypefaceBox() {
     for (const std::string& f : faces)
         items.push_back(ToQString(f));
     fontbox->SetItems(items);
-    const auto own = std::find(faces.begin(), faces.end(), FromQString(fontbox->font().family()));
-    fontbox->SetItemindex(own == faces.end() ? -1 : int(own - faces.begin()));
+    fontbox->SetItemindex(FindFontName(faces, FromQString(fontbox->font().family())));
     CellFontNames = faces;
 }
 
@@ -795,22 +795,19 @@ void TForm1::UpdateStatusLine(int row, int col) {
     } else {
         Sizebox->SetCaption(QString::number(size));
     }
+    std::string addr;
+    RangeText(sel, addr);
+    std::string status, editText;
+    const bool editable = CellStatusText(row, col, status, editText);
     if (RangePromptActive) {
-        std::string s;
-        RangeText(sel, s);
-        prompt1->SetText(s);
-    } else {
-        std::string status, editText;
-        const bool editable = CellStatusText(row, col, status, editText);
+        prompt1->SetText(addr);
+    } else if (!Editing) {
         // An open entry keeps its text, wherever the cursor went.
-        if (!Editing) {
-            Edit1->setEnabled(editable);
-            SetEditText(editText);
-        }
-        std::string addr;
-        RangeText(sel, addr);
-        Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
+        Edit1->setEnabled(editable);
+        SetEditText(editText);
     }
+    // The address panel follows the cursor, also while a range prompt points.
+    Panel3->SetCaption(ToQString(IsMultiCell(sel) ? addr : addr + status));
     grid->SetMid(LastRow);
 }
 
@@ -941,6 +938,17 @@ void TForm1::SlashMenu(char& key) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
 }
 
+// Keys no control takes (no sheet is open): "/" is the menu key still.
+void TForm1::keyPressEvent(QKeyEvent* e) {
+    if (e->text() == QStringLiteral("/")) {
+        char ch = '/';
+        PreviewKeyPress(ch);
+        if (!ch)
+            return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
 void TForm1::SetEndMode(bool on) {
     EndMode = on;
     PnEnd->SetColor(on ? clBlack : clSilver);
@@ -1018,6 +1026,17 @@ void TForm1::FocusGrid() {
 }
 
 void TForm1::ShowCaption(const std::string& text) { setWindowTitle(ToQString(text)); }
+
+// An entry the macro's keys left open (an {ESC} empties it and editing goes
+// on, as after the user's Esc) shows its own mode, not READY over an open line.
+void TForm1::ShowModeAfterMacro() {
+    if (!Editing)
+        SetModeReady();
+    else if (Pointing)
+        SetMode("POINT", ModePointAttr);
+    else
+        edit1Change();
+}
 
 bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
 

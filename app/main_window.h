@@ -274,6 +274,7 @@ public:
     void SetMacroStepMode() override { MacroStepMode = true; }
     // TMacroHost: single-step mode shows the cell in the caption.
     void ShowCaption(const std::string& text) override;
+    void ShowModeAfterMacro() override;
     // TMacroHost: the cell, range, data and settings commands' menu routines.
     void MacroUndo() override { Undo(); }
     void MacroShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }
@@ -303,6 +304,7 @@ protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildBars();

@@ -74,6 +74,14 @@ std::vector<TFontFamily> ScreenFonts() {
     return out;
 }
 
+int FindFontName(const std::vector<std::string>& faces, const std::string& name) {
+    const QString want = ToQString(name).left(Tfontmenu::MaxName);
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (ToQString(faces[i]).left(Tfontmenu::MaxName).compare(want, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 // ---------------------------------------------------------------- colour grid
 
 Tcolorpanel::Tcolorpanel(QWidget* owner) : TCustomControl(owner) {}
@@ -214,6 +222,7 @@ void Tfontmenu::Build() {
 void Tfontmenu::FillFontList(const std::vector<TFontFamily>& families) {
     FontList->setUpdatesEnabled(false);
     FontList->clear();
+    names_.clear();
     std::vector<const TFontFamily*> sorted;
     sorted.reserve(families.size());
     for (const TFontFamily& f : families)
@@ -224,6 +233,7 @@ void Tfontmenu::FillFontList(const std::vector<TFontFamily>& families) {
         auto* it = new QListWidgetItem(f->name);
         it->setData(Qt::UserRole, int(f->trueType ? TrueTypeMark : OtherMark));
         FontList->addItem(it);
+        names_.push_back(FromQString(f->name));
     }
     FontList->setUpdatesEnabled(true);
 }
@@ -250,17 +260,14 @@ void Tfontmenu::SetLabelColor(QLabel* l, TColor c) {
 
 void Tfontmenu::Setnewfont(const TFont& f) {
     sample_->font = f;
-    const QString name = f.name.left(MaxName);
-    int found = -1;
-    for (int i = 0; i < FontList->count() && found < 0; ++i)
-        if (FontList->item(i)->text().left(MaxName).compare(name, Qt::CaseInsensitive) == 0)
-            found = i;
+    const int found = FindFontName(names_, FromQString(f.name));
     quiet_ = true;
     FontList->setCurrentRow(found);
     if (found < 0)
         FontList->clearSelection();
-    else
-        NameField->setText(FontList->item(found)->text());
+    // A face the list lacks is still the font's: a field left as it was
+    // would hand the previous font's name to the next Apply.
+    NameField->setText(found < 0 ? f.name : FontList->item(found)->text());
     const int h = std::abs(f.height);
     const auto hit = SizeList->findItems(QString::number(h), Qt::MatchExactly);
     SizeList->setCurrentRow(hit.isEmpty() ? -1 : SizeList->row(hit.front()));
@@ -273,7 +280,9 @@ void Tfontmenu::Setnewfont(const TFont& f) {
 }
 
 void Tfontmenu::Apply(int colour) {
-    sample_->font.name = NameField->text();
+    // A typed name takes the list's spelling, so that every lookup finds it.
+    const int entry = FindFontName(names_, FromQString(NameField->text()));
+    sample_->font.name = entry < 0 ? NameField->text() : FontList->item(entry)->text();
     // A size of n points: a character cell of n x 96 / 72 pixels.
     const int n = std::clamp(fontsize(), 0, 32767);
     sample_->font.height = (n * ScreenPixelsPerInch + 36) / 72;
@@ -339,14 +348,16 @@ void Tfontmenu::SetIgnore(bool on) {
 void Tfontmenu::FieldTyped(QLineEdit* field) {
     const QString t = field->text();
     QListWidget* list = field == NameField ? FontList : SizeList;
-    for (int i = 0; i < list->count(); ++i) {
-        const QString e = list->item(i)->text();
-        if (field == NameField ? e.compare(t, Qt::CaseInsensitive) == 0 : e == t) {
-            list->setCurrentRow(i);
-            list->scrollToItem(list->item(i), QAbstractItemView::PositionAtTop);
-            return;
-        }
+    int i = -1;
+    if (field == NameField) {
+        i = FindFontName(names_, FromQString(t));
+    } else if (const auto hit = list->findItems(t, Qt::MatchExactly); !hit.isEmpty()) {
+        i = list->row(hit.front());
     }
+    if (i < 0)
+        return;
+    list->setCurrentRow(i);
+    list->scrollToItem(list->item(i), QAbstractItemView::PositionAtTop);
 }
 
 void Tfontmenu::ListClicked(QListWidget* list) {

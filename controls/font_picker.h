@@ -25,6 +25,9 @@ struct TFontFamily {
 };
 // The machine's font families, sorted without regard to case.
 std::vector<TFontFamily> ScreenFonts();
+// Where a typed or stored typeface name is in a list of faces: letter case
+// aside, on the first 40 characters; -1 when it is not there.
+int FindFontName(const std::vector<std::string>& faces, const std::string& name);
 
 // The 4 x 4 grid of the 16 standard colours.
 class Tcolorpanel : public TCustomControl {
@@ -122,6 +125,7 @@ private:
     bool chicklet_ = false;
     bool ignore_ = false;
     bool quiet_ = false; // a field set from code: no search
+    std::vector<std::string> names_; // the list's entries without their markers
     QString remembered_;
 };
 

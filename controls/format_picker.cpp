@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 #include <array>
 
@@ -97,11 +98,18 @@ TWformat::TWformat(QWidget* owner) : QWidget(owner) {
                 OnEnterKey(*this);
         };
     FormatList->OnEnterKey = [this](TBmpBut&) { FormatEnter(); };
-    Digits->OnClick = [this](TPEdit& s) { ItemClick(s); };
+    Digits->OnClick = [this](TPEdit& s) {
+        // A click takes the whole number, so that what is typed replaces it.
+        Digits->Edit()->selectAll();
+        ItemClick(s);
+    };
+    Digits->OnMod = [this](TPEdit&) { ClampDigits(); };
     setFocusProxy(FormatList);
 }
 
-int TWformat::MaxDigits(int item) { return item == Currency ? 7 : 15; }
+// Currency, percent and comma keep their decimals in bits 0-2: bit 3 would
+// make a fraction, or a code that shows fewer decimals than asked, and no tag.
+int TWformat::MaxDigits(int item) { return item == Currency || item == Percent || item == Comma ? 7 : 15; }
 
 uint8_t TWformat::Format() const {
     const int item = FormatList->Itemindex();
@@ -172,9 +180,10 @@ void TWformat::SetFormat(uint8_t c) {
     }
     if (option)
         option->SetItemindex(optionItem);
-    if (HasDigits(item) || item == Frac)
-        Digits->SetVali(item == Frac ? d - 8 : d);
+    // The item first: the digits are held to what it takes.
     FormatList->SetItemindex(item);
+    if (HasDigits(item) || item == Frac)
+        Digits->SetVali(item == Frac ? d - 8 : d & MaxDigits(item));
     update();
 }
 
@@ -186,8 +195,20 @@ void TWformat::SetSticky(bool on) {
     update();
 }
 
+// The field shows the digits the format takes: a number beyond them is
+// cut to the largest, as reading the format would.
+void TWformat::ClampDigits() {
+    const int item = FormatList->Itemindex();
+    if (!HasDigits(item) || Digits->Text().empty())
+        return;
+    const int held = std::clamp(Digits->Vali(), 0, MaxDigits(item));
+    if (std::to_string(held) != Digits->Text())
+        Digits->SetVali(held);
+}
+
 void TWformat::ItemClick(QWidget& sender) {
     const int i = FormatList->Itemindex();
+    ClampDigits();
     DigitsGroup->setVisible(HasDigits(i));
     DateList->setVisible(i == Date);
     TimeList->setVisible(i == Time);

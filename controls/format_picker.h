@@ -48,6 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ClampDigits();
     void ItemClick(QWidget& sender);
     void FormatEnter();
     void EscKey();

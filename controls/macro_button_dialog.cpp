@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "controls/memo_field.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
 
@@ -44,7 +45,7 @@ TBardlg::TBardlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     Edit1->setGeometry(60, 10, 120, 22);
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(60, 40, 228, 22);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setGeometry(60, 74, 228, 82);
     label("&Name:", 10, Edit1);
     label("&Hint:", 40, Edit2);

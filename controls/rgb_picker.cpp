@@ -144,7 +144,15 @@ void Tcformat::PaletteChanged() {
 
 void Tcformat::FieldChanged(int row) {
     QLineEdit* f = Fields[size_t(row)];
-    Sliders[size_t(row)]->setValue(std::clamp(LeadingInteger(FromQString(f->text())), 0, 255));
+    QSlider* slider = Sliders[size_t(row)];
+    slider->setValue(std::clamp(LeadingInteger(FromQString(f->text())), 0, 255));
+    // The field shows the part it holds: what it could not take (a sign,
+    // letters, a number beyond 255) goes, even when the slider did not move.
+    const QString held = QString::number(slider->value());
+    if (f->text() != held) {
+        const QSignalBlocker quiet(f);
+        f->setText(held);
+    }
     UserChange(*f);
 }
 

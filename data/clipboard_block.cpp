@@ -82,8 +82,9 @@ bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out) {
     return true;
 }
 
-void PasteClipboardBlock(std::string_view block, int row, int col, bool attributes) {
+TPasteLeftOut PasteClipboardBlock(std::string_view block, int row, int col, bool attributes) {
     block = block.substr(0, block.find('\0'));
+    TPasteLeftOut left;
     size_t pos = 0;
     CalcError = 0;
     while (pos < block.size()) {
@@ -92,9 +93,17 @@ void PasteClipboardBlock(std::string_view block, int row, int col, bool attribut
         const std::string_view line = block.substr(pos, end - pos);
         pos = end + 1;
         if (end < block.size() && block[end] == '\r' && pos < block.size() && block[pos] == '\n') ++pos;
+        if (row > MaxRows - 1) {
+            ++left.linesPastLastRow;
+            continue;
+        }
         int c = col;
         size_t start = 0;
         while (start < line.size()) {
+            if (c > MaxCols - 1) {
+                ++left.linesCut;
+                break;
+            }
             size_t tab = line.find('\t', start);
             if (tab == std::string_view::npos) tab = line.size();
             std::string_view field = line.substr(start, tab - start);
@@ -108,12 +117,13 @@ void PasteClipboardBlock(std::string_view block, int row, int col, bool attribut
             PutCellText(std::string(field.substr(0, MaxFieldLen)), row, c, EntryRule::LabelWhenNoFormula);
             if (!CalcError && !group.empty() && (!ActiveSettings.protection || CellUnlocked(FindCell(row, c))))
                 ApplyAttrString(row, c, std::string(group));
-            if (CalcError) return;
+            if (CalcError) return left;
             ++c;
             start = tab + 1;
         }
         ++row;
     }
+    return left;
 }
 
 } // namespace krv

@@ -5,10 +5,21 @@
 
 #include "engine/files/disk_path.h"
 #include "engine/files/file_beside.h"
+#include "engine/host/error_box.h"
 
 namespace krv {
 
 namespace fs = std::filesystem;
+
+std::string CountOf(int64_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+void ShowLeftOut(const std::string& stop, int cutLines) {
+    const std::string cut = CountOf(cutLines, "line") + " cut";
+    if (!stop.empty())
+        ShowError(cutLines ? stop + ", " + cut + " at column IV" : stop);
+    else if (cutLines)
+        ShowError("Fields past column IV left out: " + cut);
+}
 
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
     size = 0;
@@ -23,7 +34,8 @@ std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
 
 TReplacingFile::TReplacingFile(const std::string& path) {
     if (path.empty()) return;
-    target_ = FollowLinks(DiskPath(path));
+    // The file written is the one named, not one whose name differs in case.
+    target_ = FollowLinks(NativePath(path));
     // A directory, a FIFO or a file the user may not write stays as it is.
     if (IsWriteProtected(target_)) return;
     temp_ = std::make_unique<TFileBeside>(target_);

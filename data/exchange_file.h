@@ -11,6 +11,13 @@
 
 namespace krv {
 
+// "1 record", "2 records": a count in the exchange's messages.
+std::string CountOf(int64_t n, const std::string& noun);
+// One message for what an import or a paste left out: stop, why it ended
+// early and its count (empty when it ran to its end), and the lines whose
+// fields past column IV it cut. Nothing when there is neither.
+void ShowLeftOut(const std::string& stop, int cutLines);
+
 // Opens a regular file for reading and gives its size; nullptr for a missing
 // or unreadable name, a directory, a FIFO or a device.
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);

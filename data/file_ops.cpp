@@ -43,17 +43,6 @@ std::string WithExtension(const std::string& name) {
     return name.find('.', start) == std::string::npos ? name + ".WKS" : name;
 }
 
-// The old file becomes the backup; false when it cannot, the old file then
-// staying where it is. A directory in the backup's place is never removed.
-bool MakeBackup(const std::string& path, const std::string& backup) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(backup, ec);
-    if (fs::is_directory(st)) return false;
-    if (fs::exists(st) && !fs::remove(backup, ec)) return false;
-    fs::rename(path, backup, ec);
-    return !ec;
-}
-
 // Dropping a replaced file frees its pages and disk blocks, and waits for the
 // disk while the file is still being written back (over 10 ms for a large
 // sheet saved a moment ago). The save holds the files it replaces open and
@@ -122,6 +111,9 @@ void ReportReadFailure(const TReadContext& ctx) {
         ShowError("File may be truncated");
     } else if (ctx.placementFailed) {
         if (!ctx.merge) WindowRecords().ClearTitle();
+        ShowError(ErrorText);
+    } else if (ctx.sourceGiven && ctx.window.col1 > ctx.window.col2) {
+        // A source the file does not hold merged nothing: say so.
         ShowError(ErrorText);
     }
 }
@@ -259,24 +251,22 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         ShowError(written ? "Unable to CLOSE file" : "Unable to WRITE");
         return false;
     }
-    // The complete file takes the old one's place; the old one becomes the
-    // backup when backups are on, and a save that cannot keep it fails.
-    std::string backup;
+    // The complete file takes the old one's place in one rename, the old one
+    // kept first under the backup's name when backups are on; a save that
+    // cannot keep it fails.
     TReplacedFiles replaced;
     if (fs::exists(path, ec)) {
         fs::permissions(temp.Name(), fs::status(path, ec).permissions(), ec);
         replaced.Hold(path);
-        if (MakeBackups && DiskPath(BackupFileName(path)) != path) {
-            backup = DiskPath(BackupFileName(path));
+        if (const std::string backup = DiskPath(BackupFileName(path)); MakeBackups && backup != path) {
             replaced.Hold(backup);
-            if (!MakeBackup(path, backup)) {
+            if (!KeepBackup(path, backup)) {
                 ShowError("Unable to WRITE");
                 return false;
             }
         }
     }
     if (!temp.Replace()) {
-        if (!backup.empty()) fs::rename(backup, path, ec);
         ShowError("Unable to WRITE");
         return false;
     }

@@ -89,13 +89,18 @@ void DataParse(const TRangeRec& range) {
     const TRangeRec r = Normalised(range);
     SaveUndo();
     std::string text;
+    bool anyCut = false;
     for (int row = r.row1; row <= r.row2; ++row)
         for (int col = r.col1; col <= r.col2; ++col) {
             const PoolRef cell = FindCell(row, col);
             if (!IsLabelCell(cell)) continue;
             CellRawText(cell, text);
-            PutDelimitedLine(text.empty() ? text : text.substr(1, MaxTextLen), row, col);
+            bool cut = false;
+            PutDelimitedLine(text.empty() ? text : text.substr(1, MaxTextLen), row, col, EntryRule::AsTyped, cut);
+            anyCut = anyCut || cut;
         }
+    // Fields past column IV: one message for the whole range.
+    if (anyCut) ShowError("Out of Range");
 }
 
 void BinCount() {

@@ -14,7 +14,8 @@ enum FillType : int16_t { FillLinear = 1, FillMultiply = 2, FillPower = 3 };
 // or value ^ step.
 void DataFill(const TRangeRec& range, int type, bool byRows, double start, double step);
 // Splits every label of the range at its delimiters into the cells of its row
-// from the label's own cell on.
+// from the label's own cell on; fields past column IV are left out, with one
+// "Out of Range" for the range.
 void DataParse(const TRangeRec& range);
 // Counts the values of the analysis range (the settings' table output range)
 // per bin of the bin range (table input 1) and writes the counts and their

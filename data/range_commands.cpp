@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/clipboard_block.h"
+#include "data/exchange_file.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -351,10 +352,14 @@ void ClipboardPaste(const TRangeRec& range) {
         const size_t lineEnd = block.find_last_of("\r\n");
         block.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
     }
-    PasteClipboardBlock(block, b.row1, b.col1, attributes);
+    const TPasteLeftOut left = PasteClipboardBlock(block, b.row1, b.col1, attributes);
     CalcError = 0;
     ClipboardPort().RefreshView();
     if (tooLong) ShowError("Clipboard over 64,000 bytes: only its first lines pasted");
+    ShowLeftOut(left.linesPastLastRow
+                    ? "Paste stopped at the last row: " + CountOf(left.linesPastLastRow, "line") + " left out"
+                    : std::string(),
+                left.linesCut);
 }
 
 void ExternalFunctionTable(const TRangeRec& range) {

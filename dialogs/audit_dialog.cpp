@@ -597,7 +597,7 @@ void TAuditDlg::PrintXRef() {
             while (expanded.size() % 8 != 0);
         }
         if (y + lineH > printer.height()) {
-            printer.newPage();
+            job.NewPage();
             y = printer.logicalDpiY() / 2;
         }
         canvas.TextOut(left, y, expanded);

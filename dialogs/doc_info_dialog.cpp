@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "controls/memo_field.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
@@ -48,7 +49,7 @@ TDocinfo::TDocinfo(QWidget* owner) : QDialog(owner) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(DocTitleMax);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFixedHeight(90);
     RevisedBy = new QLabel(this);

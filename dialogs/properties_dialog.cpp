@@ -53,9 +53,8 @@ TBmpBut* Options(QWidget* page, const char* caption, std::vector<std::string> it
 }
 
 int TypefaceIndex(const QString& name) {
-    const std::string n = FromQString(name);
-    const auto it = std::find(CellFontNames.begin(), CellFontNames.end(), n);
-    return it == CellFontNames.end() ? 255 : int(it - CellFontNames.begin());
+    const int i = FindFontName(CellFontNames, FromQString(name));
+    return i < 0 || i >= 255 ? 255 : i;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/memo_field.h"
 #include "data/tool_host.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
@@ -60,7 +61,7 @@ TWordDlg::TWordDlg(QWidget* parent) : QDialog(parent) {
     }
     bar->addStretch(1);
     column->addWidget(Panel1);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setFrameShape(QFrame::Box);
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -225,6 +225,8 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
     const int divisions = gr.XDivisions;
     // Ticks and labels at a pixel already drawn would only draw it again.
     int lastX = INT_MIN, lastRow = -1, lastTickLen = 0, lastLabelX[2] = {INT_MIN, INT_MIN};
+    // A label that would touch the one before it in its row is left out.
+    int lastLabelRight[2] = {INT_MIN, INT_MIN};
     auto tick = [&](int x, int row) {
         if (x == lastX && row == lastRow && g.TickLen == lastTickLen) return;
         DrawXGridLine(canvas, x, row);
@@ -246,10 +248,11 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
                 FormatValue(7, gr.XFormat, label, v);
                 RemoveSpaces(label);
             }
-            if (withLabels && !label.empty()) {
+            if (withLabels && !label.empty() && x - canvas.TextWidth(label) / 2 > lastLabelRight[row]) {
                 DrawCentredText(canvas, x, row * CurFontH + g.PlotBottom + tickLen + g.Lift3D, label);
                 AddHitRegion(13, TextRect);
                 lastLabelX[row] = x;
+                lastLabelRight[row] = TextRect.right;
             }
         }
         if (g.NumericX && i < n && (g.XLog || divisions >= 1)) {

@@ -561,6 +561,8 @@ void TGrange::Build() {
         l->addWidget(fontmenu2, 1);
         ttabmenu2->OnChange = [this](ttabmenu&) { FontElementChosen(); };
         fontmenu2->onchange = [this](Tfontmenu&) { FontChanged(); };
+        // The element list takes its keys itself: its Esc leaves as on the other pages.
+        ttabmenu2->OnEsckey = [this](ttabmenu&) { Button2Click(); };
     }
     // 8 Legends.
     {
@@ -901,10 +903,11 @@ void TGrange::FontChanged() {
 
 void TGrange::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
+        // Esc leaves as Cancel does: the graph goes back to what it was.
         if (Notebook1->currentIndex() == 7 && !ttabmenu2->hasFocus())
             ttabmenu2->setFocus();
         else
-            close();
+            Button2Click();
         return;
     }
     QDialog::keyPressEvent(e);

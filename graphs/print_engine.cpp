@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "data/exchange_file.h"
@@ -58,6 +62,36 @@ std::function<bool(std::string& fileName)> AskPdfFileName = [](std::string& file
     return true;
 };
 
+// The PDF's bytes into the file beside its target, through its stream, so
+// that the commit sees every failed write; the first failure's reason is kept
+// for the message.
+class TPdfFileDevice : public QIODevice {
+public:
+    explicit TPdfFileDevice(std::FILE* file) : file_(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // Writes out what the stream holds; false when that failed.
+    bool Flush() { return std::fflush(file_) == 0 || Failed(); }
+    // Why the first write failed; empty while none did.
+    const std::string& Failure() const { return failure_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (!failure_.empty()) return -1;
+        if (std::fwrite(data, 1, size_t(len), file_) == size_t(len)) return len;
+        Failed();
+        return -1;
+    }
+
+private:
+    bool Failed() {
+        if (failure_.empty()) failure_ = std::strerror(errno);
+        return false;
+    }
+    std::FILE* file_;
+    std::string failure_;
+};
+
 TPrintJob::TPrintJob(QPrinter& printer) : printer_(printer) {}
 
 TPrintJob::~TPrintJob() {
@@ -69,15 +103,26 @@ bool TPrintJob::Begin() {
         ShowError("Printer not found: " + FromQString(PrinterChoice));
         return false;
     }
+    QPaintDevice* device = &printer_;
     if (printer_.outputFormat() == QPrinter::PdfFormat) {
-        ownFile_ = printer_.outputFileName();
-        target_ = FromQString(ownFile_);
+        target_ = FromQString(printer_.outputFileName());
         // A PDF printer must never begin without a file: it would stay active for good.
         if (target_.empty() && !(AskPdfFileName && AskPdfFileName(target_) && !target_.empty())) return false;
         pdf_ = std::make_unique<TReplacingFile>(target_);
-        if (pdf_->File()) printer_.setOutputFileName(ToQString(pdf_->TempPath()));
+        device = nullptr;
+        if (pdf_->File()) {
+            // The printer's own writer would write the file unseen: ours writes
+            // the same pages through a device that sees every failure.
+            file_ = std::make_unique<TPdfFileDevice>(pdf_->File());
+            writer_ = std::make_unique<QPdfWriter>(file_.get());
+            writer_->setPageLayout(printer_.pageLayout());
+            writer_->setResolution(printer_.resolution());
+            writer_->setTitle(printer_.docName());
+            writer_->setCreator(printer_.creator());
+            device = writer_.get();
+        }
     }
-    if (!pdf_ || pdf_->File()) canvas_ = std::make_unique<TCanvas>(static_cast<QPaintDevice*>(&printer_));
+    if (device) canvas_ = std::make_unique<TCanvas>(device);
     if (canvas_ && canvas_->Painter().isActive()) return true;
     canvas_.reset();
     End(true);
@@ -85,16 +130,20 @@ bool TPrintJob::Begin() {
     return false;
 }
 
+bool TPrintJob::NewPage() { return writer_ ? writer_->newPage() : printer_.newPage(); }
+
 void TPrintJob::End(bool aborted) {
-    if (canvas_ && aborted) printer_.abort();
+    if (canvas_ && aborted && !writer_) printer_.abort();
     canvas_.reset();
+    writer_.reset();
     if (!pdf_) return;
-    const bool failed = !aborted && !pdf_->Commit();
+    std::string failure;
+    // A job that began has its device: the writes' failure is the reason, else the commit's.
+    if (!aborted && !(file_->Flush() && pdf_->Commit()))
+        failure = file_->Failure().empty() ? std::strerror(errno) : file_->Failure();
+    file_.reset();
     pdf_.reset();
-    printer_.setOutputFileName(ownFile_);
-    // An empty name turns the printer to the system's format: it stays a PDF printer.
-    printer_.setOutputFormat(QPrinter::PdfFormat);
-    if (failed) ShowError("Cannot write " + target_);
+    if (!failure.empty()) ShowError("Cannot write " + target_ + ": " + failure);
 }
 
 std::string ExpandPrintCodes(const std::string& text) {
@@ -318,7 +367,7 @@ bool StartPage(TLayout& L) {
         if (L.toPrinter) {
             if (!L.jobBegun) {
                 if (!BeginJob(L)) return false;
-            } else if (!L.printer->newPage()) {
+            } else if (!L.job->NewPage()) {
                 L.jobFailed = true;
                 ShowError("The printer failed after " + std::to_string(L.pagesDone) + " pages");
                 return false;
@@ -508,18 +557,29 @@ bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range) {
     const int c1 = std::min(range.col1, range.col2), c2 = std::max(range.col1, range.col2);
     // Written beside the old file, which a failed write (a full disk) leaves whole.
     TReplacingFile out(fileName);
+    int written = 0;
     if (std::FILE* f = out.File()) {
+        // Where each row ends in the file: the rows that reached the disk
+        // are those that end within what it took.
+        std::vector<uint64_t> ends;
+        uint64_t size = 0;
         std::string line;
-        for (int r = r1; r <= r2; ++r) {
+        for (int r = r1; r <= r2 && !std::ferror(f); ++r) {
             RowAsText(line, r, c1, c2);
             line.erase(line.find_last_not_of(' ') + 1);
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), f);
+            ends.push_back(size += line.size());
         }
+        std::fflush(f);
+        std::error_code ec;
+        const uintmax_t held = std::filesystem::file_size(out.TempPath(), ec);
+        if (!ec) written = int(std::upper_bound(ends.begin(), ends.end(), uint64_t(held)) - ends.begin());
         if (out.Commit()) return true;
     }
     CalcError = 1;
-    ShowError("Cannot write " + fileName + ": 0 of " + std::to_string(r2 - r1 + 1) + " rows written");
+    ShowError("Cannot write " + fileName + ": " + std::to_string(written) + " of " + std::to_string(r2 - r1 + 1) +
+              " rows written");
     return false;
 }
 

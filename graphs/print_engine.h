@@ -12,12 +12,14 @@
 #include "engine/store/records.h"
 #include "platform/canvas.h"
 
+class QPdfWriter;
 class QPrinter;
 
 namespace krv {
 
 class TForm2;
 class TReplacingFile;
+class TPdfFileDevice;
 
 // The text scale of the layout running or last run, in percent.
 extern int PrintPercent;
@@ -88,9 +90,11 @@ bool PrinterAvailable();
 extern std::function<bool(std::string& fileName)> AskPdfFileName;
 
 // One job on a printer. A PDF printer without a file of its own (the PDF
-// file printer) asks for one for every job. A PDF is written beside its
-// file and takes the file's place only when the job ends whole: an aborted
-// job leaves no partial PDF, and the file it was to replace stays.
+// file printer) asks for one for every job. A PDF is written (by the
+// program's own PDF writer, with the printer's page and resolution) beside
+// its file and takes the file's place only when the job ends whole and every
+// write went through: an aborted job or a full disk leaves no partial PDF,
+// and the file it was to replace stays.
 class TPrintJob {
 public:
     explicit TPrintJob(QPrinter& printer);
@@ -102,14 +106,18 @@ public:
     // gone or could not start; the printer is left ready for the next job.
     bool Begin();
     TCanvas& Canvas() { return *canvas_; }
-    // An aborted job keeps nothing of what it printed.
+    // The next page of the job; false when the printer failed.
+    bool NewPage();
+    // An aborted job keeps nothing of what it printed; a PDF that could not
+    // be written whole says why ("Cannot write <file>: <reason>").
     void End(bool aborted);
 
 private:
     QPrinter& printer_;
-    QString ownFile_;
     std::string target_;
     std::unique_ptr<TReplacingFile> pdf_;
+    std::unique_ptr<TPdfFileDevice> file_;
+    std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<TCanvas> canvas_;
 };
 

@@ -111,6 +111,8 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     PEdit2->MaxVal = 300;
     Button1 = new QPushButton(QStringLiteral("Fit"), tools);
     Button1->setToolTip(QStringLiteral("Resize to 1 Pg"));
+    // No default button: an Enter belongs to the field it is typed in.
+    Button1->setAutoDefault(false);
     for (QWidget* w : std::initializer_list<QWidget*>{PEdit1, of, L2, spout, spin, spall, SpPg, spMpg, SpClose, Label3,
                                                       PEdit2, Button1})
         row->addWidget(w);
@@ -139,8 +141,16 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     connect(Button1, &QPushButton::clicked, this, [this] { FitClick(); });
     PEdit1->OnMod = [this](TPEdit&) { PageChanged(); };
     PEdit2->OnExit = [this](TPEdit&) { ScaleEntered(); };
+    // Enter acts on its field and leaves the focus there for the next number.
+    PEdit1->OnKeyDown = [this](TPEdit&, int& key, TShiftState) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        PageChanged();
+    };
     PEdit2->OnKeyDown = [this](TPEdit&, int& key, TShiftState) {
-        if (key == VK_RETURN) ScaleEntered();
+        if (key != VK_RETURN) return;
+        key = 0;
+        ScaleEntered();
     };
     resize(900, 700);
 }
@@ -229,7 +239,9 @@ void TPviewdlg::ZoomOut() {
 }
 
 void TPviewdlg::PageChanged() {
-    CurPage = std::max(PEdit1->Vali(), 1);
+    // Only pages that exist: a number beyond them shows as the last one.
+    CurPage = std::clamp(PEdit1->Vali(), 1, std::max(PageCount, 1));
+    if (!PEdit1->Text().empty() && PEdit1->Vali() != CurPage) PEdit1->SetVali(CurPage);
     if (!activating_) Redraw();
 }
 
@@ -293,7 +305,7 @@ void TPviewdlg::FitClick() {
 
 void TPviewdlg::PrintCurrentPage() {
     busy_ = true;
-    PrintSinglePage(1, PEdit1->Vali());
+    PrintSinglePage(1, CurPage);
     busy_ = false;
     Redraw();
 }

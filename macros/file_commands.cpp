@@ -96,9 +96,10 @@ void FileDoc() {
     }
 }
 
-// Regular files only: a directory, a device, a FIFO or a link stays.
+// Regular files only: a directory, a device, a FIFO or a link stays. The
+// file is the one of that name exactly, never one whose name differs in case.
 void FileErase() {
-    const std::string path = DiskPath(ReadFileName());
+    const std::string path = NativePath(MacroPath(ReadArgString()));
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         LastIOResult = IOErrorNumber(errno, path);
@@ -163,7 +164,8 @@ void FileFocus() {
 }
 
 void FileImport() {
-    const std::string name = ReadFileName();
+    // A text file, not a document: the name as typed, its case kept.
+    const std::string name = MacroPath(ReadArgString());
     TRangeRec target;
     if (!ReadRangeArg(target)) return;
     const int32_t mode = ReadArgInt();
@@ -193,7 +195,10 @@ void FileMerge() {
     const std::string name = ReadFileName();
     TRangeRec target;
     if (!ReadRangeArg(target)) return;
-    const std::string source = ReadArgText();
+    // The source as typed; in double quotes it is the text inside them, so
+    // "" is the whole file as a source left out is.
+    std::string source = ReadArgText();
+    if (source.size() >= 2 && source.front() == '"' && source.back() == '"') source = source.substr(1, source.size() - 2);
     const int32_t flags = MergeFlags(ReadArgString());
     // The reader places cells whatever their protection.
     if (CellProtected(FindCell(target.row1, target.col1))) {
@@ -217,14 +222,14 @@ void FilePick() {
 }
 
 void FileExport() {
-    const std::string name = ReadFileName();
+    const std::string name = MacroPath(ReadArgString());
     TRangeRec range;
     if (!ReadRangeArg(range)) return;
     const int32_t mode = ReadArgInt();
     if (mode == 0)
-        WriteWorksheetFile(name, true, range);
+        WriteWorksheetFile(Upper(name), true, range);
     else
-        ExportDelimited(DiskPath(name), mode + 1, range);
+        ExportDelimited(NativePath(name), mode + 1, range);
 }
 
 } // namespace

@@ -33,8 +33,9 @@ constexpr size_t TextLineMax = 240;
 
 bool IsHandle(int32_t h) { return h >= 1 && h <= TextFileCount; }
 
-// The path of a file or directory argument, as it stands on disk.
-std::string ArgPath(const std::string& arg) { return DiskPath(MacroPath(arg)); }
+// The path of a file or directory argument, exactly as named: a file whose
+// name differs only in case is another file, never created over or read.
+std::string ArgPath(const std::string& arg) { return NativePath(MacroPath(arg)); }
 
 void Discard(std::unique_ptr<TTextFileSlot>& slot) {
     if (slot && slot->file) std::fclose(slot->file);

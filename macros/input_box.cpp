@@ -1,6 +1,7 @@
 #include "macros/input_box.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +14,10 @@ namespace krv {
 TLbinput::TLbinput(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Input?"));
+    Prompt = new QLabel(this);
+    Prompt->setTextFormat(Qt::PlainText);
+    Prompt->setWordWrap(true);
+    Prompt->hide();
     Edit1 = new QLineEdit(this);
     Edit1->setMaxLength(MaxStrLen);
     Button1 = new QPushButton(QStringLiteral("&Ok"), this);
@@ -20,6 +25,7 @@ TLbinput::TLbinput(QWidget* parent)
     Button1->setAutoDefault(true);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     auto* column = new QVBoxLayout(this);
+    column->addWidget(Prompt);
     column->addWidget(Edit1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -29,9 +35,15 @@ TLbinput::TLbinput(QWidget* parent)
     Edit1->setFocus();
 }
 
+void TLbinput::SetPrompt(const std::string& prompt) {
+    setWindowTitle(ToQString(prompt));
+    Prompt->setText(ToQString(prompt));
+    Prompt->setVisible(!prompt.empty());
+}
+
 std::string AskMacroInput(const std::string& prompt) {
     TLbinput box;
-    box.setWindowTitle(ToQString(prompt));
+    box.SetPrompt(prompt);
     box.exec();
     return FromQString(box.Edit1->text()).substr(0, size_t(MaxStrLen));
 }

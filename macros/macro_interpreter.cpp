@@ -16,6 +16,7 @@
 #include "macros/key_playback.h"
 #include "macros/macro_keywords.h"
 #include "macros/macro_translator.h"
+#include "macros/sheet_command_args.h"
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/key_queue.h"
@@ -47,6 +48,8 @@ TMacroHost* Host_ = nullptr;
 std::string MacroText;
 // The last run loop ended because its macro ended (not by a break or an error).
 bool LoopEndedByItself = false;
+// The title bar shows the cell a stepped macro waits before.
+bool StepCaptionShown = false;
 
 // Window messages, and every key still being played: the keys a macro typed
 // reach the program before its next command looks at the sheet. Without
@@ -268,8 +271,9 @@ void OnErrorCommand(char) {
 }
 
 void RecalcCommand(char) {
-    ReadArgRange();
-    RecalcAll();
+    TCommandArgs a;
+    a.Range();
+    if (!a.Refused()) RecalcAll();
 }
 
 void UpdateCommand(char) { MacroHost().RefreshActiveView(); }
@@ -297,6 +301,8 @@ void NoCommand(bool family) {
 TMacroHost& MacroHost() { return Host_ ? *Host_ : SilentHost; }
 void SetMacroHost(TMacroHost* host) { Host_ = host; }
 
+void TMacroHost::ShowModeAfterMacro() { PromptHost().SetModeReady(); }
+
 void MacroStart() {
     MacroRunning = 1;
     // A new macro starts with empty stacks, whatever the last one left.
@@ -315,7 +321,7 @@ void MacroQuit() {
     MacroBreakFlag = false;
     MacroCallLevel = 0;
     MacroForCount = 0;
-    PromptHost().SetModeReady();
+    MacroHost().ShowModeAfterMacro();
 }
 
 void MacroBreak() {
@@ -370,6 +376,7 @@ void LoadMacroCell(int16_t& row, int16_t col) {
                 std::string addr;
                 CellAddrShort(row, col, addr);
                 MacroHost().ShowCaption(addr + " : " + text);
+                StepCaptionShown = true;
                 StepPause = true;
                 while (StepPause && MacroRunning)
                     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -421,6 +428,11 @@ void MacroRunLoop() {
     FlushMacroKeys();
     // An error box stops a macro by clearing the flag alone: the panes take Ctrl again.
     MacroStop();
+    // The title bar showed the stepped cells; an empty caption brings the program's back.
+    if (StepCaptionShown) {
+        StepCaptionShown = false;
+        MacroHost().ShowCaption(std::string());
+    }
 }
 
 void MacroSyntaxError() { ShowError(std::string("\rSyntax Error:") + CurrentCellText()); }

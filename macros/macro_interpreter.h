@@ -23,6 +23,9 @@ public:
     virtual void RefreshActiveView() {}
     // The main window's caption (single-step mode shows the cell there).
     virtual void ShowCaption(const std::string& text) { (void)text; }
+    // The mode panel once a macro has ended: READY, unless the macro's keys
+    // left an entry open, which then shows its own mode.
+    virtual void ShowModeAfterMacro();
     // Cell, range, data and settings commands
     virtual void MacroUndo() {}
     // kind 1 quick buttons, 2 macro toolbar, 3 status bar.

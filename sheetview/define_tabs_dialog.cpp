@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "controls/memo_field.h"
 #include "platform/text.h"
 
 namespace krv {
@@ -20,7 +21,7 @@ TTabdlg::TTabdlg(QWidget* owner) : QDialog(owner) {
     Tabs = new QLabel(QStringLiteral("Tabs"), bevel);
     Tabs->setGeometry(6, 3, 135, 16);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setGeometry(8, 36, 147, 140);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -67,6 +67,8 @@ void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRan
     host.FocusGrid();
 }
 
+TGrid* PromptGrid() { return RangePromptActive ? PromptPane.data() : nullptr; }
+
 void EndPointPrompt(bool accept) {
     // The callback runs once per prompt, however many ways the end is asked for.
     if (!RangePromptActive)

@@ -9,6 +9,7 @@
 
 namespace krv {
 
+class TGrid;
 class Tprompt;
 
 // Called once when the prompt ends, with the answer text.
@@ -57,5 +58,7 @@ void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRan
 // on accept; on cancel with the starting range's text while
 // PromptCallOnCancel is set. Nothing when no prompt is open.
 void EndPointPrompt(bool accept);
+// The pane the open prompt points in; null when none is open.
+TGrid* PromptGrid();
 
 } // namespace krv

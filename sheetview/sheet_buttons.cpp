@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/macro_toolbar.h"
+#include "controls/memo_field.h"
 #include "platform/beep.h"
 #include "platform/control.h"
 #include "platform/text.h"
@@ -64,7 +65,7 @@ TBtndlg::TBtndlg(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     l1->setBuddy(Edit1);
     auto* l2 = new QLabel(QStringLiteral("&Macro"), this);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     l2->setBuddy(Memo1);
     column->addWidget(l1);
     column->addWidget(Edit1);
@@ -262,10 +263,40 @@ TMbtn* TForm2::AddButton(const std::string& caption, const std::string& macro, i
     return b;
 }
 
+namespace {
+
+// Whether the pane shows the top-left corner of the cell among its scrolling cells.
+bool ShowsCell(const TGrid& pane, int row, int col) {
+    if (!pane.isVisible() || row < pane.Toprow() || col < pane.Leftcol()) return false;
+    const TRect r = pane.CellRect(row, col);
+    return pane.GetCellPanel()->rect().contains(r.left, r.top);
+}
+
+} // namespace
+
+TGrid* TForm2::ButtonPane(const TMbtn& button) const {
+    return button.parentWidget() == Grid2->GetCellPanel() ? Grid2 : Grid1;
+}
+
+void TForm2::PlaceSheetButtons() {
+    for (TMbtn* b : SheetButtonList()) {
+        TGrid* home = ButtonPane(*b);
+        if (ShowsCell(*home, b->AnchorRow, b->AnchorCol)) continue;
+        TGrid* to = split_ && home == Grid1 && ShowsCell(*Grid2, b->AnchorRow, b->AnchorCol) ? Grid2 : Grid1;
+        if (to == home) continue;
+        const bool deleted = b->isHidden();
+        const TRect r = to->CellRect(b->AnchorRow, b->AnchorCol);
+        b->setParent(to->GetCellPanel());
+        b->move(r.left + b->Dx, r.top + b->Dy);
+        b->setVisible(!deleted);
+    }
+}
+
 void TForm2::ReanchorButton(TMbtn& button, int x, int y) {
+    const TGrid* pane = ButtonPane(button);
     int col, row;
-    Grid1->CellAtPoint(x, y, col, row);
-    const TRect r = Grid1->CellRect(row, col);
+    pane->CellAtPoint(x, y, col, row);
+    const TRect r = pane->CellRect(row, col);
     button.AnchorRow = row;
     button.AnchorCol = col;
     button.Dx = x - r.left;
@@ -288,8 +319,9 @@ void TForm2::modifyrc(TMbtn& button) { ReanchorButton(button, button.x(), button
 
 std::vector<TMbtn*> TForm2::SheetButtonList() const {
     std::vector<TMbtn*> out;
-    for (QObject* o : Grid1->GetCellPanel()->children())
-        if (auto* b = dynamic_cast<TMbtn*>(o)) out.push_back(b);
+    for (const TGrid* pane : {Grid1, Grid2})
+        for (QObject* o : pane->GetCellPanel()->children())
+            if (auto* b = dynamic_cast<TMbtn*>(o)) out.push_back(b);
     return out;
 }
 

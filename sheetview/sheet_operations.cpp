@@ -1,6 +1,7 @@
 #include "sheetview/sheet_operations.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/store/addresses.h"
@@ -383,6 +384,12 @@ bool CopyCells(bool move) {
         return false;
     }
     CopyRefused = false;
+    // A copy registers its formulas one after the other, as a file read
+    // does: a range whose cells are all there then costs no walk over them,
+    // and a running total copied down stays linear. A move takes cells away
+    // from where the map has them.
+    std::optional<TRegisteringAll> registering;
+    if (!move) registering.emplace();
     bool ok = true;
     for (int tr = t.row1; ok && tr <= t.row2; ++tr) {
         for (int tc = t.col1; ok && tc <= t.col2; ++tc) {
@@ -417,13 +424,15 @@ void CopyMove(bool move, const TRangeRec& source, const TRangeRec& target) {
     // Cells copied before a memory failure stay copied; a refusal changed nothing.
     if (!CopyCells(move) && CopyRefused) return;
     const Box s = Normalised(source);
+    CurRange.col2 = int16_t(CurRange.col2 + s.col2 - s.col1);
+    CurRange.row2 = int16_t(CurRange.row2 + s.row2 - s.row1);
     if (!move) {
-        CurRange.col2 = int16_t(CurRange.col2 + s.col2 - s.col1);
-        CurRange.row2 = int16_t(CurRange.row2 + s.row2 - s.row1);
         RecalcAll();
     } else {
         TargetRange = source;
         AdjustRanges(CurRange.row1 - s.row1, CurRange.col1 - s.col1);
+        // What moved, and what reads the block where it stood or where it went.
+        RecalcRanges({CurRange, source});
     }
     Host().SheetModified();
 }

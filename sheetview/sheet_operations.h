@@ -37,6 +37,8 @@ bool CellProtected(PoolRef cell);
 
 // Copies (move false) or moves the source block to the target's first
 // corner; a copy of a single row, column or cell repeats over the target.
+// Both recalculate what they wrote and what reads it, a move also what reads
+// the block it left.
 void CopyMove(bool move, const TRangeRec& source, const TRangeRec& target);
 // The cell loop of CopyMove over WorkRange (source) and CurRange (target);
 // CurRange is left as the collapsed target. False after "Copy Error".

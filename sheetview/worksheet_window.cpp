@@ -50,10 +50,26 @@ int ValidRowsPerPage(int rows) {
     return MaxRows;
 }
 
+// The window whose cells an open range prompt points at; null when none is open.
+TForm2* PromptWindow() {
+    const TGrid* g = PromptGrid();
+    for (TForm2* f : Forms)
+        if (g && (f->Grid1 == g || f->Grid2 == g)) return f;
+    return nullptr;
+}
+
 void OnSubWindowActivated(QMdiSubWindow* w) {
     // None active means the application lost the focus: the sheet stays current.
     TForm2* f = w ? dynamic_cast<TForm2*>(w->widget()) : nullptr;
     if (!f || f == CurrentSheet) return;
+    // A range prompt answers for the document it points in: F7, the Window
+    // menu or a click do not take it into another one.
+    if (TForm2* held = PromptWindow(); held && held != f) {
+        MessageBeep(BeepRefused);
+        if (QMdiSubWindow* s = held->SubWindow()) s->mdiArea()->setActiveSubWindow(s);
+        if (TGrid* g = PromptGrid()) g->FocusGrid();
+        return;
+    }
     if (CurrentSheet) CurrentSheet->FormDeactivate();
     CurrentSheet = f;
     f->FormActivate();
@@ -700,6 +716,7 @@ void TForm2::SetSplit(int x, int y) {
 
 void TForm2::Unsplit() {
     SetSplit(0, 0);
+    PlaceSheetButtons();
     const bool changed = activePane_ != 1;
     activePane_ = 1;
     if (changed) ShowActiveCursor();
@@ -720,22 +737,37 @@ void TForm2::LayoutPanes() {
     }
 }
 
+// The first pane ends where the cursor's column (row) begins and the second
+// begins with it, so that every column (row) is in one of them; the cursor
+// cell is in the second pane, which takes over.
 void TForm2::SplitAtColumn(int col) {
-    SetSplit(Grid1->ColX(col), 0);
-    const int c = Grid1->CursorCol() + 1;
-    Grid2->SetLeftcol(c);
-    Grid2->SetExtending(false);
-    Grid2->MoveTo(Grid1->CursorRow(), c);
+    const TRect cell = Grid1->CellRect(Grid1->Toprow(), std::max(col, Grid1->Leftcol()));
+    // The pane's row scroller stands right of its cells.
+    const QRect panel = Grid1->GetCellPanel()->geometry();
+    SetSplit(std::max(panel.x() + cell.left + Grid1->width() - panel.right() - 1, 1), 0);
+    Grid2->SetToprow(Grid1->Toprow());
+    Grid2->SetLeftcol(std::max(col, Grid1->Leftcol()));
     SplitSideBySide = true;
+    TakeCursorIntoSecondPane();
 }
 
 void TForm2::SplitAtRow(int row) {
-    SetSplit(0, Grid1->RowY(row));
-    const int r = Grid1->CursorRow() + 1;
-    Grid2->SetToprow(r);
-    Grid2->SetExtending(false);
-    Grid2->MoveTo(r, Grid1->CursorCol());
+    const TRect cell = Grid1->CellRect(std::max(row, Grid1->Toprow()), Grid1->Leftcol());
+    SetSplit(0, std::max(Grid1->GetCellPanel()->y() + cell.top, 1));
+    Grid2->SetLeftcol(Grid1->Leftcol());
+    Grid2->SetToprow(std::max(row, Grid1->Toprow()));
     SplitStacked = true;
+    TakeCursorIntoSecondPane();
+}
+
+void TForm2::TakeCursorIntoSecondPane() {
+    Grid2->SetExtending(false);
+    Grid2->MoveTo(Grid1->CursorRow(), Grid1->CursorCol());
+    activePane_ = 2;
+    ShowActiveCursor();
+    Grid2->FocusGrid();
+    PlaceSheetButtons();
+    RepaintPanes();
 }
 
 void TForm2::SyncPanes(int source) {
@@ -804,6 +836,7 @@ void TForm2::SplitBoxUp(int x, int y) {
     const QPoint p = PaintBox1->mapTo(this, QPoint(x, y));
     SetSplit(SplitSideBySide ? std::max(p.x(), 1) : 0, SplitSideBySide ? 0 : std::max(p.y(), 1));
     SyncPanes(1);
+    PlaceSheetButtons();
     activePane_ = 2;
     ShowActiveCursor();
     Grid2->FocusGrid();
@@ -845,6 +878,8 @@ void TForm2::Grid1Change(TGrid* sender, int row, int col) {
 }
 
 bool TForm2::Grid1Press(TGrid* sender, bool onCells) {
+    // A press on another window's cells points nowhere while a range prompt is open.
+    if (TForm2* held = PromptWindow(); held && held != this) return true;
     // The entry is settled in the pane it was typed for before another pane takes over.
     if (!SheetServices().EndEntryForPress(onCells)) return true;
     MakeActivePane(sender);

@@ -128,13 +128,18 @@ public:
     // current again afterwards. True when the file was written.
     bool SaveDocument();
 
-    // Sheet buttons (sheet_buttons.cpp): children of Grid1's cell panel.
+    // Sheet buttons (sheet_buttons.cpp): children of the cell panel of the
+    // pane that shows their anchor cell, Grid1's unless only Grid2 does.
     TMbtn* AddButton(const std::string& caption, const std::string& macro, int x, int y, int width, int height);
     void ReanchorButton(TMbtn& button, int x, int y);
     void ButtonClick(TMbtn& button);
     void Btkeydown(TMbtn& button, int& key);
     void modifyrc(TMbtn& button);
     std::vector<TMbtn*> SheetButtonList() const;
+    // After the panes were split or joined: a button whose anchor cell its
+    // pane no longer shows moves to the pane that does.
+    void PlaceSheetButtons();
+    TGrid* ButtonPane(const TMbtn& button) const;
     // The file records of the buttons not deleted, in the window's order.
     std::vector<TSheetButtonRec> WriteSheetButtons() const;
     void ReadSheetButton(const TSheetButtonRec& rec);
@@ -181,6 +186,8 @@ private:
     void SwitchPanes();
     void Grid1Enter(TGrid* sender, bool byMouse);
     void ShowActiveCursor();
+    // After a split at the cursor: the second pane has the cursor cell and the keys.
+    void TakeCursorIntoSecondPane();
     void Grid1ChangeTop(int top);
     void Grid1DrawRow(TGrid* sender, TCanvas& canvas, int row, int cols, int cole, bool flag);
     void Grid1size(TGrid* sender);

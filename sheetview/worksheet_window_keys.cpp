@@ -289,6 +289,11 @@ void TForm2::Grid1keypress(TGrid* sender, char& ch) {
         return;
     }
     if (uint8_t(c) < 32 && !pointing) return;
+    // A Ctrl key is no typing: refused while pointing, it leaves the pointing as it was.
+    if (pointing && ctrlHeld_) {
+        MessageBeep(BeepRefused);
+        return;
+    }
     if (!entry.EditLineEnabled()) return;
     entry.SetPend();
     pane->SetAnchored(false);

@@ -194,7 +194,7 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
             stop = "Out of Memory";
         if (stop) {
             const uint32_t leftOut = 1 + ValidRecords(in, record, n - i);
-            ShowError(std::string(stop) + ": " + std::to_string(leftOut) + " records left out");
+            ShowError(std::string(stop) + ": " + CountOf(leftOut, "record") + " left out");
             CalcError = 1;
             break;
         }

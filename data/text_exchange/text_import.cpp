@@ -23,9 +23,11 @@ namespace {
 class ImportPosition {
 public:
     ImportPosition(int row, int col) : row(row), col(col), firstRow_(row), rightmost_(col - 1) {}
-    // A line entered here, its cells reaching lastCol.
-    void Entered(int lastCol) {
+    // A line entered here, its cells reaching lastCol; cut when fields past
+    // column IV were left out of it.
+    void Entered(int lastCol, bool cut = false) {
         ++lines_;
+        cutLines_ += cut;
         rightmost_ = std::max(rightmost_, lastCol);
         if (++row > MaxRows - 1) {
             row = firstRow_;
@@ -34,29 +36,40 @@ public:
     }
     // Whether the next line may go in; if not, the import ends with a message
     // that says why and how many lines went in.
-    bool RoomForLine() const {
+    bool RoomForLine() {
         if (full_) return Stop("Import stopped at the last row");
         // Raised once the pool takes its last block, which still holds a line.
         if (PoolOutOfMemory) return Stop("Out of Memory");
         return true;
     }
+    // At the end of the import: the lines cut at column IV, unless a stop said so.
+    void End() const {
+        if (!stopped_) ShowLeftOut("", cutLines_);
+    }
     int row, col;
 
 private:
-    bool Stop(const std::string& reason) const {
-        ShowError(reason + ": " + std::to_string(lines_) + " lines imported");
+    bool Stop(const std::string& reason) {
+        ShowLeftOut(reason + ": " + CountOf(lines_, "line") + " imported", cutLines_);
         CalcError = 1;
+        stopped_ = true;
         return false;
     }
     int firstRow_, rightmost_;
-    int lines_ = 0;
-    bool full_ = false;
+    int lines_ = 0, cutLines_ = 0;
+    bool full_ = false, stopped_ = false;
 };
 
 // Lines of a stream; a line ends at LF, CR LF or a lone CR.
 class LineReader {
 public:
-    explicit LineReader(TRecordInput& in) : in_(in) {}
+    // A byte-order mark before the first line is no text of it.
+    explicit LineReader(TRecordInput& in) : in_(in) {
+        static constexpr char Bom[] = "\xEF\xBB\xBF";
+        uint8_t b = 0;
+        while (pending_.size() < 3 && in_.Read(&b, 1)) pending_.push_back(char(b));
+        if (pending_ == Bom) pending_.clear();
+    }
     // The next line, at most ImportLineMax characters of it; false at the
     // end of the input with nothing read.
     bool Next(std::string& line) {
@@ -68,10 +81,7 @@ public:
             if (b == '\n') return true;
             if (b == '\r') {
                 uint8_t next = 0;
-                if (Get(next) && next != '\n') {
-                    pending_ = next;
-                    hasPending_ = true;
-                }
+                if (Get(next) && next != '\n') pending_.insert(pending_.begin(), char(next));
                 return true;
             }
             // A NUL cannot stand in a cell's text, and a TAB would split it
@@ -83,20 +93,20 @@ public:
 
 private:
     bool Get(uint8_t& b) {
-        if (hasPending_) {
-            hasPending_ = false;
-            b = pending_;
-            return true;
-        }
-        return in_.Read(&b, 1);
+        if (pending_.empty()) return in_.Read(&b, 1);
+        b = uint8_t(pending_.front());
+        pending_.erase(0, 1);
+        return true;
     }
     TRecordInput& in_;
-    uint8_t pending_ = 0;
-    bool hasPending_ = false;
+    // Bytes read ahead, given out first.
+    std::string pending_;
 };
 
-// Enters the line at the position; gives the last column it wrote.
-int EnterLine(int mode, const std::string& line, const ImportPosition& at) {
+// Enters the line at the position; gives the last column it wrote, and
+// whether fields past column IV were left out.
+int EnterLine(int mode, const std::string& line, const ImportPosition& at, bool& cut) {
+    cut = false;
     if (mode == ImportLabels) {
         std::string text(1, ActiveSettings.labelPrefix);
         text += line;
@@ -104,7 +114,7 @@ int EnterLine(int mode, const std::string& line, const ImportPosition& at) {
         PutCellText(text, at.row, at.col);
         return at.col;
     }
-    return at.col + PutDelimitedLine(line, at.row, at.col, EntryRule::NoFormulas) - 1;
+    return at.col + PutDelimitedLine(line, at.row, at.col, EntryRule::NoFormulas, cut) - 1;
 }
 
 } // namespace
@@ -118,12 +128,14 @@ void ImportTextStream(TRecordInput& in, int mode, int row, int col) {
     PoolOutOfMemory = 0;
     while (lines.Next(line) && at.RoomForLine()) {
         const uint32_t refusals = PoolRefusalCount();
-        const int lastCol = EnterLine(mode, line, at);
+        bool cut = false;
+        const int lastCol = EnterLine(mode, line, at, cut);
         // A refusal of the pool inside the line was reported by the entry.
         if (PoolRefusalCount() != refusals) CalcError = 1;
         if (CalcError) break;
-        at.Entered(lastCol);
+        at.Entered(lastCol, cut);
     }
+    at.End();
 }
 
 bool ListingMatches(const std::string& entry, const std::string& ext) {

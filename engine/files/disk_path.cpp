@@ -31,10 +31,15 @@ bool FindInDirectory(const fs::path& dir, const std::string& part, std::string& 
 
 } // namespace
 
-std::string DiskPath(const std::string& name) {
+std::string NativePath(const std::string& name) {
     std::string s = name;
     for (char& c : s)
         if (c == '\\') c = '/';
+    return s;
+}
+
+std::string DiskPath(const std::string& name) {
+    const std::string s = NativePath(name);
     if (s.empty()) return s;
     std::vector<std::string> parts;
     size_t start = 0;

@@ -10,6 +10,9 @@ namespace krv {
 // case on disk (an exact match preferred), the rest as given. A relative name
 // starts at the current directory.
 std::string DiskPath(const std::string& name);
+// The stored name exactly as given, "\" as a separator: what is erased or
+// created, so that no other file of a name that differs in case is touched.
+std::string NativePath(const std::string& name);
 bool DiskFileExists(const std::string& name);
 
 } // namespace krv

@@ -49,7 +49,61 @@ void RemoveStale(const fs::path& target) {
     }
 }
 
+// The open file copied into a new file at backup.
+bool CopyAsBackup(int from, const std::string& path, const std::string& backup) {
+    TFileBeside copy(backup);
+    std::FILE* out = copy.File();
+    if (!out) return false;
+    char buf[1 << 16];
+    for (ssize_t got; (got = ::read(from, buf, sizeof buf)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (std::fwrite(buf, 1, size_t(got), out) != size_t(got)) return false;
+    }
+    if (std::fflush(out) != 0 || !copy.Close()) return false;
+    std::error_code ec;
+    fs::permissions(copy.Name(), fs::status(path, ec).permissions(), ec);
+    return copy.Replace();
+}
+
 } // namespace
+
+bool KeepBackup(const std::string& path, const std::string& backup) {
+    struct stat st {};
+    if (::lstat(backup.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The second name is one of the file's temporary names, so a kill before
+    // the rename leaves a file the next save sweeps away; held locked, no
+    // other program's sweep takes it meanwhile.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    bool kept = false;
+    for (unsigned i = 0;; ++i) {
+        const std::string name = path + TempMark + std::to_string(i);
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            kept = StillAt(fd, name) && std::rename(name.c_str(), backup.c_str()) == 0;
+            const int e = errno;
+            // A rename between two names of one file (the backup already was
+            // this file) leaves both names.
+            if (!kept || StillAt(fd, name)) ::unlink(name.c_str());
+            errno = e;
+            break;
+        }
+        if (errno == EEXIST) continue;
+        // No second names here (EPERM, EMLINK, ENOTSUP ...): a copy.
+        kept = CopyAsBackup(fd, path, backup);
+        break;
+    }
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return kept;
+}
 
 std::string FollowLinks(std::string path) {
     std::error_code ec;

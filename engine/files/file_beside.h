@@ -16,6 +16,14 @@ std::string FollowLinks(std::string path);
 // write anything).
 bool IsWriteProtected(const std::string& path);
 
+// Makes backup a second name of the file at path, replacing what the
+// backup name held; a copy where the file system has no second names. The
+// file's own name holds it throughout and the backup's name takes it in one
+// rename, so a kill at any instant leaves each name with a whole file. A
+// directory at backup is never replaced. False (errno set) when no backup
+// could be made.
+bool KeepBackup(const std::string& path, const std::string& backup);
+
 // The temporary file beside a target: the target's name, ".~" and a number.
 // It is held locked while this object lives, so a file of that naming that
 // no one holds was left by a write that never ended (the program was

@@ -40,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char DefaultArgSeparator = ',', DefaultThousandsChar = ',', DefaultDecimalChar = '.';
+
 enum class KeyType { WrittenOnly, Unused, String, Flag, Char, Colour, Integer, Real };
 
 struct KeyInfo {
@@ -257,11 +259,47 @@ struct TIniRead {
 };
 
 // A separator, thousands or decimal character must not be one that is read
-// as part of a number, a name, an operator or a bracket: with PERIOD=1, 3.5
-// would show as 315 and read back as that.
+// as part of a number, a name, an operator, a bracket or a text: with
+// PERIOD=1, 3.5 would show as 315 and read back as that.
 bool UsableAsSeparator(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
-    return std::string_view("_+-*/^&=<>#@%!$:()[]{}").find(c) == std::string_view::npos;
+    return std::string_view("_+-*/^&=<>#@%!$:()[]{}\"").find(c) == std::string_view::npos;
+}
+
+void Refuse(TIniRead& read, int key, char c) {
+    const std::string line = Keys[key].name + std::string(1, c);
+    if (std::find(read.refused.begin(), read.refused.end(), line) == read.refused.end())
+        read.refused.push_back(line);
+}
+
+// The three characters must also tell apart what they mark: with PERIOD=,
+// and the separator ",", @SUM(1,2) reads as 1.2; a "." separator cuts every
+// range. Only the separator may be the thousands character, as by default.
+// Every key of a clash goes back to its default (the defaults never clash).
+void RefuseClashingChars(TIniRead& read) {
+    const struct {
+        int key;
+        char fallback;
+    } keys[] = {{KeySep, DefaultArgSeparator}, {KeyComma, DefaultThousandsChar}, {KeyPeriod, DefaultDecimalChar}};
+    auto clash = [](int a, char ca, int b, char cb) {
+        return a != b && ca == cb && !((a == KeySep && b == KeyComma) || (a == KeyComma && b == KeySep));
+    };
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<int> bad;
+        for (const auto& k : keys) {
+            const char c = *CharTarget(k.key);
+            bool wrong = k.key == KeySep && c == '.';
+            for (const auto& other : keys) wrong = wrong || clash(k.key, c, other.key, *CharTarget(other.key));
+            if (wrong && c != k.fallback) bad.push_back(k.key);
+        }
+        for (const auto& k : keys) {
+            if (std::find(bad.begin(), bad.end(), k.key) == bad.end()) continue;
+            Refuse(read, k.key, *CharTarget(k.key));
+            *CharTarget(k.key) = k.fallback;
+            again = true;
+        }
+    }
 }
 
 // A NUL ends the value (no name or text of the program holds one), and a
@@ -295,9 +333,7 @@ void ApplyValue(int key, const std::string& line, TIniRead& read) {
             *CharTarget(key) = raw[0];
             return;
         }
-        const std::string line = Keys[key].name + raw.substr(0, 1);
-        if (std::find(read.refused.begin(), read.refused.end(), line) == read.refused.end())
-            read.refused.push_back(line);
+        Refuse(read, key, raw[0]);
         return;
     }
     std::string v = raw;
@@ -450,11 +486,12 @@ void InitDefaults() {
     PrintGridBlack = 0;
     PrintMono = 1;
     PrintFrame = 0;
-    ArgSeparator = ',';
-    ThousandsChar = ',';
-    DecimalChar = '.';
+    ArgSeparator = DefaultArgSeparator;
+    ThousandsChar = DefaultThousandsChar;
+    DecimalChar = DefaultDecimalChar;
     GridLineColor = 0x00C0C0C0;
-    SaveDir = LoadDir = ExeDir;
+    SaveDir.clear(); // the working folder, until a dialog chooses one
+    LoadDir.clear();
     AutoexecFile = ExeDir + "AUTOEXEC.WKS";
     ToolbarMacroFile = ExeDir + ExeStem + ".MAC";
     HistSize = 5;
@@ -468,7 +505,8 @@ void InitDefaults() {
 }
 
 std::string ReadIniFile() {
-    SaveDir = LoadDir = ExeDir;
+    SaveDir.clear();
+    LoadDir.clear();
     std::string refusals;
     // Only a regular file: opening a FIFO would wait for a writer.
     std::error_code ec;
@@ -487,6 +525,7 @@ std::string ReadIniFile() {
         }
         if (!read.sawFormat) FormatList = DefaultFormatList;
         for (const std::string& f : read.history) AddRecentFile(f);
+        RefuseClashingChars(read);
         if (!read.refused.empty()) {
             refusals = read.refused.size() > 1 ? "Invalid values, defaults kept in " : "Invalid value, default kept in ";
             refusals += fs::path(path).filename().string() + ":";
@@ -522,21 +561,12 @@ std::string WriteIniFile() {
     std::error_code ec;
     std::string backup = path;
     backup.back() = 'b';
-    bool moved = false;
     if (fs::exists(fs::path(path), ec)) {
         fs::permissions(fs::path(temp.Name()), fs::status(fs::path(path), ec).permissions(), ec);
         // Without a backup the new settings still replace the old ones.
-        if (!fs::is_directory(fs::symlink_status(fs::path(backup), ec))) {
-            fs::remove(fs::path(backup), ec);
-            fs::rename(fs::path(path), fs::path(backup), ec);
-            moved = !ec;
-        }
+        KeepBackup(path, backup);
     }
-    if (!temp.Replace()) {
-        const int error = errno;
-        if (moved) fs::rename(fs::path(backup), fs::path(path), ec);
-        return failed(error);
-    }
+    if (!temp.Replace()) return failed(errno);
     return {};
 }
 

@@ -19,6 +19,8 @@ extern std::string ExeStem;
 extern uint8_t ShowTips, USDates, ShowQuickBar, ShowMacroBar, ShowStatusBar;
 extern uint8_t WinCtrl, PreOpen, MdiMax, OldFileDialogs;
 extern uint8_t UndoEnabled, MakeBackups, PrintGridBlack, PrintMono, PrintFrame;
+// The folders the Save As and Open dialogs last chose ("SAVE=", "LOAD="); empty
+// for none, when the dialogs open in the working folder.
 extern std::string SaveDir, LoadDir;
 extern std::string AutoexecFile, ToolbarMacroFile;
 extern std::string DefaultFontName; // at most 40 characters

@@ -441,11 +441,19 @@ void RunSteps() {
             OpHandlers[size_t(op)]();
             EvalPC = int16_t(std::max<int>(EvalPC, OperandEnd(EvalCode, pos)));
         }
-        if (EvalStackFault || !ValidSlot(EvalSP) || std::fetestexcept(FaultFlags)) {
+        if (EvalStackFault || !ValidSlot(EvalSP)) {
             StopWithError();
             return;
         }
         TEvalSlot& top = Top();
+        // A faulting step leaves an infinity or a NaN on top, and stops the
+        // evaluation here. Only such a value costs a look at the flags: an
+        // infinity read from a cell is no fault. A fault a step hid (a finite
+        // result) is found after the last step, with the same ERR.
+        if (!std::isfinite(top.value) && std::fetestexcept(FaultFlags)) {
+            StopWithError();
+            return;
+        }
         if (op >= OpNot) {
             top.error = uint8_t(top.error || CalcError);
             CalcError = 0;
@@ -457,6 +465,7 @@ void RunSteps() {
             CalcError = 0;
         }
     }
+    if (std::fetestexcept(FaultFlags)) StopWithError();
 }
 
 // Runs code (bytes 0..END) and hands the result to store while its text is

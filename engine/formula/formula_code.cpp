@@ -44,18 +44,31 @@ template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
     }
 }
 
-// Both corners of a range token (second stored first), in ascending order;
-// false when either corner is a deleted reference.
-bool RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
+// Calls visit(refPos) for every reference of the code, both corners of ranges.
+template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
+    WalkTokens(code, [&](uint8_t op, int at) {
+        const int refs = OpClass[op] == ClassCellRef ? 1 : OpClass[op] == ClassRange ? 2 : 0;
+        for (int i = 0; i < refs; ++i) visit(at + 4 * i);
+    });
+}
+
+// The cells a range token (second corner stored first) is registered with,
+// corners in ascending order: the whole rectangle; once one corner was
+// deleted, the cell of the corner left, whose deletion must reach the
+// formula too. The number of corners left: 0 when both are deleted.
+int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
     int ra, ca, rb, cb;
     bool f1, f2;
-    if (!DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2)) return false;
-    if (!DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2)) return false;
+    const bool second = DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2) != 0;
+    const bool first = DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2) != 0;
+    if (!first && !second) return 0;
+    if (!first) rb = ra, cb = ca;
+    if (!second) ra = rb, ca = cb;
     row1 = std::min(ra, rb);
     row2 = std::max(ra, rb);
     col1 = std::min(ca, cb);
     col2 = std::max(ca, cb);
-    return true;
+    return int(first) + int(second);
 }
 
 // A rectangle of cells a formula names: a range (rangeAt: the token's
@@ -152,6 +165,18 @@ bool BoxesFit(const TRefBox* boxes, int n) {
 
 TRangeBox BoxOf(const TRefBox& b) {
     return TRangeBox{int16_t(b.row1), int16_t(b.row2), uint8_t(b.col1), uint8_t(b.col2)};
+}
+
+// Whether a reference of the code, or a corner of one of its ranges, is the cell.
+bool NamesCell(const uint8_t* code, PoolRef cell) {
+    bool found = false;
+    WalkRefs(code, [&](int at) { found = found || RefPointer(CodeRef(code, at)) == cell; });
+    return found;
+}
+
+void ForgetUnregistered(PoolRef formula) {
+    TSheetDoc* d = CurSheetDoc();
+    if (d && !d->unregistered.empty()) d->unregistered.erase(formula);
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -293,14 +318,11 @@ void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
         Host().Beep(0);
         return;
     }
-    WalkTokens(code, [&](uint8_t op, int at) {
-        const int refs = OpClass[op] == ClassCellRef ? 1 : OpClass[op] == ClassRange ? 2 : 0;
-        for (int i = 0; i < refs; ++i) {
-            if (toPointers)
-                RefFromFileForm(code, at + 4 * i, row, col);
-            else
-                RefToFileForm(code, at + 4 * i, row, col);
-        }
+    WalkRefs(code, [&](int at) {
+        if (toPointers)
+            RefFromFileForm(code, at, row, col);
+        else
+            RefToFileForm(code, at, row, col);
     });
 }
 
@@ -319,6 +341,8 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
 }
 
 bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
+    // Whatever comes of it, the caller accounts for the formula from here on.
+    ForgetUnregistered(cell);
     const uint8_t* code = FormulaCodeBytes(cell);
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
@@ -335,10 +359,9 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
             b.target = 0;
-            if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
-                ++n;
-            else
-                CalcError = 1;
+            const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
+            if (corners) ++n;
+            if (corners < 2) CalcError = 1;
         }
     });
     TRangeIndex* index = CurRangeIndex();
@@ -401,7 +424,10 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
 
 bool RegisterFormulaRefs(PoolRef cell, bool add) {
     if (TryRegisterFormulaRefs(cell, add)) return true;
-    if (TSheetDoc* d = CurSheetDoc()) d->recalcWhole = true;
+    if (TSheetDoc* d = CurSheetDoc()) {
+        d->recalcWhole = true;
+        d->unregistered.insert(cell);
+    }
     return false;
 }
 
@@ -419,6 +445,23 @@ TRegisteringAll::~TRegisteringAll() {
     WalkedForCells = 0;
 }
 
+void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
+    reads.clear();
+    const uint8_t* code = FormulaCodeBytes(cell);
+    if (!IsCompleteCode(code)) return;
+    WalkTokens(code, [&](uint8_t op, int at) {
+        TRefBox b{};
+        if (OpClass[op] == ClassCellRef) {
+            int row, col;
+            bool rowAbs, colAbs;
+            if (const PoolRef target = DecodeCellRef(CodeRef(code, at), row, col, rowAbs, colAbs))
+                reads.push_back({target, 0, TRangeBox{int16_t(row), int16_t(row), uint8_t(col), uint8_t(col)}});
+        } else if (OpClass[op] == ClassRange && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) {
+            reads.push_back({0, uint8_t(at), BoxOf(b)});
+        }
+    });
+}
+
 void UnregisterRangeRefs(const TRangeRec& range) {
     ForEachCellInRange([](int) { RegisterFormulaRefs(VisitCell, false); }, range);
 }
@@ -434,9 +477,16 @@ void ClearRefsTo(PoolRef formulaCell, int row, int col) {
         } else if (OpClass[op] == ClassRange) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
-            if (TRangeIndex* index = CurRangeIndex()) index->RemoveRange(formulaCell, uint8_t(at));
             PutCodeRef(code, at + 4, 0);
             if (onSecond) PutCodeRef(code, at, 0);
+            // The range's entry now stands on the corner left, if any (a
+            // formula registered nowhere has no entry to change).
+            if (TRangeIndex* index = CurRangeIndex()) {
+                index->RemoveRange(formulaCell, uint8_t(at));
+                TRefBox b;
+                if (RangeCells(code, at, b.row1, b.col1, b.row2, b.col2))
+                    index->AddRange(formulaCell, uint8_t(at), BoxOf(b));
+            }
         }
     });
     Cell(formulaCell)->kind |= KindErrorBit;
@@ -506,6 +556,12 @@ void RemoveCellRefs(PoolRef cell) {
     const int row = c->row, col = c->column;
     std::vector<PoolRef> readers;
     ForEachDependent(cell, [&](PoolRef f) { readers.push_back(f); });
+    // The formulas the lists miss are asked one by one.
+    if (TSheetDoc* d = CurSheetDoc(); d && !d->unregistered.empty()) {
+        d->unregistered.erase(cell);
+        for (const PoolRef f : d->unregistered)
+            if (NamesCell(FormulaCodeBytes(f), cell)) readers.push_back(f);
+    }
     // The list goes first, so that ClearRefsTo's unlinking cannot meet (and
     // free again) a node freed here.
     PoolRef node = c->dependents;

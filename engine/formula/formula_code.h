@@ -129,7 +129,8 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add);
 // Registers (add) or unregisters the formula cell: a dependents node in each
 // cell it names by a reference, and each range it reads as one entry of the
 // document's range index; the cells of its ranges are made, as every cell a
-// formula names exists. Adding is all or nothing: false when the pool cannot
+// formula names exists. A range with one deleted corner is an entry on the
+// cell of the other, so that every cell a reference names can find it. Adding is all or nothing: false when the pool cannot
 // hold the cells and nodes it needs, and the formula is then registered
 // nowhere and no cell was made for it. The formula stays in its cell, so
 // the document's lists no longer tell all that reads a cell
@@ -151,13 +152,24 @@ public:
     TRegisteringAll(const TRegisteringAll&) = delete;
     TRegisteringAll& operator=(const TRegisteringAll&) = delete;
 };
+// What a formula's own code reads, whatever the lists hold: the cell of
+// each reference (rangeAt 0) and the cells of each range (rangeAt: the range
+// token's operand). Deleted references read nothing.
+struct TFormulaRead {
+    PoolRef target;
+    uint8_t rangeAt;
+    TRangeBox box;
+};
+// Replaces reads with what the formula cell reads; nothing for other cells.
+void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads);
 // Unregisters every formula of the range.
 void UnregisterRangeRefs(const TRangeRec& range);
 // The cell at (row, col) is being deleted: the formula's references to it
-// become deleted references, the formula gets its error bit and is
-// recalculated through RecalcAfterRefCut.
+// become deleted references (a range's entry moves to the corner left), the
+// formula gets its error bit and is recalculated through RecalcAfterRefCut.
 void ClearRefsTo(PoolRef formulaCell, int row, int col);
-// Before a cell record is freed: cuts every reference to it, empties the
+// Before a cell record is freed: cuts every reference to it (of the formulas
+// its lists and the range index name, and of those registered nowhere), empties the
 // stored ranges and range names with a corner on it, and frees its text and
 // string result. Unlinking and freeing the record are the caller's.
 void RemoveCellRefs(PoolRef cell);

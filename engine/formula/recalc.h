@@ -1,9 +1,11 @@
 #pragma once
 // Recalculation along the dependents lists, free-standing formula text, and
 // the engine's start-up.
+#include <initializer_list>
 #include <string>
 
 #include "engine/store/memory_pool.h"
+#include "engine/store/records.h"
 
 namespace krv {
 
@@ -12,7 +14,8 @@ constexpr int WalkStackSize = 16384;
 constexpr uint8_t MarkEntered = 0x20;
 constexpr uint8_t MarkFinished = 0x40;
 
-// Set when the walk went deeper than the walk stack during the last walk.
+// Set when the last walk went deeper than the walk stack (a walk after one
+// change), or could not finish for want of memory (a whole recalculation).
 extern bool RecalcOverflow;
 // Set by callers that pass compiled code to EvaluateText instead of text.
 extern bool TextIsCode;
@@ -26,7 +29,12 @@ void EvaluateRecalcList();
 void ResetRecalcList();
 int RecalcListCount();
 void RecalcFromCell(PoolRef cell);
+// Recalculates what lies in the areas and every formula whose ranges meet
+// them, in one walk. RecalcAll does so for CurRange.
+void RecalcRanges(std::initializer_list<TRangeRec> areas);
 void RecalcAll();
+// The whole sheet in one pass, every formula after what it reads however
+// deep the chains go, also where the lists miss formulas.
 void RecalcWorksheet();
 double EvaluateText(const std::string& text, std::string& s);
 

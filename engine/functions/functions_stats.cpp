@@ -153,17 +153,21 @@ TTotals FirstPassTotals() {
     return {StatCount, StatSum, StatMin, StatMax};
 }
 
-// The totals of the first rows of a range, gathered from a fresh start,
-// while a recalculation evaluates its list: rows that hold no formula do not
-// change meanwhile, so a range that starts there and reaches further (a
-// running total) goes on from these totals. Rows come in order, so the sums
-// are the same to the last bit.
+// The totals of the first rows of a range, row by row, gathered from a
+// fresh start while a recalculation evaluates its list: rows that hold no
+// formula do not change meanwhile, so a range that starts there and ends
+// at one of those rows (a running total, evaluated from either end) takes
+// its totals from here, and one that reaches further goes on from the last.
+// Rows come in order, so the sums are the same to the last bit.
+struct TRowTotals {
+    TStatAccumulator totals;
+    bool error;
+};
 struct TRangeTotals {
     uint32_t epoch = 0; // RecalcListEpoch they were gathered in; 0: none
     const TCellTable* table = nullptr;
-    int row1 = 0, rowEnd = 0, col1 = 0, col2 = 0;
-    TStatAccumulator totals{};
-    bool error = false;
+    int row1 = 0, col1 = 0, col2 = 0;
+    std::vector<TRowTotals> rows; // rows[i]: rows row1..row1 + i
 };
 TRangeTotals KeptTotals;
 
@@ -175,32 +179,49 @@ void AccumulateRange(const TRangeRec& range) {
     const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
     const bool fresh = a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0;
-    const TRangeTotals& kept = KeptTotals;
-    const bool resume = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
-                        kept.col1 == col1 && kept.col2 == col2 && kept.rowEnd <= row2;
-    bool error = false, formulas = false;
+    TRangeTotals& kept = KeptTotals;
+    const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
+                       kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
+    if (fresh && !known) {
+        kept.epoch = RecalcListEpoch;
+        kept.table = CellTable;
+        kept.row1 = row1;
+        kept.col1 = col1;
+        kept.col2 = col2;
+        kept.rows.clear();
+    }
+    bool error = false;
     int from = row1;
-    if (resume) {
-        if (!kept.totals.first) {
+    if (known) {
+        const int last = std::min(row2, row1 + int(kept.rows.size()) - 1);
+        const TRowTotals& t = kept.rows[size_t(last - row1)];
+        if (!t.totals.first) {
             const double mean = a.mean;
-            a = kept.totals;
+            a = t.totals;
             a.mean = mean;
         }
-        error = kept.error;
-        from = kept.rowEnd + 1;
+        error = t.error;
+        from = last + 1;
     }
-    const TRangeRec rest{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)};
+    // Rows are kept while they follow the kept ones and hold no formula.
+    bool keeping = fresh && from == row1 + int(kept.rows.size());
+    auto keepRowsBefore = [&](int row) {
+        for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({a, error});
+    };
     if (from <= row2)
-        WalkCellsInRange(resume ? rest : range, [&](int, PoolRef p) {
+        WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
             const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
-            formulas = formulas || CellKind(c->kind) <= KindFormulaNumber;
+            if (keeping) {
+                keepRowsBefore(c->row);
+                keeping = CellKind(c->kind) > KindFormulaNumber;
+            }
             if (KindHasError(c->kind))
                 error = true;
             else if (IsValueKind(CellKind(c->kind)))
                 Accumulate(a, RecordNumber(c));
             return true;
         });
-    if (fresh && !formulas) KeptTotals = {RecalcListEpoch, CellTable, row1, row2, col1, col2, a, error};
+    if (keeping) keepRowsBefore(row2 + 1);
     StatAccumulator = a;
     if (error) CalcError = 1;
 }

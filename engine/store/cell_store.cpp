@@ -2,6 +2,7 @@
 #include "engine/store/cell_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/host/engine_host.h"
 #include "engine/formula/formula_code.h"
@@ -112,6 +113,8 @@ bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
     }
     return true;
 }
+
+TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }
 
 bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
 
@@ -266,6 +269,7 @@ void FreeAllCells() {
     if (TSheetDoc* d = CurSheetDoc()) {
         d->rangeIndex.Clear();
         d->recalcWhole = d->recalcWholeTold = false;
+        d->unregistered.clear();
     }
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
         PoolRef p = RowHead(r);
@@ -359,8 +363,8 @@ bool OpenSheetDoc(const std::string& name, int& doc) {
     d.rowSizes = rows ? std::move(rows) : std::make_unique<TRowSizes>();
     NewPoolKey(d.poolKey);
     d.fileName = Upper(name);
-    d.cellTable = std::make_unique<TCellTable>();
-    d.cellTable->fill(0);
+    d.cellTable = NewCellTable();
+    if (!d.cellTable) throw std::bad_alloc();
     d.rowSizes->fill(DefaultSizeMark);
     doc = slot;
     return true;
@@ -379,6 +383,7 @@ void ReleaseSheetDoc(uint16_t key) {
         d.fileName.clear();
         d.cellTable.reset();
         d.rangeIndex.Clear();
+        d.unregistered.clear();
         ReleasePoolKey(key);
         return;
     }

@@ -3,9 +3,11 @@
 // table of open documents whose per-document state is swapped in and out.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/store/memory_pool.h"
@@ -30,6 +32,13 @@ using TColSizes = std::array<uint16_t, ColSizeEntries>;
 using TRowSizes = std::array<uint16_t, RowSizeEntries>;
 
 using TCellTable = std::array<PoolRef, CellTableSize>;
+// A cell table comes zeroed from calloc: fresh pages are zero already, so a
+// new document touches only the rows it fills.
+struct TCellTableFree {
+    void operator()(TCellTable* t) const { std::free(t); }
+};
+using TCellTablePtr = std::unique_ptr<TCellTable, TCellTableFree>;
+TCellTablePtr NewCellTable();
 
 // Cell kinds (bits 0-2 of the kind byte) and flag bits.
 enum CellKindCode : uint8_t {
@@ -58,7 +67,7 @@ struct TSheetDoc {
     uint16_t poolKey = 0;
     int16_t lastRow = 0;
     int16_t lastCol = 0;
-    std::unique_ptr<TCellTable> cellTable; // null: slot free
+    TCellTablePtr cellTable; // null: slot free
     uint8_t graphCount = 0;
     uint8_t rangeNameCount = 0;
     uint8_t sheetFuncCount = 0;
@@ -76,6 +85,9 @@ struct TSheetDoc {
     // recalculations then go over the whole document, and the user is told once.
     bool recalcWhole = false;
     bool recalcWholeTold = false;
+    // Those formulas: a cell that goes is looked for in each of them, as the
+    // lists cannot tell whether they name it.
+    std::unordered_set<PoolRef> unregistered;
     TSheetDoc() { colSizes.fill(DefaultSizeMark); }
 };
 
@@ -102,19 +114,20 @@ extern TPrintState PrintState; // PrintSetup, WksMargins, PrintLine, PrintPage
 extern TRangeRec CurRange, WorkRange, TargetRange;
 
 // Document table: slot 0 is the context save slot, documents use
-// 1..SheetDocCount. Its slots come into being when the table is first used,
-// so that starting the program does no work for them.
+// 1..SheetDocCount. Each slot comes into being when it is first used, so
+// that starting the program touches the memory of none of them.
 class TSheetDocTable {
 public:
     constexpr TSheetDocTable() = default;
     TSheetDoc& operator[](size_t i) {
-        if (!slots_) [[unlikely]]
-            slots_ = std::make_unique<std::array<TSheetDoc, MaxSheetDocs + 1>>();
-        return (*slots_)[i];
+        std::unique_ptr<TSheetDoc>& slot = slots_[i];
+        if (!slot) [[unlikely]]
+            slot = std::make_unique<TSheetDoc>();
+        return *slot;
     }
 
 private:
-    std::unique_ptr<std::array<TSheetDoc, MaxSheetDocs + 1>> slots_;
+    std::array<std::unique_ptr<TSheetDoc>, MaxSheetDocs + 1> slots_{};
 };
 extern TSheetDocTable SheetDocs;
 extern int SheetDocCount;

@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KRV_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRV_POOL_POISONS 1
+#endif
+#endif
+#ifdef KRV_POOL_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace krv {
 
@@ -106,12 +118,63 @@ inline uint16_t ChunkNext(const uint8_t* b, uint16_t o) { return Rd(b, o + 2); }
 inline void SetChunkSize(uint8_t* b, uint16_t o, uint16_t v) { Wr(b, o, v); }
 inline void SetChunkNext(uint8_t* b, uint16_t o, uint16_t v) { Wr(b, o + 2, v); }
 
+// The blocks live in one reserved area, slot i's at i x 8192, taken from the
+// system when the first block opens. The system's pages come zeroed and
+// are touched only when used; a block given back returns its pages, which
+// read as zero again, so no block is ever cleared by hand.
+uint8_t* Area = nullptr;
+constexpr size_t AreaBytes = size_t(PoolSlotCount) * PoolBlockSize;
+
+uint8_t* AreaBlock(int i) {
+    if (!Area) {
+        void* a = mmap(nullptr, AreaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (a == MAP_FAILED) return nullptr;
+        Area = static_cast<uint8_t*>(a);
+    }
+    return Area + size_t(i) * PoolBlockSize;
+}
+
+// Gives the pages of slots first..last back to the system.
+void ReturnBlocks(int first, int last) {
+    if (Area && first <= last)
+        madvise(Area + size_t(first) * PoolBlockSize, size_t(last - first + 1) * PoolBlockSize, MADV_DONTNEED);
+}
+
+// Every slot up to the highest one ever used goes back to its empty state;
+// the slots above it were never touched.
+void ClearSlots() {
+    const int top = std::max(HighestBlock, HighestOwned);
+    ReturnBlocks(0, HighestBlock);
+    std::fill(Slots, Slots + (top + 1), PoolSlot{});
+    std::fill(pool_detail::BlockStart, pool_detail::BlockStart + (top + 1), nullptr);
+}
+
+// In the sanitizer build a free chunk is poisoned past its two header words
+// (all the pool reads of it), and a chunk is unpoisoned when it is handed
+// out: a read through a reference to memory given back is reported.
+void PoisonFree(uint8_t* b, uint16_t chunk, uint32_t end) {
+#ifdef KRV_POOL_POISONS
+    if (end > chunk + 4u) ASAN_POISON_MEMORY_REGION(b + chunk + 4, end - chunk - 4u);
+#else
+    (void)b, (void)chunk, (void)end;
+#endif
+}
+void UnpoisonTaken(uint8_t* b, uint16_t chunk, uint16_t c) {
+#ifdef KRV_POOL_POISONS
+    ASAN_UNPOISON_MEMORY_REGION(b + chunk, c);
+#else
+    (void)b, (void)chunk, (void)c;
+#endif
+}
+
+// A fresh block's bytes are zero already: only the two chunk heads are written.
 void FormatBlock(uint8_t* b) {
-    std::memset(b, 0, PoolBlockSize);
     SetChunkSize(b, 0, 0);
     SetChunkNext(b, 0, FirstChunk);
     SetChunkSize(b, FirstChunk, FreshChunkSize);
     SetChunkNext(b, FirstChunk, 0);
+    // The bytes past the fresh chunk are never handed out either.
+    PoisonFree(b, FirstChunk, PoolBlockSize);
 }
 
 // Next-fit carve of c bytes from slot i; returns the offset or 0.
@@ -135,6 +198,7 @@ uint16_t Carve(int i, uint16_t c) {
                 SetChunkSize(b, cur, size - c);
                 out = cur + (size - c);
             }
+            UnpoisonTaken(b, out, c);
             s.rover = prev;
             s.used += c;
             UsedTotal += c;
@@ -154,7 +218,7 @@ uint16_t Carve(int i, uint16_t c) {
 bool EnsureBlock(int i) {
     PoolSlot& s = Slots[i];
     if (s.block) return true;
-    s.block = new (std::nothrow) uint8_t[PoolBlockSize];
+    s.block = AreaBlock(i);
     if (!s.block) return false;
     pool_detail::BlockStart[i] = s.block;
     FormatBlock(s.block);
@@ -222,11 +286,7 @@ uint64_t SystemPhysicalMemory() {
 } // namespace
 
 void InitPool(uint64_t physicalMemory) {
-    for (auto& s : Slots) {
-        delete[] s.block;
-        s = PoolSlot{};
-    }
-    std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
+    ClearSlots();
     if (physicalMemory == 0) physicalMemory = SystemPhysicalMemory();
     Capacity = static_cast<uint16_t>(std::min<uint64_t>(physicalMemory / PoolBlockSize, PoolMaxCapacity));
     HighestBlock = -1;
@@ -234,8 +294,9 @@ void InitPool(uint64_t physicalMemory) {
     KeyBlock = 0;
     CachedKey = 0;
     CurrentKey = 1;
+    // The counter never rests on 0 once a key was handed out: with none, no bit is set.
+    if (KeyCounter) LiveKeys.reset();
     KeyCounter = 0;
-    LiveKeys.reset();
     ForgetFull();
     ForgetRoom();
     OwnerlessFloor = 0;
@@ -247,11 +308,7 @@ void InitPool(uint64_t physicalMemory) {
 
 void ClosePool() {
     PoolOutOfMemory = 0;
-    for (auto& s : Slots) {
-        delete[] s.block;
-        s = PoolSlot{};
-    }
-    std::fill(std::begin(pool_detail::BlockStart), std::end(pool_detail::BlockStart), nullptr);
+    ClearSlots();
     HighestBlock = -1;
     HighestOwned = -1;
     CachedKey = 0;
@@ -379,13 +436,16 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
         SetChunkNext(b, o, g);
     }
     uint16_t merged = ChunkSize(b, o);
+    uint16_t start = o;
     if (h != 0 && h + ChunkSize(b, h) == o) {
         merged = ChunkSize(b, h) + ChunkSize(b, o);
         SetChunkSize(b, h, merged);
         SetChunkNext(b, h, ChunkNext(b, o));
+        start = h;
     } else {
         SetChunkNext(b, h, o);
     }
+    PoisonFree(b, start, uint32_t(start) + merged);
     s.largest = std::max(s.largest, merged);
     s.rover = h;
     const uint16_t given = std::min(s.used, c);
@@ -398,15 +458,26 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
 }
 
 void ReleasePoolKey(uint16_t key) {
-    for (int i = 0; i <= HighestOwned; ++i) {
-        PoolSlot& s = Slots[i];
-        if (s.owner != key) continue;
-        FreeCounter += s.used;
-        UsedTotal -= s.used;
-        delete[] s.block;
-        s = PoolSlot{};
-        pool_detail::BlockStart[i] = nullptr;
-        OwnerlessFloor = std::min(OwnerlessFloor, i);
+    // A document's blocks mostly lie side by side: each run of them goes back at once.
+    int runStart = -1;
+    for (int i = 0; i <= HighestOwned + 1; ++i) {
+        PoolSlot* s = i <= HighestOwned ? &Slots[i] : nullptr;
+        const bool released = s && s->owner == key;
+        if (released) {
+            FreeCounter += s->used;
+            UsedTotal -= s->used;
+            if (s->block && runStart < 0) runStart = i;
+            if (!s->block && runStart >= 0) {
+                ReturnBlocks(runStart, i - 1);
+                runStart = -1;
+            }
+            *s = PoolSlot{};
+            pool_detail::BlockStart[i] = nullptr;
+            OwnerlessFloor = std::min(OwnerlessFloor, i);
+        } else if (runStart >= 0) {
+            ReturnBlocks(runStart, i - 1);
+            runStart = -1;
+        }
     }
     LiveKeys.reset(key);
     KeyBlock = 0;

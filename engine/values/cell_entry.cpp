@@ -254,10 +254,11 @@ bool CellStatusText(int row, int col, std::string& status, std::string& editText
     return editable;
 }
 
-int PutDelimitedLine(const std::string& line, int row, int col, EntryRule rule) {
+int PutDelimitedLine(const std::string& line, int row, int col, EntryRule rule, bool& cut) {
     const size_t n = line.size();
     size_t i = 0;
     int fields = 0;
+    cut = false;
     for (;;) {
         while (i < n && InCharSet(DelimiterChars, line[i])) ++i;
         if (i >= n) break;
@@ -267,6 +268,11 @@ int PutDelimitedLine(const std::string& line, int row, int col, EntryRule rule) 
             const char ch = line[i];
             if (ch == '"') {
                 if (quoted) {
+                    // A doubled quote inside quotes is a quote of the text, as CSV writes it.
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
                     closed = true;
                     ++i;
                     break;
@@ -279,11 +285,20 @@ int PutDelimitedLine(const std::string& line, int row, int col, EntryRule rule) 
             // A sign starts the next field, except in an exponent (1E-5).
             if (i > start && InCharSet(SignChars, ch) && line[i - 1] != 'E' && line[i - 1] != 'e') break;
         }
+        if (col + fields > MaxCols - 1) {
+            cut = true;
+            break;
+        }
         std::string field = line.substr(start, i - start);
         if (closed) {
-            field.erase(field.find('"'), 1);
-            field.pop_back();
-            field.insert(0, "'");
+            // Without its quotes, each doubled quote inside as one.
+            const size_t open = field.find('"');
+            std::string text = "'" + field.substr(0, open);
+            for (size_t k = open + 1; k + 1 < field.size(); ++k) {
+                text += field[k];
+                if (field[k] == '"') ++k;
+            }
+            field = std::move(text);
         }
         PutCellText(field, row, col + fields, rule);
         ++fields;

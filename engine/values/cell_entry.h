@@ -44,8 +44,10 @@ bool CellStatusText(int row, int col, std::string& status, std::string& editText
 
 // Splits a line at blanks, ";" and the thousands character (and before the
 // signs ( + - @ that do not follow an exponent's E), keeping double-quoted
-// parts together, and enters the fields from col on by the rule. Ends with
-// CalcError clear; gives the number of fields.
-int PutDelimitedLine(const std::string& text, int row, int col, EntryRule rule = EntryRule::AsTyped);
+// parts together (a doubled quote inside them is one quote of the text), and
+// enters the fields from col on by the rule. Fields past column IV are left
+// out, and cut tells whether there were any. Ends with CalcError clear;
+// gives the number of fields entered.
+int PutDelimitedLine(const std::string& text, int row, int col, EntryRule rule, bool& cut);
 
 } // namespace krv

@@ -113,7 +113,10 @@ void RowAsText(std::string& s, int row, int col1, int col2) {
                 GeneralNumberText(t, x);
             else
                 FormatValue(w, f, t, x);
-            if (int(t.size()) > w)
+            // The blank that ends a number falls in the gap before the next
+            // column: only the text before it must fit, as on the screen.
+            const int len = int(t.size()) - (!t.empty() && t.back() == ' ');
+            if (len > w)
                 t.assign(size_t(w), '*');
             else if (f != FmtBar)
                 shift = w - int(t.size());

@@ -26,18 +26,55 @@ protected:
     // deadline: its copy has reached the clipboard.
     bool OffersItsCopy() { return WaitUntil([&] { return ClipboardAs("TARGETS").contains("KRV32D"); }); }
     // Whether a message box (a shown window named KORVEL, lower than the main
-    // window) appears before the deadline.
-    bool MessageBoxAppears() {
-        return WaitUntil([&] {
-            for (const QString& id : ShownWindows(QStringLiteral("^KORVEL$"))) {
-                const QString geometry = QString::fromLatin1(
-                    Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
-                for (const QString& line : geometry.split(QLatin1Char('\n')))
-                    if (line.startsWith(QStringLiteral("HEIGHT=")) && line.mid(7).toInt() < 200)
-                        return true;
-            }
-            return false;
-        });
+    // window) shows.
+    bool MessageBoxShown() {
+        for (const QString& id : ShownWindows(QStringLiteral("^KORVEL$"))) {
+            const QString geometry =
+                QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+            for (const QString& line : geometry.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("HEIGHT=")) && line.mid(7).toInt() < 200)
+                    return true;
+        }
+        return false;
+    }
+    // Whether one appears before the deadline.
+    bool MessageBoxAppears() { return WaitUntil([&] { return MessageBoxShown(); }); }
+    // File > Import of the file as values at the cell typed into the target field.
+    void ImportValues(const QString& file, const std::string& target) {
+        PressWith(XK_Alt_L, 'f');
+        Press('i');
+        ASSERT_TRUE(WaitForFocus("KORVEL IMPORT...")) << FocusedWindowName();
+        // The second file type is "ASCII (Import as Values)".
+        Press(XK_Tab);
+        Press(XK_Down);
+        PressWith(XK_Alt_L, 'n');
+        Type(file.toStdString());
+        Press(XK_Return);
+        ASSERT_TRUE(WaitForFocus("Import Values")) << FocusedWindowName();
+        if (!target.empty()) {
+            for (int i = 0; i < 4; ++i)
+                Press(XK_BackSpace);
+            Type(target);
+        }
+        PressWith(XK_Alt_L, 'o');
+    }
+    // One message box, closed with Enter, and no other after it: the main
+    // window has the keyboard again.
+    void OneMessageThenTheSheet() {
+        ASSERT_TRUE(MessageBoxAppears()) << "no message";
+        Press(XK_Return);
+        ASSERT_TRUE(FocusMainWindow()) << FocusedWindowName();
+        EXPECT_FALSE(MessageBoxShown()) << "a second message";
+    }
+    // The cursor to the cell, the row's cells from it selected (more cells to
+    // its right), copied; what the clipboard then reads once it is want.
+    QByteArray CopyFrom(const std::string& cell, int more, const QByteArray& want) {
+        Press(XK_F5);
+        Answer(cell);
+        for (int i = 0; i < more; ++i)
+            PressWith(XK_Shift_L, XK_Right);
+        PressWithCtrl('c');
+        return ClipboardTextBecomes(want);
     }
     // With no window manager nobody gives the main window the focus back
     // once a message box has closed: the test does.
@@ -120,17 +157,9 @@ TEST_F(ClipboardE2E, ImportOfTooManyLinesStopsAtTheLastRowWithAMessage) {
         for (int i = 1; i <= 10000; ++i)
             f.write(QStringLiteral("%1 %2 %3 %4 %5\n").arg(i * 10).arg(i * 10 + 1).arg(i * 10 + 2).arg(i * 10 + 3).arg(i * 10 + 4).toLatin1());
     }
-    PressWith(XK_Alt_L, 'f');
-    Press('i');
-    ASSERT_TRUE(WaitForFocus("KORVEL IMPORT...")) << FocusedWindowName();
-    // The second file type is "ASCII (Import as Values)".
-    Press(XK_Tab);
-    Press(XK_Down);
-    PressWith(XK_Alt_L, 'n');
-    Type(file.toStdString());
-    Press(XK_Return);
-    ASSERT_TRUE(WaitForFocus("Import Values")) << FocusedWindowName();
-    PressWith(XK_Alt_L, 'o'); // "&Ok": the target is the selection, A1
+    ImportValues(file, ""); // the target is the selection, A1
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(MessageBoxAppears()) << "no message";
     Press(XK_Return);
     ASSERT_TRUE(FocusMainWindow()) << FocusedWindowName();
@@ -151,6 +180,61 @@ TEST_F(ClipboardE2E, ImportOfTooManyLinesStopsAtTheLastRowWithAMessage) {
     PressWithCtrl('c');
     EXPECT_EQ(ClipboardTextBecomes("81920\t81921\t81922\t81923\t81924\t\r\n"),
               QByteArray("81920\t81921\t81922\t81923\t81924\t\r\n"));
+}
+
+// File > Import as values at IQ1 of 1,000 lines of ten numbers, after a
+// byte-order mark: the fields past column IV are left out with one message
+// for all the lines, and the first field is the number 10.
+TEST_F(ClipboardE2E, ImportOfWideLinesCutsThemAtIVWithOneMessage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xclip or xdotool (scripts/setup installs them)";
+    StartProgram(QStringLiteral("krvwide"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString file = home + QStringLiteral("/wide.prn");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF");
+        for (int i = 1; i <= 1000; ++i) {
+            QStringList fields;
+            for (int k = 0; k < 10; ++k)
+                fields << QString::number(i * 10 + k);
+            f.write((fields.join(QLatin1Char(' ')) + QLatin1Char('\n')).toLatin1());
+        }
+    }
+    ImportValues(file, "iq1");
+    if (HasFatalFailure())
+        return;
+    OneMessageThenTheSheet();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CopyFrom("iq1", 5, "10\t11\t12\t13\t14\t15\r\n"), QByteArray("10\t11\t12\t13\t14\t15\r\n"));
+    EXPECT_EQ(CopyFrom("iq1000", 5, "10000\t10001\t10002\t10003\t10004\t10005\r\n"),
+              QByteArray("10000\t10001\t10002\t10003\t10004\t10005\r\n"));
+}
+
+// A paste of 10,000 one-number lines (after a byte-order mark) at A1: rows
+// 1 to 8192 take the first lines, and one message says the rest was left out.
+TEST_F(ClipboardE2E, PasteOfTooManyLinesFillsTheSheetAndSaysSo) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xclip or xdotool (scripts/setup installs them)";
+    StartProgram(QStringLiteral("krvlong"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QByteArray text("\xEF\xBB\xBF");
+    for (int i = 1; i <= 10000; ++i)
+        text += QByteArray::number(i) + '\n';
+    PutOnClipboard(text);
+    ASSERT_TRUE(WaitUntil([&] { return ClipboardAs("text/plain").size() == text.size(); }));
+    PressWithCtrl('v');
+    OneMessageThenTheSheet();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CopyFrom("a1", 0, "1\r\n"), QByteArray("1\r\n"));
+    EXPECT_EQ(CopyFrom("a8192", 0, "8192\r\n"), QByteArray("8192\r\n"));
 }
 
 } // namespace

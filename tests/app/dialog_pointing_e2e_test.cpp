@@ -77,4 +77,16 @@ TEST_F(DialogPointingE2E, TheWidthDialogWidensThePointedColumns) {
     EXPECT_EQ(widths.count(3) ? widths.at(3) : -1, 15);
 }
 
+// Keys typed once File > Save As has closed go to the sheet.
+TEST_F(DialogPointingE2E, KeysAfterSaveAsReachTheSheet) {
+    StartProgram(QStringLiteral("krvaftersave"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SaveAs("first");
+    Type("7");
+    Press(XK_Return);
+    const auto cells = Numbers(SaveAs("second"));
+    EXPECT_EQ(cells.count({0, 0}) ? cells.at({0, 0}) : -1, 7);
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
+#include "controls/prompt_line.h"
+#include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/entry_fixture.h"
 
@@ -254,6 +256,18 @@ TEST_F(Entry, SlashIsTextInTheEditLineAndTheMenuKeyInAPane) {
     Type("/");
     EXPECT_EQ(QApplication::focusWidget(), form->menuBar());
     EXPECT_EQ(EditLine(), "");
+    Key(Qt::Key_Escape);
+}
+
+// The address panel names the cell being pointed at, not the one the prompt started on.
+TEST_F(Entry, TheAddressPanelFollowsTheRangePromptsPointer) {
+    GotoCell(3, 2); // C4
+    form->Item("Copy2")->trigger(); // Copy on the menu bar: "COPY: From Range"
+    ASSERT_TRUE(RangePromptActive);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Address().substr(0, 2), "C6");
+    EXPECT_EQ(form->prompt1->Text(), "C6");
     Key(Qt::Key_Escape);
 }
 

@@ -77,4 +77,33 @@ TEST_F(EntryE2E, EndAndAnArrowAfterAClickMoveTheCursor) {
     EXPECT_GE(column, 0) << "the run's last cell is still there";
 }
 
+// While pointing, Ctrl+D (no typing) is refused and the pointing goes on:
+// the next arrow points on from D19, and the entry stays in D21.
+TEST_F(EntryE2E, ACtrlKeyWhilePointingLeavesThePointingAsItWas) {
+    Integer(2, 18, 10);  // C19
+    Integer(3, 18, 100); // D19
+    StartProgram(QStringLiteral("krvpointctrl"));
+    if (HasFatalFailure() || IsSkipped()) return;
+    Press(XK_F5);
+    Type("d21");
+    Press(XK_Return);
+    Type("7+");
+    Press(XK_Up);
+    Press(XK_Up);
+    // Keys sent at once after an arrow that points are taken before the
+    // pointer has settled (with or without the Ctrl key); the pauses a
+    // person makes let it settle first.
+    ASSERT_TRUE(Settle());
+    PressWithCtrl('d');
+    ASSERT_TRUE(Settle());
+    Press(XK_Left);
+    ASSERT_TRUE(Settle());
+    Type("+1");
+    Press(XK_Return);
+    const auto cells = Numbers(SaveAs("pointctrl"));
+    EXPECT_EQ(cells.count({3, 20}) ? cells.at({3, 20}) : -1, 18) << "D21 is not 7+C19+1";
+    EXPECT_EQ(cells.count({2, 20}), 0u) << "something went into C21";
+    EXPECT_EQ(cells.count({3, 18}) ? cells.at({3, 18}) : -1, 100) << "D19 was erased";
+}
+
 } // namespace

@@ -3,8 +3,10 @@
 // the dialogs and message boxes answered by the test.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -142,6 +144,44 @@ TEST_F(Files, SaveOfANewSheetAsksForANameAndWritesTheFile) {
     RunRow(*form, "Save2");
     EXPECT_EQ(specs.size(), 1u);
     EXPECT_FALSE(ActiveSheet()->Modified());
+}
+
+// The program started in a folder of its own, away from its program folder.
+TEST_F(Files, SaveAsOpensWhereTheDocumentIsAndANewOneInTheWorkingFolder) {
+    const QString startedIn = QDir::currentPath();
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir + "Books")));
+    StartWith(OneSheet);
+    const struct {
+        const char* row;
+        bool saveDialog;
+    } dialogs[] = {{"SaveAs1", true}, {"Retr1", false}};
+    for (const auto& d : dialogs) {
+        RunRow(*form, d.row);
+        ASSERT_FALSE(specs.empty());
+        EXPECT_EQ(specs.back().save, d.saveDialog);
+        EXPECT_EQ(specs.back().initialDir, work.path()) << d.row;
+    }
+    // Saved into a folder, found on disk whatever the case of the stored name.
+    chosen = dir + "Books/a.wks";
+    RunRow(*form, "SaveAs1");
+    ASSERT_EQ(ActiveSheet()->Caption().find("/BOOKS/A.WKS"), ActiveSheet()->Caption().size() - 12);
+    chosen.clear();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    RunRow(*form, "SaveAs1");
+    EXPECT_EQ(QDir::cleanPath(specs.back().initialDir), QString::fromStdString(dir + "Books"));
+    // A new sheet: the folder a Save As chose last.
+    RunRow(*form, "New");
+    RunRow(*form, "SaveAs1");
+    EXPECT_EQ(QDir::cleanPath(specs.back().initialDir), QString::fromStdString(dir + "Books"));
+    // A folder gone: the working folder.
+    Activate(SheetWindows()[0]);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dir + "Books/A.WKS")));
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(dir + "Books")));
+    RunRow(*form, "SaveAs1");
+    EXPECT_EQ(specs.back().initialDir, work.path());
+    QDir::setCurrent(startedIn);
 }
 
 TEST_F(Files, FailedSaveAsKeepsNameAndModifiedSoClosingStillAsks) {

@@ -1,6 +1,7 @@
 // Sheet > Macro Step in the real program on a virtual X display: the MACRO
 // prompt opens, and the macro it names waits before each of its cells with
-// the cell shown in the caption, until a key lets it go on.
+// the cell shown in the caption, until a key lets it go on; once it has
+// ended the caption is the program's again.
 #include "tests/app/sheet_session.h"
 
 namespace {
@@ -27,6 +28,8 @@ TEST_F(MacroStepE2E, MacroStepRunsTheAnsweredMacroOneCellAKey) {
     SavedSheet saved;
     SaveUnder("stepped", saved);
     EXPECT_EQ(saved.Label(1, 1), "'two");
+    // The macro has ended: the title bar is the program's again.
+    EXPECT_TRUE(WaitUntil([&] { return WindowName(main) == "KORVEL"; })) << WindowName(main);
 }
 
 } // namespace

@@ -91,4 +91,17 @@ TEST_F(MenuE2E, FormatInsertCopyWidthAndSaveByKeys) {
     EXPECT_TRUE(bold) << "A2 is not bold";
 }
 
+// With no sheet open "/" still opens the menu bar: "/" "F" "N" is File > New.
+TEST_F(MenuE2E, SlashOpensTheMenuBarWithNoSheetOpen) {
+    StartProgram(QStringLiteral("krvslash"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto cursorShown = [&] { return CountColour(Grab(0, 0, ScreenWidth, ScreenHeight), CellCursorColour) > 0; };
+    Menu("fc"); // File > Close: the sheet is unchanged
+    ASSERT_TRUE(WaitUntil([&] { return !cursorShown(); })) << "the sheet did not close";
+    ASSERT_TRUE(Settle());
+    Type("/fn");
+    EXPECT_TRUE(WaitUntil(cursorShown)) << "no new sheet";
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // The properties dialog in the running program: loaded from the selection's
 // first cell, the changed pages marked and applied, Undo, the compact form.
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -16,6 +19,10 @@
 #include "dialogs/properties_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/undo.h"
+#include "engine/values/value_format.h"
+#include "platform/text.h"
+#include "sheetview/row_painter.h"
+#include "sheetview/worksheet_window.h"
 #include "sheetview/worksheet_window_input.h"
 
 namespace krv {
@@ -80,6 +87,49 @@ TEST_F(PropertiesDialog_, ChangedPagesAreMarkedAndOnlyTheyApply) {
     ASSERT_TRUE(UndoAvailable());
     RestoreUndo(true);
     EXPECT_EQ(Contents("A1"), before);
+}
+
+// A typeface typed in any letter case is the list's face, and a cell in a face the
+// list lacks hands its own name on, not the previous cell's.
+TEST_F(PropertiesDialog_, ATypedTypefaceIsFoundWhateverItsCase) {
+    Put("A1", "'hello");
+    Put("B1", "'other");
+    const auto serif = std::find(CellFontNames.begin(), CellFontNames.end(), std::string("Liberation Serif"));
+    ASSERT_NE(serif, CellFontNames.end());
+    TPropty* d = Open("A1");
+    d->ttabmenu1->SetItemIndex(2);
+    QLineEdit* name = d->fontmenu1->NameField;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "liberation serif");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(d->fontmenu1->EntryName(d->fontmenu1->Fontindex()), QStringLiteral("Liberation Serif"));
+    d->BitBtn1Click();
+    EXPECT_EQ(At("A1")->typeface, int(serif - CellFontNames.begin()));
+    // B1 keeps the sheet's face: a bold change applies no other typeface.
+    d = Open("B1");
+    EXPECT_EQ(d->fontmenu1->NameField->text(), ToQString(ActiveSheet()->Painter.CellFontName(255)));
+    d->fontmenu1->Styles->SetItemindex(0);
+    d->BitBtn1Click();
+    EXPECT_EQ(At("B1")->style & 1, 1);
+    EXPECT_EQ(At("B1")->typeface, 255);
+}
+
+// Whatever the Format page makes, the address panel names it (all but Reset,
+// the sheet's own format, which shows no tag).
+TEST_F(PropertiesDialog_, EveryFormatThePickerMakesHasItsTag) {
+    TPropty* d = Open("A1");
+    TWformat* w = d->Wformat1;
+    for (int item = TWformat::Fixed; item < TWformat::Reset; ++item) {
+        for (int digits = 0; digits <= 20; ++digits) {
+            w->FormatList->SetItemindex(item);
+            w->Digits->SetVali(digits);
+            std::string tag;
+            FormatCodeText(w->Format(), tag);
+            EXPECT_FALSE(tag.empty()) << item << " " << digits << " " << std::hex << int(w->Format());
+        }
+    }
+    d->BitBtn2Click();
 }
 
 TEST_F(PropertiesDialog_, TheRangeFieldDecidesWhereItApplies) {

@@ -186,7 +186,9 @@ protected:
     }
 
     // A left click in the middle of the main window, which the sheet fills.
-    void ClickMainWindowMiddle() {
+    void ClickMainWindowMiddle() { ClickMainWindowAt(1, 2, 1, 2); }
+    // A left click at (xNum/xDen, yNum/yDen) of the main window's size.
+    void ClickMainWindowAt(int xNum, int xDen, int yNum, int yDen) {
         const QString id = QString::number(frame);
         const QString geometry =
             QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
@@ -196,7 +198,7 @@ protected:
             if (line.startsWith(QStringLiteral("HEIGHT="))) h = line.mid(7).toInt();
         }
         ASSERT_GT(w, 0);
-        ClickInWindow(id, w / 2, h / 2);
+        ClickInWindow(id, w * xNum / xDen, h * yNum / yDen);
     }
 
     // The Save As dialog, once it has the keys, answered with a name in the

@@ -202,6 +202,30 @@ TEST_F(Startup, ToolbarFileNamedInTheSettingsIsUsed) {
     EXPECT_TRUE(Exists("MACROS.BTN"));
 }
 
+// The toolbar's files, like the settings file, are kept and said to be
+// refused when a FIFO or a read-only file stands at their names.
+TEST_F(Startup, ToolbarFilesThatAreNoWritableFilesAreKeptAtExit) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=FALSE\n");
+    Start();
+    Close();
+    ASSERT_TRUE(Exists("MACROS.BTN"));
+    const std::string strip = ReadFile("MACROS.BTN");
+    ASSERT_EQ(::chmod((dir + "MACROS.BTN").c_str(), 0444), 0);
+    ::unlink((dir + "KRV.MAC").c_str());
+    ASSERT_EQ(::mkfifo((dir + "KRV.MAC").c_str(), 0600), 0);
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    Start();
+    Close();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot write " + dir + "KRV.MAC: Permission denied",
+                                                "Cannot write " + dir + "MACROS.BTN: Permission denied"}));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "KRV.MAC").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ReadFile("MACROS.BTN"), strip);
+    ErrorBoxHook = nullptr;
+}
+
 // The settings file is said to be refused, and kept as it is, wherever it cannot be replaced.
 TEST_F(Startup, SettingsThatCannotBeWrittenAtExitAreSaidSo) {
     std::vector<std::string> errors;
@@ -242,6 +266,38 @@ TEST_F(Startup, ASeparatorCharacterThatBreaksFormulasIsRefusedAndSaid) {
     EXPECT_EQ(shown, "+3.5*2");
     PutCellText(shown, 0, 1);
     EXPECT_EQ(CellNumber(FindCell(0, 1)), 7);
+    ErrorBoxHook = nullptr;
+}
+
+TEST_F(Startup, SeparatorCharactersThatClashAreRefusedAndFormulasStillRead) {
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    const struct {
+        const char* chars;
+        const char* said;
+    } cases[] = {
+        {"PERIOD=,\n", "PERIOD=,"},
+        {"SEP=.\n", "SEP=."},
+        {"PERIOD=\"\n", "PERIOD=\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chars);
+        errors.clear();
+        WriteFile("KRV.INI", std::string("[Flags]\nPREOPEN=TRUE\n[Chars]\n") + c.chars);
+        Start();
+        EXPECT_EQ(errors, std::vector<std::string>{std::string("Error:Invalid value, default kept in KRV.INI: ") + c.said});
+        PutCellText("1.5", 0, 0);
+        PutCellText("2", 1, 0);
+        const struct {
+            const char* formula;
+            double value;
+        } formulas[] = {{"@SUM(1,2)", 3}, {"@IF(1,2,3)", 2}, {"@SUM(A1..A2)", 3.5}, {"@LENGTH(\"ab\"&\"c\")", 3}};
+        for (const auto& f : formulas) {
+            PutCellText(f.formula, 0, 1);
+            EXPECT_EQ(CellNumber(FindCell(0, 1)), f.value) << f.formula;
+        }
+        Close();
+    }
     ErrorBoxHook = nullptr;
 }
 

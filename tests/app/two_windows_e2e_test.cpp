@@ -121,6 +121,62 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"CopyAfterWindowMenu", true, CopyA1ToB3, 7, nullptr}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
+class PromptHeldE2E;
+
+struct HeldCase {
+    const char* name;
+    void (*leave)(PromptHeldE2E& t); // tries to take the pointing into the other window
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptHeldE2E : public TwoWindowsE2E, public ::testing::WithParamInterface<HeldCase> {
+public:
+    using XSession::Menu;
+    using XSession::Press;
+    // A click on the cells of the first window, which the tiling puts on the right.
+    void ClickFirstWindow() { ClickMainWindowAt(3, 4, 1, 2); }
+};
+
+// The first sheet holds 42 in A1; in the second, 5 in A1 is copied by the
+// menu bar's Copy to the cell two rows down from where the TO prompt points.
+// However the user tries to move into the first window meanwhile, the prompt
+// stays in the second: the copy lands in its A3, and it is the second sheet
+// that is in front (and saved) afterwards.
+TEST_P(PromptHeldE2E, ARangePromptStaysInItsWindow) {
+    Integer(0, 0, 42);
+    StartProgram(QStringLiteral("krvheld"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The first sheet's cursor on C10: pointing there would copy to C12.
+    Press(XK_F5);
+    Answer("c10");
+    Menu("fn");
+    Menu("wt"); // Window > Tile
+    Type("5");
+    Press(XK_Return);
+    Menu("c");
+    Press(XK_Return); // From A1
+    GetParam().leave(*this);
+    if (HasFatalFailure())
+        return;
+    Press(XK_Down);
+    Press(XK_Down);
+    Press(XK_Return); // TO A3
+    SavedSheet saved;
+    Menu("fa");
+    SaveUnder("held", saved);
+    EXPECT_EQ(saved.Number(0, 0), 5) << "the first sheet came to the front";
+    EXPECT_EQ(saved.Number(0, 2), 5) << "the copy did not land in the pointed cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PromptHeldE2E,
+    ::testing::Values(HeldCase{"F7", [](PromptHeldE2E& t) { t.Press(0xffc4); }},
+                      HeldCase{"WindowMenu", [](PromptHeldE2E& t) { t.Menu("w1"); }},
+                      HeldCase{"Click", [](PromptHeldE2E& t) { t.ClickFirstWindow(); }}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
 // Worksheet files that stop the reader half way.
 QByteArray RecordOf(int op, const QByteArray& data) {
     QByteArray r;

@@ -430,7 +430,7 @@ protected:
         // open where the program was started list the files the tests name,
         // and a path typed into them is taken at once, not once the dialog
         // has read another folder.
-        korvel.setWorkingDirectory(home);
+        korvel.setWorkingDirectory(workingDir.isEmpty() ? home : workingDir);
         korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         korvel.start(QStringLiteral(KRV_KORVEL_EXE), {});
         ASSERT_TRUE(korvel.waitForStarted(5000));
@@ -456,6 +456,8 @@ protected:
     XServer server;
     QProcess korvel;
     QString home;
+    // The folder the program starts in, when PrepareHome names one: else home.
+    QString workingDir;
 
 private:
     // A _NET_WM_PING to the main window; whether its answer came.

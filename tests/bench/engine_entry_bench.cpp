@@ -90,6 +90,19 @@ void BM_EnterCells(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterCells)->Unit(benchmark::kMillisecond);
 
+// A changed A1 without a recalculation, then the whole sheet, each round;
+// the number of rounds.
+int RecalcWholeAfterHeadChanges(benchmark::State& state) {
+    int step = 0;
+    for (auto _ : state) {
+        NoEntryRecalc = 1;
+        PutCellNumber(0, 0, ++step);
+        NoEntryRecalc = 0;
+        RecalcWorksheet();
+    }
+    return step;
+}
+
 // Column A holds numbers; every row continues with 100 formulas, each
 // reading the one before it.
 void BM_RecalcAll100k(benchmark::State& state) {
@@ -98,14 +111,7 @@ void BM_RecalcAll100k(benchmark::State& state) {
         PutCellText(Num(r), r, 0);
         for (int c = 1; c <= 100; ++c) PutCellText("+" + Addr(r, c - 1) + "+1", r, c);
     }
-    int step = 0;
-    for (auto _ : state) {
-        // A changed input without a recalculation, then the whole sheet.
-        NoEntryRecalc = 1;
-        PutCellNumber(0, 0, ++step);
-        NoEntryRecalc = 0;
-        RecalcWorksheet();
-    }
+    const int step = RecalcWholeAfterHeadChanges(state);
     // A list too short for the sheet leaves formulas stale: no figure then.
     if (RecalcOverflow || RecalcListCount() != 100000)
         state.SkipWithError("the recalculation list did not take every formula");
@@ -155,6 +161,22 @@ void BM_RecalcChain16000(benchmark::State& state) {
     StopEngine();
 }
 BENCHMARK(BM_RecalcChain16000)->Unit(benchmark::kMillisecond);
+
+// A chain of 65,536 formulas, four times deeper than the walk after one
+// change goes, recalculated whole (F9) after its head changed: one pass.
+void BM_RecalcWholeChain65536(benchmark::State& state) {
+    StartEngine();
+    constexpr int formulas = 65536, columns = 16;
+    PutCellText("0", 0, 0);
+    for (int i = 1; i <= formulas; ++i)
+        PutCellText("+" + Addr((i - 1) / columns, (i - 1) % columns) + "+1", i / columns, i % columns);
+    const int step = RecalcWholeAfterHeadChanges(state);
+    if (RecalcOverflow || CellNumber(FindCell(formulas / columns, formulas % columns)) != step + formulas)
+        state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * formulas);
+    StopEngine();
+}
+BENCHMARK(BM_RecalcWholeChain65536)->Unit(benchmark::kMillisecond);
 
 // A column of running totals, row n summing A1..An: a change in A1
 // recalculates every total.

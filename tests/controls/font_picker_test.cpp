@@ -62,10 +62,12 @@ TEST_F(FontPicker, SettingAFontSelectsNameSizeAndStyles) {
     EXPECT_TRUE(picker->newfont().underline);
     EXPECT_EQ(picker->newfont().height, 16); // 12 points on a 96-pixel inch
     EXPECT_EQ(changes, 1);
-    // A size not in the list selects nothing; an unknown face keeps the field.
+    // A size not in the list selects nothing; a face the list lacks selects
+    // no entry but is still the font's: the field and the sample name it.
     picker->Setnewfont(Font("No Such Face", 9));
     EXPECT_EQ(picker->Fontindex(), -1);
-    EXPECT_EQ(picker->NameField->text(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(picker->NameField->text(), QStringLiteral("No Such Face"));
+    EXPECT_EQ(picker->newfont().name, QStringLiteral("No Such Face"));
     EXPECT_TRUE(picker->SizeList->selectedItems().isEmpty());
     EXPECT_EQ(picker->SizeField->text(), QStringLiteral("9"));
 }

@@ -29,11 +29,12 @@ TEST_F(FormatPicker, CodesRoundTripThroughTheParts) {
     } cases[] = {
         {0x02, TWformat::Fixed, -1, 0x02},      {0x1F, TWformat::Scientific, -1, 0x1F},
         {0x53, TWformat::Eng, -1, 0x53},        {0x2B, TWformat::Frac, 3, 0x2B},
+        {0x4A, TWformat::Comma, -1, 0x42},      {0x58, TWformat::Eng, -1, 0x58},
         {0x28, TWformat::Frac, 0, 0x28},        {0x2F, TWformat::Frac, 7, 0x2F},
         {0x25, TWformat::Currency, -1, 0x25},   {0x40, TWformat::Comma, -1, 0x40},
         {0x71, TWformat::General, -1, 0x71},    {0x7F, TWformat::General, -1, 0x71},
         {0x63, TWformat::General, -1, 0x71},    {0x70, TWformat::PlusMinus, -1, 0x70},
-        {0x7D, TWformat::PlusMinus, -1, 0x70},  {0x3A, TWformat::Percent, -1, 0x3A},
+        {0x7D, TWformat::PlusMinus, -1, 0x70},  {0x3A, TWformat::Percent, -1, 0x32},
         {0x72, TWformat::Date, 0, 0x72},        {0x79, TWformat::Date, 1, 0x79},
         {0x73, TWformat::Date, 2, 0x73},        {0x7A, TWformat::Date, 3, 0x7A},
         {0x74, TWformat::Date, 4, 0x74},        {0x77, TWformat::Time, 0, 0x77},
@@ -66,15 +67,38 @@ TEST_F(FormatPicker, DigitsAreClampedToWhatTheCodeHolds) {
     } cases[] = {
         {0x02, "20", 0x0F},  {0x02, "-3", 0x00}, {0x02, "abc", 0x00}, {0x12, "7", 0x17},
         // Currency keeps bit 3 clear, or the code would read as a fraction.
-        {0x22, "9", 0x27},   {0x22, "15", 0x27}, {0x22, "7", 0x27},   {0x42, "99999999999", 0x4F},
+        // Percent and comma likewise hold only bits 0-2.
+        {0x22, "9", 0x27},   {0x22, "15", 0x27}, {0x22, "7", 0x27},   {0x42, "99999999999", 0x47},
+        {0x32, "12", 0x37},  {0x52, "12", 0x5C},
     };
     for (const Case& c : cases) {
         picker->SetSticky(true); // the next write always applies
         picker->SetFormat(c.format);
         picker->Digits->SetText(c.digits);
         EXPECT_EQ(int(picker->Format()), int(c.out)) << std::hex << int(c.format) << " " << c.digits;
+        // The field shows the digits the format holds.
+        EXPECT_EQ(picker->Digits->Vali(), c.out & 15) << std::hex << int(c.format) << " " << c.digits;
     }
     EXPECT_EQ(TWformat::MaxDigits(TWformat::Currency), 7);
+}
+
+// A click in the Digits field takes its old number whole: typing replaces it.
+TEST_F(FormatPicker, AClickInTheDigitsFieldSelectsItsNumber) {
+    Show();
+    picker->SetFormat(0x27);  // C7 leaves 7 in the field
+    picker->SetFormat(0x71);  // General keeps it
+    picker->FormatList->SetItemindex(TWformat::Currency);
+    QLineEdit* digits = picker->Digits->Edit();
+    ASSERT_TRUE(digits->isVisible());
+    QTest::mouseClick(digits, Qt::LeftButton, {}, QPoint(digits->width() - 4, digits->height() / 2));
+    QTest::keyClicks(digits, "2");
+    EXPECT_EQ(digits->text(), QStringLiteral("2"));
+    EXPECT_EQ(int(picker->Format()), 0x22);
+    // Twenty on currency is as many as the code holds, and the field says so.
+    digits->selectAll();
+    QTest::keyClicks(digits, "20");
+    EXPECT_EQ(digits->text(), QStringLiteral("7"));
+    EXPECT_EQ(int(picker->Format()), 0x27);
 }
 
 TEST_F(FormatPicker, SameCodeTwiceDoesNothingUntilStickyIsWritten) {

@@ -70,6 +70,27 @@ TEST_F(RgbPicker, FieldsClampTheirSliderAndReportUserChanges) {
     EXPECT_EQ(picker->Sliders[0]->value(), 0);
 }
 
+// Whatever is typed, a field shows the part its slider and the colour hold.
+TEST_F(RgbPicker, EachFieldShowsTheValueItHolds) {
+    const struct {
+        const char* typed;
+        int held;
+    } cases[] = {{"-5", 5}, {"ab", 0}, {"300", 255}, {"12", 12}, {"7x", 7}};
+    for (const auto& c : cases) {
+        picker->SetColor(clWhite);
+        picker->SetColor(clBlack);
+        QLineEdit* red = picker->Fields[0];
+        red->selectAll();
+        QTest::keyClicks(red, c.typed);
+        const int slider = picker->Sliders[0]->value();
+        EXPECT_EQ(red->text(), QString::number(slider)) << c.typed;
+        EXPECT_EQ(int(picker->Color() & 0xFF), slider) << c.typed;
+        if (slider == c.held) continue;
+        // Only a snap to a nearer swatch may move the slider off what was typed.
+        EXPECT_EQ(picker->Color(), picker->Palette->value()) << c.typed;
+    }
+}
+
 TEST_F(RgbPicker, UpAndDownMoveBetweenTheRowsAndWrap) {
     Show();
     picker->Fields[2]->setFocus();

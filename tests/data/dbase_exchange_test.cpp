@@ -417,6 +417,7 @@ TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
         {"at the last row but one", number, records(10, 0, "7"), 8190, 0, -1, 9},
         {"a selection that fits", number, records(10000, 0, "7"), 0, 8191, 5, -1},
         {"a selection that does not", number, records(10000, 0, "7"), 0, 9000, 5, 809},
+        {"one record left out", number, records(8192, 0, "7"), 0, 0, -1, 1},
     };
     for (const Case& c : cases) {
         FreeAllCells();
@@ -426,7 +427,7 @@ TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
             EXPECT_TRUE(Boxes().empty()) << c.name << ": " << Boxes()[0];
         else
             EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " + std::to_string(c.leftOut) +
-                                                        " records left out"})
+                                                        (c.leftOut == 1 ? " record left out" : " records left out")})
                 << c.name;
         EXPECT_DOUBLE_EQ(Number(MaxRows - 1, 0), 7) << c.name;
     }

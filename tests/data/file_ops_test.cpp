@@ -545,9 +545,11 @@ TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
     EXPECT_EQ(Number(5, 5), 10);
     EXPECT_EQ(FindCell(5, 3), 0u);
     EXPECT_EQ(RangeNameCount, 0); // names are only compared
+    EXPECT_EQ(host.boxes.size(), 0u);
+    // A name the file lacks merges nothing, and the read says so.
     Merge(0, 7, 7, "NOSUCH");
     EXPECT_EQ(LastRow, 5);
-    EXPECT_EQ(host.boxes.size(), 0u);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Disk Error"});
 }
 
 TEST_F(MergeTest, AnySourceKeepsTheFileNamesAndHiddenFlagsOut) {

@@ -110,6 +110,18 @@ TEST_F(ParseTest, LabelsSplitIntoTheirRowOthersLeftAlone) {
     EXPECT_FALSE(Exists("B1"));
 }
 
+// Labels near the last column: the fields past IV are left out, with one
+// message for the whole parse rather than one for each field.
+TEST_F(ParseTest, ParseLeavesOutFieldsPastIVWithOneMessage) {
+    for (int r = 0; r < 3; ++r) Put("'1 2 3 4 5", r, MaxCols - 2);
+    DataParse(TRangeRec{MaxCols - 2, 0, MaxCols - 2, 2});
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(Number(r, MaxCols - 2), 1) << r;
+        EXPECT_EQ(Number(r, MaxCols - 1), 2) << r;
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Out of Range"});
+}
+
 class BinTest : public DataToolFixture {
 protected:
     // Values 5, 10, 15, 25 and an empty row in A1..A5; bins 10, 20 in C1..C2.

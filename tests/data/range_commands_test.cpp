@@ -37,7 +37,12 @@ struct MemoryClipboard : TClipboardPort {
         bytes = text;
         return true;
     }
-    void RefreshView() override { ++refreshes; }
+    void RefreshView() override {
+        ++refreshes;
+        if (log) log->push_back("<refresh>");
+    }
+    // Where a repaint is noted among the messages, when set.
+    std::vector<std::string>* log = nullptr;
     void Text(const std::string& t) {
         hasPrivate = false;
         hasText = true;
@@ -176,14 +181,35 @@ TEST_F(RangeCommands, EmptyRowsKeepTheirPlaceInCopyAndPaste) {
     }
 }
 
-TEST_F(RangeCommands, PasteStopsAtTheSheetsEdge) {
-    PasteText("1\t2\t3", "IU1");
-    EXPECT_EQ(Text("IV1"), "2");
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Range"});
-    host.boxes.clear();
-    PasteText("1\r\n2\r\n3", "A8191");
-    EXPECT_EQ(Text("A8192"), "2");
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Range"});
+// What does not fit the sheet is left out: the fields past column IV of
+// each line (the lines after go on) and the lines past the last row. One
+// message after the repaint says how many lines.
+TEST_F(RangeCommands, PasteLeavesOutWhatPassesTheSheetsEdgeAndSaysHowMuch) {
+    std::string many;
+    for (int i = 1; i <= 10000; ++i) many += std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        std::string text, at;
+        std::vector<std::pair<const char*, const char*>> cells;
+        std::string box;
+    } cases[] = {
+        {"a wide line", "1\t2\t3\r\n4\t5", "IU1", {{"IV1", "2"}, {"IU2", "4"}, {"IV2", "5"}},
+         "Error:Fields past column IV left out: 1 line cut"},
+        {"past the last row", "1\r\n2\r\n3", "A8191", {{"A8192", "2"}},
+         "Error:Paste stopped at the last row: 1 line left out"},
+        {"10,000 lines", many, "A1", {{"A1", "1"}, {"A8192", "8192"}},
+         "Error:Paste stopped at the last row: 1808 lines left out"},
+        {"both", "1\t2\t3\n4\t5\t6\n7\n", "IU8191", {{"IV8191", "2"}, {"IV8192", "5"}},
+         "Error:Paste stopped at the last row: 1 line left out, 2 lines cut at column IV"},
+    };
+    clip.log = &host.boxes;
+    for (const Case& c : cases) {
+        FreeAllCells();
+        host.boxes.clear();
+        PasteText(c.text, c.at);
+        for (const auto& [addr, text] : c.cells) EXPECT_EQ(Text(addr), text) << c.name << " " << addr;
+        EXPECT_EQ(host.boxes, (std::vector<std::string>{"<refresh>", c.box})) << c.name;
+    }
 }
 
 TEST_F(RangeCommands, OverlongClipboardTextPastesOnlyItsWholeFirstLines) {

@@ -17,6 +17,7 @@
 #include "data_tools_fixture.h"
 #include "exchange_fixture.h"
 #include "engine/formula/formula_printer.h"
+#include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 
 namespace krv::test {
@@ -173,6 +174,104 @@ TEST_F(TextExchangeTest, AnImportNeverWritesOverItsOwnCells) {
             CellContentsText(FindCell(c.row + c.wrappedLine - 1 - (MaxRows - c.row), c.col + 1), got);
             EXPECT_EQ(got, (c.mode == ImportLabels ? "'" : "") + std::to_string(c.wrappedLine * 10)) << c.name;
         }
+    }
+}
+
+// Lines wider than the room up to column IV: the fields past it are left
+// out and one message at the end counts the cut lines, however many there
+// are; a stop at the last row says both in its one message.
+TEST_F(TextExchangeTest, FieldsPastColumnIVAreLeftOutWithOneMessage) {
+    constexpr int IQ = 250;
+    struct Case {
+        const char* name;
+        int lines, fields, col;
+        std::string box; // empty for none
+    } cases[] = {
+        {"ten at IQ", 1000, 10, IQ, "Error:Fields past column IV left out: 1000 lines cut"},
+        {"one line", 1, 10, IQ, "Error:Fields past column IV left out: 1 line cut"},
+        {"six at IQ end at IV", 1000, 6, IQ, ""},
+        {"past the last row too", 9000, 10, IQ,
+         "Error:Import stopped at the last row: 8192 lines imported, 8192 lines cut at column IV"},
+    };
+    for (const Case& c : cases) {
+        FreeAllCells();
+        tools.boxes.clear();
+        ImportText(ImportValues, 0, c.col, WriteText("wide.prn", NumberLines(c.lines, c.fields)));
+        EXPECT_EQ(Boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box}) << c.name;
+        const int last = std::min(c.lines, MaxRows);
+        for (const int r : {0, last - 1}) {
+            EXPECT_DOUBLE_EQ(Number(r, c.col), (r + 1) * 10) << c.name << " row " << r;
+            EXPECT_DOUBLE_EQ(Number(r, MaxCols - 1), (r + 1) * 10 + MaxCols - 1 - c.col) << c.name << " row " << r;
+        }
+    }
+}
+
+// A byte-order mark (as many Windows programs and Python's utf-8-sig write
+// it) before the first line is skipped; anywhere else it is text.
+TEST_F(TextExchangeTest, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ImportBytes(ImportValues, bom + "1 2\n" + bom + "3\n");
+    EXPECT_EQ(Kind(0, 0), KindInteger);
+    EXPECT_DOUBLE_EQ(Num("A1"), 1);
+    EXPECT_DOUBLE_EQ(Num("B1"), 2);
+    EXPECT_EQ(Contents("A2"), "'" + bom + "3");
+    FreeAllCells();
+    ImportBytes(ImportLabels, bom + "first\rsecond");
+    EXPECT_EQ(Contents("A1"), "'first");
+    EXPECT_EQ(Contents("A2"), "'second");
+    FreeAllCells();
+    // A lone mark is an empty file; a part of one is text.
+    ImportBytes(ImportLabels, bom);
+    EXPECT_FALSE(Exists("A1"));
+    ImportBytes(ImportLabels, "\xEF\xBB");
+    EXPECT_EQ(Contents("A1"), "'\xEF\xBB");
+}
+
+// Random labels (quotes, commas, blanks, signs, accents) exported as text:
+// Python's csv reader reads each as one field, and the program's own values
+// import reads them back as the same labels.
+TEST_F(TextExchangeTest, LabelsRoundTripThroughExportCsvReadersAndImport) {
+    const std::string alphabet = "ab Z09\"\",,;;+-@()E.'^\\|\xE9\xFC";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    constexpr int Rows = 40, Cols = 3;
+    for (const int mode : {ExportQuoted, 3}) {
+        FreeAllCells();
+        std::string hexWant;
+        std::vector<std::string> want;
+        for (int r = 0; r < Rows; ++r) {
+            for (int c = 0; c < Cols; ++c) {
+                std::string text;
+                for (uint32_t n = 1 + next() % 30; n > 0; --n) text += alphabet[next() % alphabet.size()];
+                // Bare comma-delimited fields split at blanks: there only quoted ones must come back whole.
+                if (mode == 3) text += '"';
+                Put("'" + text, r, c);
+                TrimSpaces(text);
+                want.push_back(text);
+                for (const char ch : text) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof hex, "%02x", uint8_t(ch));
+                    hexWant += hex;
+                }
+                hexWant += c + 1 < Cols ? "|" : "\n";
+            }
+        }
+        const std::string file = Path("labels.csv");
+        ASSERT_TRUE(ExportDelimited(file, mode, TRangeRec{0, 0, Cols - 1, Rows - 1}));
+        EXPECT_EQ(PythonOutput(Path("hex.py"),
+                               "import csv, sys\n"
+                               "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                               "    for row in csv.reader(f):\n"
+                               "        print('|'.join(v.encode('cp1252').hex() for v in row))\n",
+                               file),
+                  hexWant)
+            << mode;
+        ImportText(ImportValues, 0, 5, file);
+        for (int r = 0; r < Rows; ++r) {
+            for (int c = 0; c < Cols; ++c) EXPECT_EQ(Label(r, 5 + c), "'" + want[size_t(r * Cols + c)]) << mode << " " << r << "," << c;
+            EXPECT_EQ(FindCell(r, 5 + Cols), 0u) << mode << " row " << r;
+        }
+        EXPECT_TRUE(Boxes().empty()) << mode;
     }
 }
 

@@ -319,6 +319,44 @@ TEST_F(ReaderTest, EditAfterAnOpenThePoolCouldNotRegisterReachesEveryFormula) {
                                                     "Error:Out of Memory/Every change recalculates the whole sheet"}));
 }
 
+// Chains down columns: row 1 holds the heads (1), each cell below reads the
+// one above and adds 1.
+Bytes Chains(int columns, int rows) {
+    const Bytes code = Cat({{OpCellRef}, U16(0x8000), U16(0xBFFF), {OpInteger}, U16(1), {OpAdd, OpEnd}});
+    StreamBuilder s;
+    s.Bof();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            s.Record(r ? 0x10 : 0x0D, r ? FormulaCell(c, r, r + 1, code) : IntegerCell(c, 0, 1));
+    s.Eof();
+    return s.bytes;
+}
+
+// Chains opened with a pool too small to register them all: from the first
+// formula the pool refused on, each must still come after the one it reads
+// when the heads change, in one whole recalculation.
+TEST_F(ReaderTest, ChainsThePoolCouldNotRegisterAreRightAfterTheHeadsChange) {
+    struct Case {
+        int columns, rows, blocks;
+    };
+    for (const Case c : {Case{1, 3000, 22}, Case{256, 30, 55}}) {
+        const Bytes file = Chains(c.columns, c.rows);
+        FreeAllSheetDocs();
+        ClosePool();
+        InitPool(c.blocks * PoolBlockSize);
+        host.boxes.clear();
+        OpenBytes(file);
+        ASSERT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/File may be truncated"}) << c.columns;
+        ASSERT_TRUE(DependentsIncomplete()) << c.columns;
+        ASSERT_NE(FindCell(c.rows - 1, c.columns - 1), 0u) << c.columns;
+        for (int col = 0; col < c.columns; ++col) PutCellText("5", 0, col);
+        int wrong = 0;
+        for (int r = 1; r < c.rows; ++r)
+            for (int col = 0; col < c.columns; ++col) wrong += Number(r, col) != 5 + r;
+        EXPECT_EQ(wrong, 0) << c.columns;
+    }
+}
+
 // A range over cells the file holds already costs no new cell: registering
 // it fits where a new cell for each would not.
 TEST_F(ReaderTest, RangeOverLoadedCellsIsRegisteredWhenItsNodesFit) {

@@ -638,15 +638,22 @@ TEST_F(CellEntryTest, TheEditTextEntersBackAsTheSameCell) {
     }
 }
 
+// A line split as typed; whether fields past column IV were left out.
+bool SplitLine(const std::string& text, int row, int col) {
+    bool cut = false;
+    PutDelimitedLine(text, row, col, EntryRule::AsTyped, cut);
+    return cut;
+}
+
 TEST_F(CellEntryTest, DelimitedLinesSplitIntoCells) {
-    PutDelimitedLine("a;\"b c\";-5", 0, 0);
+    SplitLine("a;\"b c\";-5", 0, 0);
     EXPECT_EQ(Text(0, 0), "'a");
     EXPECT_EQ(Text(0, 1), "'b c");
     EXPECT_EQ(Kind(0, 2), KindInteger);
     EXPECT_EQ(Number(0, 2), -5);
     EXPECT_EQ(FindCell(0, 3), 0u);
 
-    PutDelimitedLine("  1E-5 2e+3,7   8 ", 1, 0);
+    SplitLine("  1E-5 2e+3,7   8 ", 1, 0);
     EXPECT_DOUBLE_EQ(Number(1, 0), 1e-5);
     EXPECT_EQ(Number(1, 1), 2000);
     EXPECT_EQ(Number(1, 2), 7);
@@ -655,7 +662,7 @@ TEST_F(CellEntryTest, DelimitedLinesSplitIntoCells) {
 
     // Signs ("(" among them) start fields; quotes keep delimiters and signs;
     // "" is an empty label.
-    PutDelimitedLine("2-3+4 \"x-1;y\" \"\" @SUM(1)", 2, 0);
+    SplitLine("2-3+4 \"x-1;y\" \"\" @SUM(1)", 2, 0);
     EXPECT_EQ(Number(2, 0), 2);
     EXPECT_EQ(Number(2, 1), -3);
     EXPECT_EQ(Number(2, 2), 4);
@@ -667,14 +674,49 @@ TEST_F(CellEntryTest, DelimitedLinesSplitIntoCells) {
 }
 
 TEST_F(CellEntryTest, DelimitedLineEndsWithTheErrorFlagClear) {
-    PutDelimitedLine("x+ 5", 0, 0);
+    SplitLine("x+ 5", 0, 0);
     EXPECT_EQ(Text(0, 0), "'x");
     EXPECT_EQ(Kind(0, 1), KindBlank); // "+" alone does not compile
     EXPECT_EQ(Number(0, 2), 5);
     EXPECT_EQ(CalcError, 0);
     // An unclosed quote runs to the end and is taken as typed.
-    PutDelimitedLine("\"open end", 1, 0);
+    SplitLine("\"open end", 1, 0);
     EXPECT_EQ(Text(1, 0), "\"open end");
+}
+
+// A quoted field as CSV writes it: its doubled quotes stand for one, and the
+// delimiters inside stay; quotes elsewhere split as they always did.
+TEST_F(CellEntryTest, DelimitedLineUndoesDoubledQuotesInAQuotedField) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> cells;
+    } cases[] = {
+        {"\"say \"\"hi\"\"\",x", {"'say \"hi\"", "'x"}},
+        {"\"a,b\" \"\"\"\"", {"'a,b", "'\""}},
+        {"\"\"\"x\"\"\";\"\"", {"'\"x\"", "'"}},
+        {"ab\"c d\"e", {"'abc d", "'e"}},
+        {"\"1,5\",\"\"", {"'1,5", "'"}},
+        {"\"a\"\"b", {"\"a\"\"b"}}, // never closed: as typed
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SplitLine(c.line, row, 0);
+        for (size_t k = 0; k < c.cells.size(); ++k) EXPECT_EQ(Text(row, int(k)), c.cells[k]) << c.line << " " << k;
+        EXPECT_EQ(FindCell(row, int(c.cells.size())), 0u) << c.line;
+        ++row;
+    }
+}
+
+// Fields that would go past column IV are left out without a message; the
+// caller is told.
+TEST_F(CellEntryTest, DelimitedLineStopsAtColumnIV) {
+    EXPECT_TRUE(SplitLine("1 2 3 4 5", 0, MaxCols - 2));
+    EXPECT_EQ(Number(0, MaxCols - 2), 1);
+    EXPECT_EQ(Number(0, MaxCols - 1), 2);
+    EXPECT_FALSE(SplitLine("1 2  ", 1, MaxCols - 2)); // exactly up to IV
+    EXPECT_EQ(Number(1, MaxCols - 1), 2);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(CalcError, 0);
 }
 
 } // namespace

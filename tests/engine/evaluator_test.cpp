@@ -302,6 +302,59 @@ TEST_F(EvaluatorTest, FaultsAreCaughtThroughTheFloatingPointFlags) {
     std::feclearexcept(Faults);
 }
 
+// Handlers for an opcode without a function of its own (class 11: one
+// argument), standing in for a step that faults.
+int StepsAfter = 0;
+void HideAnOverflow() {
+    // An overflow inside the step whose result is finite all the same.
+    volatile double big = 1e300;
+    volatile double r = big * big;
+    (void)r;
+    EvalStack[EvalSP].value = 2;
+}
+void CountStep() { ++StepsAfter; }
+
+TEST_F(EvaluatorTest, AFaultAnywhereInTheFormulaGivesErr) {
+    Number(0, 0, HUGE_VAL); // A1: an infinity that no step of a formula made
+    const struct {
+        const char* formula;
+        Kind kind;
+        double number;
+        uint8_t calcError;
+    } cases[] = {
+        {"1E300*1E300", Err, 0, 1},
+        {"1E300*1E300*0", Err, 0, 1},
+        {"1/(1E300*1E300)", Err, 0, 1},      // a later step makes the infinity 0
+        {"(1E300*1E300)>0", Err, 0, 1},      // a comparison makes it 1
+        {"@ISERR(1E300*1E300)", Err, 0, 1},  // a test of it would make it 0
+        {"-(1E300*1E300)+1E308", Err, 0, 1},
+        {"@EXP(1000)-@EXP(1000)", Err, 0, 1},
+        {"2+3", Num, 5, 0},
+        {"+A1", Num, HUGE_VAL, 0},           // read, not made: no fault
+        {"+A1*2", Num, HUGE_VAL, 0},
+        {"+A1-A1", Err, 0, 1},               // infinity less infinity is invalid
+        {"@ISERR(A1-A1)", Err, 0, 1},
+    };
+    for (const auto& c : cases) {
+        ExpectOutcome(Eval(c.formula), c.kind, c.number, "", c.formula);
+        EXPECT_EQ(CalcError, c.calcError) << c.formula;
+        EXPECT_EQ(std::fetestexcept(Faults), 0) << c.formula;
+    }
+
+    // A step that hides its fault: the formula is still ERR, and CalcError stays set.
+    OpHandlers[27] = HideAnOverflow;
+    ExpectOutcome(Run(Code().Int(1).Op(27).Int(1).Op(OpAdd).End()), Err, 0, "", "a hidden overflow");
+    EXPECT_EQ(CalcError, 1);
+    EXPECT_EQ(std::fetestexcept(Faults), 0);
+    // A step whose fault shows in its result ends the evaluation there: the steps after it do not run.
+    OpHandlers[28] = CountStep;
+    StepsAfter = 0;
+    ExpectOutcome(Run(Code().Num(1e300).Num(1e300).Op(OpMultiply).Op(28).End()), Err, 0, "", "steps after an overflow");
+    EXPECT_EQ(StepsAfter, 0);
+    ExpectOutcome(Run(Code().Num(1).Op(28).End()), Num, 1, "", "the counting step itself");
+    EXPECT_EQ(StepsAfter, 1);
+}
+
 TEST_F(EvaluatorTest, LongTextsAreCutAndTheArenaIsReused) {
     Label(0, 0, "'" + std::string(200, 'a'));
     ExpectOutcome(Eval("A1&A1"), Txt, 0, std::string(240, 'a'), "cut to 240");

@@ -272,10 +272,11 @@ TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
     RegisterFormulaRefs(g, true);
     EXPECT_EQ(CalcError, 1);
 
-    // A range with a deleted corner registers nothing.
+    // A range with a deleted corner is registered with the other corner's
+    // cell alone, whose deletion must reach it too.
     CalcError = 0;
-    PutFormula(0, 7, CodeBuilder().Range(0, a2).List(80, 1).End());
-    EXPECT_EQ(Dependents(1, 0), Cells{f});
+    const PoolRef half = PutFormula(0, 7, CodeBuilder().Range(0, a2).List(80, 1).End());
+    EXPECT_EQ(Dependents(1, 0), (Cells{half, f}));
 
     // "{" is byte 123, the @LINK opcode, but inside a string it is no call.
     PutFormula(0, 8, CodeBuilder().Str("{x").End());
@@ -360,8 +361,9 @@ TEST_F(FormulaCodeTest, DeletingARangeCornerCutsTheRangeByWhichCornerItIs) {
     EXPECT_EQ(CodeRef(CodeBytes(second), 7), 0u);
     EXPECT_EQ(CodeOf(inside), insideCode);
 
-    // Cut ranges leave every list of their cells; the untouched one stays.
-    EXPECT_EQ(Dependents(3, 1), Cells{});       // B4: only in B2..B4
+    // Cut ranges leave every list of their cells but that of a corner left;
+    // the untouched one stays.
+    EXPECT_EQ(Dependents(3, 1), Cells{onFirst}); // B4: the corner B2..B4 keeps
     EXPECT_EQ(Dependents(2, 1), Cells{inside}); // B3: also in A1..C3
     EXPECT_EQ(Dependents(1, 0), Cells{inside}); // A2: in A1..B2 and A1..C3
     EXPECT_EQ(Dependents(0, 0), Cells{inside}); // A1

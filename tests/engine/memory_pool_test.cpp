@@ -9,6 +9,17 @@
 
 #include "engine/store/memory_pool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KRV_TEST_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRV_TEST_POISONING 1
+#endif
+#endif
+#ifdef KRV_TEST_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace krv {
 namespace {
 
@@ -82,6 +93,41 @@ TEST_F(PoolTest, DoubleFreeAndForeignAddressesAreIgnored) {
     PoolFreeMem(4000 * PoolBlockSize + 100, 10);
     EXPECT_EQ(PoolFreeCounter(), counter);
     EXPECT_EQ(PoolSlotUsed(Slot(b)), 12);
+}
+
+// In the sanitizer build what the pool gave back is poisoned, past the two
+// header words its free list keeps, until it is handed out again; so are
+// the bytes of a block that are never handed out.
+TEST_F(PoolTest, FreeChunksArePoisonedInTheSanitizerBuild) {
+#ifndef KRV_TEST_POISONING
+    GTEST_SKIP() << "not a sanitizer build";
+#else
+    auto poisoned = [](PoolRef p, uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i)
+            if (!__asan_address_is_poisoned(PoolPtr(p) + i)) return false;
+        return true;
+    };
+    auto addressable = [](PoolRef p, uint32_t n) { return __asan_region_is_poisoned(PoolPtr(p), n) == nullptr; };
+    PoolRef a, b, c;
+    PoolGetMem(a, 33);
+    PoolGetMem(b, 33);
+    PoolGetMem(c, 33);
+    EXPECT_TRUE(addressable(a, 36) && addressable(b, 36) && addressable(c, 36));
+    const PoolRef tail = a - Offset(a) + 7932;
+    EXPECT_TRUE(poisoned(tail, 0, PoolBlockSize - 7932));
+    PoolFreeMem(b, 33);
+    EXPECT_TRUE(addressable(b, 4));
+    EXPECT_TRUE(poisoned(b, 4, 36));
+    // Merged with its neighbours: the header words of the absorbed chunks too.
+    PoolFreeMem(c, 33);
+    PoolFreeMem(a, 33);
+    EXPECT_TRUE(poisoned(b, 0, 36));
+    EXPECT_TRUE(poisoned(a, 0, 36));
+    PoolRef again;
+    PoolGetMem(again, 33);
+    EXPECT_EQ(again, a);
+    EXPECT_TRUE(addressable(again, 36));
+#endif
 }
 
 TEST_F(PoolTest, KeysNeverShareABlock) {
@@ -158,6 +204,39 @@ TEST_F(PoolTest, ReleaseReturnsEveryBlockOfTheKey) {
     EXPECT_EQ(PoolKeyBytes(key), 0u);
     EXPECT_EQ(PoolFreeCounter(), before + used);
     EXPECT_EQ(PoolUsedBytes(), 0u);
+}
+
+// A block opened in a slot that an earlier block of it left, after a release
+// of its key or a new start of the pool, is as zeroed as a fresh one: the
+// bytes of every chunk read 0 before the caller writes them.
+TEST_F(PoolTest, BlocksOpenedAgainReadZero) {
+    auto fillAll = [](uint8_t byte) {
+        std::vector<PoolRef> chunks;
+        for (int i = 0; i < 300; ++i) { // some 13 blocks
+            PoolRef p;
+            PoolGetMem(p, 100);
+            EXPECT_NE(p, 0u);
+            chunks.push_back(p);
+        }
+        bool zero = true;
+        for (PoolRef p : chunks) {
+            zero = zero && std::all_of(PoolPtr(p), PoolPtr(p) + 100, [](uint8_t b) { return b == 0; });
+            std::fill(PoolPtr(p), PoolPtr(p) + 100, byte);
+        }
+        return zero;
+    };
+    EXPECT_TRUE(fillAll(0xAB));
+    const int highest = PoolHighestBlock();
+    ReleasePoolKey(key);
+    uint16_t other = 0;
+    NewPoolKey(other);
+    SetPoolKey(other);
+    EXPECT_TRUE(fillAll(0xCD)) << "after the release";
+    EXPECT_EQ(PoolHighestBlock(), highest) << "the released slots were taken again";
+    InitPool(uint64_t(PoolMaxCapacity) * PoolBlockSize);
+    NewPoolKey(key);
+    SetPoolKey(key);
+    EXPECT_TRUE(fillAll(0xEF)) << "after a new start of the pool";
 }
 
 TEST_F(PoolTest, RefusesBelowEightThousandFreeBytes) {

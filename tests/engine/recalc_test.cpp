@@ -59,6 +59,14 @@ protected:
         return p;
     }
     static double Value(PoolRef p) { return double(Cell(p)->value.number); }
+    // A fresh document in a pool of four blocks.
+    void SmallPool() {
+        FreeAllSheetDocs();
+        InitPool(4 * PoolBlockSize);
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+    }
     int doc = 0;
     ErrorRecorder host;
 };
@@ -173,8 +181,8 @@ TEST_F(RecalcTest, DeepChainReportsOnceAndLeavesNoMarks) {
 }
 
 // A chain of 20,000 cells, deeper than the walk goes: an edit of its head
-// and a whole recalculation alike say so once and leave every cell within
-// the walk's depth right.
+// says so once and leaves every cell within the walk's depth right; a whole
+// recalculation takes the chain to its end and says nothing.
 TEST_F(RecalcTest, ChainDeeperThanTheWalkRecalculatesTheCellsItReached) {
     constexpr int cells = 20000;
     auto at = [](int i) { return FindCell(i / 4, i % 4); };
@@ -186,36 +194,86 @@ TEST_F(RecalcTest, ChainDeeperThanTheWalkRecalculatesTheCellsItReached) {
     struct Case {
         const char* how;
         void (*recalc)(double head);
+        std::vector<std::string> boxes;
+        int right; // the cells from the head on that must be right
     };
     const Case cases[] = {
-        {"edit of the head", [](double head) { PutCellText(std::to_string(int(head)), 0, 0); }},
-        {"whole recalculation", [](double head) {
+        {"edit of the head", [](double head) { PutCellText(std::to_string(int(head)), 0, 0); },
+         {"Error:Calc Stack Exceeded"}, WalkStackSize},
+        {"whole recalculation",
+         [](double head) {
              StoreCellNumber(FindCell(0, 0), head);
              RecalcWorksheet();
-         }},
+         },
+         {}, cells - 1},
     };
     double head = 1;
     for (const Case& c : cases) {
         head += 10;
         host.boxes.clear();
         c.recalc(head);
-        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Calc Stack Exceeded"}) << c.how;
+        EXPECT_EQ(host.boxes, c.boxes) << c.how;
         int wrong = 0;
-        for (int i = 1; i <= WalkStackSize; ++i) wrong += CellNumber(at(i)) != head + i;
+        for (int i = 1; i <= c.right; ++i) wrong += CellNumber(at(i)) != head + i;
         EXPECT_EQ(wrong, 0) << c.how;
         for (int r = 0; r <= LastRow; ++r)
             for (PoolRef p = RowHead(r); p; p = Cell(p)->next) ASSERT_EQ(Cell(p)->kind & 0x60, 0) << c.how << r;
     }
 }
 
+// In manual mode one F9 takes a chain of any length to its end, each
+// formula after the one it reads, without a message.
+TEST_F(RecalcTest, OneWholeRecalculationTakesALongChainToItsEnd) {
+    for (const int cells : {40000, 65536}) {
+        auto at = [](int i) { return FindCell(i / 8, i % 8); };
+        Number(0, 0, 1);
+        for (int i = 1; i < cells; ++i) {
+            const int prev = i - 1;
+            Formula(i / 8, i % 8, "+" + std::string(1, char('A' + prev % 8)) + std::to_string(prev / 8 + 1) + "+1");
+        }
+        ActiveSettings.manualRecalc = 1;
+        PutCellText("7", 0, 0);
+        host.boxes.clear();
+        RecalcWorksheet();
+        EXPECT_TRUE(host.boxes.empty()) << cells;
+        int wrong = 0;
+        for (int i = 1; i < cells; ++i) wrong += CellNumber(at(i)) != 7 + i;
+        EXPECT_EQ(wrong, 0) << cells;
+        FreeAllCells();
+    }
+}
+
+// The pool could not register some formulas: typing in A1 recalculates the
+// whole sheet, and each formula, registered or not, comes after every
+// formula it reads, by a reference or by a range.
+TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterComeAfterWhatTheyRead) {
+    SmallPool();
+    Number(0, 0, 1);
+    struct Case {
+        const char* formula;
+        double value; // after 10 in A1
+    };
+    // $C$1..$C$8192: more cells than the pool can make, so the formulas that
+    // read them stand in no list.
+    const Case cases[] = {
+        {"+A1+1", 11},
+        {"@SUM($C$1..$C$8192)+B1", 11},
+        {"+B2+1", 12},
+        {"@SUM($C$1..$C$8192)+@SUM($B$1..$B$3)", 34},
+        {"+B4*2", 68},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) Formula(i, 1, cases[i].formula);
+    ASSERT_TRUE(DependentsIncomplete());
+    ASSERT_EQ(FindCell(4000, 2), 0u);
+    PutCellText("10", 0, 0);
+    for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(Value(FindCell(i, 1)), cases[i].value) << cases[i].formula;
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Out of Memory/Every change recalculates the whole sheet"});
+}
+
 // Formulas the pool could not register stay in their cells: from then on
 // every change recalculates the whole sheet, which says so once.
 TEST_F(RecalcTest, FormulasThePoolCouldNotRegisterAreRecalculatedWithTheWholeSheet) {
-    FreeAllSheetDocs();
-    InitPool(4 * PoolBlockSize);
-    OpenSheetDoc("T", doc);
-    MakeDocCurrent(doc);
-    InitWorksheetDefaults();
+    SmallPool();
     Number(0, 0, 1);
     const PoolRef b1 = Formula(0, 1, "+A1*2");
     // 2,000 cells to make: more than the pool holds.
@@ -259,8 +317,8 @@ TColumnTotals ExpectedTotals(int rows, int columns) {
     return t;
 }
 
-// A column of running totals is exact to the last bit, recalculated whole
-// or from its top, over numbers that do not add up exactly, labels and
+// A column of running totals is exact to the last bit, recalculated whole,
+// from its top or from its longest total up, over numbers that do not add up exactly, labels and
 // blanks between them, and over two columns.
 TEST_F(RecalcTest, RunningTotalsAddTheirRowsInOrderToTheLastBit) {
     struct Case {
@@ -289,12 +347,18 @@ TEST_F(RecalcTest, RunningTotalsAddTheirRowsInOrderToTheLastBit) {
             Formula(r, 3, std::string("@") + c.function + "($A$1.." + std::string(1, char('A' + c.columns - 1)) +
                               std::to_string(r + 1) + ")");
         }
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             if (pass == 0) {
                 RecalcWorksheet();
-            } else {
+            } else if (pass == 1) {
                 Number(0, 0, 1e17);
                 RecalcFromCell(FindCell(0, 0));
+            } else {
+                // The column alone, as a copy recalculates its target: the
+                // longest total comes first, the shorter ones after it.
+                Number(0, 0, -2.5e16);
+                CurRange = TRangeRec{3, 0, 3, int16_t(rows - 1)};
+                RecalcAll();
             }
             for (int r = 0; r < rows; ++r) {
                 const TColumnTotals t = ExpectedTotals(r + 1, c.columns);

@@ -107,6 +107,20 @@ TEST_F(RowTextTest, NumbersAreRightAlignedOneShortOfTheEdge) {
     EXPECT_EQ(Row(0, 0, 3), "    1234.5 " + std::string(11, '*') + "     -3.00 " + "        42 ");
 }
 
+// A column shows two characters more than its width: a date of ten in a
+// column of eight shows whole (its closing blank falls on the next column's
+// first place, which the next text covers); one character more is too wide.
+TEST_F(RowTextTest, ANumberFitsWhenItsTextBeforeTheClosingBlankFits) {
+    host.widths[0] = 8;
+    host.widths[1] = 8;
+    Number(0, 0, 40889, 0x79); // 12/12/2011 in D4
+    Label(0, 1, "'next");
+    EXPECT_EQ(Row(0, 0, 1), "12/12/2011next      ");
+    Number(0, 0, 1234567.5, 0x02); // ten characters in F2
+    Number(0, 1, 12345678.5, 0x02); // eleven
+    EXPECT_EQ(Row(0, 0, 1), "1234567.50" + std::string(10, '*'));
+}
+
 TEST_F(RowTextTest, TheSheetDefaultFormatStandsForFormat7F) {
     ActiveSettings.defaultFormat = 0x02;
     Number(0, 0, 1.5, 0x7F);

@@ -99,8 +99,8 @@ TEST_F(SettingsFileTest, DefaultsAreWrittenSectionBySection) {
     EXPECT_EQ(CalcError, 0);
     const std::string d = dir + "/";
     const std::string expected =
-        "\n[Directories]\nSTART=" + d + "\nSAVE=" + d + "\nLOAD=" + d +
-        "\n"
+        // No folder chosen yet: the dialogs open in the working folder.
+        "\n[Directories]\nSTART=" + d + "\nSAVE=\nLOAD=\n"
         "\n[Formats]\nFORMAT=F2,Fixed\nFORMAT=S2,Science\nFORMAT=M2,Comma\nFORMAT=G,General\n"
         "FORMAT=P2,Percent\nFORMAT=E2,Eng\nFORMAT=C2,Currency\nFORMAT=D0,YY:MM:DD\nFORMAT=X,Text\n"
         "\n[Flags]\nPRO=FALSE\nNEG=FALSE\nZERO=FALSE\nBAND=TRUE\nMCALC=FALSE\n3DON=FALSE\nDIST=TRUE\n"
@@ -354,7 +354,17 @@ TEST_F(SettingsFileTest, SeparatorCharactersThatBelongToFormulasAreRefusedAndNam
         {"SEP=;\nCOMMA=.\nPERIOD=,\n", ';', '.', ',', nullptr},
         {"COMMA= \nPERIOD='\n", ',', ' ', '\'', nullptr},
         // A later good value still counts; the bad line is said.
-        {"PERIOD=9\nPERIOD=,\n", ',', ',', ',', "Invalid value, default kept in KRV.INI: PERIOD=9"},
+        {"PERIOD=9\nPERIOD=;\n", ',', ',', ';', "Invalid value, default kept in KRV.INI: PERIOD=9"},
+        // The three must tell apart what they mark; only the separator may be
+        // the thousands character.
+        {"PERIOD=,\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: PERIOD=,"},
+        {"COMMA=.\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: COMMA=."},
+        {"SEP=.\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: SEP=."},
+        {"PERIOD=\"\n", ',', ',', '.', "Invalid value, default kept in KRV.INI: PERIOD=\""},
+        {"SEP=;\nPERIOD=;\n", ',', ',', '.', "Invalid values, defaults kept in KRV.INI: SEP=;, PERIOD=;"},
+        // The separator's default comes back and takes the decimal comma with it.
+        {"SEP=.\nCOMMA= \nPERIOD=,\n", ',', ' ', '.', "Invalid values, defaults kept in KRV.INI: SEP=., PERIOD=,"},
+        {"SEP=;\nCOMMA=;\n", ';', ';', '.', nullptr},
     };
     for (const auto& c : cases) {
         InitDefaults();
@@ -365,7 +375,7 @@ TEST_F(SettingsFileTest, SeparatorCharactersThatBelongToFormulasAreRefusedAndNam
         EXPECT_EQ(DecimalChar, c.period) << c.line;
     }
     // Every digit, letter, operator and bracket is refused for each of the three.
-    std::string bad = "0123456789_+-*/^&=<>#@%!$:()[]{}";
+    std::string bad = "0123456789_+-*/^&=<>#@%!$:()[]{}\"";
     for (char ch = 'A'; ch <= 'Z'; ++ch) bad += {ch, char(ch + 32)};
     for (const char* key : {"SEP=", "COMMA=", "PERIOD="})
         for (char ch : bad) {
@@ -405,7 +415,7 @@ TEST_F(SettingsFileTest, OnlyExactKeysCount) {
 TEST_F(SettingsFileTest, AMissingOrDamagedFileLeavesTheDefaults) {
     SaveDir = "changed";
     ReadIniFile(); // no file
-    EXPECT_EQ(SaveDir, dir + "/");
+    EXPECT_EQ(SaveDir, ""); // the working folder
     EXPECT_EQ(FormatList.size(), 9u);
     EXPECT_EQ(DefaultSettings.banding, 1);
 

@@ -103,5 +103,40 @@ TEST_F(GraphAxesTest, AnAxisDrawsNoMoreLabelsThanItHasPixels) {
     }
 }
 
+// Category labels that would run into the one before them in their row are
+// left out, so that many categories stay readable rather than one band.
+TEST_F(GraphAxesTest, XLabelsThatDoNotFitAreLeftOut) {
+    struct Case {
+        const char* what;
+        int type;
+        int cells;
+    } cases[] = {{"a line of 8192 categories", 4, 8192}, {"bars of 8192", 1, 8192}, {"a line of 40", 4, 40},
+                 {"bars of 3", 1, 3}};
+    for (const Case& k : cases) {
+        FreeAllCells();
+        ResetGraphSettings();
+        for (int row = 0; row < k.cells; ++row) {
+            PutCellNumber(row, 0, 1000 + row);
+            PutCellNumber(row, 1, row % 7);
+        }
+        CurGraph.GraphType = uint8_t(k.type);
+        CurGraph.XRange = Range(0, 0, 0, k.cells - 1);
+        CurGraph.SeriesRange[0] = Range(1, 0, 1, k.cells - 1);
+        Draw(400, 250);
+        std::vector<THitRegion> labels = Regions(13);
+        ASSERT_FALSE(labels.empty()) << k.what;
+        if (k.cells <= 3) {
+            EXPECT_EQ(labels.size(), size_t(k.cells)) << k.what; // room for all
+        }
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const THitRegion &a = labels[i], &b = labels[j];
+                const bool sameRow = a.b == b.b;
+                EXPECT_FALSE(sameRow && a.a < b.c && b.a < a.c)
+                    << k.what << ": labels " << i << " and " << j << " overlap";
+            }
+    }
+}
+
 } // namespace
 } // namespace krv::test

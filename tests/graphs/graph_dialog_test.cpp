@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/bitmap_combo.h"
@@ -295,6 +296,46 @@ TEST_F(GraphDialogTest, FontsLoadTheElementAndStoreChanges) {
     EXPECT_EQ(CurGraph.TextSize[2], 20);
     EXPECT_EQ(CurGraph.ColourIndex[10], 4);
     EXPECT_EQ(CurGraph.FontName[2].str(), face);
+}
+
+// Esc leaves as Cancel does on every page; on the Fonts page the element
+// list's own Esc does, after a first Esc has brought the focus to it.
+TEST_F(GraphDialogTest, EscPutsTheRecordBackAsCancelDoes) {
+    for (int code : {0, 1, 2, 3, 5, 7, 8}) {
+        const TGraphRec before = CurGraph;
+        Open(~(-19)); // Options, series 2: a marker and a colour changed
+        dlg->BmpCombo1->setCurrentIndex(6);
+        dlg->clrbox1->SetCindex(10);
+        ASSERT_NE(std::memcmp(&CurGraph, &before, sizeof before), 0);
+        dlg->ShowPage(code);
+        dlg->activateWindow();
+        QApplication::processEvents();
+        const int presses = code == 7 ? 2 : 1;
+        for (int i = 0; i < presses && dlg->isVisible(); ++i) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
+            QTest::keyClick(to, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(dlg->isVisible()) << code;
+        EXPECT_EQ(std::memcmp(&CurGraph, &before, sizeof before), 0) << code;
+    }
+}
+
+// The Fonts page names the element's font, and a face typed in any case is
+// stored as the list spells it.
+TEST_F(GraphDialogTest, TheFontsPageShowsAndStoresTheElementsFace) {
+    CurGraph.FontName[1].set("Liberation Serif");
+    Open(7);
+    dlg->ttabmenu2->SetItemIndex(1);
+    dlg->ttabmenu2->SetItemIndex(0); // the main title has no face of its own
+    EXPECT_EQ(dlg->fontmenu2->NameField->text(), QStringLiteral("ARIAL"));
+    QLineEdit* name = dlg->fontmenu2->NameField;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "dejavu serif");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(CurGraph.FontName[0].str(), "DejaVu Serif");
+    dlg->Button2->click();
 }
 
 TEST_F(GraphDialogTest, CodesOutOfRangeInADamagedRecordAreClampedToTheLists) {

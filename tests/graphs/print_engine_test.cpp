@@ -12,6 +12,9 @@
 #include <iterator>
 #include <sys/resource.h>
 
+#include "data/dbase/dbf_reader.h"
+#include "data/dbase/dbf_writer.h"
+#include "data/range_commands.h"
 #include "engine/values/date_time.h"
 #include "engine/values/row_text.h"
 #include "graphs/print_preview.h"
@@ -498,12 +501,81 @@ TEST_F(PrintEngineTest, PrintToFileOnAFullDiskLeavesTheOldFileWhole) {
     EXPECT_NE(CalcError, 0);
     EXPECT_EQ(Lines(file), std::vector<std::string>{"the old rows"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.prn")});
-    EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + file + ": 0 of 500 rows written"});
+    ASSERT_EQ(host.errors.size(), 1u);
     // With room again the new rows replace the old.
     EXPECT_TRUE(PrintRangeToFile(file, Rng(0, 0, 0, 499)));
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), 500u);
     EXPECT_EQ(lines[499].substr(0, 8), "row 500 ");
+    // The message counted the rows that fitted in the 4096 bytes the disk took.
+    size_t bytes = 0, fitted = 0;
+    while (fitted < lines.size() && (bytes += lines[fitted].size() + 1) <= 4096) ++fitted;
+    EXPECT_GT(fitted, 100u);
+    EXPECT_EQ(host.errors[0], "Error:Cannot write " + file + ": " + std::to_string(fitted) + " of 500 rows written");
+}
+
+// A date column of a dBase table (eight wide) prints to the text file as
+// its ten characters, not as asterisks.
+TEST_F(PrintEngineTest, PrintToFileShowsDatesOfAnImportedTable) {
+    Put("'WHEN", 0, 0);
+    Put("'N", 0, 1);
+    PutCellNumber(1, 0, 40889);
+    Put("7", 1, 1);
+    RangeSetFormat(Rng(0, 0, 0, 1), 0x79);
+    const std::string table = Path("dates.dbf");
+    ASSERT_TRUE(DbfExport(Rng(0, 0, 1, 1), table));
+    FreeAllCells();
+    DbfImport(0, 0, table, 0, -1);
+    ASSERT_EQ(CalcError, 0);
+    const std::string file = Path("dates.prn");
+    ASSERT_TRUE(PrintRangeToFile(file, Rng(0, 0, 1, 1)));
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(0, 10), "12/12/2011") << lines[1];
+    EXPECT_EQ(lines[1].find('*'), std::string::npos) << lines[1];
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// A PDF that cannot be written whole (a full disk: here a limit on the size
+// of the files the process writes) leaves the old file as it was and says
+// why, whichever command printed; with room again the job replaces it.
+TEST_F(PrintEngineTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+    Block(3000, 2);
+    const struct {
+        const char* what;
+        std::function<void()> print;
+    } cases[] = {
+        {"the used area", [] { PrintSheetRange(false); }},
+        {"a graph", [] { PrintGraph(50, 50, 50, 50, 100); }},
+    };
+    for (const auto& c : cases) {
+        UsePdf("report.pdf");
+        const std::string file = Path("report.pdf");
+        {
+            std::ofstream old(file);
+            old << "the old report";
+        }
+        host.errors.clear();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        c.print();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_EQ(Lines(file), std::vector<std::string>{"the old report"}) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")}) << c.what;
+        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + file + ": File too large"}) << c.what;
+        host.errors.clear();
+        c.print();
+        EXPECT_GT(PdfPages("report.pdf"), 0) << c.what;
+        EXPECT_TRUE(host.errors.empty()) << c.what;
+    }
+    EXPECT_GE(PdfPages("report.pdf"), 1);
+    PrintSheetRange(false);
+    EXPECT_GE(PdfPages("report.pdf"), 50); // a long job: 3000 rows
 }
 
 // The PDF file printer: a PDF printer without a file of its own.

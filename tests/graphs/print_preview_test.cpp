@@ -1,6 +1,7 @@
 // The print preview: the page box, the same pages the printer gets, zoom by
 // buttons and by dragging, the text-scale field and Fit.
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "controls/labelled_entry.h"
@@ -154,6 +155,43 @@ TEST_F(PrintPreviewTest, TheScaleFieldRecountsAndClamps) {
         EXPECT_EQ(preview->PEdit2->Vali(), kept) << typed;
         EXPECT_EQ(+ActiveSettings.printScale, kept) << typed;
     }
+}
+
+// Enter in the page field shows the page and keeps the focus there; no
+// Enter presses Fit; the field holds only pages that exist.
+TEST_F(PrintPreviewTest, ThePageFieldTakesItsEnterAndOnlyPagesThatExist) {
+    Block(300, 3);
+    Show();
+    preview->activateWindow();
+    QApplication::processEvents();
+    const int pages = preview->PageCount;
+    ASSERT_GT(pages, 3);
+    QLineEdit* page = preview->PEdit1->Edit();
+    page->setFocus();
+    page->selectAll();
+    QTest::keyClicks(page, "2");
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(preview->CurPage, 2);
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(+ActiveSettings.printScale, 100);
+    EXPECT_EQ(preview->PageCount, pages);
+    EXPECT_EQ(preview->CurPage, 2);
+    page->selectAll();
+    QTest::keyClicks(page, std::to_string(pages + 5).c_str());
+    EXPECT_EQ(preview->CurPage, pages);
+    EXPECT_EQ(preview->PEdit1->Vali(), pages);
+    // The scale field's Enter applies its scale and stays too.
+    QLineEdit* scale = preview->PEdit2->Edit();
+    scale->setFocus();
+    for (const char* typed : {"100", "100"}) {
+        scale->selectAll();
+        QTest::keyClicks(scale, typed);
+        QTest::keyClick(scale, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), scale);
+    }
+    EXPECT_EQ(+ActiveSettings.printScale, 100);
+    EXPECT_EQ(preview->PageCount, pages);
 }
 
 TEST_F(PrintPreviewTest, FitFindsTheLargestScaleThatPrintsOnOnePage) {

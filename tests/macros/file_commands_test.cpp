@@ -210,10 +210,10 @@ TEST_F(FileCommandsTest, ChdirMovesOnlyTheMacrosRelativeNames) {
     Macro("{FILEIMPORT \"x.lst\",A20,2}");
     EXPECT_NE(Contents("A20").find("one.lst"), std::string::npos) << Contents("A20");
     EXPECT_TRUE(Empty("A21"));
-    // Worksheet file names start there too.
+    // Exported files start there too.
     Put("A1", "5");
     Macro("{FILEEXPORT \"out.prn\",A1,2}");
-    EXPECT_TRUE(Exists("work/OUT.PRN"));
+    EXPECT_TRUE(Exists("work/out.prn"));
     EXPECT_EQ(QDir::currentPath().toStdString(), cwd);
     EXPECT_TRUE(errors.empty());
 }
@@ -233,7 +233,6 @@ TEST_F(FileCommandsTest, FileEraseDeletesRegularFilesOnly) {
         {"afifo", IOError::AccessDenied, false},
         {"missing.txt", IOError::FileNotFound, false},
         {"nodir/x.txt", IOError::PathNotFound, false},
-        // The name is upper-cased and found whatever its case on disk.
         {"lower.txt", 0, true},
     };
     for (const auto& c : cases) {
@@ -243,6 +242,30 @@ TEST_F(FileCommandsTest, FileEraseDeletesRegularFilesOnly) {
     }
     EXPECT_TRUE(IsDirectory("adir"));
     EXPECT_TRUE(fs::is_fifo(dir + "afifo"));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Names that differ only in case are other files: what is erased, created,
+// written or read is the file named exactly.
+TEST_F(FileCommandsTest, AFileWordTakesTheFileNamedExactly) {
+    WriteFile("a.txt", "lower");
+    WriteFile("A.TXT", "UPPER");
+    EXPECT_EQ(IOResultOf("{FILEERASE " + Q("a.txt") + "}"), 0);
+    EXPECT_FALSE(fs::exists(dir + "a.txt"));
+    EXPECT_EQ(ReadFile("A.TXT"), "UPPER");
+    // A name no file has exactly is missing, whatever its case on disk.
+    EXPECT_EQ(IOResultOf("{FILEERASE " + Q("a.TXT") + "}"), IOError::FileNotFound);
+    EXPECT_EQ(ReadFile("A.TXT"), "UPPER");
+    WriteFile("NEW.TXT", "keep");
+    for (const char* mode : {"2", "3"}) {
+        EXPECT_EQ(IOResultOf(std::string("{OPEN 1,") + mode + "," + Q("new.txt") + "}{WRITELN 1,\"x\"}{CLOSE 1}"), 0);
+        EXPECT_EQ(ReadFile("NEW.TXT"), "keep") << mode;
+    }
+    EXPECT_EQ(ReadFile("new.txt"), "x\r\nx\r\n");
+    EXPECT_EQ(IOResultOf("{OPEN 2,1," + Q("New.txt") + "}"), IOError::FileNotFound);
+    EXPECT_EQ(IOResultOf("{MKDIR " + Q("Sub") + "}{MKDIR " + Q("sub") + "}"), 0);
+    EXPECT_TRUE(IsDirectory("Sub"));
+    EXPECT_TRUE(IsDirectory("sub"));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -472,6 +495,23 @@ TEST_F(WorksheetFilesTest, FileMergeTakesTheFlagsOfItsHowText) {
     EXPECT_TRUE(errors.empty());
 }
 
+// An empty quoted source is the whole file; a source the file does not hold
+// merges nothing and says so, which stops the macro.
+TEST_F(WorksheetFilesTest, FileMergeOfAnEmptySourceTakesTheWholeFile) {
+    SaveOther();
+    Macro("{FILEMERGE " + Q("other") + ",A101,\"\",\"\"}");
+    EXPECT_EQ(Num("X200"), 7);
+    EXPECT_EQ(Num("Z200"), 10);
+    EXPECT_TRUE(errors.empty());
+    for (const char* source : {"NOSUCH", "\"NOSUCH\""}) {
+        errors.clear();
+        Put("B1", "0");
+        Macro("{FILEMERGE " + Q("other") + ",A1," + source + ",\"\"}{LET B1,1}");
+        EXPECT_EQ(errors.size(), 1u) << source;
+        EXPECT_EQ(Num("B1"), 0) << source;
+    }
+}
+
 TEST_F(WorksheetFilesTest, ImportAndExportGiveWhatTheExchangeRoutinesGive) {
     WriteFile("in.prn", "1 2 \"x\"\r\nabc\r\n");
     for (int mode : {0, 1}) {
@@ -491,12 +531,27 @@ TEST_F(WorksheetFilesTest, ImportAndExportGiveWhatTheExchangeRoutinesGive) {
     for (int mode : {1, 2}) {
         Macro("{FILEEXPORT " + Q("mine.prn") + ",A1..B2," + std::to_string(mode) + "}");
         ASSERT_TRUE(ExportDelimited(dir + "theirs.prn", mode + 1, TRangeRec{0, 0, 1, 1}));
-        EXPECT_EQ(ReadFile("MINE.PRN"), ReadFile("theirs.prn")) << mode;
-        EXPECT_NE(ReadFile("MINE.PRN").find("3"), std::string::npos) << mode;
+        EXPECT_EQ(ReadFile("mine.prn"), ReadFile("theirs.prn")) << mode;
+        EXPECT_NE(ReadFile("mine.prn").find("3"), std::string::npos) << mode;
     }
     // Mode 0 writes the range as a worksheet extract.
     Macro("{FILEEXPORT " + Q("part.wks") + ",A1..B2,0}");
     EXPECT_TRUE(IsWorksheetFile(dir + "PART.WKS"));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A text export creates the file named, beside one whose name differs in
+// case; an import reads the one named exactly when both are there.
+TEST_F(WorksheetFilesTest, TextExportAndImportTakeTheFileNamedExactly) {
+    WriteFile("OUT.PRN", "keep\r\n");
+    Put("A1", "'abc");
+    Macro("{FILEEXPORT " + Q("out.prn") + ",A1..A1,1}");
+    EXPECT_EQ(ReadFile("OUT.PRN"), "keep\r\n");
+    EXPECT_NE(ReadFile("out.prn").find("abc"), std::string::npos);
+    WriteFile("IN.PRN", "upper\r\n");
+    WriteFile("in.prn", "lower\r\n");
+    Macro("{FILEIMPORT " + Q("in.prn") + ",D1,0}");
+    EXPECT_NE(Contents("D1").find("lower"), std::string::npos) << Contents("D1");
     EXPECT_TRUE(errors.empty());
 }
 

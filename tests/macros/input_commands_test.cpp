@@ -143,10 +143,12 @@ TEST_F(InputCommandsTest, InputBoxAnswersGoIntoTheTargetCell) {
     Put("B7", "5");
     for (const auto& c : cases) {
         Put("A1", std::string(c.macro) + "{LET C1,C1+1}");
-        std::string caption;
+        std::string caption, inside;
         When([] { return Modal<TLbinput>() != nullptr; }, [&] {
             TLbinput* box = Modal<TLbinput>();
             caption = FromQString(box->windowTitle());
+            // The question stands in the box too: no title bar is needed to read it.
+            inside = box->Prompt->isVisibleTo(box) ? FromQString(box->Prompt->text()) : "";
             const std::string answer = c.answer;
             SendKeys(answer + (c.close == Enter ? "~" : c.close == Esc ? "\x1b" : ""));
             if (c.close == Click)
@@ -155,6 +157,7 @@ TEST_F(InputCommandsTest, InputBoxAnswersGoIntoTheTargetCell) {
         });
         Run("A1");
         EXPECT_EQ(caption, c.caption) << c.macro;
+        EXPECT_EQ(inside, c.caption) << c.macro;
         EXPECT_EQ(Contents(c.cell), c.contents) << c.macro;
     }
     EXPECT_EQ(Num("B2"), 12.5);

@@ -86,5 +86,37 @@ TEST_F(MacroCountsAndEsc, EscTypedByAMacroIsPlayedAndTheMacroGoesOn) {
     EXPECT_TRUE(errors.empty());
 }
 
+// An Esc the macro types into its entry empties it as the user's Esc does:
+// the entry stays open and says so ("?"), it does not pass for READY, and a
+// second Esc, the macro's or the user's, leaves it.
+TEST_F(MacroCountsAndEsc, AnEntryTheMacroLeavesOpenShowsItsOwnMode) {
+    struct Case {
+        const char* macro;
+        bool open;
+        const char* mode;
+    } cases[] = {
+        {"{GOTO C5}abc{ESC}{LET D5,1}", true, "?"},
+        {"{GOTO C5}abc{ESCAPE}{LET D5,1}", true, "?"},
+        {"{GOTO C5}abc{ESC 2}{LET D5,1}", false, "READY"},
+        {"{GOTO C5}{LET D5,1}", false, "READY"},
+    };
+    for (const Case& c : cases) {
+        ClearSheet();
+        RunMacroString(c.macro);
+        Settle();
+        EXPECT_EQ(Num("D5"), 1) << c.macro;
+        EXPECT_TRUE(Empty("C5")) << c.macro;
+        EXPECT_EQ(form->Editing != 0, c.open) << c.macro;
+        EXPECT_EQ(Mode(), c.mode) << c.macro;
+        if (!c.open) continue;
+        EXPECT_EQ(EditLine(), "") << c.macro;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(form->Editing, 0) << c.macro;
+        EXPECT_EQ(Mode(), "READY") << c.macro;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 } // namespace
 } // namespace krv

@@ -183,6 +183,7 @@ TEST_F(RunLoopTest, TheInterpretersErrorsStopTheMacro) {
         {"{CLRSCR}", "Error:\rSyntax Error:A1"},
         {"{BREAKOFF}", "Error:\rSyntax Error:A1"},
         {"{BRANCH 3+}", "Error:\rSyntax Error:A1"},
+        {"{RECALC QQQ}", "Error:\rSyntax Error:A1"},
     };
     for (const auto& c : cases) {
         errors.clear();

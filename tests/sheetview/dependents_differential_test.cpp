@@ -59,9 +59,14 @@ protected:
             const uint8_t op = code[pos];
             if (OpClass[op] == ClassCellRef && RefPointer(CodeRef(code, pos + 1)) == cell) return true;
             if (OpClass[op] != ClassRange) continue;
-            const TCellRec* a = Cell(RefPointer(CodeRef(code, pos + 1)));
-            const TCellRec* b = Cell(RefPointer(CodeRef(code, pos + 5)));
-            if (!RefPointer(CodeRef(code, pos + 1)) || !RefPointer(CodeRef(code, pos + 5)) || !a || !b) continue;
+            const PoolRef second = RefPointer(CodeRef(code, pos + 1)), first = RefPointer(CodeRef(code, pos + 5));
+            // A range that lost one corner reads the cell of the other.
+            if (!first || !second) {
+                if ((first | second) == cell) return true;
+                continue;
+            }
+            const TCellRec* a = Cell(second);
+            const TCellRec* b = Cell(first);
             if (c->row >= std::min(a->row, b->row) && c->row <= std::max(a->row, b->row) &&
                 c->column >= std::min(a->column, b->column) && c->column <= std::max(a->column, b->column))
                 return true;
@@ -96,6 +101,20 @@ protected:
     }
 
     void CheckDependents(const std::string& step) {
+        // No reference is left on a cell that went.
+        const std::vector<PoolRef> all = AllCells();
+        const std::set<PoolRef> cells(all.begin(), all.end());
+        for (PoolRef f : all) {
+            const uint8_t* code = FormulaCodeBytes(f);
+            if (!IsFormula(f) || !IsCompleteCode(code)) continue;
+            for (int pos = FormulaCodeStart; pos < code[0]; pos = NextTokenPos(code, pos)) {
+                const int refs = OpClass[code[pos]] == ClassCellRef ? 1 : OpClass[code[pos]] == ClassRange ? 2 : 0;
+                for (int i = 0; i < refs; ++i) {
+                    const PoolRef to = RefPointer(CodeRef(code, pos + 1 + 4 * i));
+                    ASSERT_TRUE(!to || cells.count(to)) << step << ": " << Where(f) << " names a cell that went";
+                }
+            }
+        }
         for (PoolRef p : AllCells()) {
             const Formulas want = Expected(p);
             ASSERT_EQ(Names(Engine(p)), Names(want)) << step << ": dependents of " << Where(p);

@@ -419,12 +419,71 @@ TEST_F(SheetOps, RangesReadTheCellsWhereTheyStandAfterAMove) {
     Put("A3", "3");
     Put("C1", "@SUM(A1..A3)");
     Move("A2", "E5");
-    EXPECT_EQ(Number("C1"), 6); // a move recalculates nothing
+    EXPECT_EQ(Number("C1"), 4);
     Put("A2", "10");
     EXPECT_EQ(Number("C1"), 14);
     Put("E5", "100");
     Put("A3", "4");
     EXPECT_EQ(Number("C1"), 15);
+}
+
+// A move recalculates what it moved and every formula that reads the block
+// where it stood or where it went, each value what a whole recalculation
+// gives.
+TEST_F(SheetOps, MoveRecalculatesWhatReadsTheBlockOnEitherSide) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> cells;
+        const char *from, *to, *formula, *text;
+        double value;
+    };
+    const Case cases[] = {
+        {"a corner moves inside the range",
+         {{"A1", "1"}, {"A2", "1"}, {"A3", "1"}, {"A4", "1"}, {"A5", "1"}, {"A6", "1"}, {"A7", "1"}, {"A8", "1"},
+          {"C6", "@SUM(A1..A8)"}},
+         "A8", "A3", "C6", "@SUM(A1..A3)", 3},
+        {"the inside of a range moves out",
+         {{"B1", "1"}, {"B2", "2"}, {"B5", "4"}, {"B9", "8"}, {"B10", "16"}, {"D1", "@SUM(B1..B10)"}},
+         "B2..B9", "F2", "D1", "@SUM(B1..B10)", 17},
+        {"cells move into a range", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}, {"E1", "@COUNT(C1..C9)+@SUM(C1..C9)"}},
+         "A1..A3", "C4", "E1", "@COUNT(C1..C9)+@SUM(C1..C9)", 9},
+        {"a formula reading a moved cell", {{"A1", "4"}, {"A2", "+A1*2"}, {"B1", "+A2+1"}}, "A2", "D7", "B1", "+D7+1", 9},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [addr, text] : c.cells) Put(addr, text);
+        // Stale values: what the move must replace.
+        for (int r = 0; r <= LastRow; ++r)
+            for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
+                if (CellKind(Cell(p)->kind) <= KindFormulaNumber) Cell(p)->value.number = -99;
+        Move(c.from, c.to);
+        EXPECT_EQ(Text(c.formula), c.text) << c.what;
+        EXPECT_EQ(Number(c.formula), c.value) << c.what;
+        RecalcWorksheet();
+        EXPECT_EQ(Number(c.formula), c.value) << c.what << ", recalculated whole";
+        FreeAllCells();
+    }
+}
+
+// Rows deleted at the end of a page band leave no cell there, and none moves
+// up into them: the formulas whose ranges held them are recalculated all
+// the same.
+TEST_F(SheetOps, DeletedRowsAtAPageEndRecalculateTheRangesOverThem) {
+    struct Case {
+        const char* formula;
+        double before, after;
+    };
+    for (const Case& c : {Case{"@SUM($A$1..$A$200)", 6, 1}, Case{"@COUNT($A$1..$A$200)", 2, 1}}) {
+        SetPages(64); // 128 rows a page
+        PutCellText("1", 99, 0);
+        PutCellText("5", 127, 0);
+        PutCellText(c.formula, 0, 2);
+        ASSERT_EQ(CellNumber(FindCell(0, 2)), c.before) << c.formula;
+        InsertDelete(0, TRangeRec{0, 127, 0, 127}, InsDelKindRows, false);
+        EXPECT_EQ(CellNumber(FindCell(0, 2)), c.after) << c.formula;
+        RecalcWorksheet();
+        EXPECT_EQ(CellNumber(FindCell(0, 2)), c.after) << c.formula << ", recalculated whole";
+        FreeAllCells();
+    }
 }
 
 TEST_F(SheetOps, MoveOverACellCutsTheReferencesToIt) {

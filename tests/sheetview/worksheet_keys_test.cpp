@@ -234,11 +234,12 @@ TEST_F(WorksheetKeys, F6OnAnUnsplitWindowFlipsBetweenTwoViews) {
 TEST_F(WorksheetKeys, F6OnASplitWindowSwitchesPanesAndShiftF6TogglesTheMoveBeep) {
     form->SplitAtColumn(3);
     ASSERT_TRUE(form->IsSplit());
+    ASSERT_EQ(form->ActivePaneNumber(), 2); // the split gave the second pane the cursor
     Down(VK_F1 + 5);
-    EXPECT_EQ(form->ActivePaneNumber(), 2);
+    EXPECT_EQ(form->ActivePaneNumber(), 1);
     EXPECT_EQ(BeepCount(BeepRefused), 0);
     Down(VK_F1 + 5, ssShift);
-    EXPECT_EQ(form->ActivePaneNumber(), 1);
+    EXPECT_EQ(form->ActivePaneNumber(), 2);
     EXPECT_TRUE(BeepOnMove);
     EXPECT_EQ(BeepCount(BeepRefused), 1);
     Down(VK_F1 + 5, ssShift);

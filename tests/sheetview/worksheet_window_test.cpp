@@ -26,6 +26,7 @@
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/sheet_buttons.h"
 #include "sheetview/sheet_host.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
@@ -381,31 +382,89 @@ TEST_F(WorksheetWindowTest, SplitGeometry) {
     EXPECT_EQ(f->ActivePaneNumber(), 1);
     EXPECT_EQ(f->Grid1->geometry(), QRect(0, 0, W, H));
 
-    // Splitting at the cursor: the second pane starts after it.
-    f->Grid1->MoveTo(3, 2);
+    // Splitting at the cursor: the first pane ends above its row (left of its
+    // column), the second begins with it and has the cursor.
+    f->Grid1->MoveTo(6, 2);
     f->SplitAtRow(6);
     EXPECT_TRUE(f->SplitStacked);
-    EXPECT_EQ(f->Grid1->height(), f->Grid1->RowY(6));
-    EXPECT_EQ(f->Grid2->Toprow(), 4);
-    EXPECT_EQ(f->Grid2->CursorRow(), 4);
+    EXPECT_EQ(f->Grid1->LastWholeRow(), 5);
+    EXPECT_EQ(f->Grid2->Toprow(), 6);
+    EXPECT_EQ(f->Grid2->CursorRow(), 6);
     EXPECT_EQ(f->Grid2->CursorCol(), 2);
     f->Unsplit();
+    f->Grid1->MoveTo(3, 3);
     f->SplitAtColumn(3);
     EXPECT_TRUE(f->SplitSideBySide);
-    EXPECT_EQ(f->Grid1->width(), f->Grid1->ColX(3));
+    EXPECT_EQ(f->Grid1->LastWholeCol(), 2);
     EXPECT_EQ(f->Grid2->Leftcol(), 3);
     EXPECT_EQ(f->Grid2->CursorCol(), 3);
     EXPECT_EQ(f->Grid2->CursorRow(), 3);
+    const int width1 = f->Grid1->width();
     // A resize keeps the first pane's width.
     f->SubWindow()->resize(f->SubWindow()->width() + 40, f->SubWindow()->height());
     QApplication::processEvents();
-    EXPECT_EQ(f->Grid1->width(), f->Grid1->ColX(3));
+    EXPECT_EQ(f->Grid1->width(), width1);
     EXPECT_EQ(f->Grid2->geometry().right() + 1, f->width());
+}
+
+// Split at the cursor's row or column (the selection's first one), the panes
+// show every row and column between them, the cursor cell is in the second
+// pane with the keys, and a sheet button moves to the pane that shows its cell.
+TEST_F(WorksheetWindowTest, ASplitAtTheCursorHidesNoCellAndKeepsTheButtonsInView) {
+    TForm2* f = Open("A.WKS");
+    f->ReadSheetButton(TSheetButtonRec{{}, {}, 13, 4, 2, 3, 60, 20}); // anchored in E14
+    ASSERT_EQ(f->SheetButtonList().size(), 1u);
+    TMbtn* b = f->SheetButtonList()[0];
+    const QPoint placed = b->pos();
+    struct Case {
+        bool stacked;
+        int row, col;     // the cursor
+        int first, last;  // the selection's first row or column where the split goes
+    } cases[] = {
+        {true, 9, 0, 9, 9}, {false, 0, 4, 4, 4}, {true, 12, 3, 10, 10}, {false, 5, 6, 3, 3}, {true, 13, 1, 13, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stacked ? "row " : "column ") << c.first << " cursor " << c.row << ","
+                                        << c.col);
+        f->Unsplit();
+        EXPECT_EQ(b->parentWidget(), f->Grid1->GetCellPanel());
+        EXPECT_EQ(b->pos(), placed);
+        f->Grid1->MoveTo(c.row, c.col);
+        if (c.stacked) {
+            f->SplitAtRow(c.first);
+            EXPECT_EQ(f->Grid1->LastWholeRow(), c.first - 1);
+            EXPECT_EQ(f->Grid2->Toprow(), c.first);
+            EXPECT_EQ(f->Grid2->Leftcol(), f->Grid1->Leftcol());
+        } else {
+            f->SplitAtColumn(c.first);
+            EXPECT_EQ(f->Grid1->LastWholeCol(), c.first - 1);
+            EXPECT_EQ(f->Grid2->Leftcol(), c.first);
+            EXPECT_EQ(f->Grid2->Toprow(), f->Grid1->Toprow());
+        }
+        EXPECT_EQ(ActiveGrid(), f->Grid2);
+        EXPECT_EQ(f->Grid2->CursorRow(), c.row);
+        EXPECT_EQ(f->Grid2->CursorCol(), c.col);
+        // The button is drawn where its cell is shown.
+        const bool inFirst = c.stacked ? 13 < c.first : 4 < c.first;
+        TGrid* shows = inFirst ? f->Grid1 : f->Grid2;
+        EXPECT_EQ(b->parentWidget(), shows->GetCellPanel());
+        const TRect cell = shows->CellRect(13, 4);
+        EXPECT_EQ(b->pos(), QPoint(cell.left + 2, cell.top + 3));
+        EXPECT_TRUE(b->isVisible());
+    }
+    // Saved from the second pane, the button keeps its anchor.
+    const std::vector<TSheetButtonRec> recs = f->WriteSheetButtons();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].anchorRow, 13);
+    EXPECT_EQ(recs[0].anchorCol, 4);
+    EXPECT_EQ(recs[0].dx, 2);
+    EXPECT_EQ(recs[0].dy, 3);
 }
 
 TEST_F(WorksheetWindowTest, SynchronisedSideBySidePanesShareTheirRows) {
     TForm2* f = Open("A.WKS");
-    f->SplitAtColumn(3);
+    f->Grid1->MoveTo(0, 1);
+    f->SplitAtColumn(1);
     f->Synced = true;
     TGrid* g1 = f->Grid1;
     TGrid* g2 = f->Grid2;
@@ -416,7 +475,7 @@ TEST_F(WorksheetWindowTest, SynchronisedSideBySidePanesShareTheirRows) {
     EXPECT_GE(g1->Toprow(), 1);
     EXPECT_EQ(g2->Toprow(), g1->Toprow());
     EXPECT_EQ(g2->CursorRow(), g1->CursorRow());
-    EXPECT_EQ(g2->CursorCol(), 1); // one right of the first pane's cursor at the split
+    EXPECT_EQ(g2->CursorCol(), 1); // the cursor's column at the split
     // A jump moves the other pane's rows too; the columns stay its own.
     g1->MoveTo(500, 1);
     EXPECT_EQ(g2->Toprow(), g1->Toprow());
