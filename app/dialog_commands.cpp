@@ -7,11 +7,14 @@
 #include "app/help_viewer.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
+#include "dialogs/audit_dialog.h"
 #include "dialogs/find_dialog.h"
 #include "dialogs/general_dialog.h"
+#include "dialogs/justify_tool.h"
 #include "dialogs/properties_dialog.h"
 #include "dialogs/range_names_dialog.h"
 #include "dialogs/tips_window.h"
+#include "dialogs/word_editor.h"
 
 namespace krv {
 
@@ -40,10 +43,10 @@ void About1Click(TCommandContext& frame) {
     panel.exec();
 }
 
-// The sheet tools keep their entry points with their windows.
-void Audit1Click(TCommandContext&) { Form1->Audit1Click(); }
-void Justify2Click(TCommandContext&) { Form1->Justify2Click(); }
-void SpwordClick(TCommandContext&) { Form1->SpwordClick(); }
+void Audit1Click(TCommandContext& frame) { ShowAuditDialog(frame.Frame()); }
+void Justify2Click(TCommandContext& frame) { ShowJustifyDialog(frame.Frame()); }
+void SpwordClick(TCommandContext& frame) { RunWordEditor(frame.Frame()); }
+// The pickers type into the frame's edit line.
 void spATClick(TCommandContext&) { Form1->spATClick(); }
 void SpMcClick(TCommandContext&) { Form1->SpMcClick(); }
 

@@ -223,10 +223,7 @@ public:
     void RunMacroFrom(int row, int col) override;
     void RecalcAllWindows() override;
 
-    // ---- the sheet tools (app/tools/)
-    void Audit1Click();
-    void Justify2Click();
-    void SpwordClick();
+    // ---- the function list (app/function_list_window.cpp)
     // The function-pick and macro-pick buttons: the list's entry into the edit line.
     void spATClick();
     void SpMcClick();

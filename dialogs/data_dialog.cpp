@@ -21,7 +21,7 @@
 #include "data/tool_host.h"
 #include "data/what_if.h"
 #include "dialogs/data_form.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"

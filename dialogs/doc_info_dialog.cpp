@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "controls/memo_field.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "platform/text.h"

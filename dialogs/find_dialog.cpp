@@ -14,7 +14,7 @@
 #include "controls/labelled_entry.h"
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/text.h"

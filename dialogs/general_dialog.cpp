@@ -20,7 +20,7 @@
 #include "controls/palette_box.h"
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/char_sets.h"
 #include "engine/formula/recalc.h"

@@ -8,7 +8,7 @@
 #include "controls/labelled_entry.h"
 #include "data/matrix_math.h"
 #include "data/tool_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
 #include "engine/store/undo.h"

@@ -16,7 +16,7 @@
 #include "data/cell_properties.h"
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"

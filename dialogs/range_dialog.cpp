@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/grid.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <string>
 
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/records.h"
 
 namespace krv {

@@ -13,7 +13,7 @@
 #include "data/range_names_ops.h"
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"

@@ -12,7 +12,7 @@
 #include "controls/number_text.h"
 #include "data/range_commands.h"
 #include "data/tool_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"

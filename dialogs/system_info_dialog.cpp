@@ -9,7 +9,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"

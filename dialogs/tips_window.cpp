@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/settings_file.h"
 #include "platform/text.h"
 

@@ -20,7 +20,7 @@
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
 #include "data/tool_host.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
 #include "platform/text.h"

@@ -20,7 +20,7 @@
 #include "controls/list_menu.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"

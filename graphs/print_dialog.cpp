@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "controls/labelled_entry.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/addresses.h"

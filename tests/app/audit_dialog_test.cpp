@@ -10,10 +10,11 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include "app/tools/audit_dialog.h"
+#include "dialogs/audit_dialog.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
 #include "dialog_fixture.h"
+#include "run_row.h"
 #include "graphs/graph_window.h"
 #include "graphs/print_engine.h"
 #include "platform/vkeys.h"
@@ -25,7 +26,7 @@ namespace {
 class AuditDialog_ : public DialogFixture {
 protected:
     TAuditDlg* Open() {
-        form->Audit1Click();
+        RunRow(*form, "Audit1");
         QCoreApplication::processEvents();
         return AuditDialogIfMade();
     }

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/edit_line.h"
-#include "app/tools/function_list_window.h"
+#include "app/function_list_window.h"
 #include "dialog_fixture.h"
 #include "engine/files/user_functions.h"
 #include "macros/macro_keywords.h"

@@ -3,9 +3,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "app/tools/justify_tool.h"
+#include "dialogs/justify_tool.h"
 #include "controls/labelled_entry.h"
 #include "dialog_fixture.h"
+#include "run_row.h"
 #include "engine/formula/formula_printer.h"
 
 namespace krv {
@@ -14,7 +15,7 @@ namespace {
 class JustifyTool_ : public DialogFixture {
 protected:
     TJustifyDlg* Open() {
-        form->Justify2Click();
+        RunRow(*form, "Justify2");
         QCoreApplication::processEvents();
         return JustifyDialogIfMade();
     }

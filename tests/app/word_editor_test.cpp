@@ -4,8 +4,9 @@
 #include <QPushButton>
 #include <QTextBlock>
 
-#include "app/tools/word_editor.h"
+#include "dialogs/word_editor.h"
 #include "dialog_fixture.h"
+#include "run_row.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"
 
@@ -113,7 +114,7 @@ TEST_F(WordEditor_, TextACellCannotHoldIsRefusedWithAMessage) {
 TEST_F(WordEditor_, ProtectionKeepsTheEditorClosed) {
     ActiveSettings.protection = 1;
     ResetBeeps();
-    form->SpwordClick();
+    RunRow(*form, "Word1");
     EXPECT_EQ(BeepCount(), 1);
     ActiveSettings.protection = 0;
 }

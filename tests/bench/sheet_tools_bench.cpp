@@ -10,8 +10,8 @@
 #include "app_bench_main.h"
 #include "app/message_boxes.h"
 #include "app/startup.h"
-#include "app/tools/audit_dialog.h"
-#include "app/tools/justify_tool.h"
+#include "dialogs/audit_dialog.h"
+#include "dialogs/justify_tool.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/cell_entry.h"
@@ -34,7 +34,7 @@ void ReferToA1() {
 void BM_AuditTreeOfACellWith10000Dependents(benchmark::State& state) {
     ReferToA1();
     SetGridSelection(TRangeRec{0, 0, 0, 0});
-    Form->Audit1Click();
+    ShowAuditDialog(Form);
     TAuditDlg* d = AuditDialogIfMade();
     for (auto _ : state) d->BuildTree();
     state.counters["items"] = double(Dependents + 1);

@@ -7,7 +7,7 @@
 
 #include "controls/labelled_entry.h"
 #include "dialog_fixture.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 
 namespace krv::test {
 

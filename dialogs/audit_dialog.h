@@ -121,5 +121,7 @@ private:
 
 // The dialog of the run; nullptr until first opened.
 TAuditDlg* AuditDialogIfMade();
+// Sheet > Audit: the kept dialog, reloaded and in front.
+void ShowAuditDialog(QWidget* owner);
 
 } // namespace krv

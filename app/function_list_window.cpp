@@ -1,4 +1,4 @@
-#include "app/tools/function_list_window.h"
+#include "app/function_list_window.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/tools/justify_tool.h"
+#include "dialogs/justify_tool.h"
 
 #include <tuple>
 
@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/main_window.h"
+#include "data/tool_host.h"
 #include "controls/labelled_entry.h"
 #include "data/justify.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
@@ -47,7 +47,7 @@ void JustifyRange(const TRangeRec& range, int width, bool pad) {
     TCanvas canvas(&scratch);
     if (IsValidRange(range)) canvas.SetFont(JustifyFont(range));
     JustifyCells(range, width, pad, [&canvas](std::string_view s) { return canvas.TextWidth(s); });
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 TJustifyDlg::TJustifyDlg(QWidget* parent) : QDialog(parent) {
@@ -91,7 +91,7 @@ void TJustifyDlg::showEvent(QShowEvent* e) {
 
 void TJustifyDlg::FormActivate() {
     if (!Reload) return;
-    SavedSelection = Form1 ? Form1->GetSelection() : GetGridSelection();
+    SavedSelection = GetGridSelection();
     Reload = false;
     std::string text;
     RangeTextPlain(SavedSelection, text);
@@ -124,7 +124,7 @@ void TJustifyDlg::PEdit1DblClick() {
     const TRangeRec start = FieldRange(*PEdit1, SavedSelection);
     MessageBeep(0);
     hide();
-    if (Form1) Form1->repaint();
+    if (QWidget* owner = parentWidget()) owner->repaint();
     PointPrompt("Justify Range", [this](const std::string& text) { JustifyPointDone(text); }, start);
 }
 
@@ -138,6 +138,6 @@ void TJustifyDlg::JustifyPointDone(const std::string& text) {
 
 TJustifyDlg* JustifyDialogIfMade() { return Dialog; }
 
-void TForm1::Justify2Click() { ShowKeptDialog(Dialog, this); }
+void ShowJustifyDialog(QWidget* owner) { ShowKeptDialog(Dialog, owner); }
 
 } // namespace krv

@@ -1,4 +1,4 @@
-#include "app/tools/audit_dialog.h"
+#include "dialogs/audit_dialog.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,10 +17,9 @@
 #include <numbers>
 #include <unordered_set>
 
-#include "app/main_window.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
@@ -35,6 +34,7 @@
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/sheet_operations.h"
 #include "sheetview/tab_bar.h"
 #include "sheetview/worksheet_window.h"
 
@@ -608,6 +608,6 @@ void TAuditDlg::PrintXRef() {
 
 TAuditDlg* AuditDialogIfMade() { return Dialog; }
 
-void TForm1::Audit1Click() { ShowKeptDialog(Dialog, this); }
+void ShowAuditDialog(QWidget* owner) { ShowKeptDialog(Dialog, owner); }
 
 } // namespace krv

@@ -39,4 +39,7 @@ private:
     std::vector<std::string> loaded_;
 };
 
+// Edit > Word: the editor on the cursor cell, unless the sheet is protected.
+void RunWordEditor(QWidget* owner);
+
 } // namespace krv

@@ -51,7 +51,11 @@ std::pair<QPushButton*, QPushButton*> OkCancelButtons(QWidget& dialog, std::func
 std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok);
 
 // The dialog of a slot, made on first use and kept until its owner goes
-// (or for the run when there is none).
+// (or for the run when there is none). Every dialog kept for the run is made
+// here, never through a pointer of its own. To be shown by ShowKeptDialog it
+// provides `bool Reload` (the next activation reads the sheet and settings
+// again) and `void FormActivate()` (that reading, done when Reload is set;
+// its showEvent calls it too).
 template <class Dialog>
 Dialog& KeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
     if (!slot) {

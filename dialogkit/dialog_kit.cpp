@@ -1,4 +1,4 @@
-#include "dialogs/kit/dialog_kit.h"
+#include "dialogkit/dialog_kit.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -42,5 +42,7 @@ protected:
 
 // The dialog of the run; nullptr until first opened.
 TJustifyDlg* JustifyDialogIfMade();
+// Range > Justify: the kept dialog, reloaded and in front.
+void ShowJustifyDialog(QWidget* owner);
 
 } // namespace krv

@@ -1,4 +1,4 @@
-#include "app/tools/word_editor.h"
+#include "dialogs/word_editor.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/main_window.h"
 #include "controls/memo_field.h"
+#include "data/tool_host.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
@@ -79,7 +79,7 @@ void TWordDlg::showEvent(QShowEvent* e) {
 }
 
 void TWordDlg::FormActivate() {
-    SavedSelection = Form1 ? Form1->GetSelection() : GetGridSelection();
+    SavedSelection = GetGridSelection();
     loaded_.clear();
     const int first = std::min(SavedSelection.row1, SavedSelection.row2);
     const int last = std::max(SavedSelection.row1, SavedSelection.row2);
@@ -140,17 +140,17 @@ void TWordDlg::SpeedButton1Click() {
         CalcError = 0;
     }
     accept();
-    if (Form1) Form1->RefreshActiveView();
+    ToolHost().RefreshActiveView();
 }
 
 void TWordDlg::SpeedButton2Click() { reject(); }
 
-void TForm1::SpwordClick() {
+void RunWordEditor(QWidget* owner) {
     if (ActiveSettings.protection) {
         MessageBeep(0);
         return;
     }
-    TWordDlg dialog(this);
+    TWordDlg dialog(owner);
     dialog.exec();
 }
 
