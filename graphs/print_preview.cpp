@@ -155,6 +155,13 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     resize(900, 700);
 }
 
+TPviewdlg::~TPviewdlg() {
+    PEdit1->OnMod = nullptr;
+    PEdit1->OnKeyDown = nullptr;
+    PEdit2->OnExit = nullptr;
+    PEdit2->OnKeyDown = nullptr;
+}
+
 void TPviewdlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     FormActivate();

@@ -55,6 +55,9 @@ private:
 class TPviewdlg : public QDialog {
 public:
     explicit TPviewdlg(QWidget* owner = nullptr);
+    // The fields outlive the dialog's own part while it is destroyed: a
+    // focus leaving them then must reach no handler of it.
+    ~TPviewdlg() override;
 
     TPreviewBox* PaintBox1;
     TPEdit* PEdit1;

@@ -2,9 +2,8 @@
 // sheet kept here: cells by identity and position, formulas as references to
 // cells (a deleted one is ERR), evaluated from scratch. The edits are the
 // ones that move, free or re-resolve cells: entries, insert and delete of
-// rows and columns (in page bands), copy, move and sort; and the lists
-// the engine keeps beside the formulas may be left incomplete, as a full
-// pool leaves them.
+// rows and columns (in page bands), copy, move and sort; a long chain also
+// loses its lists' entries, as a full pool leaves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -365,7 +364,6 @@ protected:
     std::mt19937 rng;
     int top = 0;
     static constexpr int Rows = 9, Cols = 6;
-    bool loseLists = false;
 
     int Pick(int n) { return int(rng() % unsigned(n)); }
     int RandomRow() { return top + Pick(Rows); }
@@ -653,10 +651,7 @@ protected:
             case 9: what = "move"; Move(RandomBlock(), RandomRow(), Pick(Cols)); break;
             case 10: what = "sort"; Sort(RandomBlock(), Pick(2) == 0); break;
             case 11: what = "name"; Name(); break;
-            default:
-                what = "lose";
-                if (loseLists) LoseLists();
-                break;
+            default: what = "recalc"; RecalcWorksheet(); break;
             }
             const std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
             ASSERT_NO_FATAL_FAILURE(Compare(at));
@@ -685,14 +680,6 @@ TEST_F(RecalcDifferential, RandomEditsOnOnePage) {
 TEST_F(RecalcDifferential, RandomEditsAcrossPageBands) {
     for (unsigned seed = 201; seed <= 240; ++seed) {
         ASSERT_NO_FATAL_FAILURE(Run(seed, 64, 80));
-        NextSheet();
-    }
-}
-
-TEST_F(RecalcDifferential, RandomEditsWithIncompleteLists) {
-    loseLists = true;
-    for (unsigned seed = 401; seed <= 440; ++seed) {
-        ASSERT_NO_FATAL_FAILURE(Run(seed, seed % 2 ? 1 : 64, 80));
         NextSheet();
     }
 }

@@ -455,10 +455,11 @@ TEST_F(WorksheetWindowTest, ASplitAtTheCursorHidesNoCellAndKeepsTheButtonsInView
     // Saved from the second pane, the button keeps its anchor.
     const std::vector<TSheetButtonRec> recs = f->WriteSheetButtons();
     ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].anchorRow, 13);
-    EXPECT_EQ(recs[0].anchorCol, 4);
-    EXPECT_EQ(recs[0].dx, 2);
-    EXPECT_EQ(recs[0].dy, 3);
+    // Packed fields, read by value.
+    EXPECT_EQ(int(recs[0].anchorRow), 13);
+    EXPECT_EQ(int(recs[0].anchorCol), 4);
+    EXPECT_EQ(int(recs[0].dx), 2);
+    EXPECT_EQ(int(recs[0].dy), 3);
 }
 
 TEST_F(WorksheetWindowTest, SynchronisedSideBySidePanesShareTheirRows) {
