@@ -2,8 +2,9 @@
 // sheet kept here: cells by identity and position, formulas as references to
 // cells (a deleted one is ERR), evaluated from scratch. The edits are the
 // ones that move, free or re-resolve cells: entries, insert and delete of
-// rows and columns (in page bands), copy, move and sort; a long chain also
-// loses its lists' entries, as a full pool leaves them.
+// rows and columns (in page bands), copy, move, sort and undo; and the lists
+// the engine keeps beside the formulas may be left incomplete, as a full
+// pool leaves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ protected:
     };
     std::map<int, MCell> cells;
     int nextId = 1;
+    // The cells as the last command that took an undo snapshot found them.
+    std::optional<std::map<int, MCell>> undo;
 
     std::map<std::pair<int, int>, int> Positions() const {
         std::map<std::pair<int, int>, int> at;
@@ -364,6 +367,7 @@ protected:
     std::mt19937 rng;
     int top = 0;
     static constexpr int Rows = 9, Cols = 6;
+    bool loseLists = false;
 
     int Pick(int n) { return int(rng() % unsigned(n)); }
     int RandomRow() { return top + Pick(Rows); }
@@ -473,7 +477,9 @@ protected:
         const TRangeRec r = rows ? TRangeRec{0, int16_t(at), 0, int16_t(at + count - 1)}
                                  : TRangeRec{int16_t(at), 0, int16_t(at + count - 1), 0};
         const size_t boxes = host.boxes.size();
+        const auto before = cells;
         InsertDelete(0, r, rows ? InsDelKindRows : InsDelKindColumns, insert);
+        undo = before;
         if (host.boxes.size() != boxes) return; // refused: nothing moved
         const int end = rows ? BandEnd(at) : MaxCols - 1;
         count = std::min(count, end - at + 1);
@@ -505,6 +511,7 @@ protected:
         const int dRow = row - s.row1, dCol = col - s.col1;
         const auto before = cells;
         CopyMove(false, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
+        undo = before;
         CalcError = 0;
         if (!dRow && !dCol) return;
         // The copy reads every source cell as it was.
@@ -540,6 +547,7 @@ protected:
 
     void Move(const TRangeRec& s, int row, int col) {
         const int dRow = row - s.row1, dCol = col - s.col1;
+        undo = cells;
         CopyMove(true, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
         CalcError = 0;
         std::set<int> moving;
@@ -578,6 +586,7 @@ protected:
         ActiveSettings.ranges[RngSortKey1] = TRangeRec{int16_t(key), b.row1, int16_t(key), b.row2};
         for (int k = RngSortKey2; k <= RngSortKey4; ++k) ActiveSettings.ranges[k] = TRangeRec{};
         SortAscending[1] = ascending;
+        undo = cells;
         DataSort();
         std::sort(keys.begin(), keys.end());
         if (!ascending) std::reverse(keys.begin(), keys.end());
@@ -596,6 +605,14 @@ protected:
             if (Inside(b, c.row, c.col)) c.row = newRow[c.row];
         Moved();
         for (auto& [r, pos] : keep) r->id = IdAt(pos.first, pos.second);
+    }
+
+    void Undo() {
+        if (!undo || !UndoAvailable()) return;
+        RestoreUndo(true);
+        if (!undo->empty()) cells = *undo;
+        Moved();
+        undo.reset();
     }
 
     void Name() {
@@ -638,7 +655,7 @@ protected:
             TakeBlanks();
             std::string what;
             const bool rows = Pick(2) == 0;
-            switch (Pick(13)) {
+            switch (Pick(14)) {
             case 0:
             case 1: what = "number"; EnterNumber(RandomRow(), Pick(Cols)); break;
             case 2:
@@ -651,7 +668,16 @@ protected:
             case 9: what = "move"; Move(RandomBlock(), RandomRow(), Pick(Cols)); break;
             case 10: what = "sort"; Sort(RandomBlock(), Pick(2) == 0); break;
             case 11: what = "name"; Name(); break;
-            default: what = "recalc"; RecalcWorksheet(); break;
+            case 12: what = "undo"; Undo(); break;
+            default:
+                if (loseLists) {
+                    what = "lose";
+                    LoseLists();
+                } else {
+                    what = "recalc";
+                    RecalcWorksheet();
+                }
+                break;
             }
             const std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
             ASSERT_NO_FATAL_FAILURE(Compare(at));
@@ -666,6 +692,7 @@ protected:
         InitWorksheetDefaults();
         cells.clear();
         Moved();
+        undo.reset();
         RangeNameCount = 0;
     }
 };
@@ -680,6 +707,14 @@ TEST_F(RecalcDifferential, RandomEditsOnOnePage) {
 TEST_F(RecalcDifferential, RandomEditsAcrossPageBands) {
     for (unsigned seed = 201; seed <= 240; ++seed) {
         ASSERT_NO_FATAL_FAILURE(Run(seed, 64, 80));
+        NextSheet();
+    }
+}
+
+TEST_F(RecalcDifferential, RandomEditsWithIncompleteLists) {
+    loseLists = true;
+    for (unsigned seed = 401; seed <= 440; ++seed) {
+        ASSERT_NO_FATAL_FAILURE(Run(seed, seed % 2 ? 1 : 64, 80));
         NextSheet();
     }
 }
