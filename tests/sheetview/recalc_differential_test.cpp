@@ -710,11 +710,7 @@ protected:
             for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
                 if (CellKind(Cell(p)->kind) <= KindFormulaNumber) formulas.push_back(p);
         if (formulas.empty()) return;
-        const PoolRef lost = formulas[size_t(Pick(int(formulas.size())))];
-        RegisterFormulaRefs(lost, false);
-        CurSheetDoc()->unregistered.insert(lost);
-        CurSheetDoc()->recalcWhole = true;
-        CurSheetDoc()->recalcWholeTold = true;
+        LoseRegistration(formulas[size_t(Pick(int(formulas.size())))]);
     }
 
     // Memory the test holds so that the pool runs out, by chunk size.

@@ -12,17 +12,7 @@
 namespace krv {
 namespace {
 
-class RecalcOrder : public test::SheetStateFixture {
-protected:
-    // What a full pool leaves: the formula in its cell, registered nowhere.
-    static void LoseRegistration(const std::string& addr) {
-        const PoolRef f = At(addr);
-        RegisterFormulaRefs(f, false);
-        CurSheetDoc()->unregistered.insert(f);
-        CurSheetDoc()->recalcWhole = true;
-        CurSheetDoc()->recalcWholeTold = true;
-    }
-};
+using RecalcOrder = test::SheetStateFixture;
 
 // B5 names A1 by the corner its range kept. Taken as a reader of A1, it
 // would close the circle A1, B5, C1, A1, and the walk, cutting it at A1,
@@ -43,7 +33,7 @@ TEST_F(RecalcOrder, ARangeThatLostACornerClosesNoCircle) {
         Put("B5", "@SUM(A9..A1)");
         InsertDelete(0, R("A9"), InsDelKindRows, false);
         ASSERT_EQ(Text("B5"), "@SUM(ERR..A1)") << c.lists;
-        for (const std::string& f : c.lost) LoseRegistration(f);
+        for (const std::string& f : c.lost) LoseRegistration(At(f));
         Put("E1", "10");
         EXPECT_EQ(Number("A1"), 11) << c.lists;
         EXPECT_EQ(Number("D7"), 11) << c.lists;

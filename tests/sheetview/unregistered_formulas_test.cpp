@@ -13,17 +13,7 @@
 namespace krv {
 namespace {
 
-class UnregisteredFormulas : public test::SheetStateFixture {
-protected:
-    // What a full pool leaves: the formula in its cell, registered nowhere.
-    static void LoseRegistration(const std::string& addr) {
-        const PoolRef f = At(addr);
-        RegisterFormulaRefs(f, false);
-        CurSheetDoc()->unregistered.insert(f);
-        CurSheetDoc()->recalcWhole = true;
-        CurSheetDoc()->recalcWholeTold = true;
-    }
-};
+using UnregisteredFormulas = test::SheetStateFixture;
 
 // Each cut recalculates the whole sheet, while the deleted rows' own
 // formulas, unregistered for the delete, still name one another: the
@@ -34,7 +24,7 @@ TEST_F(UnregisteredFormulas, DeletedRowsWhoseFormulasNameEachOtherAreReadWhileAl
     Put("C5", "+A1*2");
     Put("C6", "+A2*2");
     Put("C7", "+C6+1");
-    LoseRegistration("C7");
+    LoseRegistration(At("C7"));
     InsertDelete(0, R("A1..A2"), InsDelKindRows, false);
     EXPECT_EQ(Text("C3"), "+ERR*2");
     EXPECT_EQ(Text("C4"), "+ERR*2");
@@ -48,7 +38,7 @@ TEST_F(UnregisteredFormulas, ASortLeavesAFormulaOutsideTheBlockOnItsPosition) {
     Put("A1", "3");
     Put("A2", "1");
     Put("C5", "+A1*10");
-    LoseRegistration("C5");
+    LoseRegistration(At("C5"));
     ActiveSettings.ranges[RngSort] = R("A1..A2");
     ActiveSettings.ranges[RngSortKey1] = R("A1");
     SortAscending[1] = true;
