@@ -9,17 +9,8 @@ using namespace krv::test;
 
 class WindowFocusE2E : public SheetSession {
 public:
-    // A click on the main window's format bar, below the dialogs.
-    void ClickFormatBar() {
-        const QString geometry = QString::fromLatin1(
-            Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(frame)}));
-        int h = 0;
-        for (const QString& line : geometry.split(QLatin1Char('\n')))
-            if (line.startsWith(QStringLiteral("HEIGHT=")))
-                h = line.mid(7).toInt();
-        ASSERT_GT(h, 0);
-        ClickInWindow(QString::number(frame), 40, h - 12); // its Italic button
-    }
+    // A click on the main window's format bar (its Italic button), below the dialogs.
+    void ClickFormatBar() { ClickMainWindowAt(1, 25, 98, 100); }
     // A click on the sheet's cells beside the dialogs.
     void ClickSheet() { ClickMainWindowAt(1, 5, 1, 4); }
 };
