@@ -9,6 +9,7 @@
 
 #include "app/edit_line.h"
 #include "app/main_window.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/user_functions.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/values/text_routines.h"
@@ -163,8 +164,7 @@ bool TGetFun::eventFilter(QObject* watched, QEvent* e) {
 
 TGetFun& GetFun() {
     static QPointer<TGetFun> window;
-    if (!window) window = new TGetFun(Form1);
-    return *window;
+    return KeptDialog(window, Form1);
 }
 
 namespace {
