@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/user_functions.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/values/text_routines.h"
@@ -162,8 +163,7 @@ bool TGetFun::eventFilter(QObject* watched, QEvent* e) {
 
 TGetFun& GetFun() {
     static QPointer<TGetFun> window;
-    if (!window) window = new TGetFun(Form1);
-    return *window;
+    return KeptDialog(window, Form1);
 }
 
 void PickIntoLine(QLineEdit* line, int mode, char lead) {
