@@ -736,7 +736,9 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(Compare(step));
-        if (save) ASSERT_NO_FATAL_FAILURE(CompareSaved(step));
+        if (save) {
+            ASSERT_NO_FATAL_FAILURE(CompareSaved(step));
+        }
     }
 
     void Run(unsigned seed, int pages, int steps) {
