@@ -20,6 +20,42 @@ constexpr size_t ShortRun = 16;
 
 } // namespace
 
+// --- Storage ----------------------------------------------------------------------
+
+// A document opened after another was closed grows its index in the memory
+// the other's had, already touched, rather than in fresh pages that the
+// system faults in and zeroes one by one. The two largest are kept: a
+// table that doubles moves from one to the other.
+template <class T> struct TRangeIndex::TSpares {
+    std::vector<T> kept[2];
+    // An empty vector with room for n.
+    std::vector<T> Take(size_t n) {
+        std::vector<T>* best = nullptr;
+        for (std::vector<T>& v : kept)
+            if (v.capacity() >= n && (!best || v.capacity() < best->capacity())) best = &v;
+        std::vector<T> out;
+        if (best) out.swap(*best);
+        out.clear();
+        out.reserve(n);
+        return out;
+    }
+    void Give(std::vector<T>& v) {
+        std::vector<T>& smaller = kept[0].capacity() < kept[1].capacity() ? kept[0] : kept[1];
+        if (v.capacity() > smaller.capacity()) smaller.swap(v);
+        v = std::vector<T>{};
+    }
+};
+
+TRangeIndex::TSpares<TRangeIndex::TOrderSlot>& TRangeIndex::SpareSlots() {
+    static TSpares<TOrderSlot> spares;
+    return spares;
+}
+
+TRangeIndex::TSpares<TRangeIndex::TEntry>& TRangeIndex::SpareEntries() {
+    static TSpares<TEntry> spares;
+    return spares;
+}
+
 // --- Registration order ------------------------------------------------------
 
 TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) {
@@ -36,11 +72,14 @@ const TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) const {
 }
 
 void TRangeIndex::GrowSlots() {
-    std::vector<TOrderSlot> old(std::max<size_t>(64, slots_.size() * 2));
+    const size_t size = std::max<size_t>(64, slots_.size() * 2);
+    std::vector<TOrderSlot> old = SpareSlots().Take(size);
+    old.resize(size);
     old.swap(slots_);
     usedSlots_ = 0;
     for (const TOrderSlot& s : old)
         if (s.formula) InsertSlot(s.formula) = s;
+    SpareSlots().Give(old);
 }
 
 TRangeIndex::TOrderSlot& TRangeIndex::InsertSlot(PoolRef formula) {
@@ -90,6 +129,12 @@ uint32_t TRangeIndex::NewEntry() {
         const uint32_t id = freeEntries_;
         freeEntries_ = entries_[id].next;
         return id;
+    }
+    if (entries_.size() == entries_.capacity()) {
+        std::vector<TEntry> grown = SpareEntries().Take(std::max<size_t>(64, entries_.size() * 2));
+        grown.assign(entries_.begin(), entries_.end());
+        grown.swap(entries_);
+        SpareEntries().Give(grown);
     }
     entries_.emplace_back();
     return uint32_t(entries_.size() - 1);
@@ -160,7 +205,11 @@ void TRangeIndex::RemoveRange(PoolRef formula, uint8_t tokenPos) {
     }
 }
 
-void TRangeIndex::Clear() { *this = TRangeIndex{}; }
+void TRangeIndex::Clear() {
+    SpareSlots().Give(slots_);
+    SpareEntries().Give(entries_);
+    *this = TRangeIndex{};
+}
 
 // --- Column sets -----------------------------------------------------------------
 

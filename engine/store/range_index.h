@@ -112,6 +112,10 @@ private:
     TOrderSlot& InsertSlot(PoolRef formula);
     void EraseSlot(TOrderSlot* slot);
     void GrowSlots();
+    // Storage that cleared indexes gave back, for the next ones to grow in.
+    template <class T> struct TSpares;
+    static TSpares<TOrderSlot>& SpareSlots();
+    static TSpares<TEntry>& SpareEntries();
     // Unlinks and frees the formula's entries.
     void DropEntries(TOrderSlot& slot);
 

@@ -94,8 +94,7 @@ protected:
                 const auto found = Found(r, c, finished), holding = model.Holding(r, c);
                 for (const auto& key : found) ASSERT_TRUE(holding.count(key)) << "row " << r << " column " << c;
                 for (const auto& key : holding)
-                    if (!finished.count(key.first))
-                        ASSERT_TRUE(found.count(key)) << "row " << r << " column " << c;
+                    ASSERT_TRUE(finished.count(key.first) || found.count(key)) << "row " << r << " column " << c;
                 if (Pick(0, 3) == 0 && !found.empty()) finished.insert(found.begin()->first);
             }
         index.RestoreRetired();
