@@ -219,6 +219,8 @@ namespace {
 // built ones: more, and the set is built again, which a growing set does
 // the more rarely the larger it is.
 size_t AddedLimit(size_t built) { return 256 + built / 32; }
+// Past that many, a slot is still put in its place among the last ones.
+constexpr size_t NearTheEnd = 64;
 
 } // namespace
 
@@ -230,12 +232,17 @@ void TRangeIndex::Link(uint32_t id) {
     ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
         TColumnSet& set = sets_[c];
         std::vector<TSlot>& added = set.added;
-        // A file's formulas come row by row: their slots mostly go last.
-        if (added.empty() || !ByRow(slot, added.back()))
+        // A file's formulas come row by row: their slots go last, or a few
+        // places before (a range that starts rows above its formula). Few
+        // added, a slot goes in its place among them all; many, among the
+        // last ones only, or they are sorted when the set is next built.
+        const size_t among = added.size() < AddedLimit(set.items.size()) ? added.size() : NearTheEnd;
+        const auto from = added.end() - std::ptrdiff_t(std::min(among, added.size()));
+        if (added.empty() || !ByRow(slot, added.back())) {
             added.push_back(slot);
-        else if (set.addedSorted && added.size() < AddedLimit(set.items.size()))
-            added.insert(std::upper_bound(added.begin(), added.end(), slot, ByRow), slot);
-        else {
+        } else if (set.addedSorted && (from == added.begin() || !ByRow(slot, *from))) {
+            added.insert(std::upper_bound(from, added.end(), slot, ByRow), slot);
+        } else {
             added.push_back(slot);
             set.addedSorted = false;
         }
