@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "app/commands/command_context.h"
+#include "app/function_list_window.h"
 #include "app/help_viewer.h"
-#include "app/main_window.h"
 #include "app/startup_panel.h"
 #include "dialogs/audit_dialog.h"
 #include "dialogs/find_dialog.h"
@@ -26,9 +26,6 @@ void Format2Click(TCommandContext& frame) { ShowPropertiesPage(-(frame.CommandTa
 
 void Properties1Click(TCommandContext&) { ShowPropertiesPage(16); }
 
-// Shift + right click inside the selection: the full properties dialog.
-void TForm1::ShowProperties() { ShowPropertiesPage(0); }
-
 void Name1Click(TCommandContext&) { RangeNamesDialog()->ShowRangeNames(); }
 
 void FindReplace1Click(TCommandContext&) { ShowFindDialog(); }
@@ -47,7 +44,7 @@ void Audit1Click(TCommandContext& frame) { ShowAuditDialog(frame.Frame()); }
 void Justify2Click(TCommandContext& frame) { ShowJustifyDialog(frame.Frame()); }
 void SpwordClick(TCommandContext& frame) { RunWordEditor(frame.Frame()); }
 // The pickers type into the frame's edit line.
-void spATClick(TCommandContext&) { Form1->spATClick(); }
-void SpMcClick(TCommandContext&) { Form1->SpMcClick(); }
+void spATClick(TCommandContext& frame) { PickIntoLine(frame.EditLine(), TGetFun::ModeFunctions, '@'); }
+void SpMcClick(TCommandContext& frame) { PickIntoLine(frame.EditLine(), TGetFun::ModeMacros, '{'); }
 
 } // namespace krv

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/edit_line.h"
 #include "app/file_dialogs.h"
+#include "app/frame_services.h"
 #include "app/commands/command_context.h"
-#include "app/main_window.h"
+#include "app/help_viewer.h"
 #include "app/message_boxes.h"
 #include "data/file_ops.h"
+#include "dialogs/transfer_dialogs.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
@@ -24,7 +26,11 @@
 #include "engine/store/range_names.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
+#include "engine/store/undo.h"
+#include "graphs/print_dialog.h"
+#include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -52,6 +58,28 @@ std::string FolderOf(const std::string& path) {
     return folder;
 }
 
+QPointer<TMergeDlg> MergeDialog;
+QPointer<TTransdlg> TransferDialog;
+QPointer<Tmyprint> PrintDialog;
+// The file types the import and export dialogs offered last.
+int32_t ImportFilterIndex = 1;
+int32_t ExportFilterIndex = 1;
+
+// mode 0 import, 1 export, 2 dBase import.
+void TransferFile(QWidget* owner, int mode, const std::string& name, int type) {
+    KeptDialog(TransferDialog, owner).ShowPage(mode, name, type);
+}
+
+// Brings the first window showing name to the front.
+void ActivateSheetWindow(TCommandContext& frame, const std::string& name) {
+    const int i = FindSheetWindow(name);
+    if (i < 0)
+        return;
+    if (QMdiSubWindow* s = SheetWindows()[size_t(i)]->SubWindow())
+        frame.SheetArea()->setActiveSubWindow(s);
+    PumpMessages();
+}
+
 } // namespace
 
 std::string NewSheetName() {
@@ -63,23 +91,12 @@ std::string NewSheetName() {
     }
 }
 
-void ActivateSheetWindow(const std::string& name) {
-    const int i = FindSheetWindow(name);
-    if (i < 0)
-        return;
-    if (QMdiSubWindow* s = SheetWindows()[size_t(i)]->SubWindow())
-        Form1->MdiArea->setActiveSubWindow(s);
-    PumpMessages();
-}
-
-bool OpenWorksheet(const std::string& fileName) {
-    if (!Form1)
-        return false;
+bool OpenWorksheet(TCommandContext& frame, const std::string& fileName) {
     std::string name;
     NormaliseFileName(fileName, name);
     int doc = 0;
     if (FindSheetDoc(name, doc)) {
-        ActivateSheetWindow(name);
+        ActivateSheetWindow(frame, name);
         MessageBeep(BeepDefault);
         return true;
     }
@@ -87,7 +104,7 @@ bool OpenWorksheet(const std::string& fileName) {
         ShowError("Invalid WKS File!");
         return false;
     }
-    TForm2* form = Form1->NewSheetWindow(name, false);
+    TForm2* form = frame.NewSheetWindow(name, false);
     if (!form)
         return false;
     SetModeWait();
@@ -100,15 +117,15 @@ bool OpenWorksheet(const std::string& fileName) {
     if (form->FileName().empty())
         form->Untitled = true;
     pane->DoLayout();
-    Form1->ShowProtection(ActiveSettings.protection != 0);
+    SheetServices().ShowProtection(ActiveSettings.protection != 0);
     ActiveSettings.modified = 0;
     if (TSheetDoc* d = form->Document())
         d->settings = ActiveSettings;
     ClearGridBlock();
     if (LoadFoundLinks)
         RecalcAllWindows();
-    ShowRecalcMode(Form1);
-    Form1->RefreshActiveView();
+    SheetServices().ShowRecalcMode();
+    frame.RefreshActiveView();
     GotoCell(CursorRow, CursorCol);
     form->UpdateExtent();
     form->tabbar1->SetItemIndex(CursorRow / std::max(1, form->RowsPerPage()));
@@ -122,38 +139,6 @@ bool OpenWorksheet(const std::string& fileName) {
         RunMacroAt(n->range.row1, n->range.col1);
     }
     return true;
-}
-
-void OpenWorksheetDialog() {
-    TFileDialogSpec spec;
-    spec.title = QStringLiteral("KORVEL OPEN");
-    spec.initialDir = ShownFileName(LoadDir);
-    spec.oldStyle = OldFileDialogs;
-    spec.defaultExt = QStringLiteral("wks");
-    spec.fileName = QStringLiteral("*.wks;*.wk1");
-    spec.filter = QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*");
-    spec.filterIndex = 1;
-    const TFileDialogResult r = ExecuteFileDialog(spec);
-    PumpMessages();
-    // Only a folder chosen is remembered (LOAD=); none opens the working folder.
-    if (!r.ok)
-        return;
-    LoadDir = CurrentDirectory();
-    // The file opened is the one checked: the name as it will be opened.
-    std::string name;
-    NormaliseFileName(ModelFileName(r.fileName), name);
-    if (!IsWorksheetFile(name)) {
-        ShowError("Invalid WKS File!");
-        return;
-    }
-    int doc = 0;
-    if (FindSheetDoc(name, doc)) {
-        ActivateSheetWindow(name);
-        MessageBeep(BeepDefault);
-        return;
-    }
-    Form1->AddRecentFile(name);
-    OpenWorksheet(name);
 }
 
 void FileNameDialog(const std::string& path, const std::string& filter, std::string& name) {
@@ -194,7 +179,38 @@ void NewClick(TCommandContext& frame) {
         form->Untitled = true;
 }
 
-void Retr1Click(TCommandContext&) { OpenWorksheetDialog(); }
+// File > Open: the open dialog, then OpenWorksheet.
+void Retr1Click(TCommandContext& frame) {
+    TFileDialogSpec spec;
+    spec.title = QStringLiteral("KORVEL OPEN");
+    spec.initialDir = ShownFileName(LoadDir);
+    spec.oldStyle = OldFileDialogs;
+    spec.defaultExt = QStringLiteral("wks");
+    spec.fileName = QStringLiteral("*.wks;*.wk1");
+    spec.filter = QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*");
+    spec.filterIndex = 1;
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    PumpMessages();
+    // Only a folder chosen is remembered (LOAD=); none opens the working folder.
+    if (!r.ok)
+        return;
+    LoadDir = CurrentDirectory();
+    // The file opened is the one checked: the name as it will be opened.
+    std::string name;
+    NormaliseFileName(ModelFileName(r.fileName), name);
+    if (!IsWorksheetFile(name)) {
+        ShowError("Invalid WKS File!");
+        return;
+    }
+    int doc = 0;
+    if (FindSheetDoc(name, doc)) {
+        ActivateSheetWindow(frame, name);
+        MessageBeep(BeepDefault);
+        return;
+    }
+    AddRecentFile(name);
+    OpenWorksheet(frame, name);
+}
 
 void SaveAs1Click(TCommandContext&) {
     TForm2* form = ActiveSheet();
@@ -256,6 +272,75 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
     form.SetCaption(name);
     AddRecentFile(name);
     return true;
+}
+
+void Merge1Click(TCommandContext& frame) {
+    TFileDialogSpec spec;
+    spec.oldStyle = OldFileDialogs;
+    spec.fileName = QStringLiteral("*.wks");
+    spec.filter = QStringLiteral("Worksheet (Merge Values)|*.wks;*.wkb|Worksheet (Merge Formulas)|*.wks;*.wkb");
+    spec.defaultExt = QStringLiteral("wks");
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    if (!r.ok)
+        return;
+    SaveUndo();
+    if (TForm2* sheet = ActiveSheet())
+        sheet->setFocus();
+    KeptDialog(MergeDialog, frame.Frame()).ShowFile(ModelFileName(r.fileName), r.filterIndex == 2 ? 2 : 1);
+    MarkActiveSheetModified();
+}
+
+void Import1Click(TCommandContext& frame) {
+    TFileDialogSpec spec;
+    spec.oldStyle = OldFileDialogs;
+    spec.title = QStringLiteral("KORVEL IMPORT...");
+    spec.fileName = ImportFilterIndex == 1 || ImportFilterIndex == 2 ? QStringLiteral("*.prn") : QStringLiteral("*.dbf");
+    spec.filter = QStringLiteral("ASCII (Import as Text)|*.prn|ASCII (Import as Values)|*.prn|dBase (*.dbf)|*.dbf");
+    spec.filterIndex = ImportFilterIndex;
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    if (!r.ok)
+        return;
+    SaveUndo();
+    const std::string name = ModelFileName(r.fileName);
+    if (r.filterIndex == 3)
+        TransferFile(frame.Frame(), TransferDbaseImport, name, 2);
+    else
+        TransferFile(frame.Frame(), TransferImport, name, r.filterIndex - 1);
+    MarkActiveSheetModified();
+    ImportFilterIndex = r.filterIndex;
+}
+
+void Transfer1Click(TCommandContext& frame) {
+    TFileDialogSpec spec;
+    spec.save = true;
+    spec.overwritePrompt = true;
+    spec.oldStyle = OldFileDialogs;
+    spec.title = QStringLiteral("KORVEL EXPORT...");
+    spec.fileName = ExportFilterIndex == 1   ? QStringLiteral("*.wks")
+                    : ExportFilterIndex <= 3 ? QStringLiteral("*.prn")
+                                             : QStringLiteral("*.dbf");
+    spec.filter = QStringLiteral(
+        "Worksheet |*.wks|ASCII (Quoted Text)|*.prn|ASCII (Comma Delimited Text)|*.prn|dBase (*.dbf)|*.dbf");
+    spec.filterIndex = ExportFilterIndex;
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    if (!r.ok)
+        return;
+    std::string name = ModelFileName(r.fileName);
+    static const char* const extensions[] = {".wks", ".prn", ".prn", ".dbf"};
+    if (name.find('.') == std::string::npos && r.filterIndex >= 1 && r.filterIndex <= 4)
+        name += extensions[r.filterIndex - 1];
+    TransferFile(frame.Frame(), TransferExport, name, r.filterIndex - 1);
+    ExportFilterIndex = r.filterIndex;
+}
+
+// The print dialog is made on first use and kept; each command reloads it.
+void PrintClick(TCommandContext& frame) {
+    Tmyprint& dialog = KeptDialog(PrintDialog, frame.Frame());
+    dialog.OnHelp = [](int) { ShowHelpFile(); };
+    dialog.FirstActivation = true;
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 void Close1Click(TCommandContext& frame) {
@@ -371,49 +456,5 @@ void RecalcAllWindows() {
         active->SelectStore();
     SetModeReady();
 }
-
-// ---------------------------------------------------------------- the frame's own
-
-TForm2* TForm1::NewSheetWindow(const std::string& name, bool isNew) {
-    TForm2* form = TForm2::CreateNamed(MdiArea, name);
-    if (!form)
-        return nullptr;
-    form->IsNew = isNew;
-    form->FetchSettings();
-    int y = 0, m = 0, d = 0;
-    TodayParts(y, m, d);
-    ActiveSettings.createdTime = NowFraction();
-    ActiveSettings.createdDate = DateSerial(d, m, y);
-    EnableSheetUI(true);
-    UpdateStatusLine(0, 0);
-    return form;
-}
-
-void TForm1::N51Click(QAction* item) {
-    const std::string name = ModelFileName(item->data().toString());
-    int doc = 0;
-    if (FindSheetDoc(name, doc)) {
-        for (TForm2* f : SheetWindows())
-            if (f->Caption() == name)
-                if (QMdiSubWindow* s = f->SubWindow())
-                    MdiArea->setActiveSubWindow(s);
-    } else if (!OpenWorksheet(name)) {
-        return;
-    }
-    AddRecentFile(name);
-}
-
-TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCancel(text); }
-
-bool TForm1::SaveAs(TForm2& form) {
-    std::string name = form.Document() ? form.Document()->fileName : form.FileName();
-    const bool ok = SaveAsDialog(form, name);
-    form.Untitled = false;
-    return ok;
-}
-
-void TForm1::ShowRecalcMode() { krv::ShowRecalcMode(this); }
-
-void TForm1::ShowProtection(bool on) { SpLock->SetDown(on); }
 
 } // namespace krv

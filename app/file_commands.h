@@ -24,9 +24,7 @@ void RecalcAllWindows();
 // to the front when the document is open already). The name is normalised
 // first; a file that is missing or no worksheet gives "Invalid WKS File!".
 // False when nothing was opened.
-bool OpenWorksheet(const std::string& name);
-// File > Open: the open dialog, then OpenWorksheet.
-void OpenWorksheetDialog();
+bool OpenWorksheet(TCommandContext& frame, const std::string& name);
 // The open dialog for the macro file commands: it starts in the directory
 // of path and offers the name of path; name is the file chosen, or empty
 // when cancelled.
@@ -35,8 +33,6 @@ void FileNameDialog(const std::string& path, const std::string& filter, std::str
 // the write fails. True when the file was written.
 bool SaveSheet(TForm2& form, const std::string& name, bool extract);
 bool SaveActiveSheet(const std::string& name, bool extract);
-// Brings the first window showing name to the front.
-void ActivateSheetWindow(const std::string& name);
 // "SHEET" + n + ".WKS" with the lowest n that no open document uses.
 std::string NewSheetName();
 

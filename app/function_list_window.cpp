@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/edit_line.h"
 #include "app/main_window.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/user_functions.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/values/text_routines.h"
@@ -163,38 +163,27 @@ bool TGetFun::eventFilter(QObject* watched, QEvent* e) {
 
 TGetFun& GetFun() {
     static QPointer<TGetFun> window;
-    if (!window) window = new TGetFun(Form1);
-    return *window;
+    return KeptDialog(window, Form1);
 }
 
-namespace {
-
-// Puts the chosen entry into the edit line at its caret, after the lead
-// character when the text there does not end with one.
-void PickIntoEditLine(TForm1& form, int mode, char lead) {
-    if (!form.Edit1 || !form.Edit1->hasFocus()) {
+void PickIntoLine(QLineEdit* line, int mode, char lead) {
+    if (!line || !line->hasFocus()) {
         MessageBeep(0);
         return;
     }
-    const int caret = form.Edit1->cursorPosition();
+    const int caret = line->cursorPosition();
     TGetFun& list = GetFun();
     list.Mode = mode;
     list.exec();
-    std::string text = form.EditText();
+    std::string text = FromQString(line->text());
     const size_t at = std::min(size_t(caret), text.size());
     std::string insert;
     if (at == 0 || text[at - 1] != lead) insert += lead;
     insert += list.Pick;
     text.insert(at, insert);
-    form.SetEditText(text);
-    form.Edit1->setCursorPosition(int(at + insert.size()));
-    form.Edit1->setFocus();
+    line->setText(ToQString(text));
+    line->setCursorPosition(int(at + insert.size()));
+    line->setFocus();
 }
-
-} // namespace
-
-void TForm1::spATClick() { PickIntoEditLine(*this, TGetFun::ModeFunctions, '@'); }
-
-void TForm1::SpMcClick() { PickIntoEditLine(*this, TGetFun::ModeMacros, '{'); }
 
 } // namespace krv

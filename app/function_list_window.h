@@ -54,4 +54,9 @@ protected:
 // The window of the run, made on first use.
 TGetFun& GetFun();
 
+// Opens the list in mode and puts the entry chosen into the line at its
+// caret, after lead unless the text there ends with one; beeps unless the
+// line has the focus.
+void PickIntoLine(QLineEdit* line, int mode, char lead);
+
 } // namespace krv

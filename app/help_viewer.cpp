@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
+#include "dialogkit/dialog_kit.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
 #include "platform/regular_file.h"
@@ -70,9 +71,9 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
     resize(620, 560);
     auto* column = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
-    auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
-    auto* back = new QPushButton(QStringLiteral("&Back"), this);
-    auto* close = new QPushButton(QStringLiteral("C&lose"), this);
+    QPushButton* contents = DialogButton(this, "&Contents", [this] { browser_->home(); });
+    QPushButton* back = DialogButton(this, "&Back", [this] { browser_->backward(); });
+    QPushButton* close = DialogButton(this, "C&lose", [this] { this->close(); });
     buttons->addWidget(contents);
     buttons->addWidget(back);
     buttons->addStretch(1);
@@ -82,9 +83,6 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenExternalLinks(false);
     column->addWidget(browser_, 1);
-    connect(contents, &QPushButton::clicked, browser_, &QTextBrowser::home);
-    connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void THelpViewer::ShowIndex(const std::string& fileName) {
@@ -100,12 +98,11 @@ void THelpViewer::ShowIndex(const std::string& fileName) {
 }
 
 void ShowHelpFile() {
-    if (!Viewer)
-        Viewer = new THelpViewer(Form1);
-    Viewer->ShowIndex(HelpFileName());
-    Viewer->show();
-    Viewer->raise();
-    Viewer->activateWindow();
+    THelpViewer& viewer = KeptDialog(Viewer, Form1);
+    viewer.ShowIndex(HelpFileName());
+    viewer.show();
+    viewer.raise();
+    viewer.activateWindow();
 }
 
 THelpViewer* HelpViewer() { return Viewer; }

@@ -32,6 +32,7 @@
 #include "app/edit_line.h"
 #include "app/file_commands.h"
 #include "app/format_commands.h"
+#include "app/function_list_window.h"
 #include "app/graph_commands.h"
 #include "app/macro_commands.h"
 #include "app/file_dialogs.h"
@@ -41,8 +42,10 @@
 #include "controls/font_picker.h"
 #include "controls/prompt_line.h"
 #include "dialogs/data_form.h"
+#include "dialogs/properties_dialog.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
+#include "engine/values/date_time.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
 #include "engine/store/memory_pool.h"
@@ -975,9 +978,9 @@ void TForm1::PreviewKeyDown(int& key, TShiftState shift) {
             key = 0;
             const std::string text = EditText();
             if (text.ends_with('@'))
-                spATClick();
+                PickIntoLine(Edit1, TGetFun::ModeFunctions, '@');
             else if (text.ends_with('{'))
-                SpMcClick();
+                PickIntoLine(Edit1, TGetFun::ModeMacros, '{');
         }
         break;
     case VK_F1 + 6: // F7
@@ -1047,6 +1050,9 @@ void TForm1::Undo() { UndoRedo1Click(*this); }
 
 void TForm1::SetStyleAtCursor(int bit) { krv::SetStyleAtCursor(*this, bit); }
 
+// Shift + right click inside the selection: the full properties dialog.
+void TForm1::ShowProperties() { ShowPropertiesPage(0); }
+
 void TForm1::RangeNamePrompt(bool gotoCell) { krv::RangeNamePrompt(*this, gotoCell); }
 
 void TForm1::LinksPrompt() { krv::LinksPrompt(*this); }
@@ -1065,6 +1071,8 @@ void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(); }
 
 void TForm1::ClearEditLine() { Edit1->clear(); }
 
+QLineEdit* TForm1::EditLine() { return Edit1; }
+
 void TForm1::RunMacroFrom(int row, int col) {
     if (OnCtrlMacro)
         OnCtrlMacro(row, col);
@@ -1075,7 +1083,7 @@ void TForm1::FileSaveAsDialog(const std::string& name) {
         SaveAsDialog(*form, name);
 }
 
-bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(name); }
+bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(*this, name); }
 
 std::string TForm1::FilePick(const std::string& path, const std::string& filter) {
     std::string name;
@@ -1098,7 +1106,7 @@ void TForm1::tbarmenu1pick(const std::string& macro) {
 }
 
 void TForm1::StartWorksheet() {
-    if (DiskFileExists(AutoexecFile) && OpenWorksheet(AutoexecFile))
+    if (DiskFileExists(AutoexecFile) && OpenWorksheet(*this, AutoexecFile))
         return;
     if (PreOpen) {
         NewClick(*this);
@@ -1107,5 +1115,49 @@ void TForm1::StartWorksheet() {
         EnableSheetUI(false);
     }
 }
+
+// ---------------------------------------------------------------- the worksheet windows and their files
+
+TForm2* TForm1::NewSheetWindow(const std::string& name, bool isNew) {
+    TForm2* form = TForm2::CreateNamed(MdiArea, name);
+    if (!form)
+        return nullptr;
+    form->IsNew = isNew;
+    form->FetchSettings();
+    int y = 0, m = 0, d = 0;
+    TodayParts(y, m, d);
+    ActiveSettings.createdTime = NowFraction();
+    ActiveSettings.createdDate = DateSerial(d, m, y);
+    EnableSheetUI(true);
+    UpdateStatusLine(0, 0);
+    return form;
+}
+
+void TForm1::N51Click(QAction* item) {
+    const std::string name = ModelFileName(item->data().toString());
+    int doc = 0;
+    if (FindSheetDoc(name, doc)) {
+        for (TForm2* f : SheetWindows())
+            if (f->Caption() == name)
+                if (QMdiSubWindow* s = f->SubWindow())
+                    MdiArea->setActiveSubWindow(s);
+    } else if (!OpenWorksheet(*this, name)) {
+        return;
+    }
+    AddRecentFile(name);
+}
+
+TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCancel(text); }
+
+bool TForm1::SaveAs(TForm2& form) {
+    std::string name = form.Document() ? form.Document()->fileName : form.FileName();
+    const bool ok = SaveAsDialog(form, name);
+    form.Untitled = false;
+    return ok;
+}
+
+void TForm1::ShowRecalcMode() { krv::ShowRecalcMode(this); }
+
+void TForm1::ShowProtection(bool on) { SpLock->SetDown(on); }
 
 } // namespace krv

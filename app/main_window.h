@@ -218,15 +218,11 @@ public:
     QWidget* Frame() override { return this; }
     QMdiArea* SheetArea() override { return MdiArea; }
     void ClearEditLine() override;
+    QLineEdit* EditLine() override;
     bool ShiftHeld() const override { return ShiftDown; }
     TForm2* NewSheetWindow(const std::string& name, bool isNew) override;
     void RunMacroFrom(int row, int col) override;
     void RecalcAllWindows() override;
-
-    // ---- the function list (app/function_list_window.cpp)
-    // The function-pick and macro-pick buttons: the list's entry into the edit line.
-    void spATClick();
-    void SpMcClick();
 
     // TSheetCommandPort: the GOTO, MACRO and LINKS prompts.
     void RangeNamePrompt(bool gotoCell) override;
@@ -238,9 +234,8 @@ public:
     void PreviewKeyPress(char& ch) override;
     void PreviewKeyUp(int& key, TShiftState shift) override;
 
-    // What the worksheet windows' keys and mouse ask (sheet_keys.cpp,
-    // range_key_commands.cpp; the clipboard, erase, undo and style keys run
-    // the Edit and format commands).
+    // What the worksheet windows' keys and mouse ask (sheet_keys.cpp; the
+    // clipboard, erase, undo and style keys run the Edit and format commands).
     bool IsPointing() override { return Pointing; }
     void AcceptPrompt() override { prompt1accept(); }
     void CancelPrompt() override { prompt1cancel(); }

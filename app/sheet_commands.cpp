@@ -7,6 +7,7 @@
 #include "app/command_prompt.h"
 #include "app/commands/command_context.h"
 #include "data/range_commands.h"
+#include "dialogkit/dialog_kit.h"
 #include "dialogs/doc_info_dialog.h"
 #include "dialogs/special_copy_dialog.h"
 #include "dialogs/system_info_dialog.h"
@@ -117,9 +118,7 @@ void Across2Click(TCommandContext& frame) {
 void Rowheight1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    if (!Wideform)
-        Wideform = new TWideform(frame.Frame());
-    WideformShowTab(*Wideform, frame.CommandTag == 2 ? 1 : 0);
+    WideformShowTab(KeptDialog(Wideform, frame.Frame()), frame.CommandTag == 2 ? 1 : 0);
 }
 
 void Table2Click(TCommandContext& frame) {
@@ -146,20 +145,17 @@ void Reset1Click(TCommandContext& frame) {
 void Copy1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    if (!CopyDialog)
-        CopyDialog = new Tcopydlg(frame.Frame());
-    CopyDialog->Reload = true;
-    CopyDialog->show();
-    CopyDialog->raise();
-    CopyDialog->activateWindow();
+    Tcopydlg& dialog = KeptDialog(CopyDialog, frame.Frame());
+    dialog.Reload = true;
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 void Comments1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    if (!DocInfoDialog)
-        DocInfoDialog = new TDocinfo(frame.Frame());
-    DocInfoDialog->exec();
+    KeptDialog(DocInfoDialog, frame.Frame()).exec();
 }
 
 void Status1Click(TCommandContext& frame) {

@@ -1,6 +1,7 @@
 // The main window's answers to the worksheet windows' keys and mouse: the
 // edit line taking a typed character or an F2 edit, the range prompt's
-// answer field, End mode's panel, help, the next window, the popup menu.
+// answer field, End mode's panel, help, the next window, the popup menu,
+// the timer of a Ctrl+letter macro.
 #include <QApplication>
 #include <QMdiArea>
 
@@ -8,6 +9,7 @@
 #include "app/help_viewer.h"
 #include "app/main_window.h"
 #include "controls/prompt_line.h"
+#include "platform/clock.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -49,5 +51,20 @@ void TForm1::SlashMenu() {
 }
 
 void TForm1::PopupAtCursor() { krv::PopupAtCursor(this); }
+
+// The timer that starts a Ctrl+letter macro once the key is up.
+void TForm1::StartMacroTimer(int row, int col) {
+    PendingMacroRow = row;
+    PendingMacroCol = col;
+    PendingMacroTick = GetTickCount();
+    MacroTimer.Start(25);
+}
+
+void TForm1::MacroTimerTick() {
+    // Ctrl is up already (the macro is pending from its release); the key has its time.
+    if (GetTickCount() - PendingMacroTick < 26) return;
+    MacroTimer.Stop();
+    RunMacroFrom(PendingMacroRow, PendingMacroCol);
+}
 
 } // namespace krv

@@ -22,6 +22,7 @@
 #include "engine/files/settings_file.h"
 #include "engine/formula/recalc.h"
 #include "platform/clock.h"
+#include "platform/focus_keeper.h"
 
 namespace krv {
 
@@ -153,6 +154,7 @@ TForm1* StartProgram(const std::string& firstParam) {
 int ProgramMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
+    KeepKeysOffDisabledWindows();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "controls/dialog_buttons.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {
@@ -61,10 +62,9 @@ Topenup::Topenup(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint | Qt::
     setFixedSize(360, 180);
     PaintBox1 = new TOpenupPaint(this);
     PaintBox1->setGeometry(0, 0, 360, 180);
-    Button1 = new QPushButton(QStringLiteral("&Start KORVEL"), this);
+    Button1 = DialogButton(this, "&Start KORVEL", [this] { Button1Click(); });
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(360 - 112, 180 - 34 - 30, 100, 26);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
 }

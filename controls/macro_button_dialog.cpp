@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "controls/dialog_buttons.h"
 #include "controls/memo_field.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
@@ -67,11 +68,10 @@ TBardlg::TBardlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     QPalette mp = Message->palette();
     mp.setColor(QPalette::WindowText, ToQColor(clMaroon));
     Message->setPalette(mp);
-    auto button = [this](const char* text) { return new QPushButton(QString::fromLatin1(text), this); };
-    OkButton = button("&Ok");
-    CancelButton = button("&Cancel");
-    BlankButton = button("&Blank Glyph");
-    ResetButton = button("&Reset");
+    OkButton = DialogButton(this, "&Ok", [this] { OkClick(); });
+    CancelButton = DialogButton(this, "&Cancel", [this] { done(2); });
+    BlankButton = DialogButton(this, "&Blank Glyph", [this] { BlankGlyphClick(); });
+    ResetButton = DialogButton(this, "&Reset", [this] { ResetClick(); });
     // Each button as wide as its caption needs, the row spread from edge to edge.
     QPushButton* row[] = {OkButton, CancelButton, BlankButton, ResetButton};
     int widths[4], total = 0;
@@ -84,10 +84,6 @@ TBardlg::TBardlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     for (int i = 0, x = 8; i < 4; x += widths[i] + gap, ++i)
         row[i]->setGeometry(x, 196, widths[i], 26);
     OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-    connect(BlankButton, &QPushButton::clicked, this, [this] { BlankGlyphClick(); });
-    connect(ResetButton, &QPushButton::clicked, this, [this] { ResetClick(); });
     glyph_ = QImage(tbarmenu::GlyphSize, tbarmenu::GlyphSize, QImage::Format_RGB32);
     glyph_.fill(ToQColor(clBtnFace));
     SetGlyph(glyph_);

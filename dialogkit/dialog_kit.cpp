@@ -1,11 +1,9 @@
 #include "dialogkit/dialog_kit.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QWidget>
 
 #include "controls/number_text.h"
@@ -98,31 +96,6 @@ void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const
 
 void OnEscInDialog(QDialog& dialog, std::function<void()> esc) {
     qApp->installEventFilter(new TDialogEsc(dialog, std::move(esc)));
-}
-
-QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click) {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    QObject::connect(b, &QPushButton::clicked, b, [click = std::move(click)] { click(); });
-    return b;
-}
-
-std::pair<QPushButton*, QPushButton*> OkCancelButtons(QWidget& dialog, std::function<void()> ok,
-                                                      std::function<void()> cancel) {
-    QPushButton* okButton = DialogButton(&dialog, "&Ok", std::move(ok));
-    okButton->setDefault(true);
-    return {okButton, DialogButton(&dialog, "&Cancel", std::move(cancel))};
-}
-
-std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok) {
-    const auto buttons = OkCancelButtons(dialog, std::move(ok), [&dialog] { dialog.reject(); });
-    buttons.first->setObjectName(QStringLiteral("Button1"));
-    buttons.second->setObjectName(QStringLiteral("Button2"));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(buttons.first);
-    row->addWidget(buttons.second);
-    column.addLayout(row);
-    return buttons;
 }
 
 } // namespace krv

@@ -1,19 +1,18 @@
 #pragma once
 // What every dialog builds on: number fields that evaluate what was typed,
-// range fields pointed at through the range prompt, the push buttons, and
-// the dialogs made once and kept for the run.
+// range fields pointed at through the range prompt, the push buttons (from
+// the controls, where the dialogs below the kit take them too), and the
+// dialogs made once and kept for the run.
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <string>
-#include <utility>
 
+#include "controls/dialog_buttons.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/records.h"
 
-class QBoxLayout;
 class QDialog;
-class QPushButton;
 class QWidget;
 
 namespace krv {
@@ -38,17 +37,6 @@ void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const
 // Esc anywhere in the dialog, before any of its controls takes the key, runs
 // esc; an open drop-down list keeps its Esc and only closes.
 void OnEscInDialog(QDialog& dialog, std::function<void()> esc);
-
-// A push button of a dialog; a press runs click.
-QPushButton* DialogButton(QWidget* parent, const char* caption, std::function<void()> click);
-
-// "&Ok" (the default button) running ok and "&Cancel" running cancel, for
-// the dialog to place.
-std::pair<QPushButton*, QPushButton*> OkCancelButtons(QWidget& dialog, std::function<void()> ok,
-                                                      std::function<void()> cancel);
-// The Ok and Cancel buttons (named Button1 and Button2) at the right end of
-// a row added to the dialog's column: Ok runs ok, Cancel rejects.
-std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QDialog& dialog, QBoxLayout& column, std::function<void()> ok);
 
 // The dialog of a slot, made on first use and kept until its owner goes
 // (or for the run when there is none). Every dialog kept for the run is made

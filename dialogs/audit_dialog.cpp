@@ -285,12 +285,10 @@ TAuditDlg::TAuditDlg(QWidget* parent) : QDialog(parent) {
     ListBox1->setUniformItemSizes(true);
     Notebook1->addWidget(xref);
 
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Button1 = DialogButton(this, "&Ok", [this] { Button1Click(); });
     Button1->setGeometry(244, 296, 80, 26);
-    Button2 = new QPushButton(QStringLiteral("&Print"), this);
+    Button2 = DialogButton(this, "&Print", [this] { Button2Click(); });
     Button2->setGeometry(332, 296, 80, 26);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Notebook1, &QStackedWidget::currentChanged, this, [this] { Notebook1PageChanged(); });
 
     PEdit1->OnMod = [this](TPEdit&) { PEdit1Mod(); };

@@ -195,17 +195,15 @@ void TSortDlg::BuildPages() {
         cn[size_t(k)]->setGeometry(192, 43 + 28 * k, 36, 18);
     }
     for (TPEdit* e : {P[2], P[3], P[26], P[27]}) e->SetMargin(40);
-    Bt3 = new QPushButton(QStringLiteral("&Reset"), page[PageSort]);
+    Bt3 = DialogButton(page[PageSort], "&Reset", [this] { BitBtn3Click(); });
     Bt3->setGeometry(8, 160, 76, 26);
-    connect(Bt3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
     // QUESTION
     field(7, PageQuestion, "&Input:  ", "Input", 8, 8, 226);
     field(8, PageQuestion, "Cri&teria: ", "Criterion", 8, 36, 226);
     field(9, PageQuestion, "O&utput: ", "Output", 8, 64, 226);
-    Bt7 = new QPushButton(QStringLiteral("&Reset"), page[PageQuestion]);
+    Bt7 = DialogButton(page[PageQuestion], "&Reset", [this] { Bt7Click(); });
     Bt7->setGeometry(8, 100, 76, 26);
-    connect(Bt7, &QPushButton::clicked, this, [this] { Bt7Click(); });
 
     // BIN
     field(10, PageBin, "&Input Data: ", "Input", 8, 8, 182);

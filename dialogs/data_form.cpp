@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include "controls/dialog_buttons.h"
 #include "controls/labelled_entry.h"
 #include "data/tool_host.h"
 #include "data/tool_state.h"
@@ -48,28 +51,21 @@ TFdlg::TFdlg(QWidget* parent) : QDialog(parent) {
     ScrollBox = new QScrollArea(this);
     FieldPanel = new QWidget;
     ScrollBox->setWidget(FieldPanel);
-    auto button = [&](const char* caption) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    auto button = [this](const char* caption, std::function<void()> click) {
+        QPushButton* b = DialogButton(this, caption, std::move(click));
         b->setAutoDefault(false);
         return b;
     };
-    Next = button("&Next");
-    Prev = button("&Prev");
-    Top = button("&Top");
-    Bot = button("&Bot");
+    Next = button("&Next", [this] { Button2Click(); });
+    Prev = button("&Prev", [this] { Button3Click(); });
+    Top = button("&Top", [this] { Button4Click(); });
+    Bot = button("&Bot", [this] { Button5Click(); });
     RecordLabel = new QLabel(this);
     Clone = new QCheckBox(QStringLiteral("Clone Last Record"), this);
-    Cancel = button("&Cancel");
-    Add = button("&Add");
-    Update = button("&Update");
+    Cancel = button("&Cancel", [this] { Button1Click(); });
+    Add = button("&Add", [this] { BtAddClick(); });
+    Update = button("&Update", [this] { btupClick(); });
     Update->setEnabled(false);
-    connect(Next, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Prev, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Top, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Bot, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Add, &QPushButton::clicked, this, [this] { BtAddClick(); });
-    connect(Update, &QPushButton::clicked, this, [this] { btupClick(); });
 }
 
 void TFdlg::SetupFields(const TRangeRec& range) {

@@ -280,9 +280,8 @@ void TGendlg::BuildColorPage() {
     Panel2->setAlignment(Qt::AlignCenter);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setGeometry(110, 190, 120, 34);
-    Button3 = new QPushButton(QStringLiteral("Re&set"), page);
+    Button3 = DialogButton(page, "Re&set", [this] { Button3Click(); });
     Button3->setGeometry(240, 194, 80, 26);
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     Notebook1->addWidget(page);
 }
 
@@ -302,9 +301,8 @@ void TGendlg::BuildFilesPage() {
     PEdit4->Int = true;
     PEdit4->SetUpdn(true);
     PEdit4->Inc = 1;
-    Button4 = new QPushButton(QStringLiteral("&Clear"), page);
+    Button4 = DialogButton(page, "&Clear", [this] { Button4Click(); });
     Button4->setGeometry(194, 108, 76, 26);
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     Notebook1->addWidget(page);
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/dialog_buttons.h"
 #include "controls/memo_field.h"
 #include "data/tool_host.h"
 #include "engine/formula/formula_printer.h"
@@ -51,8 +52,8 @@ TWordDlg::TWordDlg(QWidget* parent) : QDialog(parent) {
     Panel1->setPalette(shadow);
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 3, 4, 3);
-    SpeedButton1 = new QPushButton(QStringLiteral("&Ok"), Panel1);
-    SpeedButton2 = new QPushButton(QStringLiteral("&Cancel"), Panel1);
+    SpeedButton1 = DialogButton(Panel1, "&Ok", [this] { SpeedButton1Click(); });
+    SpeedButton2 = DialogButton(Panel1, "&Cancel", [this] { SpeedButton2Click(); });
     for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
@@ -69,8 +70,6 @@ TWordDlg::TWordDlg(QWidget* parent) : QDialog(parent) {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(QStringLiteral("''"));
     column->addWidget(Memo1, 1);
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
 }
 
 void TWordDlg::showEvent(QShowEvent* e) {

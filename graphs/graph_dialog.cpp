@@ -219,14 +219,12 @@ void TGrange::Build() {
     Notebook1 = new QStackedWidget(this);
     outer->addWidget(Notebook1, 1);
     auto* buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    Button1 = DialogButton(this, "&Ok", [this] { BtOkClick(); });
+    Button2 = DialogButton(this, "&Cancel", [this] { Button2Click(); });
     buttons->addStretch(1);
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     outer->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, [this] { BtOkClick(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
     auto page = [this] {
         auto* w = new QWidget(Notebook1);
@@ -274,7 +272,11 @@ void TGrange::Build() {
             S[size_t(i)]->SetButton(true);
             sl->addWidget(S[size_t(i)]);
         }
-        ClearR = new QPushButton(QStringLiteral("&Reset Ranges"), series);
+        ClearR = DialogButton(series, "&Reset Ranges", [this] {
+            for (TPEdit* e : S) e->SetText("");
+            CurGraph.XRange = TRangeRec{};
+            for (TRangeRec& r : CurGraph.SeriesRange) r = TRangeRec{};
+        });
         sl->addWidget(ClearR);
         auto* labels = new QWidget(Notebook3);
         auto* ll = new QGridLayout(labels);
@@ -283,7 +285,10 @@ void TGrange::Build() {
             R[size_t(i)]->SetButton(true);
             ll->addWidget(R[size_t(i)], i - 1, 0);
         }
-        ClearL = new QPushButton(QStringLiteral("&Reset Labels"), labels);
+        ClearL = DialogButton(labels, "&Reset Labels", [this] {
+            for (int i = 1; i <= SeriesCount; ++i) R[size_t(i)]->SetText("");
+            for (TRangeRec& r : CurGraph.LabelRange) r = TRangeRec{};
+        });
         ll->addWidget(ClearL, SeriesCount, 0);
         BmpBut14 = Options(labels, " Location ", {"&Above", "&Below", "&Left", "&Right", "&None"}, 1);
         ll->addWidget(BmpBut14, 0, 1, SeriesCount, 1);
@@ -307,15 +312,6 @@ void TGrange::Build() {
         BmpBut14->Onchange = [this](TBmpBut& b) {
             if (!Updating) CurGraph.LabelPlace[labelSeries_ - 1] = uint8_t(std::max(b.Itemindex(), 0) + 1);
         };
-        connect(ClearR, &QPushButton::clicked, this, [this] {
-            for (TPEdit* e : S) e->SetText("");
-            CurGraph.XRange = TRangeRec{};
-            for (TRangeRec& r : CurGraph.SeriesRange) r = TRangeRec{};
-        });
-        connect(ClearL, &QPushButton::clicked, this, [this] {
-            for (int i = 1; i <= SeriesCount; ++i) R[size_t(i)]->SetText("");
-            for (TRangeRec& r : CurGraph.LabelRange) r = TRangeRec{};
-        });
     }
     // 2 Options.
     {
@@ -515,20 +511,15 @@ void TGrange::Build() {
         auto* l = new QGridLayout(box);
         Edit9 = Edit(box, "N&ame:", 0, 260);
         ListBox1 = new QListWidget(box);
-        Bcreate = new QPushButton(QStringLiteral("&New"), box);
-        Bdelete = new QPushButton(QStringLiteral("&Delete"), box);
-        Button3 = new QPushButton(QStringLiteral("&Use"), box);
-        Button5 = new QPushButton(QStringLiteral("&Merge"), box);
-        Button6 = new QPushButton(QStringLiteral("&Reset"), box);
+        Bcreate = DialogButton(box, "&New", [this] { NewClick(); });
+        Bdelete = DialogButton(box, "&Delete", [this] { DeleteClick(); });
+        Button3 = DialogButton(box, "&Use", [this] { UseClick(); });
+        Button5 = DialogButton(box, "&Merge", [this] { MergeClick(); });
+        Button6 = DialogButton(box, "&Reset", [this] { ResetOverlayClick(); });
         l->addWidget(Edit9, 0, 0);
         l->addWidget(ListBox1, 1, 0, 5, 1);
         int row = 0;
         for (QPushButton* b : {Bcreate, Bdelete, Button3, Button5, Button6}) l->addWidget(b, row++, 1);
-        connect(Bcreate, &QPushButton::clicked, this, [this] { NewClick(); });
-        connect(Bdelete, &QPushButton::clicked, this, [this] { DeleteClick(); });
-        connect(Button3, &QPushButton::clicked, this, [this] { UseClick(); });
-        connect(Button5, &QPushButton::clicked, this, [this] { MergeClick(); });
-        connect(Button6, &QPushButton::clicked, this, [this] { ResetOverlayClick(); });
         connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int r) { ListClick(r); });
         connect(ListBox1, &QListWidget::itemDoubleClicked, this,
                 [this](QListWidgetItem* it) { ListDoubleClick(ListBox1->row(it)); });
@@ -576,17 +567,16 @@ void TGrange::Build() {
             PedL[size_t(i)]->OnExit = [i](TPEdit& e) { StoreFixed(CurGraph.Legends[i - 1], LegendLen, e.Text()); };
             bl->addWidget(PedL[size_t(i)]);
         }
-        Button4 = new QPushButton(QStringLiteral("&Clear"), p);
-        BmpBut5 = Options(p, " Type ", {"&Row", "&Table"}, 2);
-        l->addWidget(box, 0, 0, 3, 1);
-        l->addWidget(BmpBut5, 0, 1);
-        l->addWidget(Button4, 1, 1);
-        connect(Button4, &QPushButton::clicked, this, [this] {
+        Button4 = DialogButton(p, "&Clear", [this] {
             for (int i = 1; i <= SeriesCount; ++i) {
                 PedL[size_t(i)]->SetText("");
                 StoreFixed(CurGraph.Legends[i - 1], LegendLen, "");
             }
         });
+        BmpBut5 = Options(p, " Type ", {"&Row", "&Table"}, 2);
+        l->addWidget(box, 0, 0, 3, 1);
+        l->addWidget(BmpBut5, 0, 1);
+        l->addWidget(Button4, 1, 1);
         BmpBut5->Onchange = [this](TBmpBut& b) {
             if (Updating) return;
             if (b.Itemindex() == 1)

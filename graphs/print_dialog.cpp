@@ -91,12 +91,12 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     CheckBox1 = new QCheckBox(QStringLiteral("Show &Grid"), p0);
     g0->addWidget(CheckBox1, 4, 0);
     auto* buttons0 = new QVBoxLayout;
-    BtP = new QPushButton(QStringLiteral("&Print"), p0);
-    Btt = new QPushButton(QStringLiteral("Op&tions..."), p0);
-    Bte = new QPushButton(QStringLiteral("S&etup..."), p0);
-    Btv = new QPushButton(QStringLiteral("Pre&view...."), p0);
-    Btf = new QPushButton(QStringLiteral("Print to &File"), p0);
-    Btc = new QPushButton(QStringLiteral("&Cancel"), p0);
+    BtP = DialogButton(p0, "&Print", [this] { btn1Click(); });
+    Btt = DialogButton(p0, "Op&tions...", [this] { ShowPage(1); });
+    Bte = DialogButton(p0, "S&etup...", [this] { SetupClick(); });
+    Btv = DialogButton(p0, "Pre&view....", [this] { PreviewClick(); });
+    Btf = DialogButton(p0, "Print to &File", [this] { PrintToFileClick(); });
+    Btc = DialogButton(p0, "&Cancel", [this] { hide(); });
     for (QPushButton* b : {BtP, Btt, Bte, Btv, Btf, Btc}) buttons0->addWidget(b);
     buttons0->addStretch(1);
     g0->addLayout(buttons0, 0, 3, 6, 1);
@@ -114,7 +114,7 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     g1->addWidget(Ped2, 1, 1);
     g1->addWidget(Ped4, 2, 0);
     g1->addWidget(Ped3, 2, 1);
-    Button5 = new QPushButton(QStringLiteral("&Defaults"), p1);
+    Button5 = DialogButton(p1, "&Defaults", [this] { hide(); });
     g1->addWidget(Button5, 1, 2);
     g1->addWidget(new QLabel(QStringLiteral("Borders:"), p1), 3, 0);
     PEdit2 = Field(p1, "Ro&ws: ");
@@ -152,9 +152,11 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     g1->addWidget(rb5, 13, 0);
     g1->addWidget(RB6, 13, 1);
     auto* buttons1 = new QVBoxLayout;
-    BtO = new QPushButton(QStringLiteral("&Ok"), p1);
-    BtC2 = new QPushButton(QStringLiteral("&Cancel"), p1);
-    BtP2 = new QPushButton(QStringLiteral("Hel&p"), p1);
+    BtO = DialogButton(p1, "&Ok", [this] { BtOClick(); });
+    BtC2 = DialogButton(p1, "&Cancel", [this] { ShowPage(0); });
+    BtP2 = DialogButton(p1, "Hel&p", [this] {
+        if (OnHelp) OnHelp(100);
+    });
     for (QPushButton* b : {BtO, BtC2, BtP2}) buttons1->addWidget(b);
     buttons1->addStretch(1);
     g1->addLayout(buttons1, 0, 3, 8, 1);
@@ -187,19 +189,7 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     connect(CheckBox1, &QCheckBox::toggled, this, [](bool on) { PrintGrid = on; });
     PEdit1->OnClick = [this](TPEdit&) { rb2->setChecked(true); };
     for (TPEdit* e : {PEdit1, PEdit2, PEdit3}) e->OnDblClick = [this](TPEdit& f) { PointAt(f); };
-    connect(BtP, &QPushButton::clicked, this, [this] { btn1Click(); });
-    connect(Btt, &QPushButton::clicked, this, [this] { ShowPage(1); });
-    connect(Bte, &QPushButton::clicked, this, [this] { SetupClick(); });
-    connect(Btv, &QPushButton::clicked, this, [this] { PreviewClick(); });
-    connect(Btf, &QPushButton::clicked, this, [this] { PrintToFileClick(); });
-    connect(Btc, &QPushButton::clicked, this, [this] { hide(); });
     connect(cmb3, &QComboBox::currentTextChanged, this, [this] { ScaleChanged(); });
-    connect(BtO, &QPushButton::clicked, this, [this] { BtOClick(); });
-    connect(BtC2, &QPushButton::clicked, this, [this] { ShowPage(0); });
-    connect(Button5, &QPushButton::clicked, this, [this] { hide(); });
-    connect(BtP2, &QPushButton::clicked, this, [this] {
-        if (OnHelp) OnHelp(100);
-    });
     ShowPage(0);
 }
 

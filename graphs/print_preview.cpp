@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controls/dialog_buttons.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/cell_store.h"
 #include "graphs/graph_dialog.h"
@@ -36,8 +37,7 @@ TAbortForm::TAbortForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customi
     QPalette pal = Gauge1->palette();
     pal.setColor(QPalette::Highlight, ToQColor(clNavy));
     Gauge1->setPalette(pal);
-    BitBtn1 = new QPushButton(QStringLiteral("Abort Printing"), this);
-    connect(BitBtn1, &QPushButton::clicked, this, [] { PrintAbort = true; });
+    BitBtn1 = DialogButton(this, "Abort Printing", [] { PrintAbort = true; });
     for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(Gauge1), static_cast<QWidget*>(BitBtn1)})
         box->addWidget(w);
@@ -109,7 +109,7 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     PEdit2->Inc = 10;
     PEdit2->MinVal = 50;
     PEdit2->MaxVal = 300;
-    Button1 = new QPushButton(QStringLiteral("Fit"), tools);
+    Button1 = DialogButton(tools, "Fit", [this] { FitClick(); });
     Button1->setToolTip(QStringLiteral("Resize to 1 Pg"));
     // No default button: an Enter belongs to the field it is typed in.
     Button1->setAutoDefault(false);
@@ -138,7 +138,6 @@ TPviewdlg::TPviewdlg(QWidget* owner) : QDialog(owner, Qt::Window | Qt::Customize
     connect(SpPg, &QToolButton::clicked, this, [this] { PrintCurrentPage(); });
     connect(spMpg, &QToolButton::clicked, this, [this] { PrintAllPages(); });
     connect(SpClose, &QToolButton::clicked, this, [this] { hide(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { FitClick(); });
     PEdit1->OnMod = [this](TPEdit&) { PageChanged(); };
     PEdit2->OnExit = [this](TPEdit&) { ScaleEntered(); };
     // Enter acts on its field and leaves the focus there for the next number.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/dialog_buttons.h"
 #include "engine/values/text_routines.h"
 #include "platform/text.h"
 
@@ -20,10 +21,9 @@ TLbinput::TLbinput(QWidget* parent)
     Prompt->hide();
     Edit1 = new QLineEdit(this);
     Edit1->setMaxLength(MaxStrLen);
-    Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Button1 = DialogButton(this, "&Ok", [this] { Button1Click(); });
     Button1->setDefault(true);
     Button1->setAutoDefault(true);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     auto* column = new QVBoxLayout(this);
     column->addWidget(Prompt);
     column->addWidget(Edit1);

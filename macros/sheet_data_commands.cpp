@@ -167,6 +167,8 @@ void DataCommand(char code) {
     }
     case 's': DataSortCommand(a); break;
     case 't': DataTableCommand(a); break;
+    // Only a word of the family that has no case here.
+    default: MacroSyntaxError(); break;
     }
 }
 

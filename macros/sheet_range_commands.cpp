@@ -146,36 +146,59 @@ void ExecCopyFamily(char) {
     RangeCopySpecial(m->mode, source, target, factor);
 }
 
+namespace {
+
+// The matrix words by their second code character: whether a second source
+// comes before the output, the result's size from the sources' (the output
+// is given by its first cell) and the routine the Array menu calls.
+enum class TResultSize : uint8_t { Source, Product, Square, Solutions, Cell };
+using TMatrixRoutine = void (*)(const TRangeRec& first, const TRangeRec& second, const TRangeRec& output);
+struct TMatrixWord {
+    char code;
+    bool twoSources;
+    TResultSize size;
+    TMatrixRoutine run;
+};
+const TMatrixWord MatrixWords[] = {
+    {'a', true, TResultSize::Source,
+     [](const TRangeRec& f, const TRangeRec& s, const TRangeRec& o) { ArrayAddSub(ArrayAdd, f, s, o); }},
+    {'s', true, TResultSize::Source,
+     [](const TRangeRec& f, const TRangeRec& s, const TRangeRec& o) { ArrayAddSub(ArraySubtract, f, s, o); }},
+    {'m', true, TResultSize::Product,
+     [](const TRangeRec& f, const TRangeRec& s, const TRangeRec& o) { ArrayMultiply(f, s, o); }},
+    {'d', false, TResultSize::Cell, [](const TRangeRec& f, const TRangeRec&, const TRangeRec& o) { ArrayDeterminant(f, o); }},
+    {'i', false, TResultSize::Square,
+     [](const TRangeRec& f, const TRangeRec&, const TRangeRec& o) { ArraySolve(ArrayInvert, f, o); }},
+    {'e', false, TResultSize::Solutions,
+     [](const TRangeRec& f, const TRangeRec&, const TRangeRec& o) { ArraySolve(ArrayESolve, f, o); }},
+    {'l', false, TResultSize::Cell, [](const TRangeRec& f, const TRangeRec&, const TRangeRec& o) { ArrayLinear(f, o); }},
+};
+
+} // namespace
+
 void ExecArrayFamily(char family) {
     const char code = MacroNextChar();
-    if (!MacroFamilyHas(family, code)) {
+    // A word of the family with no row here is refused as one no row has.
+    const auto* w =
+        std::find_if(std::begin(MatrixWords), std::end(MatrixWords), [code](const TMatrixWord& m) { return m.code == code; });
+    if (!MacroFamilyHas(family, code) || w == std::end(MatrixWords)) {
         MacroSyntaxError();
         return;
     }
     TCommandArgs a;
     const TRangeRec first = a.Range(), second = a.Range();
-    const bool threeRanges = code == 'a' || code == 's' || code == 'm';
-    const TRangeRec output = threeRanges ? a.Range() : second;
+    const TRangeRec output = w->twoSources ? a.Range() : second;
     if (a.Refused()) return;
-    // The outputs are given by their first cell; the result's size follows the sources.
     const int rows = RangeRows(first), cols = RangeCols(first);
     const TRangeRec o = Normalised(output);
-    const int outRows = code == 'd' || code == 'l' ? 1 : rows;
-    const int outCols = code == 'd' || code == 'l' ? 1
-                        : code == 'm'              ? RangeCols(second)
-                        : code == 'i'              ? rows
-                        : code == 'e'              ? cols - rows
-                                                   : cols;
-    if (ProtectedTarget(BoxAt(o.row1, o.col1, outRows, outCols))) return;
-    switch (code) {
-    case 'a': ArrayAddSub(ArrayAdd, first, second, output); break;
-    case 's': ArrayAddSub(ArraySubtract, first, second, output); break;
-    case 'm': ArrayMultiply(first, second, output); break;
-    case 'd': ArrayDeterminant(first, output); break;
-    case 'i': ArraySolve(ArrayInvert, first, output); break;
-    case 'e': ArraySolve(ArrayESolve, first, output); break;
-    default: ArrayLinear(first, output); break;
-    }
+    const bool cell = w->size == TResultSize::Cell;
+    const int outCols = cell                                 ? 1
+                        : w->size == TResultSize::Product   ? RangeCols(second)
+                        : w->size == TResultSize::Square    ? rows
+                        : w->size == TResultSize::Solutions ? cols - rows
+                                                            : cols;
+    if (ProtectedTarget(BoxAt(o.row1, o.col1, cell ? 1 : rows, outCols))) return;
+    w->run(first, second, output);
 }
 
 void ExecClipboardFamily(char code) {
@@ -187,12 +210,16 @@ void ExecClipboardFamily(char code) {
     TCommandArgs a;
     const TRangeRec range = a.Range();
     if (a.Refused()) return;
-    if (second == 'c') {
-        ClipboardCopy(range, false);
-    } else if (second == 't') {
+    switch (second) {
+    case 'c': ClipboardCopy(range, false); break;
+    case 't':
         if (!ProtectedTarget(range, false)) ClipboardCopy(range, true);
-    } else if (!ProtectedTarget(range)) {
-        ClipboardPaste(range);
+        break;
+    case 'p':
+        if (!ProtectedTarget(range)) ClipboardPaste(range);
+        break;
+    // Only a word of the family that has no case here.
+    default: MacroSyntaxError(); break;
     }
 }
 

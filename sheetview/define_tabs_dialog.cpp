@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "controls/dialog_buttons.h"
 #include "controls/memo_field.h"
 #include "platform/text.h"
 
@@ -28,20 +29,17 @@ TTabdlg::TTabdlg(QWidget* owner) : QDialog(owner) {
     Memo1->setTabChangesFocus(true);
     Memo1->installEventFilter(this);
 
-    OkButton = new QPushButton(QStringLiteral("&Ok"), this);
+    OkButton = DialogButton(this, "&Ok", [this] { done(ResultOk); });
     OkButton->setGeometry(8, 184, 45, 24);
-    ResetButton = new QPushButton(QStringLiteral("&Reset"), this);
-    ResetButton->setGeometry(59, 184, 45, 24);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    CancelButton->setGeometry(110, 184, 45, 24);
-
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { MemoChanged(); });
-    connect(OkButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
-    connect(ResetButton, &QPushButton::clicked, this, [this] {
+    ResetButton = DialogButton(this, "&Reset", [this] {
         Memo1->clear();
         MemoChanged();
     });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
+    ResetButton->setGeometry(59, 184, 45, 24);
+    CancelButton = DialogButton(this, "&Cancel", [this] { done(ResultCancel); });
+    CancelButton->setGeometry(110, 184, 45, 24);
+
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { MemoChanged(); });
     Memo1->setFocus();
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/macro_toolbar.h"
+#include "controls/dialog_buttons.h"
 #include "controls/memo_field.h"
 #include "platform/beep.h"
 #include "platform/control.h"
@@ -72,15 +73,12 @@ TBtndlg::TBtndlg(QWidget* parent) : QDialog(parent) {
     column->addWidget(l2);
     column->addWidget(Memo1);
     auto* row = new QHBoxLayout;
-    OkButton = new QPushButton(QStringLiteral("&Ok"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    DeleteButton = new QPushButton(QStringLiteral("&Delete"), this);
+    OkButton = DialogButton(this, "&Ok", [this] { done(ResultOk); });
+    CancelButton = DialogButton(this, "&Cancel", [this] { done(ResultCancel); });
+    DeleteButton = DialogButton(this, "&Delete", [this] { done(ResultDelete); });
     OkButton->setDefault(true);
     for (QPushButton* b : {OkButton, CancelButton, DeleteButton}) row->addWidget(b);
     column->addLayout(row);
-    connect(OkButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
-    connect(DeleteButton, &QPushButton::clicked, this, [this] { done(ResultDelete); });
 }
 
 // ---- the button

@@ -1,18 +1,9 @@
 #include "app/commands/command_table.h"
-#include "app/commands/command_context.h"
-#include "dialogs/matrix_dialog.h"
 
 namespace krv {
 
-namespace {
-
-// Each item opens the dialog on the page of its Tag.
-void ArrayItemClick(TCommandContext& frame) {
-    static QPointer<TMatrixDlg> dialog;
-    KeptDialog(dialog, frame.Frame()).ShowPage(frame.CommandTag);
-}
-
-} // namespace
+// In app/array_commands.cpp.
+void ArrayItemClick(TCommandContext& frame);
 
 std::span<const TCommand> ArrayMenuCommands() {
     static constexpr TPageItem items[] = {

@@ -1,7 +1,7 @@
 #pragma once
 // What a command of the table sees of the frame: the row's Tag, the window
 // its dialogs belong to, the worksheet windows' area, the selection and the
-// view, and the frame's controls by their component names. The main window
+// view, the edit line and the frame's controls by their component names. The main window
 // provides it; a command needs no more of the main window.
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/store/records.h"
 
 class QAction;
+class QLineEdit;
 class QMdiArea;
 class QWidget;
 
@@ -37,6 +38,8 @@ public:
     virtual void UpdateStatusAtCursor() = 0;
     virtual void EnableSheetUI(bool on) = 0;
     virtual void ClearEditLine() = 0;
+    // The edit line, which the function and macro lists type into.
+    virtual QLineEdit* EditLine() = 0;
     // Shift is held (the frame's key preview keeps it).
     virtual bool ShiftHeld() const = 0;
     // A window for name; nullptr when the document table is full.

@@ -1,18 +1,9 @@
 #include "app/commands/command_table.h"
-#include "app/commands/command_context.h"
-#include "dialogs/data_dialog.h"
 
 namespace krv {
 
-namespace {
-
-// Each item opens the dialog on the page of its Tag.
-void DataItemClick(TCommandContext& frame) {
-    static QPointer<TSortDlg> dialog;
-    KeptDialog(dialog, frame.Frame()).ShowPage(frame.CommandTag);
-}
-
-} // namespace
+// In app/data_commands.cpp.
+void DataItemClick(TCommandContext& frame);
 
 std::span<const TCommand> DataMenuCommands() {
     static constexpr TPageItem items[] = {

@@ -464,7 +464,7 @@ TEST_F(Files, AWorksheetReopensWithTheRowHeightsItWasSavedWith) {
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(SheetWindows().empty());
-    ASSERT_TRUE(OpenWorksheet(name));
+    ASSERT_TRUE(OpenWorksheet(*form, name));
     TForm2* f = ActiveSheet();
     EXPECT_EQ(GetDefRowHeight(*f), 15);
     EXPECT_EQ(f->Grid1->RowHeight(0), 15);
@@ -495,11 +495,11 @@ TEST_F(Files, DocInfoShowsWhoRevisedTheSheetAfterItIsReopened) {
         return text.toStdString();
     };
     EXPECT_EQ(shown(), "tester");
-    ASSERT_TRUE(OpenWorksheet(name));
+    ASSERT_TRUE(OpenWorksheet(*form, name));
     EXPECT_EQ(shown(), "tester");
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(name));
+    ASSERT_TRUE(OpenWorksheet(*form, name));
     EXPECT_EQ(ActiveSettings.revisedBy.str(), "tester");
     EXPECT_EQ(shown(), "tester");
     // And at the next start, opened from the command line.

@@ -11,6 +11,7 @@
 #include "dialog_fixture.h"
 #include "engine/files/user_functions.h"
 #include "macros/macro_keywords.h"
+#include "run_row.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"
 
@@ -135,7 +136,7 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
     // Not editing: the buttons beep.
     form->FocusGrid();
     ResetBeeps();
-    form->spATClick();
+    RunRow(*form, "spAT");
     EXPECT_EQ(BeepCount(), 1);
 
     EXPECT_FALSE(form->spAT->isEnabled());
@@ -149,7 +150,7 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
         GetFun().Edit1->setText(QStringLiteral("sq"));
         QTest::keyClick(GetFun().Edit1, Qt::Key_Return);
     });
-    form->spATClick();
+    RunRow(*form, "spAT");
     EXPECT_EQ(form->EditText(), "2+@SQRT(");
     EXPECT_EQ(form->Edit1->cursorPosition(), 8);
 
@@ -161,7 +162,7 @@ TEST_F(FunctionList_, ThePickButtonsPutTheEntryIntoTheEditLineAtTheCaret) {
         GetFun().Edit1->setText(QStringLiteral("BEEP"));
         QTest::keyClick(GetFun().Edit1, Qt::Key_Return);
     });
-    form->SpMcClick();
+    RunRow(*form, "SpMc");
     EXPECT_EQ(form->EditText(), "{BEEP}");
 
     // F1 after a trailing "@" opens the function list; Esc adds nothing more.

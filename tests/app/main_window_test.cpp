@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -103,6 +104,27 @@ TEST_F(Frame, GraphItemsOpenTheSettingsDialogAtTheirPageAndPrintOpensThePrintDia
     ASSERT_NE(print, nullptr);
     EXPECT_TRUE(print->isVisible());
     print->hide();
+}
+
+TEST_F(Frame, ThePrintDialogIsKeptWithItsFrameAndMadeAgainForTheNext) {
+    const auto printDialog = [this] {
+        RunRow(*form, "Print");
+        QApplication::processEvents();
+        Tmyprint* print = nullptr;
+        for (QDialog* d : form->findChildren<QDialog*>())
+            if (auto* p = dynamic_cast<Tmyprint*>(d)) print = p;
+        return print;
+    };
+    const QPointer<Tmyprint> first = printDialog();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(printDialog(), first.data());
+    Close();
+    EXPECT_FALSE(first);
+    Start();
+    Tmyprint* next = printDialog();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isVisible());
+    next->hide();
 }
 
 TEST_F(Frame, EditingSwitchesOffTheFirstEightMenusOnly) {

@@ -134,6 +134,7 @@ class PromptHeldE2E : public TwoWindowsE2E, public ::testing::WithParamInterface
 public:
     using XSession::Menu;
     using XSession::Press;
+    using XSession::PressWithCtrl;
     // A click on the cells of the first window, which the tiling puts on the right.
     void ClickFirstWindow() { ClickMainWindowAt(3, 4, 1, 2); }
 };
@@ -173,6 +174,8 @@ TEST_P(PromptHeldE2E, ARangePromptStaysInItsWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, PromptHeldE2E,
     ::testing::Values(HeldCase{"F7", [](PromptHeldE2E& t) { t.Press(0xffc4); }},
+                      HeldCase{"CtrlF6", [](PromptHeldE2E& t) { t.PressWithCtrl(0xffc3); }},
+                      HeldCase{"CtrlTab", [](PromptHeldE2E& t) { t.PressWithCtrl(XK_Tab); }},
                       HeldCase{"WindowMenu", [](PromptHeldE2E& t) { t.Menu("w1"); }},
                       HeldCase{"Click", [](PromptHeldE2E& t) { t.ClickFirstWindow(); }}),
     [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });

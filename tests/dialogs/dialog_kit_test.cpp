@@ -1,9 +1,6 @@
 // What every dialog builds on: pointing a range field through the range
-// prompt, the Ok and Cancel buttons, and the dialogs kept for the run.
-#include <QBoxLayout>
+// prompt and the dialogs kept for the run.
 #include <QDialog>
-#include <QPushButton>
-#include <QSignalSpy>
 
 #include "controls/labelled_entry.h"
 #include "dialog_fixture.h"
@@ -65,35 +62,6 @@ TEST_F(DialogKitTest, ADialogGoneWhilePointingTakesNoAnswer) {
     Answer("C1");
     EXPECT_FALSE(answered);
     EXPECT_FALSE(RangePromptActive);
-}
-
-TEST_F(DialogKitTest, OkIsTheDefaultAndEachButtonRunsItsOwnPress) {
-    int ok = 0, cancel = 0;
-    const auto [okButton, cancelButton] = OkCancelButtons(dialog, [&] { ++ok; }, [&] { ++cancel; });
-    EXPECT_EQ(okButton->text(), QStringLiteral("&Ok"));
-    EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancel"));
-    EXPECT_TRUE(okButton->isDefault());
-    EXPECT_FALSE(cancelButton->isDefault());
-    okButton->click();
-    cancelButton->click();
-    cancelButton->click();
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(cancel, 2);
-}
-
-TEST_F(DialogKitTest, TheOkCancelRowRejectsOnCancel) {
-    auto* column = new QVBoxLayout(&dialog);
-    int ok = 0;
-    const auto [okButton, cancelButton] = AddOkCancelRow(dialog, *column, [&] { ++ok; });
-    EXPECT_EQ(okButton->objectName(), QStringLiteral("Button1"));
-    EXPECT_EQ(cancelButton->objectName(), QStringLiteral("Button2"));
-    QSignalSpy rejected(&dialog, &QDialog::rejected);
-    okButton->click();
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(rejected.count(), 0);
-    cancelButton->click();
-    EXPECT_EQ(rejected.count(), 1);
-    EXPECT_FALSE(dialog.isVisible());
 }
 
 // A kept dialog that counts its reloads; a window of its own, as the data

@@ -165,13 +165,13 @@ TEST_F(PlaybackTest, PlayedKeysDriveTheMenus) {
     ASSERT_TRUE(SaveActiveSheet(file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     QCoreApplication::processEvents();
     RunMacroString("42~/fs");
     Settle();
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     EXPECT_EQ(Num("A1"), 42);
     EXPECT_TRUE(errors.empty());
 }

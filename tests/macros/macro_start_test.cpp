@@ -19,7 +19,7 @@ TEST_F(MacroStartTest, AutoexecRunsWhenTheFileIsOpened) {
     QCoreApplication::processEvents();
     ASSERT_EQ(ActiveSheet(), nullptr);
     ResetBeeps();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     Settle();
     EXPECT_EQ(Num("C1"), 1);
     EXPECT_EQ(Contents("A3"), "'done");
@@ -33,7 +33,7 @@ TEST_F(MacroStartTest, AFileWithoutAutoexecRunsNothing) {
     ASSERT_TRUE(SaveActiveSheet(file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     Settle();
     EXPECT_TRUE(Empty("C1"));
 }

@@ -181,7 +181,7 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
     ASSERT_TRUE(SaveActiveSheet(file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     QCoreApplication::processEvents();
     const std::vector<TMbtn*> back = Visible();
     ASSERT_EQ(back.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
     ASSERT_TRUE(SaveActiveSheet(file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
-    ASSERT_TRUE(OpenWorksheet(file));
+    ASSERT_TRUE(OpenWorksheet(*form, file));
     QCoreApplication::processEvents();
     ASSERT_EQ(Visible().size(), 1u);
     TMbtn* b = Visible()[0];

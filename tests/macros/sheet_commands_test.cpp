@@ -3,6 +3,7 @@
 // the macro before anything changes; the cursor, view and settings commands.
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
+#include "macros/macro_keywords.h"
 #include "sheetview/sheet_operations.h"
 #include "tests/macros/macro_fixture.h"
 
@@ -164,6 +166,31 @@ TEST_F(SheetCommandsTest, EachCommandChangesTheSheetAsTheRoutineItsMenuCalls) {
         EXPECT_TRUE(errors.empty()) << errors.front();
         errors.clear();
     }
+}
+
+TEST_F(SheetCommandsTest, EveryWordOfTheMatrixAndClipboardFamiliesRunsItsOwnCase) {
+    // These families read ranges only: every word of theirs given ranges runs
+    // a routine; a word whose family has no case for it stops the macro.
+    const auto familyOf = [](std::string_view word) {
+        return MacroKeywords[size_t(FindMacroKeyword(word, 1, MainKeywordCount))].code[1];
+    };
+    const char families[] = {familyOf("MATADD"), familyOf("EDITCOPY")};
+    int words = 0;
+    for (int i = 1; i <= MainKeywordCount; ++i) {
+        const TMacroKeyword& k = MacroKeywords[size_t(i)];
+        if (k.code.size() != 3 || k.code[0] != MacroCommandChar || std::ranges::find(families, k.code[1]) == std::end(families))
+            continue;
+        std::string macro = "{" + std::string(k.name);
+        for (int arg = 0; arg < k.rule; ++arg) macro += (arg ? "," : " ") + std::string(arg + 1 < k.rule ? "A1..B2" : "H1");
+        macro += "}";
+        SCOPED_TRACE(macro);
+        Fill();
+        RunText(macro);
+        for (const std::string& e : errors) EXPECT_EQ(e.find("Syntax Error"), std::string::npos) << e;
+        errors.clear();
+        ++words;
+    }
+    EXPECT_GT(words, 0);
 }
 
 TEST_F(SheetCommandsTest, TheDataToolsKeepTheirRangesInTheSettings) {
