@@ -536,7 +536,13 @@ PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
         // A formula registered while no range was there has no order: every
         // range came after it.
         const TDependent* d = PoolAs<TDependent>(cursor.node);
-        if (index.OrderOf(d->formula) > f.order) {
+        // The node waits while the ranges registered after it go: its
+        // order is looked up once.
+        if (cursor.orderOf != cursor.node) {
+            cursor.orderOf = cursor.node;
+            cursor.order = index.OrderOf(d->formula);
+        }
+        if (cursor.order > f.order) {
             cursor.node = d->next;
             return d->formula;
         }

@@ -190,6 +190,8 @@ struct TFoundDependent {
 struct TDependentsCursor {
     PoolRef node = 0;            // the next node of the cell's list
     uint32_t next = 0, end = 0;  // the cell's ranges in found
+    PoolRef orderOf = 0;         // the node whose formula's order is order
+    uint32_t order = 0;
 };
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
                          std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly);
@@ -204,6 +206,7 @@ inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& 
                            std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
     const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
     cursor.node = c->dependents;
+    cursor.orderOf = 0;
     cursor.next = cursor.end = uint32_t(found.size());
     if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished, readsOnly);
 }

@@ -24,8 +24,9 @@ uint32_t RecalcListEpoch = 0;
 namespace {
 
 // Filled from 1. It grows past its first size, so a large sheet never leaves
-// formulas unlisted (and stale); only the walk depth is bounded.
-std::vector<PoolRef> RecalcList(RecalcListSize + 1);
+// formulas unlisted (and stale); only the walk depth is bounded. The list and
+// the walk's stacks are taken when first used: a start touches none of them.
+std::vector<PoolRef> RecalcList;
 int RecalcCount = 0;
 
 // What the walk takes for the formulas that read a cell: its list alone (a
@@ -53,8 +54,8 @@ struct ReferencesFrame {
 };
 // The walk of a document with no ranges goes in frames half the size (a
 // deep chain walks through all of them).
-std::vector<ListFrame> ListStack(WalkStackSize + 1);
-std::vector<WalkFrame> WalkStack(WalkStackSize + 1);
+std::vector<ListFrame> ListStack;
+std::vector<WalkFrame> WalkStack;
 std::vector<ReferencesFrame> ReferencesStack;
 std::vector<TFoundDependent> WalkFound;
 std::vector<PoolRef> ReferenceFound;
@@ -125,7 +126,8 @@ inline void Finish(PoolRef cell) {
         c->kind = CellKind(c->kind);
         return;
     }
-    if (size_t(RecalcCount) + 1 >= RecalcList.size()) RecalcList.resize(RecalcList.size() * 2);
+    if (size_t(RecalcCount) + 1 >= RecalcList.size())
+        RecalcList.resize(std::max(RecalcList.size() * 2, size_t(RecalcListSize) + 1));
     RecalcList[++RecalcCount] = cell;
 }
 
@@ -201,7 +203,7 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
         RecalcOverflow = true;
         for (; depth >= 0; --depth) Finish(stack[size_t(depth)].cell);
     };
-    if (Deep && stack.empty() && !GrowStack(stack, 0)) {
+    if (stack.empty() && !GrowStack(stack, 0)) {
         RecalcOverflow = true;
         return;
     }
@@ -216,7 +218,7 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
                 Finish(next); // met again (a cycle or a shared dependent): finished here
                 continue;
             }
-            if (Deep && size_t(depth) + 1 >= stack.size() && !GrowStack(stack, depth + 1)) return overflow();
+            if (size_t(depth) + 1 >= stack.size() && !GrowStack(stack, depth + 1)) return overflow();
             ++depth;
             Enter<R>(index, next, depth, Deep || depth < WalkStackSize);
             continue;

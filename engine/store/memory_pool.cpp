@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -134,6 +135,11 @@ uint8_t* AreaBlock(int i) {
     return Area + size_t(i) * PoolBlockSize;
 }
 
+// The blocks of released documents keep their pages for the documents that
+// come next, which clear them: clearing a block costs less than the
+// system's taking back, faulting in and zeroing of its pages again.
+std::bitset<PoolSlotCount> Kept;
+
 // Gives the pages of slots first..last back to the system.
 void ReturnBlocks(int first, int last) {
     if (Area && first <= last)
@@ -145,6 +151,7 @@ void ReturnBlocks(int first, int last) {
 void ClearSlots() {
     const int top = std::max(HighestBlock, HighestOwned);
     ReturnBlocks(0, HighestBlock);
+    Kept.reset();
     std::fill(Slots, Slots + (top + 1), PoolSlot{});
     std::fill(pool_detail::BlockStart, pool_detail::BlockStart + (top + 1), nullptr);
 }
@@ -221,6 +228,11 @@ bool EnsureBlock(int i) {
     s.block = AreaBlock(i);
     if (!s.block) return false;
     pool_detail::BlockStart[i] = s.block;
+    if (Kept.test(size_t(i))) {
+        Kept.reset(size_t(i));
+        UnpoisonTaken(s.block, 0, PoolBlockSize);
+        std::memset(s.block, 0, PoolBlockSize);
+    }
     FormatBlock(s.block);
     s.largest = FreshChunkSize;
     s.rover = 0;
@@ -458,26 +470,15 @@ void PoolFreeMem(PoolRef p, uint32_t size) {
 }
 
 void ReleasePoolKey(uint16_t key) {
-    // A document's blocks mostly lie side by side: each run of them goes back at once.
-    int runStart = -1;
-    for (int i = 0; i <= HighestOwned + 1; ++i) {
-        PoolSlot* s = i <= HighestOwned ? &Slots[i] : nullptr;
-        const bool released = s && s->owner == key;
-        if (released) {
-            FreeCounter += s->used;
-            UsedTotal -= s->used;
-            if (s->block && runStart < 0) runStart = i;
-            if (!s->block && runStart >= 0) {
-                ReturnBlocks(runStart, i - 1);
-                runStart = -1;
-            }
-            *s = PoolSlot{};
-            pool_detail::BlockStart[i] = nullptr;
-            OwnerlessFloor = std::min(OwnerlessFloor, i);
-        } else if (runStart >= 0) {
-            ReturnBlocks(runStart, i - 1);
-            runStart = -1;
-        }
+    for (int i = 0; i <= HighestOwned; ++i) {
+        PoolSlot& s = Slots[i];
+        if (s.owner != key) continue;
+        FreeCounter += s.used;
+        UsedTotal -= s.used;
+        if (s.block) Kept.set(size_t(i));
+        s = PoolSlot{};
+        pool_detail::BlockStart[i] = nullptr;
+        OwnerlessFloor = std::min(OwnerlessFloor, i);
     }
     LiveKeys.reset(key);
     KeyBlock = 0;

@@ -6,14 +6,55 @@ namespace krv {
 
 namespace {
 
-// A formula reference keeps its low bits for the offset in a block, which
-// is a multiple of four: mixed, they spread over the table.
-size_t SlotHash(PoolRef formula) { return size_t((uint64_t(formula) * 0x9E3779B97F4A7C15ull) >> 32); }
+// A formula reference is a block and an offset in it, a multiple of four:
+// the blocks are spread over the table, and the formulas of one block stay
+// near each other in it, as they were made, so that a file's formulas
+// registered one after the other read the table in turn.
+size_t SlotHash(PoolRef formula) {
+    const uint64_t block = formula / PoolBlockSize, offset = formula % PoolBlockSize;
+    return size_t(((block * 0x9E3779B97F4A7C15ull) >> 32) + offset / 4);
+}
 
 // Slots a search reads one by one rather than through the tree.
 constexpr size_t ShortRun = 16;
 
 } // namespace
+
+// --- Storage ----------------------------------------------------------------------
+
+// A document opened after another was closed grows its index in the memory
+// the other's had, already touched, rather than in fresh pages that the
+// system faults in and zeroes one by one. The two largest are kept: a
+// table that doubles moves from one to the other.
+template <class T> struct TRangeIndex::TSpares {
+    std::vector<T> kept[2];
+    // An empty vector with room for n.
+    std::vector<T> Take(size_t n) {
+        std::vector<T>* best = nullptr;
+        for (std::vector<T>& v : kept)
+            if (v.capacity() >= n && (!best || v.capacity() < best->capacity())) best = &v;
+        std::vector<T> out;
+        if (best) out.swap(*best);
+        out.clear();
+        out.reserve(n);
+        return out;
+    }
+    void Give(std::vector<T>& v) {
+        std::vector<T>& smaller = kept[0].capacity() < kept[1].capacity() ? kept[0] : kept[1];
+        if (v.capacity() > smaller.capacity()) smaller.swap(v);
+        v = std::vector<T>{};
+    }
+};
+
+TRangeIndex::TSpares<TRangeIndex::TOrderSlot>& TRangeIndex::SpareSlots() {
+    static TSpares<TOrderSlot> spares;
+    return spares;
+}
+
+TRangeIndex::TSpares<TRangeIndex::TEntry>& TRangeIndex::SpareEntries() {
+    static TSpares<TEntry> spares;
+    return spares;
+}
 
 // --- Registration order ------------------------------------------------------
 
@@ -31,11 +72,14 @@ const TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) const {
 }
 
 void TRangeIndex::GrowSlots() {
-    std::vector<TOrderSlot> old(std::max<size_t>(64, slots_.size() * 2));
+    const size_t size = std::max<size_t>(64, slots_.size() * 2);
+    std::vector<TOrderSlot> old = SpareSlots().Take(size);
+    old.resize(size);
     old.swap(slots_);
     usedSlots_ = 0;
     for (const TOrderSlot& s : old)
         if (s.formula) InsertSlot(s.formula) = s;
+    SpareSlots().Give(old);
 }
 
 TRangeIndex::TOrderSlot& TRangeIndex::InsertSlot(PoolRef formula) {
@@ -64,7 +108,11 @@ void TRangeIndex::EraseSlot(TOrderSlot* slot) {
 }
 
 void TRangeIndex::Register(PoolRef formula) {
-    Unregister(formula);
+    if (TOrderSlot* s = FindSlot(formula)) {
+        DropEntries(*s);
+        s->order = nextOrder_++;
+        return;
+    }
     InsertSlot(formula).order = nextOrder_++;
 }
 
@@ -81,6 +129,12 @@ uint32_t TRangeIndex::NewEntry() {
         const uint32_t id = freeEntries_;
         freeEntries_ = entries_[id].next;
         return id;
+    }
+    if (entries_.size() == entries_.capacity()) {
+        std::vector<TEntry> grown = SpareEntries().Take(std::max<size_t>(64, entries_.size() * 2));
+        grown.assign(entries_.begin(), entries_.end());
+        grown.swap(entries_);
+        SpareEntries().Give(grown);
     }
     entries_.emplace_back();
     return uint32_t(entries_.size() - 1);
@@ -112,15 +166,20 @@ void TRangeIndex::AddRange(PoolRef formula, uint8_t tokenPos, const TRangeBox& b
     Link(id);
 }
 
-void TRangeIndex::Unregister(PoolRef formula) {
-    TOrderSlot* s = FindSlot(formula);
-    if (!s) return;
-    for (uint32_t id = s->firstEntry; id != NoEntry;) {
+void TRangeIndex::DropEntries(TOrderSlot& s) {
+    for (uint32_t id = s.firstEntry; id != NoEntry;) {
         const uint32_t next = entries_[id].next;
         Unlink(id);
         FreeEntry(id);
         id = next;
     }
+    s.firstEntry = NoEntry;
+}
+
+void TRangeIndex::Unregister(PoolRef formula) {
+    TOrderSlot* s = FindSlot(formula);
+    if (!s) return;
+    DropEntries(*s);
     EraseSlot(s);
 }
 
@@ -146,38 +205,71 @@ void TRangeIndex::RemoveRange(PoolRef formula, uint8_t tokenPos) {
     }
 }
 
-void TRangeIndex::Clear() { *this = TRangeIndex{}; }
+void TRangeIndex::Clear() {
+    SpareSlots().Give(slots_);
+    SpareEntries().Give(entries_);
+    *this = TRangeIndex{};
+}
 
 // --- Column sets -----------------------------------------------------------------
 
+namespace {
+
+// Slots added since the last build that a search takes apart from the
+// built ones: more, and the set is built again, which a growing set does
+// the more rarely the larger it is.
+size_t AddedLimit(size_t built) { return 256 + built / 32; }
+// Past that many, a slot is still put in its place among the last ones.
+constexpr size_t NearTheEnd = 64;
+
+} // namespace
+
+bool TRangeIndex::ByRow(const TSlot& a, const TSlot& b) { return a.row1 != b.row1 ? a.row1 < b.row1 : a.entry < b.entry; }
+
 void TRangeIndex::Link(uint32_t id) {
     const TEntry& e = entries_[id];
+    const TSlot slot{e.box.row1, e.box.row2, e.box.row2, id};
     ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
         TColumnSet& set = sets_[c];
-        set.added.push_back(TSlot{e.box.row1, e.box.row2, e.box.row2, id});
+        std::vector<TSlot>& added = set.added;
+        // A file's formulas come row by row: their slots go last, or a few
+        // places before (a range that starts rows above its formula). Few
+        // added, a slot goes in its place among them all; many, among the
+        // last ones only, or they are sorted when the set is next built.
+        const size_t among = added.size() < AddedLimit(set.items.size()) ? added.size() : NearTheEnd;
+        const auto from = added.end() - std::ptrdiff_t(std::min(among, added.size()));
+        if (added.empty() || !ByRow(slot, added.back())) {
+            added.push_back(slot);
+        } else if (set.addedSorted && (from == added.begin() || !ByRow(slot, *from))) {
+            added.insert(std::upper_bound(from, added.end(), slot, ByRow), slot);
+        } else {
+            added.push_back(slot);
+            set.addedSorted = false;
+        }
+        if (!set.addedSorted || added.size() > AddedLimit(set.items.size())) set.dirty = true;
+        set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
         emptyRows_[c] = -1;
-        set.dirty = true;
         MarkUsed(c, true);
     });
 }
 
 void TRangeIndex::Unlink(uint32_t id) {
     const TEntry& e = entries_[id];
+    const TSlot key{e.box.row1, 0, 0, id};
     ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
         TColumnSet& set = sets_[c];
-        for (size_t i = 0; i < set.added.size(); ++i) {
-            if (set.added[i].entry != id) continue;
-            set.added[i] = set.added.back();
-            set.added.pop_back();
+        std::vector<TSlot>& added = set.added;
+        const auto inAdded = set.addedSorted ? std::lower_bound(added.begin(), added.end(), key, ByRow)
+                                             : std::find_if(added.begin(), added.end(),
+                                                            [id](const TSlot& s) { return s.entry == id; });
+        if (inAdded != added.end() && inAdded->entry == id) {
+            added.erase(inAdded);
             return;
         }
-        const auto at = std::lower_bound(set.items.begin(), set.items.end(), TSlot{e.box.row1, 0, 0, id},
-                                         [](const TSlot& a, const TSlot& b) {
-                                             return a.row1 != b.row1 ? a.row1 < b.row1 : a.entry < b.entry;
-                                         });
+        const auto at = std::lower_bound(set.items.begin(), set.items.end(), key, ByRow);
         if (at == set.items.end() || at->entry != id) return;
         at->row2 = -1;
-        SetLive(set, size_t(at - set.items.begin()), -1);
+        SetLive(set, uint32_t(at - set.items.begin()), -1);
         if (++set.removed > set.items.size() / 2) set.dirty = true;
     });
 }
@@ -185,25 +277,39 @@ void TRangeIndex::Unlink(uint32_t id) {
 void TRangeIndex::Build(unsigned setIndex) {
     TColumnSet& set = sets_[setIndex];
     set.dirty = false;
-    auto byRow = [](const TSlot& a, const TSlot& b) { return a.row1 != b.row1 ? a.row1 < b.row1 : a.entry < b.entry; };
-    std::sort(set.added.begin(), set.added.end(), byRow);
+    if (!set.addedSorted) std::sort(set.added.begin(), set.added.end(), ByRow);
+    set.addedSorted = true;
     if (set.removed) {
         set.items.erase(std::remove_if(set.items.begin(), set.items.end(), [](const TSlot& s) { return s.row2 < 0; }),
                         set.items.end());
         set.removed = 0;
     }
-    const size_t old = set.items.size();
-    set.items.insert(set.items.end(), set.added.begin(), set.added.end());
-    std::inplace_merge(set.items.begin(), set.items.begin() + std::ptrdiff_t(old), set.items.end(), byRow);
+    std::vector<TSlot>& items = set.items;
+    const size_t old = items.size();
+    items.insert(items.end(), set.added.begin(), set.added.end());
+    std::inplace_merge(items.begin(), items.begin() + std::ptrdiff_t(old), items.end(), ByRow);
     set.added.clear();
     set.tallest = 0;
-    for (const TSlot& slot : set.items) set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
+    for (const TSlot& slot : items) set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
     set.capacity = 1;
-    while (set.capacity < set.items.size()) set.capacity *= 2;
+    while (set.capacity < items.size()) set.capacity *= 2;
     set.tree.assign(2 * set.capacity, int16_t(-1));
-    for (size_t i = 0; i < set.items.size(); ++i) set.tree[set.capacity + i] = set.items[i].live;
+    for (size_t i = 0; i < items.size(); ++i) set.tree[set.capacity + i] = items[i].live;
     for (size_t i = set.capacity - 1; i >= 1; --i) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
-    if (set.items.empty()) MarkUsed(setIndex, false);
+    set.rowStart.clear();
+    if (items.empty()) {
+        MarkUsed(setIndex, false);
+        return;
+    }
+    const int first = items.front().row1, rows = items.back().row1 - first + 2;
+    if (size_t(rows) > 4 * items.size() + 64) return;
+    set.firstRow = int16_t(first);
+    set.rowStart.resize(size_t(rows));
+    size_t i = 0;
+    for (int k = 0; k < rows; ++k) {
+        while (i < items.size() && items[i].row1 < first + k) ++i;
+        set.rowStart[size_t(k)] = uint32_t(i);
+    }
 }
 
 void TRangeIndex::MarkUsed(unsigned setIndex, bool used) {
@@ -211,14 +317,21 @@ void TRangeIndex::MarkUsed(unsigned setIndex, bool used) {
     const int levels = std::countl_zero(setIndex) - std::countl_zero(unsigned(ColumnLeaves));
     const unsigned first = (setIndex << levels) - ColumnLeaves, last = ((setIndex + 1) << levels) - ColumnLeaves;
     const uint16_t bit = uint16_t(1u << levels);
+    if (bool(pathSets_[first] & bit) == used) return;
     for (unsigned c = first; c < last; ++c) pathSets_[c] = used ? pathSets_[c] | bit : pathSets_[c] & uint16_t(~bit);
 }
 
-void TRangeIndex::SetLive(TColumnSet& set, size_t i, int16_t live) {
-    set.items[i].live = live;
-    size_t n = set.capacity + i;
+void TRangeIndex::SetLive(TColumnSet& set, uint32_t slot, int16_t live) {
+    SlotOf(set, slot).live = live;
+    if (slot & AddedSlot) return;
+    size_t n = set.capacity + slot;
     set.tree[n] = live;
-    for (n /= 2; n >= 1; n /= 2) set.tree[n] = std::max(set.tree[2 * n], set.tree[2 * n + 1]);
+    // Above a node that keeps its highest row nothing changes.
+    for (n /= 2; n >= 1; n /= 2) {
+        const int16_t highest = std::max(set.tree[2 * n], set.tree[2 * n + 1]);
+        if (set.tree[n] == highest) break;
+        set.tree[n] = highest;
+    }
 }
 
 void TRangeIndex::Find(unsigned setIndex, const TColumnSet& set, size_t begin, size_t end, int row) {
@@ -247,25 +360,35 @@ void TRangeIndex::Find(unsigned setIndex, const TColumnSet& set, size_t begin, s
 void TRangeIndex::Search(unsigned setIndex, int row) {
     TColumnSet& set = sets_[setIndex];
     if (set.dirty) Build(setIndex);
-    if (set.items.empty() || set.tree[1] < row) {
-        emptyRows_[setIndex] = row;
-        return;
-    }
     // Only slots that start between the row less the tallest span and the
     // row can hold it: a run of the sorted slots.
-    auto firstStartingAfter = [&](int r) {
-        return size_t(std::upper_bound(set.items.begin(), set.items.end(), r,
-                                       [](int x, const TSlot& s) { return x < s.row1; }) -
-                      set.items.begin());
-    };
-    const size_t end = firstStartingAfter(row), begin = firstStartingAfter(row - set.tallest - 1);
+    const int from = row - set.tallest;
     const size_t before = found_.size();
-    // A short run is read through; a long one is searched by the tree.
-    if (end - begin <= ShortRun) {
-        for (size_t i = begin; i < end; ++i)
-            if (set.items[i].live >= row) found_.push_back({setIndex, uint32_t(i)});
-    } else {
-        Find(setIndex, set, begin, end, row);
+    const std::vector<TSlot>& items = set.items;
+    if (!items.empty() && set.tree[1] >= row) {
+        auto firstStartingAt = [&](int r) {
+            if (set.rowStart.empty())
+                return size_t(std::lower_bound(items.begin(), items.end(), r,
+                                               [](const TSlot& s, int x) { return s.row1 < x; }) -
+                              items.begin());
+            const int k = r - set.firstRow;
+            return k <= 0 ? 0 : k >= int(set.rowStart.size()) ? items.size() : size_t(set.rowStart[size_t(k)]);
+        };
+        const size_t end = firstStartingAt(row + 1), begin = firstStartingAt(from);
+        // A short run is read through; a long one is searched by the tree.
+        if (end - begin <= ShortRun) {
+            for (size_t i = begin; i < end; ++i)
+                if (items[i].live >= row) found_.push_back({setIndex, uint32_t(i)});
+        } else {
+            Find(setIndex, set, begin, end, row);
+        }
+    }
+    const std::vector<TSlot>& added = set.added;
+    if (!added.empty()) {
+        const auto startsAt = [](const TSlot& s, int x) { return s.row1 < x; };
+        const size_t end = size_t(std::lower_bound(added.begin(), added.end(), row + 1, startsAt) - added.begin());
+        for (size_t i = size_t(std::lower_bound(added.begin(), added.end(), from, startsAt) - added.begin()); i < end; ++i)
+            if (added[i].live >= row) found_.push_back({setIndex, uint32_t(i) | AddedSlot});
     }
     if (found_.size() == before) emptyRows_[setIndex] = row;
 }
@@ -289,7 +412,8 @@ void TRangeIndex::RestoreRetired() {
             set.items[i].live = live;
             set.tree[set.capacity + i] = live;
         }
-        for (size_t i = set.capacity - 1; i >= 1; --i) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
+        for (TSlot& slot : set.added) slot.live = slot.row2;
+        for (size_t i = set.capacity; i-- > 1;) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
     }
     retiredSets_.clear();
 }

@@ -76,17 +76,29 @@ private:
     };
     // The rectangles of one node of the column tree: slots sorted by first
     // row (then entry), a tree of the highest live row over them (leaves at
-    // capacity + i), and the ones added since the slots were last sorted.
+    // capacity + i), and the ones added since, kept apart until they are
+    // many: a formula entered costs no rebuild of the whole set.
     struct TColumnSet {
-        bool dirty = false; // added to or removed from since the last build
+        bool dirty = false;      // to be built before the next search
+        bool addedSorted = true; // added in the slots' order
         bool retired = false;
-        int16_t tallest = 0; // the most rows a slot spans, less one
+        int16_t tallest = 0;  // the most rows a slot (of both) spans, less one
+        int16_t firstRow = 0; // the row rowStart begins at
         size_t removed = 0;
         size_t capacity = 0;
         std::vector<TSlot> items;
         std::vector<int16_t> tree;
+        // Per row from firstRow on, the first slot starting at or below it,
+        // where the slots start on most rows; empty: found by halving.
+        std::vector<uint32_t> rowStart;
         std::vector<TSlot> added;
     };
+    static bool ByRow(const TSlot& a, const TSlot& b);
+    // A found slot of added has this bit in its number.
+    static constexpr uint32_t AddedSlot = 0x80000000u;
+    static TSlot& SlotOf(TColumnSet& set, uint32_t slot) {
+        return slot & AddedSlot ? set.added[slot & ~AddedSlot] : set.items[slot];
+    }
     struct TOrderSlot {
         PoolRef formula = 0; // 0: empty
         uint32_t order = 0;
@@ -100,6 +112,12 @@ private:
     TOrderSlot& InsertSlot(PoolRef formula);
     void EraseSlot(TOrderSlot* slot);
     void GrowSlots();
+    // Storage that cleared indexes gave back, for the next ones to grow in.
+    template <class T> struct TSpares;
+    static TSpares<TOrderSlot>& SpareSlots();
+    static TSpares<TEntry>& SpareEntries();
+    // Unlinks and frees the formula's entries.
+    void DropEntries(TOrderSlot& slot);
 
     uint32_t NewEntry();
     void FreeEntry(uint32_t id);
@@ -109,7 +127,7 @@ private:
     void Drop(uint32_t id);
     // Sorts what was added in, leaves what was removed out, and builds the tree.
     void Build(unsigned setIndex);
-    void SetLive(TColumnSet& set, size_t i, int16_t live);
+    void SetLive(TColumnSet& set, uint32_t slot, int16_t live);
     // The slots of the set in [begin, end) that hold the row go into found_
     // as (set, slot), in slot order.
     void Find(unsigned setIndex, const TColumnSet& set, size_t begin, size_t end, int row);
@@ -160,7 +178,7 @@ template <class Visit> void TRangeIndex::ForEachHolding(int row, int col, Visit 
     for (size_t i = mark; i < found_.size(); ++i) {
         const TFound f = found_[i];
         TColumnSet& set = sets_[f.set];
-        if (visit(static_cast<const TEntry&>(entries_[set.items[f.slot].entry]))) {
+        if (visit(static_cast<const TEntry&>(entries_[SlotOf(set, f.slot).entry]))) {
             kept = true;
         } else {
             SetLive(set, f.slot, -1);

@@ -3,6 +3,7 @@
 // change at the root of 16,000 dependents, fanned out and chained.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,36 @@ void BM_RecalcRunningTotalsFromTop(benchmark::State& state) {
     StopEngine();
 }
 BENCHMARK(BM_RecalcRunningTotalsFromTop)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
+// Rows of a number and three formulas over short ranges of their row and
+// the rows above, typed one by one, each entry recalculated: every range a
+// user enters joins the index without its column sets built again.
+void BM_EnterShortRangeFormulas(benchmark::State& state) {
+    StartEngine();
+    const int rows = int(state.range(0));
+    std::vector<Entry> entries;
+    for (int r = 0; r < rows; ++r) {
+        const std::string up2 = Num(std::max(r - 1, 1)), up1 = Num(std::max(r, 1)), n = Num(r + 1);
+        entries.push_back({Num(r % 97 + 1), r, 0});
+        entries.push_back({"@SUM(A" + up2 + "..A" + n + ")", r, 1});
+        entries.push_back({"@SUM(A" + n + "..B" + n + ")", r, 2});
+        entries.push_back({"@MAX(C" + up1 + "..C" + n + ")", r, 3});
+    }
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreeAllSheetDocs();
+        OpenBenchDoc();
+        state.ResumeTiming();
+        for (const Entry& e : entries) {
+            PutCellText(e.text, e.row, e.col);
+            failures += CalcError;
+        }
+    }
+    if (failures) state.SkipWithError("an entry failed");
+    state.SetItemsProcessed(state.iterations() * int64_t(entries.size()));
+    StopEngine();
+}
+BENCHMARK(BM_EnterShortRangeFormulas)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // A formula over 100,000 cells that do not exist yet: each is made. Over
 // the whole sheet (two million cells, more than the pool
