@@ -107,10 +107,9 @@ bool InBlock(PoolRef cell, int first, int last) {
 // form, to find whatever cell stands at their positions after the move.
 void ReleaseOutsideFormulas(PoolRef cell, int first, int last) {
     std::vector<PoolRef> outside;
-    ForEachDependent(cell, [&](PoolRef f) {
-        if (IsFormulaCell(f) && !InBlock(f, first, last)) outside.push_back(f);
-    });
+    FormulasNaming(cell, outside);
     for (const PoolRef f : outside) {
+        if (!IsFormulaCell(f) || InBlock(f, first, last)) continue;
         RegisterFormulaRefs(f, false);
         RelocateFormula(FormulaCodeBytes(f), Cell(f)->row, Cell(f)->column, false);
         Cell(f)->kind |= KindFileRefsBit;

@@ -52,10 +52,14 @@ void FreeRemovedCell(PoolRef cell) { PoolFreeMem(cell, sizeof(TCellRec)); }
 // ERR, stored ranges with a corner on them are cleared. The block's own
 // formulas must have been unregistered first.
 void RemoveBlock(int row1, int col1, int row2, int col2) {
+    // Every cut comes before any cell is freed: a cut recalculates, the whole
+    // sheet where the lists are incomplete, while the block's formulas, which
+    // no list names, still refer to one another.
+    for (int r = row1; r <= row2; ++r)
+        for (PoolRef p = FindCellPos(r, col1); p && Cell(p)->column <= col2; p = Cell(p)->next) RemoveCellRefs(p);
     for (int r = row1; r <= row2; ++r) {
         PoolRef p = FindCellPos(r, col1);
         while (p && Cell(p)->column <= col2) {
-            RemoveCellRefs(p);
             FindCellPos(r, Cell(p)->column);
             const PoolRef next = Cell(p)->next;
             UnlinkCell(CellPrev, p, r);

@@ -174,6 +174,11 @@ bool NamesCell(const uint8_t* code, PoolRef cell) {
     return found;
 }
 
+// Whether the range token at is whole: both its corners are there.
+bool RangeReads(const uint8_t* code, int at) {
+    return code && RefPointer(CodeRef(code, at)) && RefPointer(CodeRef(code, at + 4));
+}
+
 void ForgetUnregistered(PoolRef formula) {
     TSheetDoc* d = CurSheetDoc();
     if (d && !d->unregistered.empty()) d->unregistered.erase(formula);
@@ -456,7 +461,7 @@ void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
             bool rowAbs, colAbs;
             if (const PoolRef target = DecodeCellRef(CodeRef(code, at), row, col, rowAbs, colAbs))
                 reads.push_back({target, 0, TRangeBox{int16_t(row), int16_t(row), uint8_t(col), uint8_t(col)}});
-        } else if (OpClass[op] == ClassRange && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2)) {
+        } else if (OpClass[op] == ClassRange && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2) == 2) {
             reads.push_back({0, uint8_t(at), BoxOf(b)});
         }
     });
@@ -506,10 +511,15 @@ void FollowMovedCells() {
 }
 
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
-                         std::vector<TFoundDependent>& found, bool skipFinished) {
+                         std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
     index.ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
         // A finished formula is met again only as a step that changes nothing.
         if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
+        // Only the entry of a range that lost a corner holds one cell alone
+        // (a whole range of one cell is rare): the code is read for those.
+        if (readsOnly && e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 &&
+            !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos))
+            return true;
         found.push_back({e.order, e.formula});
         return true;
     });
@@ -544,6 +554,14 @@ PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
     return f.formula;
 }
 
+void FormulasNaming(PoolRef cell, std::vector<PoolRef>& formulas) {
+    formulas.clear();
+    ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); });
+    if (const TSheetDoc* d = CurSheetDoc())
+        for (const PoolRef f : d->unregistered)
+            if (NamesCell(FormulaCodeBytes(f), cell)) formulas.push_back(f);
+}
+
 void RestoreRetiredRanges() {
     if (TRangeIndex* index = CurRangeIndex()) index->RestoreRetired();
 }
@@ -560,14 +578,9 @@ void RemoveCellRefs(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!c) return;
     const int row = c->row, col = c->column;
+    ForgetUnregistered(cell);
     std::vector<PoolRef> readers;
-    ForEachDependent(cell, [&](PoolRef f) { readers.push_back(f); });
-    // The formulas the lists miss are asked one by one.
-    if (TSheetDoc* d = CurSheetDoc(); d && !d->unregistered.empty()) {
-        d->unregistered.erase(cell);
-        for (const PoolRef f : d->unregistered)
-            if (NamesCell(FormulaCodeBytes(f), cell)) readers.push_back(f);
-    }
+    FormulasNaming(cell, readers);
     // The list goes first, so that ClearRefsTo's unlinking cannot meet (and
     // free again) a node freed here.
     PoolRef node = c->dependents;

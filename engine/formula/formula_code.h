@@ -154,7 +154,8 @@ public:
 };
 // What a formula's own code reads, whatever the lists hold: the cell of
 // each reference (rangeAt 0) and the cells of each range (rangeAt: the range
-// token's operand). Deleted references read nothing.
+// token's operand). Deleted references read nothing, and nor does a range
+// that lost a corner.
 struct TFormulaRead {
     PoolRef target;
     uint8_t rangeAt;
@@ -193,18 +194,21 @@ struct TDependentsCursor {
     uint32_t order = 0;
 };
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
-                         std::vector<TFoundDependent>& found, bool skipFinished);
+                         std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly);
 PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
                             const std::vector<TFoundDependent>& found);
 // skipFinished leaves out (and keeps out of later searches of the walk) the
-// ranges of formulas the walk has finished.
+// ranges of formulas the walk has finished. readsOnly leaves out the ranges
+// that lost a corner: they name the corner left, but read nothing (they are
+// ERR whatever it holds), so the order of a recalculation does not follow
+// them; followed, they would close circles that are none.
 inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& cursor,
-                           std::vector<TFoundDependent>& found, bool skipFinished) {
+                           std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
     const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
     cursor.node = c->dependents;
     cursor.orderOf = 0;
     cursor.next = cursor.end = uint32_t(found.size());
-    if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished);
+    if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished, readsOnly);
 }
 // The next formula; 0 at the end.
 inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor,
@@ -226,9 +230,12 @@ template <class Visit> void ForEachDependent(PoolRef cell, Visit visit) {
     TRangeIndex* index = CurRangeIndex();
     std::vector<TFoundDependent> found;
     TDependentsCursor cursor;
-    OpenDependents(index, cell, cursor, found, false);
+    OpenDependents(index, cell, cursor, found, false, false);
     for (PoolRef f; (f = NextDependent(index, cursor, found));) visit(f);
 }
+// Every formula that names the cell, those registered nowhere too
+// (DependentsIncomplete): each of those is asked in turn.
+void FormulasNaming(PoolRef cell, std::vector<PoolRef>& formulas);
 // Ends what skipFinished left out.
 void RestoreRetiredRanges();
 // Whether any formula reads the cell; in a document whose lists are

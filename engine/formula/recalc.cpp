@@ -151,7 +151,7 @@ template <TReaders R> inline void Enter(TRangeIndex* index, PoolRef cell, int de
     if constexpr (R == TReaders::List) {
         f.node = c->dependents;
     } else {
-        OpenDependents(index, cell, f.deps, WalkFound, skipFinished);
+        OpenDependents(index, cell, f.deps, WalkFound, skipFinished, true);
     }
     if constexpr (R == TReaders::References) {
         f.extra = uint32_t(ReferenceFound.size());

@@ -12,6 +12,7 @@
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
+#include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/range_names.h"
@@ -90,6 +91,16 @@ protected:
     static std::string NameRange(const std::string& name) {
         const int i = FindRangeName(name);
         return i ? RangeStr(PoolAs<TRangeName>(RangeNames[i])->range) : "?";
+    }
+
+    // What a full pool leaves of a formula: the formula in its cell,
+    // registered nowhere, the document recalculating whole (and the user
+    // told so).
+    static void LoseRegistration(PoolRef formula) {
+        RegisterFormulaRefs(formula, false);
+        CurSheetDoc()->unregistered.insert(formula);
+        CurSheetDoc()->recalcWhole = true;
+        CurSheetDoc()->recalcWholeTold = true;
     }
 
     // Every cell with its position, kind, contents and attributes, and the

@@ -49,9 +49,11 @@ protected:
         for (auto it = stamp.begin(); it != stamp.end();) it = live.count(it->first) ? std::next(it) : stamp.erase(it);
     }
 
-    // Whether the formula reads the cell: a reference to it, or a range whose
-    // corners, where they stand now, hold its position.
-    static bool Reads(PoolRef formula, PoolRef cell) {
+    // Whether the formula names the cell: a reference to it, or a range whose
+    // corners, where they stand now, hold its position. For the walk of a
+    // recalculation only what it reads: a range that lost a corner names
+    // the cell of the other, but reads nothing.
+    static bool Reads(PoolRef formula, PoolRef cell, bool walk) {
         const uint8_t* code = FormulaCodeBytes(formula);
         if (!IsCompleteCode(code)) return false;
         const TCellRec* c = Cell(cell);
@@ -60,9 +62,8 @@ protected:
             if (OpClass[op] == ClassCellRef && RefPointer(CodeRef(code, pos + 1)) == cell) return true;
             if (OpClass[op] != ClassRange) continue;
             const PoolRef second = RefPointer(CodeRef(code, pos + 1)), first = RefPointer(CodeRef(code, pos + 5));
-            // A range that lost one corner reads the cell of the other.
             if (!first || !second) {
-                if ((first | second) == cell) return true;
+                if (!walk && (first | second) == cell) return true;
                 continue;
             }
             const TCellRec* a = Cell(second);
@@ -74,10 +75,10 @@ protected:
         return false;
     }
 
-    Formulas Expected(PoolRef cell) {
+    Formulas Expected(PoolRef cell, bool walk = false) {
         Formulas out;
         for (PoolRef f : AllCells())
-            if (IsFormula(f) && Reads(f, cell)) out.push_back(f);
+            if (IsFormula(f) && Reads(f, cell, walk)) out.push_back(f);
         for (PoolRef f : out) EXPECT_TRUE(stamp.count(f)) << Where(f) << " has no registration";
         std::sort(out.begin(), out.end(), [&](PoolRef a, PoolRef b) { return stamp[a] > stamp[b]; });
         return out;
@@ -135,7 +136,7 @@ protected:
         };
         std::vector<Frame> stack;
         entered.insert(start);
-        stack.push_back({start, Expected(start), 0});
+        stack.push_back({start, Expected(start, true), 0});
         auto finish = [&](PoolRef c) {
             if (!finished.insert(c).second) return;
             if (IsFormula(c)) list.push_back(c);
@@ -150,7 +151,7 @@ protected:
             }
             const PoolRef d = f.deps[f.next++];
             if (entered.insert(d).second)
-                stack.push_back({d, Expected(d), 0});
+                stack.push_back({d, Expected(d, true), 0});
             else
                 finish(d);
         }

@@ -2,8 +2,9 @@
 // sheet kept here: cells by identity and position, formulas as references to
 // cells (a deleted one is ERR), evaluated from scratch. The edits are the
 // ones that move, free or re-resolve cells: entries, insert and delete of
-// rows and columns (in page bands), copy, move and sort; a long chain also
-// loses its lists' entries, as a full pool leaves them.
+// rows and columns (in page bands), copy, move, sort and undo; and the lists
+// the engine keeps beside the formulas may be left incomplete, as a full
+// pool leaves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/sheet_state_fixture.h"
@@ -20,6 +23,7 @@
 #include "data/file_ops.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "data/tool_state.h"
+#include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "sheetview/sheet_operations.h"
 
@@ -53,6 +57,8 @@ protected:
     };
     std::map<int, MCell> cells;
     int nextId = 1;
+    // The cells as the last command that took an undo snapshot found them.
+    std::optional<std::map<int, MCell>> undo;
 
     std::map<std::pair<int, int>, int> Positions() const {
         std::map<std::pair<int, int>, int> at;
@@ -194,51 +200,67 @@ protected:
         }
     }
 
-    // Depth first with an explicit stack: a formula after what it reads; a
-    // formula met again while it is open lies on a circle, and it and every
-    // formula that reads it get no value.
-    void EvaluateModel() {
-        values.clear();
-        const auto at = Positions();
-        std::map<int, int> state; // 1 open, 2 done
-        std::set<int> undefined;
-        for (const auto& [root, rc] : cells) {
-            if (!rc.formula || state[root]) continue;
-            struct Frame {
-                int id;
-                std::vector<int> reads;
-                size_t next = 0;
-            };
-            std::vector<Frame> stack;
-            auto open = [&](int id) {
-                state[id] = 1;
-                Frame fr{id, {}};
-                for (const Operand& o : cells.at(id).formula->operands) Reads(o, at, fr.reads);
-                stack.push_back(std::move(fr));
-            };
+    // Calls done(id, defined) for every formula of roots and what they read,
+    // each after every formula it reads (reads(id, out) lists them): depth
+    // first with an explicit stack. A formula met again while it is open
+    // lies on a circle, and it and every formula that reads it are not
+    // defined.
+    template <class Id, class Reads, class Done>
+    static void InReadOrder(const std::vector<Id>& roots, Reads reads, Done done) {
+        std::unordered_map<Id, int> state; // 1 open, 2 done
+        std::unordered_set<Id> undefined;
+        struct Frame {
+            Id id;
+            std::vector<Id> reads;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto open = [&](Id id) {
+            state[id] = 1;
+            Frame fr{id, {}};
+            reads(id, fr.reads);
+            stack.push_back(std::move(fr));
+        };
+        for (const Id root : roots) {
+            if (state[root]) continue;
             open(root);
             while (!stack.empty()) {
                 Frame& fr = stack.back();
                 if (fr.next < fr.reads.size()) {
-                    const int d = fr.reads[fr.next++];
+                    const Id d = fr.reads[fr.next++];
                     if (state[d] == 1) undefined.insert(d);
                     if (state[d] == 0) open(d);
                     continue;
                 }
-                const int id = fr.id;
+                const Id id = fr.id;
                 bool bad = undefined.count(id) > 0;
-                for (int d : fr.reads) bad = bad || undefined.count(d) > 0;
+                for (const Id d : fr.reads) bad = bad || undefined.count(d) > 0;
                 stack.pop_back();
                 state[id] = 2;
                 if (bad) {
                     undefined.insert(id);
                     // Whatever is still open reads this one.
                     for (const Frame& f : stack) undefined.insert(f.id);
-                } else {
-                    values[id] = Evaluate(*cells.at(id).formula, at);
                 }
+                done(id, !bad);
             }
         }
+    }
+
+    void EvaluateModel() { EvaluateModel(Positions()); }
+    void EvaluateModel(const std::map<std::pair<int, int>, int>& at) {
+        values.clear();
+        std::vector<int> formulas;
+        for (const auto& [id, c] : cells)
+            if (c.formula) formulas.push_back(id);
+        InReadOrder(
+            formulas,
+            [&](int id, std::vector<int>& out) {
+                for (const Operand& o : cells.at(id).formula->operands) Reads(o, at, out);
+            },
+            [&](int id, bool defined) {
+                if (defined) values[id] = Evaluate(*cells.at(id).formula, at);
+            });
     }
 
     // --- Reading the engine -----------------------------------------------------
@@ -283,35 +305,86 @@ protected:
 
     // Contents and values, cell by cell, engine against model.
     void Compare(const std::string& step) {
-        EvaluateModel();
         const auto at = Positions();
-        std::map<std::pair<int, int>, std::string> engine, model;
+        EvaluateModel(at);
+        auto shows = [](PoolRef p) {
+            const uint8_t kind = CellKind(Cell(p)->kind);
+            return kind != KindBlank && kind != KindLabel;
+        };
+        for (const auto& [id, c] : cells) {
+            if (!c.number && !c.formula) continue;
+            const bool valued = values.count(id) > 0;
+            const std::string want =
+                c.number ? std::to_string(*c.number) : "= " + ModelRefs(*c.formula) + (valued ? Show(values[id]) : "");
+            const PoolRef p = FindCell(c.row, c.col);
+            ASSERT_TRUE(p && shows(p)) << step << ": " << Pos(c.row, c.col) << " is missing, want " << want;
+            std::string got;
+            if (CellKind(Cell(p)->kind) <= KindFormulaNumber) {
+                got = "= " + EngineRefs(p);
+                if (valued) got += KindHasError(Cell(p)->kind) ? "ERR" : std::to_string(CellNumber(p));
+            } else {
+                got = std::to_string(CellNumber(p));
+            }
+            ASSERT_EQ(got, want) << step << ": " << Pos(c.row, c.col);
+        }
         for (int r = 0; r <= LastRow; ++r)
             for (PoolRef p = RowHead(r); p; p = Cell(p)->next) {
-                const TCellRec* c = Cell(p);
-                const uint8_t kind = CellKind(c->kind);
-                if (kind == KindBlank || kind == KindLabel) continue;
-                std::string s;
-                if (kind <= KindFormulaNumber) {
-                    s = "= " + EngineRefs(p);
-                    const auto id = at.find({r, int(c->column)});
-                    if (id != at.end() && values.count(id->second)) s += KindHasError(c->kind) ? "ERR" : std::to_string(CellNumber(p));
-                } else {
-                    s = std::to_string(CellNumber(p));
-                }
-                engine[{r, c->column}] = s;
+                if (!shows(p)) continue;
+                const auto id = at.find({r, int(Cell(p)->column)});
+                const bool held = id != at.end() && (cells.at(id->second).number || cells.at(id->second).formula);
+                ASSERT_TRUE(held) << step << ": " << Pos(r, Cell(p)->column) << " holds what the model does not";
             }
-        for (const auto& [id, c] : cells) {
-            if (c.number) model[{c.row, c.col}] = std::to_string(*c.number);
-            if (c.formula) model[{c.row, c.col}] = "= " + ModelRefs(*c.formula) + (values.count(id) ? Show(values[id]) : "");
-        }
-        for (const auto& [pos, want] : model) {
-            const auto it = engine.find(pos);
-            ASSERT_TRUE(it != engine.end()) << step << ": " << Pos(pos.first, pos.second) << " is missing, want " << want;
-            ASSERT_EQ(it->second, want) << step << ": " << Pos(pos.first, pos.second);
-        }
-        for (const auto& [pos, got] : engine)
-            ASSERT_TRUE(model.count(pos)) << step << ": " << Pos(pos.first, pos.second) << " holds " << got;
+    }
+
+    // In a pool that runs out, edits stop part-way where the model cannot
+    // follow them; the engine is checked against itself instead. Every
+    // reference names a cell of the sheet or is ERR, and every formula holds
+    // what it gives when evaluated after every formula it reads, in an order
+    // found here from the formulas' own references.
+    void CompareWithOwnOrder(const std::string& step) {
+        std::set<PoolRef> live;
+        std::map<std::pair<int, int>, PoolRef> at;
+        std::vector<PoolRef> formulas;
+        for (int r = 0; r <= LastRow; ++r)
+            for (PoolRef p = RowHead(r); p; p = Cell(p)->next) {
+                live.insert(p);
+                at[{r, Cell(p)->column}] = p;
+                if (IsFormulaCell(p)) formulas.push_back(p);
+            }
+        std::string loose;
+        auto reads = [&](PoolRef f, std::vector<PoolRef>& out) {
+            const uint8_t* code = FormulaCodeBytes(f);
+            if (!IsCompleteCode(code)) return;
+            auto named = [&](int pos) {
+                const PoolRef p = RefPointer(CodeRef(code, pos));
+                if (p && !live.count(p)) loose = Pos(Cell(f)->row, Cell(f)->column);
+                return p && live.count(p) ? p : 0;
+            };
+            for (int pos = FormulaCodeStart; pos < code[0]; pos = NextTokenPos(code, pos)) {
+                if (OpClass[code[pos]] == ClassCellRef) {
+                    if (const PoolRef p = named(pos + 1); IsFormulaCell(p)) out.push_back(p);
+                } else if (OpClass[code[pos]] == ClassRange) {
+                    const PoolRef a = named(pos + 1), b = named(pos + 5);
+                    if (!a || !b) continue;
+                    const int r1 = std::min(Cell(a)->row, Cell(b)->row), r2 = std::max(Cell(a)->row, Cell(b)->row);
+                    const int c1 = std::min(Cell(a)->column, Cell(b)->column), c2 = std::max(Cell(a)->column, Cell(b)->column);
+                    for (auto it = at.lower_bound({r1, c1}); it != at.end() && it->first.first <= r2; ++it)
+                        if (it->first.second >= c1 && it->first.second <= c2 && IsFormulaCell(it->second))
+                            out.push_back(it->second);
+                }
+            }
+        };
+        auto value = [](PoolRef p) { return KindHasError(Cell(p)->kind) ? std::string("ERR") : std::to_string(CellNumber(p)); };
+        std::string wrong;
+        InReadOrder(formulas, reads, [&](PoolRef f, bool defined) {
+            if (!defined || !wrong.empty()) return;
+            const std::string held = value(f);
+            EvaluateCell(f);
+            if (value(f) != held) wrong = Pos(Cell(f)->row, Cell(f)->column) + " holds " + held + ", gives " + value(f);
+        });
+        CalcError = 0;
+        ASSERT_EQ(loose, "") << step << ": a reference names no cell of the sheet";
+        ASSERT_EQ(wrong, "") << step;
     }
 
     // The sheet saved and read back into a second document holds the same
@@ -364,6 +437,8 @@ protected:
     std::mt19937 rng;
     int top = 0;
     static constexpr int Rows = 9, Cols = 6;
+    bool loseLists = false;
+    bool fullPool = false;
 
     int Pick(int n) { return int(rng() % unsigned(n)); }
     int RandomRow() { return top + Pick(Rows); }
@@ -431,6 +506,10 @@ protected:
         default: break;
         }
         PutCellText(text, row, col);
+        if (fullPool && CalcError) {
+            CalcError = 0;
+            return;
+        }
         ASSERT_EQ(CalcError, 0) << text;
         if (f.shape == NamedSumPlusOne) {
             // The marks a name compiles to are the compiler's to choose.
@@ -473,7 +552,9 @@ protected:
         const TRangeRec r = rows ? TRangeRec{0, int16_t(at), 0, int16_t(at + count - 1)}
                                  : TRangeRec{int16_t(at), 0, int16_t(at + count - 1), 0};
         const size_t boxes = host.boxes.size();
+        auto before = cells;
         InsertDelete(0, r, rows ? InsDelKindRows : InsDelKindColumns, insert);
+        undo = std::move(before);
         if (host.boxes.size() != boxes) return; // refused: nothing moved
         const int end = rows ? BandEnd(at) : MaxCols - 1;
         count = std::min(count, end - at + 1);
@@ -505,6 +586,7 @@ protected:
         const int dRow = row - s.row1, dCol = col - s.col1;
         const auto before = cells;
         CopyMove(false, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
+        undo = before;
         CalcError = 0;
         if (!dRow && !dCol) return;
         // The copy reads every source cell as it was.
@@ -540,6 +622,7 @@ protected:
 
     void Move(const TRangeRec& s, int row, int col) {
         const int dRow = row - s.row1, dCol = col - s.col1;
+        undo = cells;
         CopyMove(true, s, TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
         CalcError = 0;
         std::set<int> moving;
@@ -578,6 +661,7 @@ protected:
         ActiveSettings.ranges[RngSortKey1] = TRangeRec{int16_t(key), b.row1, int16_t(key), b.row2};
         for (int k = RngSortKey2; k <= RngSortKey4; ++k) ActiveSettings.ranges[k] = TRangeRec{};
         SortAscending[1] = ascending;
+        undo = cells;
         DataSort();
         std::sort(keys.begin(), keys.end());
         if (!ascending) std::reverse(keys.begin(), keys.end());
@@ -596,6 +680,14 @@ protected:
             if (Inside(b, c.row, c.col)) c.row = newRow[c.row];
         Moved();
         for (auto& [r, pos] : keep) r->id = IdAt(pos.first, pos.second);
+    }
+
+    void Undo() {
+        if (!undo || !UndoAvailable()) return;
+        RestoreUndo(true);
+        if (!undo->empty()) cells = std::move(*undo);
+        Moved();
+        undo.reset();
     }
 
     void Name() {
@@ -618,27 +710,52 @@ protected:
             for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
                 if (CellKind(Cell(p)->kind) <= KindFormulaNumber) formulas.push_back(p);
         if (formulas.empty()) return;
-        const PoolRef lost = formulas[size_t(Pick(int(formulas.size())))];
-        RegisterFormulaRefs(lost, false);
-        CurSheetDoc()->unregistered.insert(lost);
-        CurSheetDoc()->recalcWhole = true;
-        CurSheetDoc()->recalcWholeTold = true;
+        LoseRegistration(formulas[size_t(Pick(int(formulas.size())))]);
+    }
+
+    // Memory the test holds so that the pool runs out, by chunk size.
+    std::vector<std::pair<PoolRef, uint32_t>> ballast;
+    // Leaves the pool with some room: at times too little for a range's
+    // cells, at times whole blocks, enough for an undo snapshot (its sizes
+    // take four blocks' halves and a page, and each page a block).
+    void Squeeze() {
+        for (const auto& [p, size] : ballast) PoolFreeMem(p, size);
+        ballast.clear();
+        const bool little = Pick(2);
+        const uint32_t room = uint32_t(little ? Pick(3000) : 32000 + Pick(16000));
+        for (const uint32_t size : {PoolLargestRequest, 4096u, 256u, 16u})
+            for (PoolRef p = 1; p && (little || size == PoolLargestRequest) && PoolRoomBytes() >= room + ChunkBytes(size);) {
+                PoolGetMem(p, size);
+                if (p) ballast.push_back({p, size});
+            }
+    }
+
+    void Check(const std::string& step, bool save) {
+        if (fullPool) {
+            CompareWithOwnOrder(step);
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(Compare(step));
+        if (save) {
+            ASSERT_NO_FATAL_FAILURE(CompareSaved(step));
+        }
     }
 
     void Run(unsigned seed, int pages, int steps) {
         rng.seed(seed);
+        if (fullPool) Squeeze();
         ActiveSettings.rowsPerPage = int16_t(MaxRows / pages);
         // Across a page boundary when there are pages; otherwise far enough
         // from row 1 that copied references do not wrap round the sheet.
         top = pages > 1 ? MaxRows / pages - Rows / 2 : 1000;
         for (int i = 0; i < 20; ++i) EnterNumber(RandomRow(), Pick(Cols));
         for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(EnterFormula(RandomRow(), Pick(Cols)));
-        ASSERT_NO_FATAL_FAILURE(Compare("seed " + std::to_string(seed) + " built"));
+        ASSERT_NO_FATAL_FAILURE(Check("seed " + std::to_string(seed) + " built", false));
         for (int step = 0; step < steps; ++step) {
             TakeBlanks();
             std::string what;
             const bool rows = Pick(2) == 0;
-            switch (Pick(13)) {
+            switch (Pick(14)) {
             case 0:
             case 1: what = "number"; EnterNumber(RandomRow(), Pick(Cols)); break;
             case 2:
@@ -651,11 +768,22 @@ protected:
             case 9: what = "move"; Move(RandomBlock(), RandomRow(), Pick(Cols)); break;
             case 10: what = "sort"; Sort(RandomBlock(), Pick(2) == 0); break;
             case 11: what = "name"; Name(); break;
-            default: what = "recalc"; RecalcWorksheet(); break;
+            case 12: what = "undo"; Undo(); break;
+            default:
+                if (fullPool) {
+                    what = "squeeze";
+                    Squeeze();
+                } else if (loseLists) {
+                    what = "lose";
+                    LoseLists();
+                } else {
+                    what = "recalc";
+                    RecalcWorksheet();
+                }
+                break;
             }
             const std::string at = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
-            ASSERT_NO_FATAL_FAILURE(Compare(at));
-            if (step % 20 == 19) ASSERT_NO_FATAL_FAILURE(CompareSaved(at));
+            ASSERT_NO_FATAL_FAILURE(Check(at, step % 20 == 19));
         }
     }
 
@@ -666,6 +794,8 @@ protected:
         InitWorksheetDefaults();
         cells.clear();
         Moved();
+        undo.reset();
+        ballast.clear(); // given back with the document
         RangeNameCount = 0;
     }
 };
@@ -684,8 +814,30 @@ TEST_F(RecalcDifferential, RandomEditsAcrossPageBands) {
     }
 }
 
+TEST_F(RecalcDifferential, RandomEditsWithIncompleteLists) {
+    loseLists = true;
+    for (unsigned seed = 401; seed <= 440; ++seed) {
+        ASSERT_NO_FATAL_FAILURE(Run(seed, seed % 2 ? 1 : 64, 80));
+        NextSheet();
+    }
+}
+
+// In a pool that runs out, edits are refused part-way, undo snapshots go
+// untaken and formulas stay registered nowhere, each change then
+// recalculating the whole sheet.
+TEST_F(RecalcDifferential, RandomEditsInAPoolThatRunsOut) {
+    FreeAllSheetDocs();
+    ClosePool();
+    InitPool(64 * PoolBlockSize);
+    fullPool = true;
+    for (unsigned seed = 601; seed <= 640; ++seed) {
+        NextSheet();
+        ASSERT_NO_FATAL_FAILURE(Run(seed, seed % 2 ? 1 : 64, 80));
+    }
+}
+
 // A chain longer than one entry's walk reaches (each formula reading the one
-// before, down three columns), cut and edited at random: one whole
+// before, down three columns), cut, edited and undone at random: one whole
 // recalculation after each edit leaves every link right.
 TEST_F(RecalcDifferential, ChainsDeeperThanTheWalkInOneWholeRecalculation) {
     ActiveSettings.manualRecalc = 1;
@@ -706,9 +858,9 @@ TEST_F(RecalcDifferential, ChainsDeeperThanTheWalkInOneWholeRecalculation) {
         ids.push_back(IdAt(row, col));
     }
     rng.seed(7);
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 15; ++step) {
         std::string what;
-        switch (step % 4) {
+        switch (step % 5) {
         case 0: {
             what = "root";
             const int v = Pick(100);
@@ -727,12 +879,18 @@ TEST_F(RecalcDifferential, ChainsDeeperThanTheWalkInOneWholeRecalculation) {
             InsDel(true, true, 1 + Pick(LastRow - 1), 1);
             break;
         }
+        case 3:
+            // The cells come back without their values: its own whole
+            // recalculation must put the chain in order.
+            what = "undo";
+            Undo();
+            break;
         default:
             what = "lose";
             LoseLists();
             break;
         }
-        RecalcWorksheet();
+        if (what != "undo") RecalcWorksheet();
         ASSERT_NO_FATAL_FAILURE(Compare("step " + std::to_string(step) + " " + what));
     }
     EXPECT_TRUE(host.boxes.empty() || host.boxes.back().find("Calc Stack") == std::string::npos);
