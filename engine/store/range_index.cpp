@@ -76,20 +76,14 @@ void TRangeIndex::GrowSlots() {
     std::vector<TOrderSlot> old = SpareSlots().Take(size);
     old.resize(size);
     old.swap(slots_);
-    usedSlots_ = 0;
-    for (const TOrderSlot& s : old)
-        if (s.formula) InsertSlot(s.formula) = s;
+    const size_t mask = size - 1;
+    for (const TOrderSlot& s : old) {
+        if (!s.formula) continue;
+        size_t i = SlotHash(s.formula) & mask;
+        while (slots_[i].formula) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
     SpareSlots().Give(old);
-}
-
-TRangeIndex::TOrderSlot& TRangeIndex::InsertSlot(PoolRef formula) {
-    if ((usedSlots_ + 1) * 4 > slots_.size() * 3) GrowSlots();
-    const size_t mask = slots_.size() - 1;
-    size_t i = SlotHash(formula) & mask;
-    while (slots_[i].formula) i = (i + 1) & mask;
-    ++usedSlots_;
-    slots_[i] = TOrderSlot{formula, 0, NoEntry};
-    return slots_[i];
 }
 
 void TRangeIndex::EraseSlot(TOrderSlot* slot) {
@@ -108,12 +102,20 @@ void TRangeIndex::EraseSlot(TOrderSlot* slot) {
 }
 
 void TRangeIndex::Register(PoolRef formula) {
-    if (TOrderSlot* s = FindSlot(formula)) {
-        DropEntries(*s);
-        s->order = nextOrder_++;
-        return;
+    // One probe finds the formula or the empty slot it goes in.
+    if ((usedSlots_ + 1) * 4 > slots_.size() * 3) GrowSlots();
+    const size_t mask = slots_.size() - 1;
+    size_t i = SlotHash(formula) & mask;
+    while (slots_[i].formula && slots_[i].formula != formula) i = (i + 1) & mask;
+    TOrderSlot& s = slots_[i];
+    if (s.formula) {
+        DropEntries(s);
+    } else {
+        ++usedSlots_;
+        s = TOrderSlot{formula, 0, NoEntry};
     }
-    InsertSlot(formula).order = nextOrder_++;
+    s.order = nextOrder_++;
+    lastRegistered_ = i;
 }
 
 uint32_t TRangeIndex::OrderOf(PoolRef formula) const {
@@ -148,7 +150,10 @@ void TRangeIndex::FreeEntry(uint32_t id) {
 }
 
 void TRangeIndex::AddRange(PoolRef formula, uint8_t tokenPos, const TRangeBox& box) {
-    TOrderSlot* s = FindSlot(formula);
+    // A formula's ranges come just after its registration.
+    TOrderSlot* s = lastRegistered_ < slots_.size() && slots_[lastRegistered_].formula == formula
+                        ? &slots_[lastRegistered_]
+                        : FindSlot(formula);
     if (!s) return;
     if (sets_.empty()) {
         sets_.resize(2 * ColumnLeaves);
@@ -249,7 +254,7 @@ void TRangeIndex::Link(uint32_t id) {
         if (!set.addedSorted || added.size() > AddedLimit(set.items.size())) set.dirty = true;
         set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
         emptyRows_[c] = -1;
-        MarkUsed(c, true);
+        if (!set.used) MarkUsed(c, true);
     });
 }
 
@@ -317,6 +322,7 @@ void TRangeIndex::MarkUsed(unsigned setIndex, bool used) {
     const int levels = std::countl_zero(setIndex) - std::countl_zero(unsigned(ColumnLeaves));
     const unsigned first = (setIndex << levels) - ColumnLeaves, last = ((setIndex + 1) << levels) - ColumnLeaves;
     const uint16_t bit = uint16_t(1u << levels);
+    sets_[setIndex].used = used;
     if (bool(pathSets_[first] & bit) == used) return;
     for (unsigned c = first; c < last; ++c) pathSets_[c] = used ? pathSets_[c] | bit : pathSets_[c] & uint16_t(~bit);
 }

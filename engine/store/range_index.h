@@ -82,6 +82,7 @@ private:
         bool dirty = false;      // to be built before the next search
         bool addedSorted = true; // added in the slots' order
         bool retired = false;
+        bool used = false;       // its columns' paths name it (MarkUsed)
         int16_t tallest = 0;  // the most rows a slot (of both) spans, less one
         int16_t firstRow = 0; // the row rowStart begins at
         size_t removed = 0;
@@ -109,7 +110,6 @@ private:
     // The formulas' orders: open addressing with linear probing.
     TOrderSlot* FindSlot(PoolRef formula);
     const TOrderSlot* FindSlot(PoolRef formula) const;
-    TOrderSlot& InsertSlot(PoolRef formula);
     void EraseSlot(TOrderSlot* slot);
     void GrowSlots();
     // Storage that cleared indexes gave back, for the next ones to grow in.
@@ -137,6 +137,7 @@ private:
 
     std::vector<TOrderSlot> slots_;
     size_t usedSlots_ = 0;
+    size_t lastRegistered_ = 0; // the slot the last Register took
     uint32_t nextOrder_ = 1;
     std::vector<TEntry> entries_;
     uint32_t freeEntries_ = NoEntry;
