@@ -121,8 +121,8 @@ inline void SetChunkNext(uint8_t* b, uint16_t o, uint16_t v) { Wr(b, o + 2, v); 
 
 // The blocks live in one reserved area, slot i's at i x 8192, taken from the
 // system when the first block opens. The system's pages come zeroed and
-// are touched only when used; a block given back returns its pages, which
-// read as zero again, so no block is ever cleared by hand.
+// are touched only when used; the pool's closing returns them, so they read
+// as zero again. Only a block kept from a released document is cleared.
 uint8_t* Area = nullptr;
 constexpr size_t AreaBytes = size_t(PoolSlotCount) * PoolBlockSize;
 

@@ -103,6 +103,15 @@ BENCHMARK(BM_OpenAndRecalc500kCells)->Unit(benchmark::kMillisecond);
 void BM_OpenAndRecalc500kNumbers(benchmark::State& state) { OpenAndRecalc(state, Mix::Numbers); }
 BENCHMARK(BM_OpenAndRecalc500kNumbers)->Unit(benchmark::kMillisecond);
 
+// The sheet built in a document of its own and saved at path, once.
+template <class Build> void SaveGeneratedSheet(const std::string& path, Build build) {
+    const int built = NewDoc(path);
+    ActiveSettings.manualRecalc = 1;
+    build();
+    WriteWorksheetFile(path, false, TRangeRec{});
+    ReleaseDoc(built);
+}
+
 // Opening a file whose formulas fan in: the time goes into registering the
 // dependents. The sheet is built and saved once, then opened anew each time.
 void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, void (*build)()) {
@@ -110,11 +119,7 @@ void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, v
     InitWorksheetFiles();
     MakeBackups = 0;
     const std::string path = (std::filesystem::temp_directory_path() / file).string();
-    const int built = NewDoc(path);
-    ActiveSettings.manualRecalc = 1;
-    build();
-    WriteWorksheetFile(path, false, TRangeRec{});
-    ReleaseDoc(built);
+    SaveGeneratedSheet(path, build);
     int opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,11 +172,7 @@ void OpenAndRecalcGenerated(benchmark::State& state, const std::string& file, in
     MessageCounter messages;
     SetEngineHost(&messages);
     const std::string path = (std::filesystem::temp_directory_path() / file).string();
-    const int built = NewDoc(path);
-    ActiveSettings.manualRecalc = 1;
-    build(size);
-    WriteWorksheetFile(path, false, TRangeRec{});
-    ReleaseDoc(built);
+    SaveGeneratedSheet(path, [&] { build(size); });
     messages.boxes = 0;
     int opened = 0;
     for (auto _ : state) {
@@ -255,11 +256,7 @@ void OpenRecalcSave(benchmark::State& state, const std::string& file, int formul
     SetEngineHost(&messages);
     const auto dir = std::filesystem::temp_directory_path();
     const std::string path = (dir / file).string(), saved = (dir / ("S" + file)).string();
-    const int built = NewDoc(path);
-    ActiveSettings.manualRecalc = 1;
-    build();
-    WriteWorksheetFile(path, false, TRangeRec{});
-    ReleaseDoc(built);
+    SaveGeneratedSheet(path, build);
     messages.boxes = 0;
     int opened = 0;
     for (auto _ : state) {

@@ -71,9 +71,8 @@ std::vector<Entry> EntryMix() {
     return entries;
 }
 
-void BM_EnterCells(benchmark::State& state) {
-    StartEngine();
-    const std::vector<Entry> entries = EntryMix();
+// Each round types the entries into a fresh document.
+void TimeEntries(benchmark::State& state, const std::vector<Entry>& entries) {
     int failures = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,6 +86,12 @@ void BM_EnterCells(benchmark::State& state) {
     }
     if (failures) state.SkipWithError("an entry failed");
     state.SetItemsProcessed(state.iterations() * int64_t(entries.size()));
+}
+
+void BM_EnterCells(benchmark::State& state) {
+    StartEngine();
+    const std::vector<Entry> entries = EntryMix();
+    TimeEntries(state, entries);
     StopEngine();
 }
 BENCHMARK(BM_EnterCells)->Unit(benchmark::kMillisecond);
@@ -219,19 +224,7 @@ void BM_EnterShortRangeFormulas(benchmark::State& state) {
         entries.push_back({"@SUM(A" + n + "..B" + n + ")", r, 2});
         entries.push_back({"@MAX(C" + up1 + "..C" + n + ")", r, 3});
     }
-    int failures = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreeAllSheetDocs();
-        OpenBenchDoc();
-        state.ResumeTiming();
-        for (const Entry& e : entries) {
-            PutCellText(e.text, e.row, e.col);
-            failures += CalcError;
-        }
-    }
-    if (failures) state.SkipWithError("an entry failed");
-    state.SetItemsProcessed(state.iterations() * int64_t(entries.size()));
+    TimeEntries(state, entries);
     StopEngine();
 }
 BENCHMARK(BM_EnterShortRangeFormulas)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
