@@ -258,7 +258,9 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     if (fs::exists(path, ec)) {
         fs::permissions(temp.Name(), fs::status(path, ec).permissions(), ec);
         replaced.Hold(path);
-        if (const std::string backup = DiskPath(BackupFileName(path)); MakeBackups && backup != path) {
+        // The backup's name is looked up only when one is kept: a name not on
+        // disk costs a scan of the folder.
+        if (const std::string backup = MakeBackups ? DiskPath(BackupFileName(path)) : path; backup != path) {
             replaced.Hold(backup);
             if (!KeepBackup(path, backup)) {
                 ShowError("Unable to WRITE");

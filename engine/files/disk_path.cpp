@@ -1,5 +1,6 @@
 #include "engine/files/disk_path.h"
 
+#include <dirent.h>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -12,20 +13,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// name equals want (upper-cased) ignoring case, by the one upper-casing.
+bool SameUpper(std::string_view name, const std::string& want) {
+    if (name.size() != want.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (UpperChar(name[i]) != want[i]) return false;
+    return true;
+}
+
 // The entry of dir whose name equals part ignoring case; the first in name
 // order when several do, so the answer does not depend on directory order.
 bool FindInDirectory(const fs::path& dir, const std::string& part, std::string& found) {
-    std::error_code ec;
-    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
-    if (ec) return false;
     const std::string want = Upper(part);
     bool any = false;
-    for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
-        if (Upper(name) != want) continue;
-        if (!any || name < found) found = name;
+    ForEachEntryName(dir.empty() ? std::string(".") : dir.string(), [&](std::string_view name) {
+        if (!SameUpper(name, want) || (any && name >= found)) return;
+        found.assign(name);
         any = true;
-    }
+    });
     return any;
 }
 
@@ -78,6 +83,17 @@ bool DiskFileExists(const std::string& name) {
     if (name.empty()) return false;
     std::error_code ec;
     return fs::is_regular_file(DiskPath(name), ec);
+}
+
+bool ForEachEntryName(const std::string& dir, const std::function<void(std::string_view)>& f) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..") f(name);
+    }
+    ::closedir(d);
+    return true;
 }
 
 } // namespace krv

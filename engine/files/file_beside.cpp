@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/files/disk_path.h"
+
 namespace krv {
 
 namespace {
@@ -25,7 +27,7 @@ bool StillAt(int fd, const std::string& path) {
            opened.st_ino == named.st_ino;
 }
 
-bool IsTempName(const std::string& name, const std::string& target) {
+bool IsTempName(std::string_view name, const std::string& target) {
     const size_t digits = target.size() + 2;
     return name.size() > digits && name.compare(0, target.size(), target) == 0 &&
            name.compare(target.size(), 2, TempMark) == 0 &&
@@ -36,17 +38,16 @@ bool IsTempName(const std::string& name, const std::string& target) {
 void RemoveStale(const fs::path& target) {
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!IsTempName(it->path().filename().string(), name)) continue;
-        const std::string path = it->path().string();
+    ForEachEntryName(dir.string(), [&](std::string_view entry) {
+        if (!IsTempName(entry, name)) return;
+        const std::string path = (dir / entry).string();
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) return;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
             ::unlink(path.c_str());
         ::close(fd);
-    }
+    });
 }
 
 // The open file copied into a new file at backup.

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 
 #include "data/file_ops.h"
@@ -318,5 +320,35 @@ void BM_OpenRecalcSaveOneCellRead100k(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OpenRecalcSaveOneCellRead100k)->Unit(benchmark::kMillisecond);
+
+// A small sheet saved with backups into a folder of 2,000 other files, under
+// its document's upper-case name while the disk has it in lower case: the
+// names a save looks up (the file, its backup, its temporary files) are each
+// searched for in the folder.
+void BM_SaveIntoFolderOf2000Files(benchmark::State& state) {
+    FreshPool();
+    MakeBackups = 1;
+    const auto dir = std::filesystem::temp_directory_path() / ("krv_bench_folder_" + std::to_string(::getpid()));
+    std::filesystem::create_directory(dir);
+    for (int i = 0; i < 2000; ++i) std::ofstream(dir / ("file" + std::to_string(i) + ".wks")) << 'x';
+    const int d = NewDoc((dir / "BUDGET.WKS").string());
+    for (int r = 0; r < 20; ++r) {
+        PutCellText(std::to_string(r), r, 0);
+        PutCellText("+A" + Row(r) + "*2", r, 1);
+    }
+    // Saved twice, so that the backup is on disk in lower case too.
+    for (int i = 0; i < 2; ++i) WriteWorksheetFile((dir / "budget.wks").string(), false, TRangeRec{});
+    const std::string name = (dir / "BUDGET.WKS").string();
+    for (auto _ : state)
+        if (!WriteWorksheetFile(name, false, TRangeRec{})) state.SkipWithError("the save failed");
+    if (std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()) != 2002)
+        state.SkipWithError("the save did not keep to the file and its backup");
+    ReleaseDoc(d);
+    FreeAllSheetDocs();
+    ClosePool();
+    MakeBackups = 0;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveIntoFolderOf2000Files)->Unit(benchmark::kMillisecond);
 
 } // namespace
