@@ -36,8 +36,12 @@ template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
     int pos = FormulaCodeStart;
     while (pos < end) {
         const uint8_t op = code[pos];
-        if (OpClass[op] == ClassEnd) return;
-        const int next = NextTokenPos(code, pos);
+        const int cls = OpClass[op];
+        if (cls == ClassEnd) return;
+        // Most tokens have operands of a fixed length: no call for them.
+        const int next = cls >= 0 && size_t(cls) < ClassOperandLength.size() && cls != ClassString && cls != ClassExternal
+                             ? pos + 1 + ClassOperandLength[size_t(cls)]
+                             : NextTokenPos(code, pos);
         if (next > end + 1) return;
         visit(op, pos + 1);
         pos = next;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace krv {
 
@@ -14,16 +16,21 @@ constexpr uint32_t GetLE32(const uint8_t* p) {
 constexpr uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | (uint64_t(GetLE32(p + 4)) << 32); }
 constexpr double GetLEDouble(const uint8_t* p) { return std::bit_cast<double>(GetLE64(p)); }
 
-constexpr void PutLE16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+namespace le_detail {
+// The low n bytes of v, low byte first: one store where the machine keeps
+// that order itself (the compiler does not join a loop of byte stores).
+template <int N, class T> constexpr void Put(uint8_t* p, T v) {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, N);
+        return;
+    }
+    for (int i = 0; i < N; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-constexpr void PutLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-constexpr void PutLE64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+} // namespace le_detail
+
+constexpr void PutLE16(uint8_t* p, uint16_t v) { le_detail::Put<2>(p, v); }
+constexpr void PutLE32(uint8_t* p, uint32_t v) { le_detail::Put<4>(p, v); }
+constexpr void PutLE64(uint8_t* p, uint64_t v) { le_detail::Put<8>(p, v); }
 constexpr void PutLEDouble(uint8_t* p, double v) { PutLE64(p, std::bit_cast<uint64_t>(v)); }
 
 } // namespace krv
