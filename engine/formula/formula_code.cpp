@@ -183,8 +183,7 @@ bool RangeReads(const uint8_t* code, int at) {
     return code && RefPointer(CodeRef(code, at)) && RefPointer(CodeRef(code, at + 4));
 }
 
-void ForgetUnregistered(PoolRef formula) {
-    TSheetDoc* d = CurSheetDoc();
+void ForgetUnregistered(TSheetDoc* d, PoolRef formula) {
     if (d && !d->unregistered.empty()) d->unregistered.erase(formula);
 }
 
@@ -351,7 +350,8 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
 
 bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     // Whatever comes of it, the caller accounts for the formula from here on.
-    ForgetUnregistered(cell);
+    TSheetDoc* doc = CurSheetDoc();
+    ForgetUnregistered(doc, cell);
     const uint8_t* code = FormulaCodeBytes(cell);
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
@@ -373,7 +373,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             if (corners < 2) CalcError = 1;
         }
     });
-    TRangeIndex* index = CurRangeIndex();
+    TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
     if (!add) {
         for (int i = 0; i < n; ++i)
             if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
@@ -582,7 +582,7 @@ void RemoveCellRefs(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!c) return;
     const int row = c->row, col = c->column;
-    ForgetUnregistered(cell);
+    ForgetUnregistered(CurSheetDoc(), cell);
     std::vector<PoolRef> readers;
     FormulasNaming(cell, readers);
     // The list goes first, so that ClearRefsTo's unlinking cannot meet (and

@@ -32,6 +32,11 @@ TPrintState PrintState;
 TRangeRec CurRange, WorkRange, TargetRange;
 
 constinit TSheetDocTable SheetDocs;
+
+TSheetDoc& TSheetDocTable::Make(std::unique_ptr<TSheetDoc>& slot) {
+    slot = std::make_unique<TSheetDoc>();
+    return *slot;
+}
 int SheetDocCount = 0;
 
 namespace {

@@ -122,11 +122,14 @@ public:
     TSheetDoc& operator[](size_t i) {
         std::unique_ptr<TSheetDoc>& slot = slots_[i];
         if (!slot) [[unlikely]]
-            slot = std::make_unique<TSheetDoc>();
+            return Make(slot);
         return *slot;
     }
 
 private:
+    // Out of line, so that the look-up itself is inlined where documents
+    // are asked for per cell.
+    static TSheetDoc& Make(std::unique_ptr<TSheetDoc>& slot);
     std::array<std::unique_ptr<TSheetDoc>, MaxSheetDocs + 1> slots_{};
 };
 extern TSheetDocTable SheetDocs;
