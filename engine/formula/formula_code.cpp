@@ -26,7 +26,7 @@ namespace {
 int RegisteringAll = 0;
 std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
-constexpr uint64_t PresenceRows = 64, PresenceAfterCells = 65536;
+constexpr uint64_t PresenceAfterCells = 65536;
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
@@ -395,9 +395,9 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             continue;
         }
         // The map of the cells costs a pass over them: it is made once the
-        // ranges of many rows walked for their cells come to more.
+        // cells walked for ranges come to more.
         const uint64_t rows = uint64_t(b.row2 - b.row1 + 1);
-        if (RegisteringAll && !Presence && rows >= PresenceRows &&
+        if (RegisteringAll && !Presence &&
             (WalkedForCells += rows * uint64_t(b.col2 - b.col1 + 1)) > PresenceAfterCells) {
             Presence = std::make_unique<TCellPresence>();
             CellPresence = Presence.get();
