@@ -401,6 +401,39 @@ TEST_F(ReaderTest, LoadedRangesMakeTheCellsTheFileLacks) {
     EXPECT_EQ(Number(2, 1), 116);
 }
 
+// Enough short ranges that loading goes over to its map of the cells
+// part-way: the ranges read after that still make the cells the file lacks,
+// and edits there reach their formulas.
+TEST_F(ReaderTest, ManyShortRangesMakeTheCellsTheFileLacks) {
+    const uint8_t sum = uint8_t(LookupFunction("SUM"));
+    // @SUM over columns D..K of the formula's own row, relative.
+    auto sumCode = [&](int fromCol) {
+        const auto rel = [](int offset) { return U16(uint16_t(0x8000 | (offset & 0x3FFF))); };
+        return Cat({{OpRange}, rel(10 - fromCol), rel(0), rel(3 - fromCol), rel(0), {sum, 1, OpEnd}});
+    };
+    StreamBuilder s;
+    s.Bof();
+    // D and K only in each row; the sums in B and C (16 cells a row walked).
+    for (int r = 0; r < MaxRows; ++r)
+        s.Record(0x0D, IntegerCell(3, r, 1))
+            .Record(0x0D, IntegerCell(10, r, 2))
+            .Record(0x10, FormulaCell(1, r, 3, sumCode(1)))
+            .Record(0x10, FormulaCell(2, r, 3, sumCode(2)));
+    s.Eof();
+    ASSERT_TRUE(Load(s.bytes).empty());
+    int cells = 0;
+    for (int r = 0; r < MaxRows; ++r) {
+        for (int c = 4; c <= 9; ++c) ASSERT_EQ(CellKindOf(FindCell(r, c)), KindBlank) << r << " " << c;
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) ++cells;
+    }
+    EXPECT_EQ(cells, MaxRows * 10);
+    for (const int r : {0, 100, 5000, MaxRows - 1}) {
+        PutCellText("5", r, 6);
+        EXPECT_EQ(Number(r, 1), 8) << r;
+        EXPECT_EQ(Number(r, 2), 8) << r;
+    }
+}
+
 TEST_F(ReaderTest, CellOutsideTheSheetStopsReading) {
     StreamBuilder s;
     s.Bof().Record(0x0D, IntegerCell(0, 0, 1)).Record(0x0D, IntegerCell(0, 9000, 2)).Record(0x0D, IntegerCell(0, 2, 3)).Eof();
