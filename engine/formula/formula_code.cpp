@@ -28,20 +28,37 @@ std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
 constexpr uint64_t PresenceAfterCells = 65536;
 
+// Per opcode, the bytes of its token with the operands, when they are of a
+// fixed length (as NextTokenPos steps); 0 for END and the tokens that end
+// at a 0 byte. The walks over code take most tokens by this table alone.
+const std::array<uint8_t, 256>& FixedTokenSizes() {
+    static const std::array<uint8_t, 256> sizes = [] {
+        std::array<uint8_t, 256> t{};
+        for (size_t op = 0; op < t.size(); ++op) {
+            const int cls = OpClass[op];
+            if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
+            const uint8_t code[] = {uint8_t(FormulaCodeMax - 1), 0, uint8_t(op)};
+            t[op] = uint8_t(NextTokenPos(code, FormulaCodeStart) - FormulaCodeStart);
+        }
+        return t;
+    }();
+    return sizes;
+}
+
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
 template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
     if (!code) return;
+    const std::array<uint8_t, 256>& sizes = FixedTokenSizes();
     const int end = code[0];
     int pos = FormulaCodeStart;
     while (pos < end) {
         const uint8_t op = code[pos];
-        const int cls = OpClass[op];
-        if (cls == ClassEnd) return;
-        // Most tokens have operands of a fixed length: no call for them.
-        const int next = cls >= 0 && size_t(cls) < ClassOperandLength.size() && cls != ClassString && cls != ClassExternal
-                             ? pos + 1 + ClassOperandLength[size_t(cls)]
-                             : NextTokenPos(code, pos);
+        int next = pos + sizes[op];
+        if (next == pos) {
+            if (OpClass[op] == ClassEnd) return;
+            next = NextTokenPos(code, pos);
+        }
         if (next > end + 1) return;
         visit(op, pos + 1);
         pos = next;
