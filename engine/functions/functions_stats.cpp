@@ -80,10 +80,12 @@ void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next
 
 // The code spans of the arguments of the running step: argument k of n
 // starts at start[k - 1] and ends where the next one (or the step) starts.
+// A step takes its arguments from the stack, so there are never more than
+// its slots; only the first n starts are written.
 struct TArgSpans {
     int n = 0;
     int stop = 0; // the step's own position
-    std::array<int, FormulaCodeMax> start{};
+    std::array<int, EvalStackSlots> start;
     int End(int k) const { return k < n ? start[size_t(k)] : stop; }
 };
 
@@ -93,7 +95,9 @@ struct TArgSpans {
 bool ReadArgSpans(int n, TArgSpans& spans) {
     spans.n = n;
     spans.stop = EvalPC - 1;
-    if (!EvalCode || n < 0 || spans.stop < FormulaCodeStart || spans.stop > EvalCode[0]) return false;
+    if (!EvalCode || n < 0 || n > int(spans.start.size()) || spans.stop < FormulaCodeStart ||
+        spans.stop > EvalCode[0])
+        return false;
     std::array<int, FormulaCodeMax> stack;
     int depth = 0;
     int pos = FormulaCodeStart;
@@ -254,7 +258,7 @@ double ListResult(int op, const TTotals& t, double sumSq) {
 struct TListArgs {
     int first; // slot of the first argument
     int n;
-    std::vector<int> refPos; // per argument: its range token, 0 for a single value
+    std::array<int, EvalStackSlots> refPos; // per argument: its range token, 0 for a single value
 };
 
 // One pass over the arguments, last first: single values go to the
@@ -294,7 +298,6 @@ void ListStatistic() {
         SetResult(a.n, 0);
         return;
     }
-    a.refPos.resize(size_t(a.n));
     for (int k = 1; k <= a.n; ++k) {
         const int pos = ArgReferencePos(spans, k);
         a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
