@@ -156,11 +156,8 @@ int RangeFuncColumns(const uint8_t* code, int pos) {
     return std::abs(c1 - c2) + 1;
 }
 
-// The slots the step at pos takes from the stack.
-int StepArgs(const uint8_t* code, int pos) {
-    const int op = code[pos];
-    if (op == OpRangeFunc) return RangeFuncColumns(code, pos + 1);
-    const int cls = OpClass[size_t(op)];
+// The slots a step of an operand class with fixed arguments takes.
+int ClassArgs(int cls) {
     switch (cls) {
     case ClassPrefix:
     case ClassPostfix: return 1;
@@ -170,32 +167,58 @@ int StepArgs(const uint8_t* code, int pos) {
     case ClassFunc2:
     case ClassFunc3:
     case ClassFunc4: return cls - ClassFunc0;
-    case ClassFuncList: return code[pos + 1];
-    case ClassUserFunc: {
-        std::string name;
-        int n = 0;
-        return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
-    }
     default: return 0;
     }
 }
 
-// The step at pos puts a new slot on the stack.
-bool StepPushes(const uint8_t* code, int pos, int args) {
-    const int cls = OpClass[code[pos]];
-    return args == 0 && cls != ClassEnd && cls != ClassParen;
+// The slots the step at pos takes from the stack.
+int StepArgs(const uint8_t* code, int pos) {
+    const int op = code[pos];
+    if (op == OpRangeFunc) return RangeFuncColumns(code, pos + 1);
+    const int cls = OpClass[size_t(op)];
+    if (cls == ClassFuncList) return code[pos + 1];
+    if (cls == ClassUserFunc) {
+        std::string name;
+        int n = 0;
+        return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
+    }
+    return ClassArgs(cls);
 }
 
+// The operand bytes after an opcode of this class that its handler may leave
+// to the evaluator: a count byte, a user function's index byte.
+int ClassOperandSkip(int cls) { return cls == ClassFuncList || cls == ClassUserFunc ? 1 : 0; }
+
 // The position after the operand bytes of the step at pos that its handler
-// may leave to the evaluator: a count byte, a user function's index byte, a
-// range-defined function's reference token.
+// may leave to the evaluator; for a range-defined function its reference token.
 int OperandEnd(const uint8_t* code, int pos) {
     const int op = code[pos];
     if (op == OpRangeFunc) return pos + 1 + RefTokenLength(code, pos + 1);
-    const int cls = OpClass[size_t(op)];
-    if (cls == ClassFuncList || cls == ClassUserFunc) return pos + 2;
-    return pos + 1;
+    return pos + 1 + ClassOperandSkip(OpClass[size_t(op)]);
 }
+
+// What the step loop needs of an opcode before and after its handler runs,
+// read once from its class instead of at every step. Steps whose slots or
+// operand length lie in the code (argument lists, user and range-defined
+// functions) are asked of the code.
+struct TStepShape {
+    int8_t args;       // the slots a step takes; -1: StepArgs reads the code
+    bool mayPush;      // without arguments the step leaves a new slot
+    int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
+};
+
+std::array<TStepShape, 256> MakeStepShapes() {
+    std::array<TStepShape, 256> t{};
+    for (int op = 0; op < 256; ++op) {
+        const int cls = OpClass[size_t(op)];
+        const bool argsInCode = op == OpRangeFunc || cls == ClassFuncList || cls == ClassUserFunc;
+        t[size_t(op)].args = int8_t(argsInCode ? -1 : ClassArgs(cls));
+        t[size_t(op)].mayPush = cls != ClassEnd && cls != ClassParen;
+        t[size_t(op)].operandEnd = int8_t(op == OpRangeFunc ? -1 : 1 + ClassOperandSkip(cls));
+    }
+    return t;
+}
+const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
 
 // --- Operand tokens -------------------------------------------------------------
 
@@ -434,12 +457,14 @@ void RunSteps() {
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
         EvalTop = &EvalStack[EvalSP];
-        const int args = StepArgs(EvalCode, pos);
-        if (args > EvalSP || (EvalSP >= EvalStackSlots - 1 && StepPushes(EvalCode, pos, args))) {
+        const TStepShape shape = StepShapes[size_t(op)];
+        const int args = shape.args >= 0 ? shape.args : StepArgs(EvalCode, pos);
+        if (args > EvalSP || (EvalSP >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
             EvalStackFault = true;
         } else {
             OpHandlers[size_t(op)]();
-            EvalPC = int16_t(std::max<int>(EvalPC, OperandEnd(EvalCode, pos)));
+            const int end = shape.operandEnd >= 0 ? pos + shape.operandEnd : OperandEnd(EvalCode, pos);
+            EvalPC = int16_t(std::max<int>(EvalPC, end));
         }
         if (EvalStackFault || !ValidSlot(EvalSP)) {
             StopWithError();
