@@ -448,7 +448,8 @@ void StopWithError() {
     Top().error = 1;
 }
 
-void RunSteps() {
+// True when it ended after the last step with no fault flag raised.
+bool RunSteps() {
     const int last = EvalCode[0];
     while (EvalPC <= last) {
         const int pos = EvalPC;
@@ -468,7 +469,7 @@ void RunSteps() {
         }
         if (EvalStackFault || !ValidSlot(EvalSP)) {
             StopWithError();
-            return;
+            return false;
         }
         TEvalSlot& top = Top();
         // A faulting step leaves an infinity or a NaN on top, and stops the
@@ -477,7 +478,7 @@ void RunSteps() {
         // result) is found after the last step, with the same ERR.
         if (!std::isfinite(top.value) && std::fetestexcept(FaultFlags)) {
             StopWithError();
-            return;
+            return false;
         }
         if (op >= OpNot) {
             top.error = uint8_t(top.error || CalcError);
@@ -490,7 +491,11 @@ void RunSteps() {
             CalcError = 0;
         }
     }
-    if (std::fetestexcept(FaultFlags)) StopWithError();
+    if (std::fetestexcept(FaultFlags)) {
+        StopWithError();
+        return false;
+    }
+    return true;
 }
 
 // Runs code (bytes 0..END) and hands the result to store while its text is
@@ -531,8 +536,9 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
     EvalSP = 0;
     EvalPC = FormulaCodeStart;
     EvalStack[0] = TEvalSlot{};
+    bool clean = false;
     try {
-        RunSteps();
+        clean = RunSteps();
     } catch (...) {
         StopWithError();
     }
@@ -546,7 +552,9 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
     if (r.text) r.str = ArenaText(top);
     store(r);
 
-    if (std::fetestexcept(FaultFlags) != pending) {
+    // Storing raises no fault, so flags found clear after the last step are
+    // clear still.
+    if (clean ? pending != 0 : std::fetestexcept(FaultFlags) != pending) {
         std::feclearexcept(FaultFlags);
         if (pending) std::feraiseexcept(pending);
     }
