@@ -582,8 +582,10 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
         c->value.strResult = str;
         c->kind = KindFormulaText;
     } else {
-        FreeHeapString(str);
-        c = Cell(cell);
+        if (str) { // a text result before: its pool string goes
+            FreeHeapString(str);
+            c = Cell(cell);
+        }
         c->kind = KindFormulaNumber;
         c->value.number = r.value;
     }
@@ -714,6 +716,10 @@ void SlotText(int i, std::string& s) {
     } else {
         NumberText(s, t.value);
     }
+}
+
+void ReleaseSlotText(int i) {
+    if (ValidSlot(i)) ReleaseText(EvalStack[i]);
 }
 
 void SetSlotNumber(int i, double x) {

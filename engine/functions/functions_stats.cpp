@@ -79,14 +79,16 @@ void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next
 }
 
 // The code spans of the arguments of the running step: argument k of n
-// starts at start[k - 1] and ends where the next one (or the step) starts.
-// A step takes its arguments from the stack, so there are never more than
-// its slots; only the first n starts are written.
+// starts at Start(k) and ends where the next one (or the step) starts.
 struct TArgSpans {
     int n = 0;
     int stop = 0; // the step's own position
-    std::array<int, EvalStackSlots> start;
-    int End(int k) const { return k < n ? start[size_t(k)] : stop; }
+    int base = 0; // where the first argument's start lies in begins
+    // Where the code of each value on the stack begins, as the walk left it;
+    // only the entries the walk reached are written.
+    std::array<int, FormulaCodeMax> begins;
+    int Start(int k) const { return begins[size_t(base + k - 1)]; }
+    int End(int k) const { return k < n ? Start(k + 1) : stop; }
 };
 
 // Follows the postfix code up to the running step; each value on the stack
@@ -95,10 +97,8 @@ struct TArgSpans {
 bool ReadArgSpans(int n, TArgSpans& spans) {
     spans.n = n;
     spans.stop = EvalPC - 1;
-    if (!EvalCode || n < 0 || n > int(spans.start.size()) || spans.stop < FormulaCodeStart ||
-        spans.stop > EvalCode[0])
-        return false;
-    std::array<int, FormulaCodeMax> stack;
+    if (!EvalCode || n < 0 || spans.stop < FormulaCodeStart || spans.stop > EvalCode[0]) return false;
+    auto& stack = spans.begins;
     int depth = 0;
     int pos = FormulaCodeStart;
     while (pos < spans.stop) {
@@ -115,14 +115,14 @@ bool ReadArgSpans(int n, TArgSpans& spans) {
         pos = next;
     }
     if (pos != spans.stop || depth < n) return false;
-    std::copy(stack.begin() + (depth - n), stack.begin() + depth, spans.start.begin());
+    spans.base = depth - n;
     return true;
 }
 
 // The position of the reference token that is argument k by itself (in
 // parentheses or not), 0 when the argument is anything else.
 int ArgReferencePos(const TArgSpans& spans, int k) {
-    const int pos = spans.start[size_t(k - 1)], end = spans.End(k);
+    const int pos = spans.Start(k), end = spans.End(k);
     const int op = EvalCode[pos];
     if (op != OpCellRef && op != OpRange && op != OpExternal) return 0;
     for (int p = NextTokenPos(EvalCode, pos); p < end; ++p)
@@ -293,7 +293,7 @@ void ListStatistic() {
     }
     a.first = EvalArgSlot(1, a.n);
     TArgSpans spans;
-    if (!ReadArgSpans(a.n, spans)) {
+    if (a.n > int(a.refPos.size()) || !ReadArgSpans(a.n, spans)) {
         CalcError = 1;
         SetResult(a.n, 0);
         return;
@@ -328,7 +328,7 @@ int ListTwin(int queryOp) {
 // The criteria formula as code: the criteria argument's own code, or, when
 // it is written as a string, that string compiled.
 bool CriteriaCode(const TArgSpans& spans, int critSlot, TFormulaCode& code) {
-    const int begin = spans.start[0], end = spans.End(1);
+    const int begin = spans.Start(1), end = spans.End(1);
     if (EvalCode[begin] == OpString) {
         std::string text;
         SlotText(critSlot, text);
