@@ -182,7 +182,11 @@ void AccumulateRange(const TRangeRec& range) {
     const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
     const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
-    const bool fresh = a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0;
+    // A range of one row leaves the kept rows alone: its own could spare a
+    // later range one row at most, and taking their place would throw away
+    // the rows of a longer one.
+    const bool fresh =
+        a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0 && row2 > row1;
     TRangeTotals& kept = KeptTotals;
     const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
                        kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
