@@ -115,19 +115,14 @@ void NumberText(std::string& s, double x) {
 
 // --- Slots --------------------------------------------------------------------
 
-TEvalSlot* NewSlot() {
+// A new top slot holding x of the given type, written whole.
+TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
     if (EvalSP >= EvalStackSlots - 1) {
         EvalStackFault = true;
         return nullptr;
     }
     TEvalSlot* s = &EvalStack[++EvalSP];
-    s->value = 0;
-    s->error = 0;
-    s->type = EvalNumber;
-    s->refPos = 0;
-    s->opPos = uint8_t(EvalStepPos);
-    s->text = uint16_t(EvalTextMark);
-    s->length = 0;
+    *s = TEvalSlot{x, 0, type, 0, uint8_t(EvalStepPos), uint16_t(EvalTextMark), 0};
     return s;
 }
 
@@ -659,15 +654,11 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
 int ArgListCount() { return EvalCode ? EvalCode[EvalStepPos + 1] : 0; }
 
 void PushNumber(double x) {
-    if (TEvalSlot* s = NewSlot()) {
-        s->value = x;
-        EvalTextResult = false;
-    }
+    if (NewSlot(x)) EvalTextResult = false;
 }
 
 void PushText(std::string_view t) {
-    if (TEvalSlot* s = NewSlot()) {
-        s->type = EvalString;
+    if (TEvalSlot* s = NewSlot(0, EvalString)) {
         StoreText(*s, t);
         EvalTextResult = true;
     }
@@ -683,8 +674,7 @@ static std::string_view PoolText(PoolRef p, size_t skip) {
 void PushCellValue() {
     const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
     if (!c) {
-        if (TEvalSlot* s = NewSlot()) {
-            s->type = EvalMissing;
+        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
             s->error = 1;
             EvalTextResult = false;
         }
