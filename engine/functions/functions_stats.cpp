@@ -265,6 +265,33 @@ struct TListArgs {
     std::array<int, EvalStackSlots> refPos; // per argument: its range token, 0 for a single value
 };
 
+// The range arguments as the slots tell them, without following the code
+// from its start: a slot that no range or external-reference token pushed
+// (refPos 0) is a single value, and such a token followed by nothing but
+// parentheses up to where the next argument starts is an argument by
+// itself. False where that start is not known: below a single value or an
+// argument made of more than its token.
+bool RangeArgsFromSlots(TListArgs& a) {
+    int end = EvalPC - 1; // the step itself ends the last argument
+    bool endKnown = true;
+    for (int k = a.n; k >= 1; --k) {
+        const int pos = EvalStack[a.first + k - 1].refPos;
+        a.refPos[size_t(k - 1)] = 0;
+        if (!pos) {
+            endKnown = false;
+            continue;
+        }
+        if (!endKnown || pos < FormulaCodeStart || pos >= end) return false;
+        const int next = NextTokenPos(EvalCode, pos);
+        if (next <= pos || next > end) return false;
+        for (int p = next; p < end; ++p)
+            if (EvalCode[p] != OpParen) return false;
+        a.refPos[size_t(k - 1)] = pos;
+        end = pos;
+    }
+    return true;
+}
+
 // One pass over the arguments, last first: single values go to the
 // accumulator at once, ranges with their numeric cells.
 void GatherArgs(const TListArgs& a) {
@@ -296,15 +323,22 @@ void ListStatistic() {
         return;
     }
     a.first = EvalArgSlot(1, a.n);
-    TArgSpans spans;
-    if (a.n > int(a.refPos.size()) || !ReadArgSpans(a.n, spans)) {
+    if (a.n > int(a.refPos.size())) {
         CalcError = 1;
         SetResult(a.n, 0);
         return;
     }
-    for (int k = 1; k <= a.n; ++k) {
-        const int pos = ArgReferencePos(spans, k);
-        a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
+    if (!RangeArgsFromSlots(a)) {
+        TArgSpans spans;
+        if (!ReadArgSpans(a.n, spans)) {
+            CalcError = 1;
+            SetResult(a.n, 0);
+            return;
+        }
+        for (int k = 1; k <= a.n; ++k) {
+            const int pos = ArgReferencePos(spans, k);
+            a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
+        }
     }
     GatherArgs(a);
     const TTotals t = FirstPassTotals();

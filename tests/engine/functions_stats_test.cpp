@@ -153,6 +153,11 @@ TEST_F(StatFunctionsTest, ListFunctionsGatherValuesAndNumericCells) {
         {"@SUM(@ABS(E1..E2),10)", Num, 13},
         {"@SUM(@SUM(B1..B4),B1..B4)", Num, 20},
         {"@SUM(E1+1,1)", Num, -1},
+        // A range in an expression is the value of its corner written last.
+        {"@SUM(B1..B4+1)", Num, 5},
+        {"@SUM(B1..B4,B1..B4*2)", Num, 18},
+        {"@SUM((B1..B4)+0,B1..B4)", Num, 14},
+        {"@COUNT(B1..B4,(B1..B4),-B1..B4)", Num, 9},
     });
 }
 
