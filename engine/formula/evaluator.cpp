@@ -447,26 +447,30 @@ void StopWithError() {
 bool RunSteps() {
     const int last = EvalCode[0];
     while (EvalPC <= last) {
+        // Registers read into locals once: to the compiler every store
+        // below may change them.
         const int pos = EvalPC;
         const int op = EvalCode[pos];
+        const int sp = EvalSP;
+        const TStepShape shape = StepShapes[size_t(op)];
         EvalOp = int16_t(op);
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
-        EvalTop = &EvalStack[EvalSP];
-        const TStepShape shape = StepShapes[size_t(op)];
+        EvalTop = &EvalStack[sp];
         const int args = shape.args >= 0 ? shape.args : StepArgs(EvalCode, pos);
-        if (args > EvalSP || (EvalSP >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
+        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
             EvalStackFault = true;
         } else {
             OpHandlers[size_t(op)]();
             const int end = shape.operandEnd >= 0 ? pos + shape.operandEnd : OperandEnd(EvalCode, pos);
-            EvalPC = int16_t(std::max<int>(EvalPC, end));
+            if (EvalPC < end) EvalPC = int16_t(end);
         }
-        if (EvalStackFault || !ValidSlot(EvalSP)) {
+        const int topSlot = EvalSP;
+        if (EvalStackFault || !ValidSlot(topSlot)) {
             StopWithError();
             return false;
         }
-        TEvalSlot& top = Top();
+        TEvalSlot& top = EvalStack[topSlot];
         // A faulting step leaves an infinity or a NaN on top, and stops the
         // evaluation here. Only such a value costs a look at the flags: an
         // infinity read from a cell is no fault. A fault a step hid (a finite
@@ -479,7 +483,7 @@ bool RunSteps() {
             top.error = uint8_t(top.error || CalcError);
             CalcError = 0;
         } else if (op >= OpAdd) {
-            const bool right = EvalSP + 1 < EvalStackSlots && EvalStack[EvalSP + 1].error;
+            const bool right = topSlot + 1 < EvalStackSlots && EvalStack[topSlot + 1].error;
             top.error = uint8_t(top.error || right || CalcError);
             top.type = EvalNumber;
             EvalTextResult = false;
