@@ -322,8 +322,9 @@ TEST_F(StatFunctionsTest, ListFunctionsGiveWhatAPlainModelComputes) {
                 const TListModel want = ModelList(o.function, o.args);
                 const PoolRef p = FindCell(o.row, o.col);
                 ASSERT_EQ(KindHasError(Cell(p)->kind), want.error) << o.text << " seed " << seed << " " << when;
+                const double got = Cell(p)->value.number; // a packed field: copied, not bound
                 if (!want.error) {
-                    ASSERT_EQ(Cell(p)->value.number, want.value) << o.text << " seed " << seed << " " << when;
+                    ASSERT_EQ(got, want.value) << o.text << " seed " << seed << " " << when;
                 }
             }
         };
