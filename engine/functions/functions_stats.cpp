@@ -119,15 +119,22 @@ bool ReadArgSpans(int n, TArgSpans& spans) {
     return true;
 }
 
+// The token at pos is followed by nothing but parentheses up to end.
+bool StandsAlone(int pos, int end) {
+    const int next = NextTokenPos(EvalCode, pos);
+    if (next <= pos || next > end) return false;
+    for (int p = next; p < end; ++p)
+        if (EvalCode[p] != OpParen) return false;
+    return true;
+}
+
 // The position of the reference token that is argument k by itself (in
 // parentheses or not), 0 when the argument is anything else.
 int ArgReferencePos(const TArgSpans& spans, int k) {
     const int pos = spans.Start(k), end = spans.End(k);
     const int op = EvalCode[pos];
     if (op != OpCellRef && op != OpRange && op != OpExternal) return 0;
-    for (int p = NextTokenPos(EvalCode, pos); p < end; ++p)
-        if (EvalCode[p] != OpParen) return 0;
-    return pos;
+    return StandsAlone(pos, end) ? pos : 0;
 }
 
 // The range of the reference token at pos; false (CalcError set) when there
@@ -281,11 +288,7 @@ bool RangeArgsFromSlots(TListArgs& a) {
             endKnown = false;
             continue;
         }
-        if (!endKnown || pos < FormulaCodeStart || pos >= end) return false;
-        const int next = NextTokenPos(EvalCode, pos);
-        if (next <= pos || next > end) return false;
-        for (int p = next; p < end; ++p)
-            if (EvalCode[p] != OpParen) return false;
+        if (!endKnown || pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;
         a.refPos[size_t(k - 1)] = pos;
         end = pos;
     }
