@@ -221,6 +221,39 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
     }
     return NextMergedDependent(*index, cursor, found);
 }
+// The short ranges (a few cells each, as most are) of the current document,
+// listed under each cell they hold for the walk of one whole recalculation:
+// a cell's are read off its run instead of searched in the index, whose long
+// ranges alone stay to be searched (the short ones retired from it until
+// RestoreRetiredRanges). Ranges that lost a corner are left out, as
+// OpenDependents' readsOnly leaves them.
+class TShortRangeReaders {
+public:
+    // Lists the index's short ranges; false when it has none (the index
+    // serves alone).
+    bool Build(TRangeIndex& index);
+    // OpenDependents for the walk of a whole recalculation.
+    void Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,
+              bool skipFinished) const;
+
+private:
+    struct TColumn {
+        int firstRow = 0, rows = 0; // rows from firstRow that short ranges hold
+        uint32_t base = 0;          // in start_
+    };
+    TColumn columns_[MaxCols] = {};
+    struct TShort {
+        TRangeBox box;
+        uint32_t order;
+        PoolRef formula;
+    };
+    std::vector<TShort> shorts_;
+    // Per row of a column, where its run begins in runs_; one more at the end.
+    std::vector<uint32_t> start_;
+    std::vector<TFoundDependent> runs_; // each run latest registered first
+    bool searchIndex_ = false;          // long ranges are left in the index
+};
+
 // The formulas that read a cell: its dependents list and the ranges that
 // hold it, interleaved by registration order, the formula registered last
 // first; each formula once. A template: callers ask it for every cell of

@@ -80,6 +80,8 @@ struct TReadersByReference {
     TRangeIndex ranges;
 };
 TReadersByReference* ByReference = nullptr;
+// The short ranges of a whole recalculation, listed per cell.
+const TShortRangeReaders* ShortRanges = nullptr;
 
 void BuildReadersByReference(TReadersByReference& readers) {
     std::vector<TFormulaRead> reads;
@@ -151,7 +153,10 @@ template <TReaders R> inline void Enter(TRangeIndex* index, PoolRef cell, int de
     if constexpr (R == TReaders::List) {
         f.node = c->dependents;
     } else {
-        OpenDependents(index, cell, f.deps, WalkFound, skipFinished, true);
+        if (ShortRanges)
+            ShortRanges->Open(*index, cell, f.deps, WalkFound, skipFinished);
+        else
+            OpenDependents(index, cell, f.deps, WalkFound, skipFinished, true);
     }
     if constexpr (R == TReaders::References) {
         f.extra = uint32_t(ReferenceFound.size());
@@ -260,11 +265,19 @@ void CollectWhole() {
             RecalcOverflow = true; // the lists alone: said, as a walk cut short is
         }
     }
+    // Kept from one recalculation to the next, as the walk's stacks are.
+    static TShortRangeReaders shortRanges;
+    try {
+        if (index && index->HasRanges() && shortRanges.Build(*index)) ShortRanges = &shortRanges;
+    } catch (const std::bad_alloc&) {
+        RestoreRetiredRanges(); // the index alone
+    }
     WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
         Collect<true>(index, cell);
         return true;
     });
     ByReference = nullptr;
+    ShortRanges = nullptr;
 }
 
 bool Meets(const TRangeBox& box, const TRangeRec& area) {
