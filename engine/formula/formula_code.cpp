@@ -601,7 +601,7 @@ void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCurso
     cursor.orderOf = 0;
     cursor.next = uint32_t(found.size());
     const TColumn& col = columns_[c->column];
-    if (const int k = c->row - col.firstRow; col.rows && k >= 0 && k < col.rows) {
+    if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
         const uint32_t at = col.base + uint32_t(k);
         for (uint32_t i = start_[at]; i < start_[at + 1]; ++i)
             if (!skipFinished ||

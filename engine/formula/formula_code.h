@@ -219,6 +219,12 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
         cursor.node = d->next;
         return d->formula;
     }
+    if (!cursor.node) {
+        // Ranges alone: a formula holding the cell in several stands once.
+        const TFoundDependent f = found[cursor.next++];
+        while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+        return f.formula;
+    }
     return NextMergedDependent(*index, cursor, found);
 }
 // The short ranges (a few cells each, as most are) of the current document,
@@ -235,6 +241,22 @@ public:
     // OpenDependents for the walk of a whole recalculation.
     void Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,
               bool skipFinished) const;
+    // Whether the index holds long ranges, to be searched as Open does.
+    bool SearchesIndex() const { return searchIndex_; }
+    // Where it does not, the cursor can go through the cell's run where it
+    // lies: NextDependent with Runs() for found.
+    void OpenRun(PoolRef cell, TDependentsCursor& cursor) const {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
+        cursor.node = c->dependents;
+        cursor.orderOf = 0;
+        cursor.next = cursor.end = 0;
+        const TColumn& col = columns_[c->column];
+        if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
+            cursor.next = start_[size_t(col.base) + size_t(k)];
+            cursor.end = start_[size_t(col.base) + size_t(k) + 1];
+        }
+    }
+    const std::vector<TFoundDependent>& Runs() const { return runs_; }
 
 private:
     struct TColumn {

@@ -30,10 +30,12 @@ std::vector<PoolRef> RecalcList;
 int RecalcCount = 0;
 
 // What the walk takes for the formulas that read a cell: its list alone (a
-// document with no ranges), its list and the ranges that hold it, or these
-// and what every formula's own references read (a document whose lists miss
-// formulas the pool could not register).
-enum class TReaders { List, Ranges, References };
+// document with no ranges), its list and the ranges that hold it (in a
+// whole recalculation of a document whose ranges are all short, read off
+// the cell's run of TShortRangeReaders), or these and what every formula's
+// own references read (a document whose lists miss formulas the pool could
+// not register).
+enum class TReaders { List, Ranges, ShortRuns, References };
 
 // The walk: the cell whose dependents are being gone through and, below it,
 // the cells it was reached from. The ranges each cursor met lie in
@@ -61,11 +63,11 @@ std::vector<TFoundDependent> WalkFound;
 std::vector<PoolRef> ReferenceFound;
 template <TReaders R>
 using FrameOf = std::conditional_t<R == TReaders::List, ListFrame,
-                                   std::conditional_t<R == TReaders::Ranges, WalkFrame, ReferencesFrame>>;
+                                   std::conditional_t<R == TReaders::References, ReferencesFrame, WalkFrame>>;
 template <TReaders R> std::vector<FrameOf<R>>& StackOf() {
     if constexpr (R == TReaders::List)
         return ListStack;
-    else if constexpr (R == TReaders::Ranges)
+    else if constexpr (R != TReaders::References)
         return WalkStack;
     else
         return ReferencesStack;
@@ -152,6 +154,8 @@ template <TReaders R> inline void Enter(TRangeIndex* index, PoolRef cell, int de
     f.cell = cell;
     if constexpr (R == TReaders::List) {
         f.node = c->dependents;
+    } else if constexpr (R == TReaders::ShortRuns) {
+        ShortRanges->OpenRun(cell, f.deps);
     } else {
         if (ShortRanges)
             ShortRanges->Open(*index, cell, f.deps, WalkFound, skipFinished);
@@ -184,6 +188,8 @@ template <TReaders R> inline PoolRef Next(const TRangeIndex* index, FrameOf<R>& 
         return d->formula;
     } else if constexpr (R == TReaders::Ranges) {
         return NextDependent(index, f.deps, WalkFound);
+    } else if constexpr (R == TReaders::ShortRuns) {
+        return NextDependent(index, f.deps, ShortRanges->Runs());
     } else {
         if (const PoolRef next = NextDependent(index, f.deps, WalkFound)) return next;
         return f.extra < f.extraEnd ? ReferenceFound[f.extra++] : 0;
@@ -198,7 +204,7 @@ template <TReaders R> inline PoolRef Next(const TRangeIndex* index, FrameOf<R>& 
 template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
     if (C(start)->kind & MarkEntered) return;
     LinkUsed = 0;
-    if constexpr (R != TReaders::List) WalkFound.clear();
+    if constexpr (R == TReaders::Ranges || R == TReaders::References) WalkFound.clear();
     if constexpr (R == TReaders::References) ReferenceFound.clear();
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
@@ -228,7 +234,7 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
             Enter<R>(index, next, depth, Deep || depth < WalkStackSize);
             continue;
         }
-        if constexpr (R != TReaders::List) {
+        if constexpr (R == TReaders::Ranges || R == TReaders::References) {
             // The cell's own ranges go with it.
             const uint32_t begin = depth ? stack[size_t(depth - 1)].deps.end : 0;
             if (WalkFound.size() != begin) WalkFound.resize(begin);
@@ -243,6 +249,8 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
 template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
     if (ByReference)
         Collect<TReaders::References, Deep>(index, start);
+    else if (ShortRanges && !ShortRanges->SearchesIndex())
+        Collect<TReaders::ShortRuns, Deep>(index, start);
     else if (index && index->HasRanges())
         Collect<TReaders::Ranges, Deep>(index, start);
     else
