@@ -542,17 +542,17 @@ bool IsShortRange(const TRangeBox& b) {
 } // namespace
 
 bool TShortRangeReaders::Build(TRangeIndex& index) {
-    searchIndex_ = false;
     shorts_.clear();
     // The short ranges that read their cells, and the rows each column's span.
     int firstRow[MaxCols], lastRow[MaxCols];
     std::fill(std::begin(firstRow), std::end(firstRow), MaxRows);
     std::fill(std::begin(lastRow), std::end(lastRow), -1);
     bool inOrder = true; // of registration, as an open makes them
+    size_t longRanges = 0;
     index.ForEachEntry([&](const TRangeIndex::TEntry& e) {
         const TRangeBox& b = e.box;
         if (!IsShortRange(b)) {
-            searchIndex_ = true;
+            ++longRanges;
             return;
         }
         if (b.row1 == b.row2 && b.col1 == b.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos)) return;
@@ -563,6 +563,10 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
             lastRow[col] = std::max(lastRow[col], int(b.row2));
         }
     });
+    // Among more long ranges, the index serves alone: the short ones would
+    // cost a pass over it all to retire, for little.
+    if (shorts_.size() < std::max<size_t>(longRanges, 1)) return false;
+    searchIndex_ = longRanges != 0;
     uint32_t cells = 0;
     for (int col = 0; col < MaxCols; ++col) {
         // A cell's place in start_ is its row less this.
@@ -591,7 +595,7 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
             std::sort(runs_.begin() + std::ptrdiff_t(start_[i]), runs_.begin() + std::ptrdiff_t(start_[i + 1]), later);
     }
     if (searchIndex_) index.RetireWhere([](const TRangeIndex::TEntry& e) { return IsShortRange(e.box); });
-    return !shorts_.empty();
+    return true;
 }
 
 void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor,

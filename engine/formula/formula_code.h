@@ -235,8 +235,8 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
 // OpenDependents' readsOnly leaves them.
 class TShortRangeReaders {
 public:
-    // Lists the index's short ranges; false when it has none (the index
-    // serves alone).
+    // Lists the index's short ranges; false when they are fewer than its
+    // long ones (the index serves alone).
     bool Build(TRangeIndex& index);
     // OpenDependents for the walk of a whole recalculation.
     void Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,

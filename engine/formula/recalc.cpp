@@ -246,15 +246,20 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
     }
 }
 
-template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
+// Calls run(readers) with the readers the walk takes, as a constant.
+template <class Run> void WithReaders(const TRangeIndex* index, Run run) {
     if (ByReference)
-        Collect<TReaders::References, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::References>{});
     else if (ShortRanges && !ShortRanges->SearchesIndex())
-        Collect<TReaders::ShortRuns, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::ShortRuns>{});
     else if (index && index->HasRanges())
-        Collect<TReaders::Ranges, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::Ranges>{});
     else
-        Collect<TReaders::List, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::List>{});
+}
+
+template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
+    WithReaders(index, [&](auto readers) { Collect<decltype(readers)::value, Deep>(index, start); });
 }
 
 // The whole sheet: the walk from every cell, as deep as its chains go.
@@ -280,9 +285,11 @@ void CollectWhole() {
     } catch (const std::bad_alloc&) {
         RestoreRetiredRanges(); // the index alone
     }
-    WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
-        Collect<true>(index, cell);
-        return true;
+    WithReaders(index, [index](auto readers) {
+        WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
+            Collect<decltype(readers)::value, true>(index, cell);
+            return true;
+        });
     });
     ByReference = nullptr;
     ShortRanges = nullptr;
