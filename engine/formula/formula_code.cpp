@@ -569,7 +569,6 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
     searchIndex_ = longRanges != 0;
     uint32_t cells = 0;
     for (int col = 0; col < MaxCols; ++col) {
-        // A cell's place in start_ is its row less this.
         columns_[col].rows = std::max(0, lastRow[col] - firstRow[col] + 1);
         columns_[col].firstRow = firstRow[col];
         columns_[col].base = cells;
@@ -580,8 +579,8 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
     start_.assign(size_t(cells) + 1, 0);
     auto eachCell = [&](const TShort& r, auto each) {
         for (int col = r.box.col1; col <= r.box.col2; ++col) {
-            uint32_t* at = start_.data() + columns_[col].base - columns_[col].firstRow;
-            for (int row = r.box.row1; row <= r.box.row2; ++row) each(at[row]);
+            uint32_t* at = start_.data() + columns_[col].base;
+            for (int row = r.box.row1; row <= r.box.row2; ++row) each(at[row - columns_[col].firstRow]);
         }
     };
     for (const TShort& r : shorts_) eachCell(r, [](uint32_t& n) { ++n; });

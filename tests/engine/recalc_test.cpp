@@ -162,10 +162,13 @@ TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
         std::vector<Box> ranges;
         int order = 0;
     };
-    auto name = [](int r, int c) { return std::string(1, char('A' + c)) + std::to_string(r + 1); };
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        // Every third sheet lies further down, away from the first row.
+        const int top = seed % 3 ? 0 : 100 + pick(50);
+        auto name = [top](int r, int c) { return std::string(1, char('A' + c)) + std::to_string(top + r + 1); };
+        auto at = [top](int r, int c) { return FindCell(top + r, c); };
         std::map<std::pair<int, int>, MFormula> formulas;
         std::map<std::pair<int, int>, double> value;
         int entered = 0;
@@ -187,7 +190,7 @@ TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
                 args += "," + name(r1, c1) + ".." + name(r1 + h - 1, c1 + w - 1);
             }
             f.order = ++entered;
-            Formula(r, c, args.empty() ? "+1" : "@MAX(" + args.substr(1) + ")+1");
+            Formula(top + r, c, args.empty() ? "+1" : "@MAX(" + args.substr(1) + ")+1");
             formulas[{r, c}] = f;
             value[{r, c}] = 0;
         };
@@ -197,7 +200,7 @@ TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
                     enter(r, c);
                 } else {
                     value[{r, c}] = 1 + pick(9);
-                    Number(r, c, value[{r, c}]);
+                    Number(top + r, c, value[{r, c}]);
                 }
             }
         auto holds = [](const Box& b, int r, int c) { return r >= b.r1 && r <= b.r2 && c >= b.c1 && c <= b.c2; };
@@ -252,7 +255,7 @@ TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
             }
             RecalcWorksheet();
             int wrong = 0;
-            for (const auto& [at, f] : formulas) wrong += Value(FindCell(at.first, at.second)) != value[at];
+            for (const auto& [cell, f] : formulas) wrong += Value(at(cell.first, cell.second)) != value[cell];
             ASSERT_EQ(wrong, 0) << "seed " << seed << " round " << round;
             // Some formulas entered again (their order changes) and numbers changed.
             for (int k = 0; k < 8; ++k) {
@@ -261,10 +264,10 @@ TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
                     const double kept = value[{r, c}];
                     enter(r, c);
                     value[{r, c}] = kept;
-                    Cell(FindCell(r, c))->value.number = kept;
+                    Cell(at(r, c))->value.number = kept;
                 } else {
                     value[{r, c}] = 1 + pick(9);
-                    Cell(FindCell(r, c))->value.number = value[{r, c}];
+                    Cell(at(r, c))->value.number = value[{r, c}];
                 }
             }
         }
