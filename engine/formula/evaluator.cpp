@@ -115,19 +115,14 @@ void NumberText(std::string& s, double x) {
 
 // --- Slots --------------------------------------------------------------------
 
-TEvalSlot* NewSlot() {
+// A new top slot holding x of the given type, written whole.
+TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
     if (EvalSP >= EvalStackSlots - 1) {
         EvalStackFault = true;
         return nullptr;
     }
     TEvalSlot* s = &EvalStack[++EvalSP];
-    s->value = 0;
-    s->error = 0;
-    s->type = EvalNumber;
-    s->refPos = 0;
-    s->opPos = uint8_t(EvalStepPos);
-    s->text = uint16_t(EvalTextMark);
-    s->length = 0;
+    *s = TEvalSlot{x, 0, type, 0, uint8_t(EvalStepPos), uint16_t(EvalTextMark), 0};
     return s;
 }
 
@@ -156,11 +151,8 @@ int RangeFuncColumns(const uint8_t* code, int pos) {
     return std::abs(c1 - c2) + 1;
 }
 
-// The slots the step at pos takes from the stack.
-int StepArgs(const uint8_t* code, int pos) {
-    const int op = code[pos];
-    if (op == OpRangeFunc) return RangeFuncColumns(code, pos + 1);
-    const int cls = OpClass[size_t(op)];
+// The slots a step of an operand class with fixed arguments takes.
+int ClassArgs(int cls) {
     switch (cls) {
     case ClassPrefix:
     case ClassPostfix: return 1;
@@ -170,32 +162,58 @@ int StepArgs(const uint8_t* code, int pos) {
     case ClassFunc2:
     case ClassFunc3:
     case ClassFunc4: return cls - ClassFunc0;
-    case ClassFuncList: return code[pos + 1];
-    case ClassUserFunc: {
-        std::string name;
-        int n = 0;
-        return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
-    }
     default: return 0;
     }
 }
 
-// The step at pos puts a new slot on the stack.
-bool StepPushes(const uint8_t* code, int pos, int args) {
-    const int cls = OpClass[code[pos]];
-    return args == 0 && cls != ClassEnd && cls != ClassParen;
+// The slots the step at pos takes from the stack.
+int StepArgs(const uint8_t* code, int pos) {
+    const int op = code[pos];
+    if (op == OpRangeFunc) return RangeFuncColumns(code, pos + 1);
+    const int cls = OpClass[size_t(op)];
+    if (cls == ClassFuncList) return code[pos + 1];
+    if (cls == ClassUserFunc) {
+        std::string name;
+        int n = 0;
+        return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
+    }
+    return ClassArgs(cls);
 }
 
+// The operand bytes after an opcode of this class that its handler may leave
+// to the evaluator: a count byte, a user function's index byte.
+int ClassOperandSkip(int cls) { return cls == ClassFuncList || cls == ClassUserFunc ? 1 : 0; }
+
 // The position after the operand bytes of the step at pos that its handler
-// may leave to the evaluator: a count byte, a user function's index byte, a
-// range-defined function's reference token.
+// may leave to the evaluator; for a range-defined function its reference token.
 int OperandEnd(const uint8_t* code, int pos) {
     const int op = code[pos];
     if (op == OpRangeFunc) return pos + 1 + RefTokenLength(code, pos + 1);
-    const int cls = OpClass[size_t(op)];
-    if (cls == ClassFuncList || cls == ClassUserFunc) return pos + 2;
-    return pos + 1;
+    return pos + 1 + ClassOperandSkip(OpClass[size_t(op)]);
 }
+
+// What the step loop needs of an opcode before and after its handler runs,
+// read once from its class instead of at every step. Steps whose slots or
+// operand length lie in the code (argument lists, user and range-defined
+// functions) are asked of the code.
+struct TStepShape {
+    int8_t args;       // the slots a step takes; -1: StepArgs reads the code
+    bool mayPush;      // without arguments the step leaves a new slot
+    int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
+};
+
+std::array<TStepShape, 256> MakeStepShapes() {
+    std::array<TStepShape, 256> t{};
+    for (int op = 0; op < 256; ++op) {
+        const int cls = OpClass[size_t(op)];
+        const bool argsInCode = op == OpRangeFunc || cls == ClassFuncList || cls == ClassUserFunc;
+        t[size_t(op)].args = int8_t(argsInCode ? -1 : ClassArgs(cls));
+        t[size_t(op)].mayPush = cls != ClassEnd && cls != ClassParen;
+        t[size_t(op)].operandEnd = int8_t(op == OpRangeFunc ? -1 : 1 + ClassOperandSkip(cls));
+    }
+    return t;
+}
+const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
 
 // --- Operand tokens -------------------------------------------------------------
 
@@ -425,47 +443,58 @@ void StopWithError() {
     Top().error = 1;
 }
 
-void RunSteps() {
+// True when it ended after the last step with no fault flag raised.
+bool RunSteps() {
     const int last = EvalCode[0];
     while (EvalPC <= last) {
+        // Registers read into locals once: to the compiler every store
+        // below may change them.
         const int pos = EvalPC;
         const int op = EvalCode[pos];
+        const int sp = EvalSP;
+        const TStepShape shape = StepShapes[size_t(op)];
         EvalOp = int16_t(op);
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
-        EvalTop = &EvalStack[EvalSP];
-        const int args = StepArgs(EvalCode, pos);
-        if (args > EvalSP || (EvalSP >= EvalStackSlots - 1 && StepPushes(EvalCode, pos, args))) {
+        EvalTop = &EvalStack[sp];
+        const int args = shape.args >= 0 ? shape.args : StepArgs(EvalCode, pos);
+        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
             EvalStackFault = true;
         } else {
             OpHandlers[size_t(op)]();
-            EvalPC = int16_t(std::max<int>(EvalPC, OperandEnd(EvalCode, pos)));
+            const int end = shape.operandEnd >= 0 ? pos + shape.operandEnd : OperandEnd(EvalCode, pos);
+            if (EvalPC < end) EvalPC = int16_t(end);
         }
-        if (EvalStackFault || !ValidSlot(EvalSP)) {
+        const int topSlot = EvalSP;
+        if (EvalStackFault || !ValidSlot(topSlot)) {
             StopWithError();
-            return;
+            return false;
         }
-        TEvalSlot& top = Top();
+        TEvalSlot& top = EvalStack[topSlot];
         // A faulting step leaves an infinity or a NaN on top, and stops the
         // evaluation here. Only such a value costs a look at the flags: an
         // infinity read from a cell is no fault. A fault a step hid (a finite
         // result) is found after the last step, with the same ERR.
         if (!std::isfinite(top.value) && std::fetestexcept(FaultFlags)) {
             StopWithError();
-            return;
+            return false;
         }
         if (op >= OpNot) {
             top.error = uint8_t(top.error || CalcError);
             CalcError = 0;
         } else if (op >= OpAdd) {
-            const bool right = EvalSP + 1 < EvalStackSlots && EvalStack[EvalSP + 1].error;
+            const bool right = topSlot + 1 < EvalStackSlots && EvalStack[topSlot + 1].error;
             top.error = uint8_t(top.error || right || CalcError);
             top.type = EvalNumber;
             EvalTextResult = false;
             CalcError = 0;
         }
     }
-    if (std::fetestexcept(FaultFlags)) StopWithError();
+    if (std::fetestexcept(FaultFlags)) {
+        StopWithError();
+        return false;
+    }
+    return true;
 }
 
 // Runs code (bytes 0..END) and hands the result to store while its text is
@@ -506,8 +535,9 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
     EvalSP = 0;
     EvalPC = FormulaCodeStart;
     EvalStack[0] = TEvalSlot{};
+    bool clean = false;
     try {
-        RunSteps();
+        clean = RunSteps();
     } catch (...) {
         StopWithError();
     }
@@ -521,7 +551,9 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
     if (r.text) r.str = ArenaText(top);
     store(r);
 
-    if (std::fetestexcept(FaultFlags) != pending) {
+    // Storing raises no fault, so flags found clear after the last step are
+    // clear still.
+    if (clean ? pending != 0 : std::fetestexcept(FaultFlags) != pending) {
         std::feclearexcept(FaultFlags);
         if (pending) std::feraiseexcept(pending);
     }
@@ -549,8 +581,10 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
         c->value.strResult = str;
         c->kind = KindFormulaText;
     } else {
-        FreeHeapString(str);
-        c = Cell(cell);
+        if (str) { // a text result before: its pool string goes
+            FreeHeapString(str);
+            c = Cell(cell);
+        }
         c->kind = KindFormulaNumber;
         c->value.number = r.value;
     }
@@ -624,15 +658,11 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
 int ArgListCount() { return EvalCode ? EvalCode[EvalStepPos + 1] : 0; }
 
 void PushNumber(double x) {
-    if (TEvalSlot* s = NewSlot()) {
-        s->value = x;
-        EvalTextResult = false;
-    }
+    if (NewSlot(x)) EvalTextResult = false;
 }
 
 void PushText(std::string_view t) {
-    if (TEvalSlot* s = NewSlot()) {
-        s->type = EvalString;
+    if (TEvalSlot* s = NewSlot(0, EvalString)) {
         StoreText(*s, t);
         EvalTextResult = true;
     }
@@ -648,8 +678,7 @@ static std::string_view PoolText(PoolRef p, size_t skip) {
 void PushCellValue() {
     const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
     if (!c) {
-        if (TEvalSlot* s = NewSlot()) {
-            s->type = EvalMissing;
+        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
             s->error = 1;
             EvalTextResult = false;
         }
@@ -681,6 +710,10 @@ void SlotText(int i, std::string& s) {
     } else {
         NumberText(s, t.value);
     }
+}
+
+void ReleaseSlotText(int i) {
+    if (ValidSlot(i)) ReleaseText(EvalStack[i]);
 }
 
 void SetSlotNumber(int i, double x) {

@@ -164,6 +164,8 @@ void PushCellValue();
 // Slot i as text: a text slot gives its text and its arena bytes back, any
 // other slot its value in the general number form.
 void SlotText(int i, std::string& s);
+// Gives slot i's arena bytes back as SlotText does, without reading the text.
+void ReleaseSlotText(int i);
 // Result values in slot i; the slot's error flag stays.
 void SetSlotNumber(int i, double x);
 void SetSlotText(int i, std::string_view s);

@@ -550,6 +550,92 @@ void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCurso
                   [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
 }
 
+namespace {
+
+// Cells a range may hold to be listed under each of them: more, and it is
+// searched for in the index.
+constexpr int ShortRangeCells = 16;
+
+bool IsShortRange(const TRangeBox& b) {
+    return (b.row2 - b.row1 + 1) * (b.col2 - b.col1 + 1) <= ShortRangeCells;
+}
+
+} // namespace
+
+bool TShortRangeReaders::Build(TRangeIndex& index) {
+    shorts_.clear();
+    // The short ranges that read their cells, and the rows each column's span.
+    int firstRow[MaxCols], lastRow[MaxCols];
+    std::fill(std::begin(firstRow), std::end(firstRow), MaxRows);
+    std::fill(std::begin(lastRow), std::end(lastRow), -1);
+    bool inOrder = true; // of registration, as an open makes them
+    size_t longRanges = 0;
+    index.ForEachEntry([&](const TRangeIndex::TEntry& e) {
+        const TRangeBox& b = e.box;
+        if (!IsShortRange(b)) {
+            ++longRanges;
+            return;
+        }
+        if (b.row1 == b.row2 && b.col1 == b.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos)) return;
+        inOrder = inOrder && (shorts_.empty() || shorts_.back().order < e.order);
+        shorts_.push_back({b, e.order, e.formula});
+        for (int col = b.col1; col <= b.col2; ++col) {
+            firstRow[col] = std::min(firstRow[col], int(b.row1));
+            lastRow[col] = std::max(lastRow[col], int(b.row2));
+        }
+    });
+    // Among more long ranges, the index serves alone: the short ones would
+    // cost a pass over it all to retire, for little.
+    if (shorts_.size() < std::max<size_t>(longRanges, 1)) return false;
+    searchIndex_ = longRanges != 0;
+    uint32_t cells = 0;
+    for (int col = 0; col < MaxCols; ++col) {
+        columns_[col].rows = std::max(0, lastRow[col] - firstRow[col] + 1);
+        columns_[col].firstRow = firstRow[col];
+        columns_[col].base = cells;
+        cells += uint32_t(columns_[col].rows);
+    }
+    // Counts per cell, then each run's end; the runs are filled from their
+    // ends, so that ranges taken in order of registration come latest first.
+    start_.assign(size_t(cells) + 1, 0);
+    auto eachCell = [&](const TShort& r, auto each) {
+        for (int col = r.box.col1; col <= r.box.col2; ++col) {
+            uint32_t* at = start_.data() + columns_[col].base;
+            for (int row = r.box.row1; row <= r.box.row2; ++row) each(at[row - columns_[col].firstRow]);
+        }
+    };
+    for (const TShort& r : shorts_) eachCell(r, [](uint32_t& n) { ++n; });
+    uint32_t total = 0;
+    for (uint32_t& n : start_) n = total += n;
+    runs_.resize(total);
+    for (const TShort& r : shorts_) eachCell(r, [&](uint32_t& n) { runs_[--n] = {r.order, r.formula}; });
+    if (!inOrder) {
+        const auto later = [](const TFoundDependent& x, const TFoundDependent& y) { return x.order > y.order; };
+        for (size_t i = 0; i + 1 < start_.size(); ++i)
+            std::sort(runs_.begin() + std::ptrdiff_t(start_[i]), runs_.begin() + std::ptrdiff_t(start_[i + 1]), later);
+    }
+    if (searchIndex_) index.RetireWhere([](const TRangeIndex::TEntry& e) { return IsShortRange(e.box); });
+    return true;
+}
+
+void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor,
+                              std::vector<TFoundDependent>& found, bool skipFinished) const {
+    const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
+    cursor.node = c->dependents;
+    cursor.orderOf = 0;
+    cursor.next = uint32_t(found.size());
+    const TColumn& col = columns_[c->column];
+    if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
+        const uint32_t at = col.base + uint32_t(k);
+        for (uint32_t i = start_[at]; i < start_[at + 1]; ++i)
+            if (!skipFinished ||
+                !(reinterpret_cast<const TCellRec*>(PoolPtrFast(runs_[i].formula))->kind & MarkFinished))
+                found.push_back(runs_[i]);
+    }
+    cursor.end = uint32_t(found.size());
+    if (searchIndex_) OpenRangeDependents(index, c, cursor, found, skipFinished, true);
+}
+
 PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
                             const std::vector<TFoundDependent>& found) {
     const TFoundDependent f = found[cursor.next];

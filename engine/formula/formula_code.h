@@ -219,8 +219,63 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
         cursor.node = d->next;
         return d->formula;
     }
+    if (!cursor.node) {
+        // Ranges alone: a formula holding the cell in several stands once.
+        const TFoundDependent f = found[cursor.next++];
+        while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+        return f.formula;
+    }
     return NextMergedDependent(*index, cursor, found);
 }
+// The short ranges (a few cells each, as most are) of the current document,
+// listed under each cell they hold for the walk of one whole recalculation:
+// a cell's are read off its run instead of searched in the index, whose long
+// ranges alone stay to be searched (the short ones retired from it until
+// RestoreRetiredRanges). Ranges that lost a corner are left out, as
+// OpenDependents' readsOnly leaves them.
+class TShortRangeReaders {
+public:
+    // Lists the index's short ranges; false when they are fewer than its
+    // long ones (the index serves alone).
+    bool Build(TRangeIndex& index);
+    // OpenDependents for the walk of a whole recalculation.
+    void Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor, std::vector<TFoundDependent>& found,
+              bool skipFinished) const;
+    // Whether the index holds long ranges, to be searched as Open does.
+    bool SearchesIndex() const { return searchIndex_; }
+    // Where it does not, the cursor can go through the cell's run where it
+    // lies: NextDependent with Runs() for found.
+    void OpenRun(PoolRef cell, TDependentsCursor& cursor) const {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
+        cursor.node = c->dependents;
+        cursor.orderOf = 0;
+        cursor.next = cursor.end = 0;
+        const TColumn& col = columns_[c->column];
+        if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
+            cursor.next = start_[size_t(col.base) + size_t(k)];
+            cursor.end = start_[size_t(col.base) + size_t(k) + 1];
+        }
+    }
+    const std::vector<TFoundDependent>& Runs() const { return runs_; }
+
+private:
+    struct TColumn {
+        int firstRow = 0, rows = 0; // rows from firstRow that short ranges hold
+        uint32_t base = 0;          // in start_
+    };
+    TColumn columns_[MaxCols] = {};
+    struct TShort {
+        TRangeBox box;
+        uint32_t order;
+        PoolRef formula;
+    };
+    std::vector<TShort> shorts_;
+    // Per row of a column, where its run begins in runs_; one more at the end.
+    std::vector<uint32_t> start_;
+    std::vector<TFoundDependent> runs_; // each run latest registered first
+    bool searchIndex_ = false;          // long ranges are left in the index
+};
+
 // The formulas that read a cell: its dependents list and the ranges that
 // hold it, interleaved by registration order, the formula registered last
 // first; each formula once. A template: callers ask it for every cell of

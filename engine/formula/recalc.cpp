@@ -30,10 +30,12 @@ std::vector<PoolRef> RecalcList;
 int RecalcCount = 0;
 
 // What the walk takes for the formulas that read a cell: its list alone (a
-// document with no ranges), its list and the ranges that hold it, or these
-// and what every formula's own references read (a document whose lists miss
-// formulas the pool could not register).
-enum class TReaders { List, Ranges, References };
+// document with no ranges), its list and the ranges that hold it (in a
+// whole recalculation of a document whose ranges are all short, read off
+// the cell's run of TShortRangeReaders), or these and what every formula's
+// own references read (a document whose lists miss formulas the pool could
+// not register).
+enum class TReaders { List, Ranges, ShortRuns, References };
 
 // The walk: the cell whose dependents are being gone through and, below it,
 // the cells it was reached from. The ranges each cursor met lie in
@@ -61,11 +63,11 @@ std::vector<TFoundDependent> WalkFound;
 std::vector<PoolRef> ReferenceFound;
 template <TReaders R>
 using FrameOf = std::conditional_t<R == TReaders::List, ListFrame,
-                                   std::conditional_t<R == TReaders::Ranges, WalkFrame, ReferencesFrame>>;
+                                   std::conditional_t<R == TReaders::References, ReferencesFrame, WalkFrame>>;
 template <TReaders R> std::vector<FrameOf<R>>& StackOf() {
     if constexpr (R == TReaders::List)
         return ListStack;
-    else if constexpr (R == TReaders::Ranges)
+    else if constexpr (R != TReaders::References)
         return WalkStack;
     else
         return ReferencesStack;
@@ -80,6 +82,8 @@ struct TReadersByReference {
     TRangeIndex ranges;
 };
 TReadersByReference* ByReference = nullptr;
+// The short ranges of a whole recalculation, listed per cell.
+const TShortRangeReaders* ShortRanges = nullptr;
 
 void BuildReadersByReference(TReadersByReference& readers) {
     std::vector<TFormulaRead> reads;
@@ -150,8 +154,13 @@ template <TReaders R> inline void Enter(TRangeIndex* index, PoolRef cell, int de
     f.cell = cell;
     if constexpr (R == TReaders::List) {
         f.node = c->dependents;
+    } else if constexpr (R == TReaders::ShortRuns) {
+        ShortRanges->OpenRun(cell, f.deps);
     } else {
-        OpenDependents(index, cell, f.deps, WalkFound, skipFinished, true);
+        if (ShortRanges)
+            ShortRanges->Open(*index, cell, f.deps, WalkFound, skipFinished);
+        else
+            OpenDependents(index, cell, f.deps, WalkFound, skipFinished, true);
     }
     if constexpr (R == TReaders::References) {
         f.extra = uint32_t(ReferenceFound.size());
@@ -179,6 +188,8 @@ template <TReaders R> inline PoolRef Next(const TRangeIndex* index, FrameOf<R>& 
         return d->formula;
     } else if constexpr (R == TReaders::Ranges) {
         return NextDependent(index, f.deps, WalkFound);
+    } else if constexpr (R == TReaders::ShortRuns) {
+        return NextDependent(index, f.deps, ShortRanges->Runs());
     } else {
         if (const PoolRef next = NextDependent(index, f.deps, WalkFound)) return next;
         return f.extra < f.extraEnd ? ReferenceFound[f.extra++] : 0;
@@ -193,7 +204,7 @@ template <TReaders R> inline PoolRef Next(const TRangeIndex* index, FrameOf<R>& 
 template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
     if (C(start)->kind & MarkEntered) return;
     LinkUsed = 0;
-    if constexpr (R != TReaders::List) WalkFound.clear();
+    if constexpr (R == TReaders::Ranges || R == TReaders::References) WalkFound.clear();
     if constexpr (R == TReaders::References) ReferenceFound.clear();
     // depth: the frames below the current one, the cells it was reached from.
     int depth = 0;
@@ -223,7 +234,7 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
             Enter<R>(index, next, depth, Deep || depth < WalkStackSize);
             continue;
         }
-        if constexpr (R != TReaders::List) {
+        if constexpr (R == TReaders::Ranges || R == TReaders::References) {
             // The cell's own ranges go with it.
             const uint32_t begin = depth ? stack[size_t(depth - 1)].deps.end : 0;
             if (WalkFound.size() != begin) WalkFound.resize(begin);
@@ -235,13 +246,20 @@ template <TReaders R, bool Deep> void Collect(TRangeIndex* index, PoolRef start)
     }
 }
 
-template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
+// Calls run(readers) with the readers the walk takes, as a constant.
+template <class Run> void WithReaders(const TRangeIndex* index, Run run) {
     if (ByReference)
-        Collect<TReaders::References, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::References>{});
+    else if (ShortRanges && !ShortRanges->SearchesIndex())
+        run(std::integral_constant<TReaders, TReaders::ShortRuns>{});
     else if (index && index->HasRanges())
-        Collect<TReaders::Ranges, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::Ranges>{});
     else
-        Collect<TReaders::List, Deep>(index, start);
+        run(std::integral_constant<TReaders, TReaders::List>{});
+}
+
+template <bool Deep> void Collect(TRangeIndex* index, PoolRef start) {
+    WithReaders(index, [&](auto readers) { Collect<decltype(readers)::value, Deep>(index, start); });
 }
 
 // The whole sheet: the walk from every cell, as deep as its chains go.
@@ -260,11 +278,21 @@ void CollectWhole() {
             RecalcOverflow = true; // the lists alone: said, as a walk cut short is
         }
     }
-    WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
-        Collect<true>(index, cell);
-        return true;
+    // Kept from one recalculation to the next, as the walk's stacks are.
+    static TShortRangeReaders shortRanges;
+    try {
+        if (index && index->HasRanges() && shortRanges.Build(*index)) ShortRanges = &shortRanges;
+    } catch (const std::bad_alloc&) {
+        RestoreRetiredRanges(); // the index alone
+    }
+    WithReaders(index, [index](auto readers) {
+        WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [index](int, PoolRef cell) {
+            Collect<decltype(readers)::value, true>(index, cell);
+            return true;
+        });
     });
     ByReference = nullptr;
+    ShortRanges = nullptr;
 }
 
 bool Meets(const TRangeBox& box, const TRangeRec& area) {

@@ -302,9 +302,8 @@ void PassArgError(int k, int n) {
 }
 
 void DropArgs(int n) {
-    std::string t;
     for (int k = n; k >= 2; --k) {
-        if (SlotIsText(EvalStack[EvalSP])) SlotText(EvalSP, t);
+        ReleaseSlotText(EvalSP);
         PopSlot();
     }
     if (n >= 1) EvalStack[EvalSP].refPos = 0;

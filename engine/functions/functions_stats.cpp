@@ -79,12 +79,16 @@ void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next
 }
 
 // The code spans of the arguments of the running step: argument k of n
-// starts at start[k - 1] and ends where the next one (or the step) starts.
+// starts at Start(k) and ends where the next one (or the step) starts.
 struct TArgSpans {
     int n = 0;
     int stop = 0; // the step's own position
-    std::array<int, FormulaCodeMax> start{};
-    int End(int k) const { return k < n ? start[size_t(k)] : stop; }
+    int base = 0; // where the first argument's start lies in begins
+    // Where the code of each value on the stack begins, as the walk left it;
+    // only the entries the walk reached are written.
+    std::array<int, FormulaCodeMax> begins;
+    int Start(int k) const { return begins[size_t(base + k - 1)]; }
+    int End(int k) const { return k < n ? Start(k + 1) : stop; }
 };
 
 // Follows the postfix code up to the running step; each value on the stack
@@ -94,7 +98,7 @@ bool ReadArgSpans(int n, TArgSpans& spans) {
     spans.n = n;
     spans.stop = EvalPC - 1;
     if (!EvalCode || n < 0 || spans.stop < FormulaCodeStart || spans.stop > EvalCode[0]) return false;
-    std::array<int, FormulaCodeMax> stack;
+    auto& stack = spans.begins;
     int depth = 0;
     int pos = FormulaCodeStart;
     while (pos < spans.stop) {
@@ -111,19 +115,26 @@ bool ReadArgSpans(int n, TArgSpans& spans) {
         pos = next;
     }
     if (pos != spans.stop || depth < n) return false;
-    std::copy(stack.begin() + (depth - n), stack.begin() + depth, spans.start.begin());
+    spans.base = depth - n;
+    return true;
+}
+
+// The token at pos is followed by nothing but parentheses up to end.
+bool StandsAlone(int pos, int end) {
+    const int next = NextTokenPos(EvalCode, pos);
+    if (next <= pos || next > end) return false;
+    for (int p = next; p < end; ++p)
+        if (EvalCode[p] != OpParen) return false;
     return true;
 }
 
 // The position of the reference token that is argument k by itself (in
 // parentheses or not), 0 when the argument is anything else.
 int ArgReferencePos(const TArgSpans& spans, int k) {
-    const int pos = spans.start[size_t(k - 1)], end = spans.End(k);
+    const int pos = spans.Start(k), end = spans.End(k);
     const int op = EvalCode[pos];
     if (op != OpCellRef && op != OpRange && op != OpExternal) return 0;
-    for (int p = NextTokenPos(EvalCode, pos); p < end; ++p)
-        if (EvalCode[p] != OpParen) return 0;
-    return pos;
+    return StandsAlone(pos, end) ? pos : 0;
 }
 
 // The range of the reference token at pos; false (CalcError set) when there
@@ -178,7 +189,11 @@ void AccumulateRange(const TRangeRec& range) {
     const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
     const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
-    const bool fresh = a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0;
+    // A range of one row leaves the kept rows alone: its own could spare a
+    // later range one row at most, and taking their place would throw away
+    // the rows of a longer one.
+    const bool fresh =
+        a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0 && row2 > row1;
     TRangeTotals& kept = KeptTotals;
     const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
                        kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
@@ -254,8 +269,31 @@ double ListResult(int op, const TTotals& t, double sumSq) {
 struct TListArgs {
     int first; // slot of the first argument
     int n;
-    std::vector<int> refPos; // per argument: its range token, 0 for a single value
+    std::array<int, EvalStackSlots> refPos; // per argument: its range token, 0 for a single value
 };
+
+// The range arguments as the slots tell them, without following the code
+// from its start: a slot that no range or external-reference token pushed
+// (refPos 0) is a single value, and such a token followed by nothing but
+// parentheses up to where the next argument starts is an argument by
+// itself. False where that start is not known: below a single value or an
+// argument made of more than its token.
+bool RangeArgsFromSlots(TListArgs& a) {
+    int end = EvalPC - 1; // the step itself ends the last argument
+    bool endKnown = true;
+    for (int k = a.n; k >= 1; --k) {
+        const int pos = EvalStack[a.first + k - 1].refPos;
+        a.refPos[size_t(k - 1)] = 0;
+        if (!pos) {
+            endKnown = false;
+            continue;
+        }
+        if (!endKnown || pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;
+        a.refPos[size_t(k - 1)] = pos;
+        end = pos;
+    }
+    return true;
+}
 
 // One pass over the arguments, last first: single values go to the
 // accumulator at once, ranges with their numeric cells.
@@ -288,16 +326,22 @@ void ListStatistic() {
         return;
     }
     a.first = EvalArgSlot(1, a.n);
-    TArgSpans spans;
-    if (!ReadArgSpans(a.n, spans)) {
+    if (a.n > int(a.refPos.size())) {
         CalcError = 1;
         SetResult(a.n, 0);
         return;
     }
-    a.refPos.resize(size_t(a.n));
-    for (int k = 1; k <= a.n; ++k) {
-        const int pos = ArgReferencePos(spans, k);
-        a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
+    if (!RangeArgsFromSlots(a)) {
+        TArgSpans spans;
+        if (!ReadArgSpans(a.n, spans)) {
+            CalcError = 1;
+            SetResult(a.n, 0);
+            return;
+        }
+        for (int k = 1; k <= a.n; ++k) {
+            const int pos = ArgReferencePos(spans, k);
+            a.refPos[size_t(k - 1)] = pos && EvalCode[pos] != OpCellRef ? pos : 0;
+        }
     }
     GatherArgs(a);
     const TTotals t = FirstPassTotals();
@@ -325,7 +369,7 @@ int ListTwin(int queryOp) {
 // The criteria formula as code: the criteria argument's own code, or, when
 // it is written as a string, that string compiled.
 bool CriteriaCode(const TArgSpans& spans, int critSlot, TFormulaCode& code) {
-    const int begin = spans.start[0], end = spans.End(1);
+    const int begin = spans.Start(1), end = spans.End(1);
     if (EvalCode[begin] == OpString) {
         std::string text;
         SlotText(critSlot, text);

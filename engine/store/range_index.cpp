@@ -299,8 +299,7 @@ void TRangeIndex::Build(unsigned setIndex) {
     set.capacity = 1;
     while (set.capacity < items.size()) set.capacity *= 2;
     set.tree.assign(2 * set.capacity, int16_t(-1));
-    for (size_t i = 0; i < items.size(); ++i) set.tree[set.capacity + i] = items[i].live;
-    for (size_t i = set.capacity - 1; i >= 1; --i) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
+    FillTree(set);
     set.rowStart.clear();
     if (items.empty()) {
         MarkUsed(setIndex, false);
@@ -325,6 +324,11 @@ void TRangeIndex::MarkUsed(unsigned setIndex, bool used) {
     sets_[setIndex].used = used;
     if (bool(pathSets_[first] & bit) == used) return;
     for (unsigned c = first; c < last; ++c) pathSets_[c] = used ? pathSets_[c] | bit : pathSets_[c] & uint16_t(~bit);
+}
+
+void TRangeIndex::FillTree(TColumnSet& set) {
+    for (size_t i = 0; i < set.items.size(); ++i) set.tree[set.capacity + i] = set.items[i].live;
+    for (size_t i = set.capacity; i-- > 1;) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
 }
 
 void TRangeIndex::SetLive(TColumnSet& set, uint32_t slot, int16_t live) {
@@ -413,13 +417,9 @@ void TRangeIndex::RestoreRetired() {
         TColumnSet& set = sets_[c];
         set.retired = false;
         emptyRows_[c] = -1;
-        for (size_t i = 0; i < set.items.size(); ++i) {
-            const int16_t live = set.items[i].row2;
-            set.items[i].live = live;
-            set.tree[set.capacity + i] = live;
-        }
-        for (TSlot& slot : set.added) slot.live = slot.row2;
-        for (size_t i = set.capacity; i-- > 1;) set.tree[i] = std::max(set.tree[2 * i], set.tree[2 * i + 1]);
+        for (std::vector<TSlot>* list : {&set.items, &set.added})
+            for (TSlot& slot : *list) slot.live = slot.row2;
+        FillTree(set);
     }
     retiredSets_.clear();
 }

@@ -55,6 +55,8 @@ public:
     // false is retired: no later search finds it until RestoreRetired.
     template <class Visit> void ForEachHolding(int row, int col, Visit visit);
     void RestoreRetired();
+    // Retires every entry for which retire(entry) is true, until RestoreRetired.
+    template <class Retire> void RetireWhere(Retire retire);
     // Whether any entry holds the cell.
     bool Holds(int row, int col);
     // Calls visit(entry) for every entry.
@@ -128,6 +130,8 @@ private:
     // Sorts what was added in, leaves what was removed out, and builds the tree.
     void Build(unsigned setIndex);
     void SetLive(TColumnSet& set, uint32_t slot, int16_t live);
+    // The tree of highest live rows, from the slots' live rows.
+    static void FillTree(TColumnSet& set);
     // The slots of the set in [begin, end) that hold the row go into found_
     // as (set, slot), in slot order.
     void Find(unsigned setIndex, const TColumnSet& set, size_t begin, size_t end, int row);
@@ -192,6 +196,25 @@ template <class Visit> void TRangeIndex::ForEachHolding(int row, int col, Visit 
         }
     }
     found_.resize(mark);
+}
+
+template <class Retire> void TRangeIndex::RetireWhere(Retire retire) {
+    for (unsigned n = 1; n < sets_.size(); ++n) {
+        TColumnSet& set = sets_[n];
+        if (!set.used) continue;
+        if (set.dirty) Build(n);
+        bool any = false;
+        for (std::vector<TSlot>* list : {&set.items, &set.added})
+            for (TSlot& s : *list)
+                if (s.live >= 0 && retire(static_cast<const TEntry&>(entries_[s.entry]))) {
+                    s.live = -1;
+                    any = true;
+                }
+        if (!any) continue;
+        FillTree(set);
+        if (!set.retired) retiredSets_.push_back(n);
+        set.retired = true;
+    }
 }
 
 template <class BoxOf> void TRangeIndex::Rekey(BoxOf boxOf) {

@@ -3,6 +3,7 @@
 #include "formula_test_support.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,190 @@ TEST_F(StatFunctionsTest, ListFunctionsGatherValuesAndNumericCells) {
         {"@SUM(@ABS(E1..E2),10)", Num, 13},
         {"@SUM(@SUM(B1..B4),B1..B4)", Num, 20},
         {"@SUM(E1+1,1)", Num, -1},
+        // A range in an expression is the value of its corner written last.
+        {"@SUM(B1..B4+1)", Num, 5},
+        {"@SUM(B1..B4,B1..B4*2)", Num, 18},
+        {"@SUM((B1..B4)+0,B1..B4)", Num, 14},
+        {"@COUNT(B1..B4,(B1..B4),-B1..B4)", Num, 9},
     });
+}
+
+// One argument of a list function: a range, a cell, or a number written out.
+struct TListArg {
+    enum { Range, CellArg, Constant } what;
+    int row1, col1, row2, col2; // a cell: row1, col1
+    double constant;
+    std::string Text() const {
+        auto at = [](int row, int col) { return std::string(1, char('A' + col)) + std::to_string(row + 1); };
+        switch (what) {
+        case Range: return at(row1, col1) + ".." + at(row2, col2);
+        case CellArg: return at(row1, col1);
+        default: return std::to_string(constant);
+        }
+    }
+};
+
+struct TListModel {
+    bool error;
+    double value;
+};
+
+// What a list function gives, computed plainly from the cells: the arguments
+// from the last to the first, a range's cells row by row and each row by
+// column; error cells in a range make it ERR, labels, text results and blanks
+// there count nowhere; a single argument is one value (a text 0, an error
+// cell -1), and the first one's error is the result's. A range of one cell
+// is written as that cell.
+TListModel ModelList(const std::string& function, const std::vector<TListArg>& args) {
+    std::vector<double> xs;
+    bool error = false;
+    for (size_t k = args.size(); k-- > 0;) {
+        const TListArg& a = args[k];
+        if (a.what == TListArg::Constant) {
+            xs.push_back(a.constant);
+        } else if (a.what == TListArg::CellArg || (a.row1 == a.row2 && a.col1 == a.col2)) {
+            const uint8_t kind = Cell(FindCell(a.row1, a.col1))->kind;
+            xs.push_back(KindHasError(kind) ? -1.0 : CellNumber(FindCell(a.row1, a.col1)));
+            if (k == 0 && KindHasError(kind)) error = true;
+        } else {
+            for (int r = a.row1; r <= a.row2; ++r)
+                for (int c = a.col1; c <= a.col2; ++c) {
+                    const PoolRef p = FindCell(r, c);
+                    if (!p) continue;
+                    const uint8_t kind = Cell(p)->kind;
+                    if (KindHasError(kind))
+                        error = true;
+                    else if (IsValueKind(CellKind(kind)))
+                        xs.push_back(CellNumber(p));
+                }
+        }
+    }
+    const double n = double(xs.size());
+    double sum = 0, min = 0, max = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (i == 0) min = max = xs[i];
+        if (xs[i] > max) max = xs[i];
+        if (xs[i] < min) min = xs[i];
+        sum += xs[i];
+    }
+    const double mean = sum / n;
+    double sq = 0;
+    for (const double x : xs) sq += (x - mean) * (x - mean);
+    if (error) return {true, 0};
+    if (function == "SUM") return {false, sum};
+    if (function == "COUNT") return {false, n};
+    if (function == "MIN") return {false, min};
+    if (function == "MAX") return {false, max};
+    if (function == "AVG") return {n == 0, sum / n};
+    if (function == "VAR") return {n == 0, sq / n};
+    if (function == "STD") return {n == 0, std::sqrt(sq / n)};
+    if (function == "VARU") return {n < 2, sq / (n - 1)};
+    return {n < 2, std::sqrt(sq / (n - 1))}; // STDU
+}
+
+// Sheets of numbers that do not add up exactly, labels, blanks, error results
+// and numeric formulas, with missing cells between them, under lists of one
+// to three arguments: ranges of one row and of many (several from the same
+// first row, as running totals have them), single cells and numbers. Every
+// result is the model's to the last bit, after a whole recalculation and
+// after changed cells recalculated their dependents.
+TEST_F(StatFunctionsTest, ListFunctionsGiveWhatAPlainModelComputes) {
+    const char* functions[] = {"SUM", "AVG", "COUNT", "MIN", "MAX", "VAR", "STD", "VARU", "STDU"};
+    constexpr int dataRows = 40, dataCols = 6, firstOut = 7, outCols = 4;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        auto number = [&] { return (double(rng()) - 2147483648.0) / 2097152.0 + 1e-7 * pick(1000); };
+        for (int r = 0; r < dataRows; ++r)
+            for (int c = 0; c < dataCols; ++c) {
+                const int k = pick(20);
+                if (k < 10) {
+                    PutTestNumber(r, c, number());
+                } else if (k < 12) {
+                    PutTestLabel(r, c, "'x");
+                } else if (k < 14) {
+                    PoolRef p = GetCell(r, c);
+                    EmptyCell(p);
+                    Cell(p)->kind = KindBlank;
+                } else if (k < 15) {
+                    PutCellText("@ERR", r, c);
+                } else if (k < 17) {
+                    PutCellText("+" + std::to_string(pick(1000)) + "/7", r, c);
+                } else if (k < 18) {
+                    PutCellText("+\"t\"", r, c);
+                }
+                // else no cell
+            }
+        auto existing = [&](int& row, int& col) {
+            while (!FindCell(row, col)) row = pick(dataRows), col = pick(dataCols);
+        };
+        struct TOut {
+            int row, col;
+            std::string function, text;
+            std::vector<TListArg> args;
+        };
+        std::vector<TOut> outs;
+        const int sharedRows[] = {0, 3, 17};
+        for (int r = 0; r < dataRows; ++r)
+            for (int c = firstOut; c < firstOut + outCols; ++c) {
+                TOut o{r, c, functions[pick(9)], "", {}};
+                const int n = 1 + pick(3);
+                for (int k = 0; k < n; ++k) {
+                    TListArg a{TListArg::Range, 0, 0, 0, 0, 0};
+                    const int kind = pick(10);
+                    if (kind < 7) {
+                        a.row1 = pick(2) ? sharedRows[pick(3)] : pick(dataRows);
+                        a.row2 = pick(3) ? a.row1 + pick(dataRows - a.row1) : a.row1;
+                        a.col1 = pick(2) ? 0 : pick(dataCols);
+                        a.col2 = a.col1 + pick(2) * pick(dataCols - a.col1);
+                        existing(a.row2, a.col2); // the corner a range pushes
+                        if (a.row2 < a.row1) std::swap(a.row1, a.row2);
+                        if (a.col2 < a.col1) std::swap(a.col1, a.col2);
+                    } else if (kind < 9) {
+                        a.what = TListArg::CellArg;
+                        a.row1 = pick(dataRows);
+                        a.col1 = pick(dataCols);
+                        existing(a.row1, a.col1);
+                    } else {
+                        a.what = TListArg::Constant;
+                        a.constant = pick(2000) / 8.0 - 100;
+                    }
+                    o.args.push_back(a);
+                }
+                o.text = "@" + o.function + "(";
+                for (size_t k = 0; k < o.args.size(); ++k) o.text += (k ? "," : "") + o.args[k].Text();
+                o.text += ")";
+                PutCellText(o.text, o.row, o.col);
+                outs.push_back(o);
+            }
+        // The range corners written in the second place are pushed: swapped
+        // ones above must still exist.
+        for (const TOut& o : outs)
+            for (const TListArg& a : o.args)
+                if (a.what == TListArg::Range) {
+                    ASSERT_NE(FindCell(a.row2, a.col2), 0u) << o.text;
+                }
+
+        auto check = [&](const char* when) {
+            for (const TOut& o : outs) {
+                const TListModel want = ModelList(o.function, o.args);
+                const PoolRef p = FindCell(o.row, o.col);
+                ASSERT_EQ(KindHasError(Cell(p)->kind), want.error) << o.text << " seed " << seed << " " << when;
+                const double got = Cell(p)->value.number; // a packed field: copied, not bound
+                if (!want.error) {
+                    ASSERT_EQ(got, want.value) << o.text << " seed " << seed << " " << when;
+                }
+            }
+        };
+        RecalcWorksheet();
+        check("after the whole recalculation");
+        for (int i = 0; i < 5; ++i) {
+            int r = pick(dataRows), c = pick(dataCols);
+            PutCellNumber(r, c, number());
+        }
+        check("after changed cells");
+        FreeAllCells();
+    }
 }
 
 TEST_F(StatFunctionsTest, VariancesArePopulationOrSample) {

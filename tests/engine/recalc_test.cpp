@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,135 @@ TEST_F(RecalcTest, RecalcWorksheetEvaluatesEveryFormula) {
     RecalcWorksheet();
     EXPECT_EQ(Value(f1), 8);
     EXPECT_EQ(Value(f2), 10);
+}
+
+// Where formulas read each other in circles, the values a whole
+// recalculation leaves depend on the order of its walk. A model of the walk
+// over dependents lists (every cell a formula reads by a reference or a
+// range lists that formula, the one entered last first) gives the values to
+// expect, on random sheets with short and long ranges, flat and tall, and
+// formulas entered again to change their order.
+TEST_F(RecalcTest, AWholeRecalculationWalksInTheOrderOfTheDependentsLists) {
+    constexpr int Rows = 30, Cols = 6;
+    struct Box {
+        int r1, c1, r2, c2;
+    };
+    struct MFormula {
+        std::vector<std::pair<int, int>> refs;
+        std::vector<Box> ranges;
+        int order = 0;
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        // Every third sheet lies further down, away from the first row.
+        const int top = seed % 3 ? 0 : 100 + pick(50);
+        auto name = [top](int r, int c) { return std::string(1, char('A' + c)) + std::to_string(top + r + 1); };
+        auto at = [top](int r, int c) { return FindCell(top + r, c); };
+        std::map<std::pair<int, int>, MFormula> formulas;
+        std::map<std::pair<int, int>, double> value;
+        int entered = 0;
+        auto enter = [&](int r, int c) {
+            MFormula f;
+            // The largest value it reads, plus one: values stay small and exact.
+            std::string args;
+            for (int k = pick(3); k-- > 0;) {
+                f.refs.push_back({pick(Rows), pick(Cols)});
+                args += "," + name(f.refs.back().first, f.refs.back().second);
+            }
+            for (int k = pick(3); k-- > 0;) {
+                // Tall, wide or square; on every other sheet a third of them
+                // longer than a few cells.
+                const bool big = seed % 2 && pick(3) == 0;
+                const int h = 1 + pick(big ? 20 : 4), w = 1 + pick(big ? Cols : 2);
+                const int r1 = pick(Rows - h + 1), c1 = pick(Cols - w + 1);
+                f.ranges.push_back({r1, c1, r1 + h - 1, c1 + w - 1});
+                args += "," + name(r1, c1) + ".." + name(r1 + h - 1, c1 + w - 1);
+            }
+            f.order = ++entered;
+            Formula(top + r, c, args.empty() ? "+1" : "@MAX(" + args.substr(1) + ")+1");
+            formulas[{r, c}] = f;
+            value[{r, c}] = 0;
+        };
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c) {
+                if (pick(2)) {
+                    enter(r, c);
+                } else {
+                    value[{r, c}] = 1 + pick(9);
+                    Number(top + r, c, value[{r, c}]);
+                }
+            }
+        auto holds = [](const Box& b, int r, int c) { return r >= b.r1 && r <= b.r2 && c >= b.c1 && c <= b.c2; };
+        auto readers = [&](int r, int c) {
+            std::vector<std::pair<int, std::pair<int, int>>> out; // (order, formula cell)
+            for (const auto& [at, f] : formulas) {
+                bool reads = std::find(f.refs.begin(), f.refs.end(), std::pair{r, c}) != f.refs.end();
+                for (const Box& b : f.ranges) reads = reads || holds(b, r, c);
+                if (reads) out.push_back({f.order, at});
+            }
+            std::sort(out.rbegin(), out.rend());
+            return out;
+        };
+        for (int round = 0; round < 4; ++round) {
+            // The walk: from every cell row by row, depth first, post-order.
+            std::set<std::pair<int, int>> enteredCells, finished;
+            std::vector<std::pair<int, int>> list;
+            auto finish = [&](std::pair<int, int> at) {
+                if (finished.insert(at).second && formulas.count(at)) list.push_back(at);
+            };
+            for (const auto& [start, _] : value) {
+                if (enteredCells.count(start)) continue;
+                std::vector<std::pair<std::pair<int, int>, size_t>> stack{{start, 0}};
+                std::vector<std::vector<std::pair<int, std::pair<int, int>>>> reads{readers(start.first, start.second)};
+                enteredCells.insert(start);
+                while (!stack.empty()) {
+                    auto& [cell, next] = stack.back();
+                    if (next < reads.back().size()) {
+                        const std::pair<int, int> f = reads.back()[next++].second;
+                        if (enteredCells.count(f)) {
+                            finish(f);
+                            continue;
+                        }
+                        enteredCells.insert(f);
+                        stack.push_back({f, 0});
+                        reads.push_back(readers(f.first, f.second));
+                        continue;
+                    }
+                    finish(cell);
+                    stack.pop_back();
+                    reads.pop_back();
+                }
+            }
+            for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                const MFormula& f = formulas[*it];
+                double x = 0;
+                for (const auto& ref : f.refs) x = std::max(x, value[ref]);
+                for (const Box& b : f.ranges)
+                    for (int r = b.r1; r <= b.r2; ++r)
+                        for (int c = b.c1; c <= b.c2; ++c) x = std::max(x, value[{r, c}]);
+                value[*it] = x + 1;
+            }
+            RecalcWorksheet();
+            int wrong = 0;
+            for (const auto& [cell, f] : formulas) wrong += Value(at(cell.first, cell.second)) != value[cell];
+            ASSERT_EQ(wrong, 0) << "seed " << seed << " round " << round;
+            // Some formulas entered again (their order changes) and numbers changed.
+            for (int k = 0; k < 8; ++k) {
+                const int r = pick(Rows), c = pick(Cols);
+                if (formulas.count({r, c})) {
+                    const double kept = value[{r, c}];
+                    enter(r, c);
+                    value[{r, c}] = kept;
+                    Cell(at(r, c))->value.number = kept;
+                } else {
+                    value[{r, c}] = 1 + pick(9);
+                    Cell(at(r, c))->value.number = value[{r, c}];
+                }
+            }
+        }
+        FreeAllCells();
+    }
 }
 
 // A fan wider than the list's first size is listed whole.
