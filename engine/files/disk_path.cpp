@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// name equals want (upper-cased) ignoring case, by the one upper-casing.
+// Whether name equals want (upper-cased) ignoring case, by the one upper-casing.
 bool SameUpper(std::string_view name, const std::string& want) {
     if (name.size() != want.size()) return false;
     for (size_t i = 0; i < name.size(); ++i)

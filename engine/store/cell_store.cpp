@@ -32,12 +32,12 @@ TPrintState PrintState;
 TRangeRec CurRange, WorkRange, TargetRange;
 
 constinit TSheetDocTable SheetDocs;
+int SheetDocCount = 0;
 
 TSheetDoc& TSheetDocTable::Make(std::unique_ptr<TSheetDoc>& slot) {
     slot = std::make_unique<TSheetDoc>();
     return *slot;
 }
-int SheetDocCount = 0;
 
 namespace {
 
