@@ -37,8 +37,11 @@ const std::array<uint8_t, 256>& FixedTokenSizes() {
         for (size_t op = 0; op < t.size(); ++op) {
             const int cls = OpClass[op];
             if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
-            const uint8_t code[] = {uint8_t(FormulaCodeMax - 1), 0, uint8_t(op)};
-            t[op] = uint8_t(NextTokenPos(code, FormulaCodeStart) - FormulaCodeStart);
+            // A whole code buffer, so that no step of NextTokenPos reads past it.
+            std::array<uint8_t, FormulaCodeMax + 1> code{};
+            code[0] = uint8_t(FormulaCodeMax - 1);
+            code[FormulaCodeStart] = uint8_t(op);
+            t[op] = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
         }
         return t;
     }();
@@ -531,16 +534,22 @@ void FollowMovedCells() {
     });
 }
 
+namespace {
+
+// Only the entry of a range that lost a corner holds one cell alone (a whole
+// range of one cell is rare): the code is read for those.
+bool LostACorner(const TRangeIndex::TEntry& e) {
+    return e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos);
+}
+
+} // namespace
+
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
                          std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
     index.ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
         // A finished formula is met again only as a step that changes nothing.
         if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
-        // Only the entry of a range that lost a corner holds one cell alone
-        // (a whole range of one cell is rare): the code is read for those.
-        if (readsOnly && e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 &&
-            !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos))
-            return true;
+        if (readsOnly && LostACorner(e)) return true;
         found.push_back({e.order, e.formula});
         return true;
     });
@@ -576,7 +585,7 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
             ++longRanges;
             return;
         }
-        if (b.row1 == b.row2 && b.col1 == b.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos)) return;
+        if (LostACorner(e)) return;
         inOrder = inOrder && (shorts_.empty() || shorts_.back().order < e.order);
         shorts_.push_back({b, e.order, e.formula});
         for (int col = b.col1; col <= b.col2; ++col) {
@@ -621,9 +630,7 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
 void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor,
                               std::vector<TFoundDependent>& found, bool skipFinished) const {
     const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
-    cursor.node = c->dependents;
-    cursor.orderOf = 0;
-    cursor.next = uint32_t(found.size());
+    cursor.Begin(c, uint32_t(found.size()));
     const TColumn& col = columns_[c->column];
     if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
         const uint32_t at = col.base + uint32_t(k);

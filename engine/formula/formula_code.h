@@ -192,6 +192,12 @@ struct TDependentsCursor {
     uint32_t next = 0, end = 0;  // the cell's ranges in found
     PoolRef orderOf = 0;         // the node whose formula's order is order
     uint32_t order = 0;
+    // At the head of the cell's list, with no ranges yet, found's from at.
+    void Begin(const TCellRec* c, uint32_t at) {
+        node = c->dependents;
+        orderOf = 0;
+        next = end = at;
+    }
 };
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
                          std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly);
@@ -205,9 +211,7 @@ PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
 inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& cursor,
                            std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
     const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
-    cursor.node = c->dependents;
-    cursor.orderOf = 0;
-    cursor.next = cursor.end = uint32_t(found.size());
+    cursor.Begin(c, uint32_t(found.size()));
     if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished, readsOnly);
 }
 // The next formula; 0 at the end.
@@ -247,9 +251,7 @@ public:
     // lies: NextDependent with Runs() for found.
     void OpenRun(PoolRef cell, TDependentsCursor& cursor) const {
         const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
-        cursor.node = c->dependents;
-        cursor.orderOf = 0;
-        cursor.next = cursor.end = 0;
+        cursor.Begin(c, 0);
         const TColumn& col = columns_[c->column];
         if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
             cursor.next = start_[size_t(col.base) + size_t(k)];
