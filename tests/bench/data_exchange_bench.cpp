@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_folder.h"
 #include "data/dbase/dbf_reader.h"
 #include "data/dbase/dbf_writer.h"
 #include "data/text_exchange/text_export.h"
@@ -25,7 +26,7 @@ constexpr int TextLines = 100000;
 constexpr int ExportRows = 7693, ExportCols = 13;
 constexpr int DbfRecords = 8191, DbfFields = 10; // with the name row, 8,192 rows
 
-std::string TempFile(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string TempFile(const char* name) { return krv_bench::BenchPath(name); }
 
 void FreshDoc() {
     static bool ready = false;

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 
+#include "bench_folder.h"
 #include "data/file_ops.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -22,7 +22,7 @@ using namespace krv;
 constexpr int BenchRows = 7813;
 constexpr int BenchCols = 64; // 500,032 cells
 
-std::string BenchFile() { return (std::filesystem::temp_directory_path() / "krv_bench_500k.wks").string(); }
+std::string BenchFile() { return krv_bench::BenchPath("krv_bench_500k.wks"); }
 
 int NewDoc(const std::string& name) {
     int d = 0;
@@ -120,7 +120,7 @@ void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, v
     FreshPool();
     InitWorksheetFiles();
     MakeBackups = 0;
-    const std::string path = (std::filesystem::temp_directory_path() / file).string();
+    const std::string path = krv_bench::BenchPath(file);
     SaveGeneratedSheet(path, build);
     int opened = 0;
     for (auto _ : state) {
@@ -173,7 +173,7 @@ void OpenAndRecalcGenerated(benchmark::State& state, const std::string& file, in
     MakeBackups = 0;
     MessageCounter messages;
     SetEngineHost(&messages);
-    const std::string path = (std::filesystem::temp_directory_path() / file).string();
+    const std::string path = krv_bench::BenchPath(file);
     SaveGeneratedSheet(path, [&] { build(size); });
     messages.boxes = 0;
     int opened = 0;
@@ -256,8 +256,7 @@ void OpenRecalcSave(benchmark::State& state, const std::string& file, int formul
     MakeBackups = 0;
     MessageCounter messages;
     SetEngineHost(&messages);
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string path = (dir / file).string(), saved = (dir / ("S" + file)).string();
+    const std::string path = krv_bench::BenchPath(file), saved = krv_bench::BenchPath("S" + file);
     SaveGeneratedSheet(path, build);
     messages.boxes = 0;
     int opened = 0;
@@ -328,7 +327,7 @@ BENCHMARK(BM_OpenRecalcSaveOneCellRead100k)->Unit(benchmark::kMillisecond);
 void BM_SaveIntoFolderOf2000Files(benchmark::State& state) {
     FreshPool();
     MakeBackups = 1;
-    const auto dir = std::filesystem::temp_directory_path() / ("krv_bench_folder_" + std::to_string(::getpid()));
+    const auto dir = krv_bench::BenchFolder() / "folder";
     std::filesystem::create_directory(dir);
     for (int i = 0; i < 2000; ++i) std::ofstream(dir / ("file" + std::to_string(i) + ".wks")) << 'x';
     const int d = NewDoc((dir / "BUDGET.WKS").string());
