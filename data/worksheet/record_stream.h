@@ -28,6 +28,14 @@ public:
         Bytes(header, 4);
         Bytes(data, n);
     }
+    // Room for the next n bytes (at most the buffer's size) in the buffer, written
+    // out first when they do not fit; Advance(n) keeps what was put there.
+    // Records made in place are never copied.
+    uint8_t* Room(size_t n) {
+        if (n > BufferSize - used_) Flush();
+        return buffer_ + used_;
+    }
+    void Advance(size_t n) { used_ += n; }
     // Writes out the buffer; false once any write failed.
     bool Flush();
     bool Failed() const { return failed_; }
