@@ -125,6 +125,24 @@ struct TAttrCell {
     int row, col;
 };
 
+// A cell's text or code (at most 240 bytes) copied in words, the last ones
+// overlapping: the string move the compiler makes of a short copy of bounded
+// length is slow to start.
+void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n) {
+        *to = *from;
+    }
+}
+
 // A cell record's opcode and length and the header every cell record opens
 // with (format, column, row), put where the record goes; the field after them.
 uint8_t* CellRecordHead(uint8_t* at, uint8_t opcode, size_t size, uint8_t format, int col, int row) {
@@ -143,7 +161,7 @@ void PutTextCell(TRecordOutput& out, uint8_t opcode, uint8_t format, int col, in
     const size_t size = LabelHeadSize + k + 1;
     uint8_t* at = out.Room(4 + size);
     uint8_t* p = CellRecordHead(at, opcode, size, format, col, row);
-    if (k) std::memcpy(p, t + 1, k);
+    CopyShort(p, t + 1, k);
     p[k] = 0;
     out.Advance(4 + size);
 }
@@ -186,7 +204,7 @@ void WriteCell(TRecordOutput& out, const TCellRec* c, int row, int col, int base
     // The code is converted where it goes, its first two bytes on the
     // length word, which then takes their place.
     uint8_t* fileCode = p + 8;
-    std::memcpy(fileCode, code, size_t(end) + 1);
+    CopyShort(fileCode, code, size_t(end) + 1);
     RelocateFormula(fileCode, row, col, false);
     PutLE16(fileCode, uint16_t(end - 1));
     out.Advance(4 + size);
