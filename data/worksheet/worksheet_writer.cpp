@@ -125,7 +125,7 @@ struct TAttrCell {
     int row, col;
 };
 
-// A cell's text or code (at most 240 bytes) copied in words, the last ones
+// A cell's text or code (1 to 240 bytes) copied in words, the last ones
 // overlapping: the string move the compiler makes of a short copy of bounded
 // length is slow to start.
 void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
@@ -138,7 +138,7 @@ void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
     } else if (n >= 2) {
         std::memcpy(to, from, 2);
         std::memcpy(to + n - 2, from + n - 2, 2);
-    } else if (n) {
+    } else {
         *to = *from;
     }
 }
@@ -161,7 +161,7 @@ void PutTextCell(TRecordOutput& out, uint8_t opcode, uint8_t format, int col, in
     const size_t size = LabelHeadSize + k + 1;
     uint8_t* at = out.Room(4 + size);
     uint8_t* p = CellRecordHead(at, opcode, size, format, col, row);
-    CopyShort(p, t + 1, k);
+    if (k) CopyShort(p, t + 1, k);
     p[k] = 0;
     out.Advance(4 + size);
 }
@@ -211,8 +211,15 @@ void WriteCell(TRecordOutput& out, const TCellRec* c, int row, int col, int base
     if (kind == KindFormulaText && !error) PutTextCell(out, WksString, format, fileCol, fileRow, c->value.strResult);
 }
 
+// The sheet's typeface, no size, style or border of its own, the default
+// colour: the eight attribute bytes read as one word.
+constexpr size_t AttributesAt = offsetof(TCellRec, typeface);
+static_assert(offsetof(TCellRec, fontSize) == AttributesAt + 1 && offsetof(TCellRec, style) == AttributesAt + 2 &&
+              offsetof(TCellRec, border) == AttributesAt + 3 && offsetof(TCellRec, colour) == AttributesAt + 4);
+constexpr uint64_t NoOwnAttributes = 255 | uint64_t(0xC0000000u) << 32;
+
 bool HasOwnAttributes(const TCellRec* c) {
-    return c->typeface != 255 || c->fontSize != 0 || c->style != 0 || c->border != 0 || c->colour != 0xC0000000u;
+    return GetLE64(reinterpret_cast<const uint8_t*>(c) + AttributesAt) != NoOwnAttributes;
 }
 
 std::string UserName() {
