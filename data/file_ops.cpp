@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -237,11 +238,14 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     bool written = false, closed = false;
     if (f) {
         // The kernel takes a file in large writes several times faster than
-        // in the record stream's 16 KB blocks. The buffer is kept from one
-        // save to the next, its pages already mapped.
-        static std::vector<char> writeBuffer(size_t(1) << 20);
-        std::setvbuf(f, writeBuffer.data(), _IOFBF, writeBuffer.size());
-        TRecordOutput out(f);
+        // in the record stream's 16 KB blocks. The records are made in one
+        // large buffer that goes to the kernel as it stands, the stream
+        // unbuffered; it is kept from one save to the next, its pages
+        // already mapped.
+        constexpr size_t writeBufferSize = size_t(1) << 20;
+        static const std::unique_ptr<uint8_t[]> writeBuffer = std::make_unique_for_overwrite<uint8_t[]>(writeBufferSize);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        TRecordOutput out(f, writeBuffer.get(), writeBufferSize);
         WriteWorksheetStream(out, extract, range);
         written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
         closed = temp.Close();

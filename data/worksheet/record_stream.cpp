@@ -7,8 +7,8 @@ namespace krv {
 
 void TRecordOutput::Spill(const uint8_t* p, size_t n) {
     while (n > 0) {
-        if (used_ == BufferSize && !Flush()) return;
-        const size_t k = std::min(n, BufferSize - used_);
+        if (used_ == size_ && !Flush()) return;
+        const size_t k = std::min(n, size_ - used_);
         std::memcpy(buffer_ + used_, p, k);
         used_ += k;
         p += k;

@@ -13,10 +13,13 @@ namespace krv {
 class TRecordOutput {
 public:
     explicit TRecordOutput(std::FILE* file) : file_(file) {}
+    // Through the caller's buffer of size bytes (at least 16,383), which
+    // outlives the output: a large one spares an unbuffered file a copy.
+    TRecordOutput(std::FILE* file, uint8_t* buffer, size_t size) : file_(file), buffer_(buffer), size_(size) {}
     explicit TRecordOutput(std::vector<uint8_t>& memory) : memory_(&memory) {}
     ~TRecordOutput() { Flush(); }
     void Bytes(const uint8_t* p, size_t n) {
-        if (n <= BufferSize - used_) {
+        if (n <= size_ - used_) {
             if (n) std::memcpy(buffer_ + used_, p, n);
             used_ += n;
         } else {
@@ -28,6 +31,14 @@ public:
         Bytes(header, 4);
         Bytes(data, n);
     }
+    // Room for the next n bytes (at most 16,383) in the buffer, written
+    // out first when they do not fit; Advance(n) keeps what was put there.
+    // Records made in place are never copied.
+    uint8_t* Room(size_t n) {
+        if (n > size_ - used_) Flush();
+        return buffer_ + used_;
+    }
+    void Advance(size_t n) { used_ += n; }
     // Writes out the buffer; false once any write failed.
     bool Flush();
     bool Failed() const { return failed_; }
@@ -38,7 +49,9 @@ private:
     static constexpr size_t BufferSize = 16383;
     std::FILE* file_ = nullptr;
     std::vector<uint8_t>* memory_ = nullptr;
-    uint8_t buffer_[BufferSize];
+    uint8_t own_[BufferSize];
+    uint8_t* buffer_ = own_;
+    size_t size_ = BufferSize;
     size_t used_ = 0;
     bool failed_ = false;
 };

@@ -125,26 +125,70 @@ struct TAttrCell {
     int row, col;
 };
 
-// A pool string's characters, at most 240 of them.
-std::string_view PoolText(PoolRef p) {
-    const uint8_t* t = PoolPtr(p);
-    return t ? std::string_view(reinterpret_cast<const char*>(t + 1), std::min<size_t>(t[0], MaxTextLen)) : std::string_view();
+// A cell's text or code (1 to 240 bytes) copied in words, the last ones
+// overlapping: the string move the compiler makes of a short copy of bounded
+// length is slow to start.
+void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else {
+        *to = *from;
+    }
 }
 
-void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int baseCol, TUsedFaces& used) {
-    const TCellRec* c = Cell(p);
+// A cell record's opcode and length and the header every cell record opens
+// with (format, column, row), put where the record goes; the field after them.
+uint8_t* CellRecordHead(uint8_t* at, uint8_t opcode, size_t size, uint8_t format, int col, int row) {
+    PutLE16(at, opcode);
+    PutLE16(at + 2, uint16_t(size));
+    at[4] = format;
+    PutLE16(at + 5, uint16_t(col));
+    PutLE16(at + 7, uint16_t(row));
+    return at + 4 + CellHeaderSize;
+}
+
+// A cell record ending in a pool string's characters (at most 240) and a NUL.
+void PutTextCell(TRecordOutput& out, uint8_t opcode, uint8_t format, int col, int row, PoolRef text) {
+    const uint8_t* t = PoolPtr(text);
+    const size_t k = t ? std::min<size_t>(t[0], MaxTextLen) : 0;
+    const size_t size = LabelHeadSize + k + 1;
+    uint8_t* at = out.Room(4 + size);
+    uint8_t* p = CellRecordHead(at, opcode, size, format, col, row);
+    if (k) CopyShort(p, t + 1, k);
+    p[k] = 0;
+    out.Advance(4 + size);
+}
+
+// Cell records are made in place in the output buffer, each field stored
+// once: a sheet's save is mostly these.
+void WriteCell(TRecordOutput& out, const TCellRec* c, int row, int col, int baseRow, int baseCol) {
     const uint8_t kind = CellKind(c->kind);
-    if (kind > KindBlank) return;
-    if (c->typeface < 255) used[c->typeface] = true;
-    // Every cell record opens with its format, column and row.
-    auto header = [&](TRecBuf& b) -> TRecBuf& { return b.U8(c->format).U16(uint16_t(col - baseCol)).U16(uint16_t(row - baseRow)); };
-    TRecBuf rec;
-    header(rec);
+    const uint8_t format = c->format;
+    const int fileCol = col - baseCol, fileRow = row - baseRow;
+    uint8_t* at;
     switch (kind) {
-    case KindBlank: rec.Put(out, WksBlank); return;
-    case KindInteger: rec.U16(uint16_t(c->value.integer)).Put(out, WksInteger); return;
-    case KindReal: rec.F64(c->value.number).Put(out, WksNumber); return;
-    case KindLabel: rec.Text(PoolText(c->text)).Put(out, WksLabel); return;
+    case KindBlank:
+        CellRecordHead(out.Room(4 + BlankRecordSize), WksBlank, BlankRecordSize, format, fileCol, fileRow);
+        out.Advance(4 + BlankRecordSize);
+        return;
+    case KindInteger:
+        at = out.Room(4 + IntegerRecordSize);
+        PutLE16(CellRecordHead(at, WksInteger, IntegerRecordSize, format, fileCol, fileRow), uint16_t(c->value.integer));
+        out.Advance(4 + IntegerRecordSize);
+        return;
+    case KindReal:
+        at = out.Room(4 + NumberRecordSize);
+        PutLEDouble(CellRecordHead(at, WksNumber, NumberRecordSize, format, fileCol, fileRow), c->value.number);
+        out.Advance(4 + NumberRecordSize);
+        return;
+    case KindLabel: PutTextCell(out, WksLabel, format, fileCol, fileRow, c->text); return;
     default: break;
     }
     // A formula: its value (a text result has none: 0), then the code in
@@ -152,35 +196,30 @@ void WriteCell(TRecordOutput& out, PoolRef p, int row, int col, int baseRow, int
     const bool error = KindHasError(c->kind);
     const uint8_t* code = PoolPtr(c->text);
     if (!IsCompleteCode(code)) return;
-    uint8_t fileCode[FormulaCodeMax];
     const int end = code[0];
-    std::memcpy(fileCode, code, size_t(end) + 1);
+    const size_t size = FormulaHeadSize + size_t(end) - 1;
+    at = out.Room(4 + size);
+    uint8_t* p = CellRecordHead(at, WksFormula, size, format, fileCol, fileRow);
+    PutLE64(p, error ? uint64_t(ErrorValueHigh) << 48 : kind == KindFormulaNumber ? std::bit_cast<uint64_t>(c->value.number) : 0);
+    // The code is converted where it goes, its first two bytes on the
+    // length word, which then takes their place.
+    uint8_t* fileCode = p + 8;
+    CopyShort(fileCode, code, size_t(end) + 1);
     RelocateFormula(fileCode, row, col, false);
-    const double value = kind == KindFormulaNumber ? c->value.number : 0.0;
-    if (error)
-        rec.U64(uint64_t(ErrorValueHigh) << 48);
-    else
-        rec.F64(value);
-    rec.U16(uint16_t(end - 1)).Raw(fileCode + 2, size_t(end - 1)).Put(out, WksFormula);
-    if (kind == KindFormulaText && !error) {
-        TRecBuf str;
-        header(str).Text(PoolText(c->value.strResult)).Put(out, WksString);
-    }
+    PutLE16(fileCode, uint16_t(end - 1));
+    out.Advance(4 + size);
+    if (kind == KindFormulaText && !error) PutTextCell(out, WksString, format, fileCol, fileRow, c->value.strResult);
 }
 
-// Calls f(cell, row, col) for every stored cell of the normalised range.
-template <class F> void ForCells(const TRangeRec& r, F f) {
-    for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
-        for (PoolRef p = FindCellPos(row, r.col1); p; p = Cell(p)->next) {
-            const int col = Cell(p)->column;
-            if (col > r.col2) break;
-            f(p, row, col);
-        }
-    }
-}
+// The sheet's typeface, no size, style or border of its own, the default
+// colour: the eight attribute bytes read as one word.
+constexpr size_t AttributesAt = offsetof(TCellRec, typeface);
+static_assert(offsetof(TCellRec, fontSize) == AttributesAt + 1 && offsetof(TCellRec, style) == AttributesAt + 2 &&
+              offsetof(TCellRec, border) == AttributesAt + 3 && offsetof(TCellRec, colour) == AttributesAt + 4);
+constexpr uint64_t NoOwnAttributes = 255 | uint64_t(0xC0000000u) << 32;
 
 bool HasOwnAttributes(const TCellRec* c) {
-    return c->typeface != 255 || c->fontSize != 0 || c->style != 0 || c->border != 0 || c->colour != 0xC0000000u;
+    return GetLE64(reinterpret_cast<const uint8_t*>(c) + AttributesAt) != NoOwnAttributes;
 }
 
 std::string UserName() {
@@ -290,11 +329,24 @@ void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& ran
     // The cells with attributes of their own are met here, in the order
     // their CELLATTR records follow in the tail.
     std::vector<TAttrCell> attrCells;
-    ForCells(r, [&](PoolRef p, int row, int col) {
-        const TCellRec* c = Cell(p);
-        if (CellKind(c->kind) <= KindBlank && HasOwnAttributes(c)) attrCells.push_back({p, row, col});
-        if (!out.Failed()) WriteCell(out, p, row, col, extract ? r.row1 : 0, extract ? r.col1 : 0, used);
-    });
+    const int baseRow = extract ? r.row1 : 0, baseCol = extract ? r.col1 : 0;
+    for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
+        // The cells of a row's list are live.
+        for (PoolRef p = FindCellPos(row, r.col1); p;) {
+            const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+            const int col = c->column;
+            if (col > r.col2) break;
+            if (CellKind(c->kind) <= KindBlank) {
+                // Only a cell with attributes of its own can name a typeface.
+                if (HasOwnAttributes(c)) {
+                    attrCells.push_back({p, row, col});
+                    if (c->typeface < 255) used[c->typeface] = true;
+                }
+                if (!out.Failed()) WriteCell(out, c, row, col, baseRow, baseCol);
+            }
+            p = c->next;
+        }
+    }
     const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};
     out.Bytes(part1End, sizeof part1End);
     WriteTail(out, r, used, attrCells);

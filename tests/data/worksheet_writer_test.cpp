@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "data/tool_state.h"
@@ -245,6 +246,195 @@ TEST_F(WriterTest, NamesGraphsAndSizesAreWrittenInTableOrder) {
     std::vector<uint16_t> order(std::begin(TailRecordOrder), std::end(TailRecordOrder));
     std::erase_if(order, [&](uint16_t id) { return std::find(kinds.begin(), kinds.end(), id) == kinds.end(); });
     EXPECT_EQ(kinds, order);
+}
+
+// A plain writer of the cell records from their layouts, visiting the sheet
+// cell by cell: the cell records (section 1), the TYPEFACE records and the
+// CELLATTR records a save of the range must hold, in file order.
+struct CellModel {
+    std::vector<Rec> cells, faces, attrs;
+};
+
+CellModel ModelCells(bool extract, const TRangeRec& range) {
+    TRangeRec r = extract ? Normalised(range) : TRangeRec{0, 0, LastCol, LastRow};
+    const int row1 = std::max<int>(r.row1, 0), col1 = std::max<int>(r.col1, 0);
+    const int row2 = std::min<int>({r.row2, MaxRows - 1, LastRow}), col2 = std::min<int>({r.col2, MaxCols - 1, LastCol});
+    const int baseRow = extract ? row1 : 0, baseCol = extract ? col1 : 0;
+    auto text = [](PoolRef p) {
+        const std::string s = HeapString(p);
+        return Text0(s.substr(0, 240));
+    };
+    CellModel m;
+    bool used[255] = {};
+    for (int row = row1; row <= row2; ++row) {
+        for (int col = col1; col <= col2; ++col) {
+            const PoolRef p = FindCell(row, col);
+            if (!p) continue;
+            const TCellRec& c = *Cell(p);
+            const int kind = c.kind & 7;
+            if (kind > KindBlank) continue;
+            if (c.typeface != 255) used[c.typeface] = true;
+            if (c.typeface != 255 || c.fontSize || c.style || c.border || c.colour != 0xC0000000u)
+                m.attrs.push_back({8, Cat({U16(uint16_t(row - row1)), U16(uint16_t(col - col1)),
+                                           {c.typeface, c.fontSize, c.style, c.border, uint8_t(c.colour),
+                                            uint8_t(c.colour >> 8), uint8_t(c.colour >> 16), uint8_t(c.colour >> 24)}})});
+            const Bytes head = CellHead(c.format, col - baseCol, row - baseRow);
+            uint64_t bits = std::bit_cast<uint64_t>(c.value.number);
+            switch (kind) {
+            case KindBlank: m.cells.push_back({0x0C, head}); continue;
+            case KindInteger: m.cells.push_back({0x0D, Cat({head, U16(uint16_t(c.value.integer))})}); continue;
+            case KindReal: break;
+            case KindLabel: m.cells.push_back({0x0F, Cat({head, text(c.text)})}); continue;
+            default:
+                bits = KindHasError(c.kind) ? uint64_t(0x7FF0) << 48 : kind == KindFormulaNumber ? bits : 0;
+                break;
+            }
+            Bytes value;
+            for (int i = 0; i < 8; ++i) value.push_back(uint8_t(bits >> (8 * i)));
+            if (kind == KindReal) {
+                m.cells.push_back({0x0E, Cat({head, value})});
+                continue;
+            }
+            TFormulaCode code = FormulaCodeOf(c.text);
+            if (code.empty() || !IsCompleteCode(CodeBytes(code))) continue;
+            RelocateFormula(CodeBytes(code), row, col, false);
+            const Bytes body(code.begin() + 2, code.end());
+            m.cells.push_back({0x10, Cat({head, value, U16(uint16_t(body.size())), body})});
+            if (kind == KindFormulaText && !KindHasError(c.kind)) m.cells.push_back({0x33, Cat({head, text(c.value.strResult)})});
+        }
+    }
+    const std::vector<std::string>& faces = WindowRecords().Typefaces();
+    for (int i = 0; i < 255; ++i)
+        if (used[i]) m.faces.push_back({116, Cat({U16(uint16_t(i)), Text0(size_t(i) < faces.size() ? faces[size_t(i)].substr(0, 80) : "")})});
+    return m;
+}
+
+Bytes Serialised(const std::vector<Rec>& recs) {
+    StreamBuilder b;
+    for (const Rec& r : recs) b.Record(r.op, r.data);
+    return b.bytes;
+}
+
+// Random sheets of every kind of cell: numbers, integers, reals, labels
+// with every prefix and of every length, formulas with numeric and text
+// results, errors and deleted references, blanks with attributes, every
+// format, colour and typeface; saved whole and as extracts.
+class RandomSheetTest : public WriterTest {
+protected:
+    std::mt19937 rng{12345};
+    int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    std::string Ref(int rows, int cols) {
+        std::string s = Rand(0, 3) == 0 ? "$" : "", letters;
+        ColumnLetters(Rand(0, cols), letters);
+        s += letters;
+        if (Rand(0, 3) == 0) s += "$";
+        return s + std::to_string(Rand(1, rows + 1));
+    }
+    std::string Entry(int rows, int cols) {
+        static const char* prefixes[] = {"'", "\"", "^", "\\", "|"};
+        switch (Rand(0, 9)) {
+        case 0: return std::to_string(Rand(-32768, 32767));
+        case 1: return std::to_string(Rand(-2000000000, 2000000000));
+        case 2: {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", std::ldexp(Rand(-1000000, 1000000) / 7.0, Rand(-900, 900)));
+            return buf;
+        }
+        case 3: return prefixes[Rand(0, 4)] + std::string(size_t(Rand(0, 3) ? Rand(0, 12) : Rand(200, 250)), char('a' + Rand(0, 25)));
+        case 4: return "+" + Ref(rows, cols) + "*2";
+        case 5: return "@SUM(" + Ref(rows, cols) + ".." + Ref(rows, cols) + ")";
+        case 6: return "+" + Ref(rows, cols); // a text result when it names a label
+        case 7: return Rand(0, 1) ? "+1/0" : "@NA";
+        case 8: return "+" + Ref(rows, cols) + "-" + Ref(rows, cols) + "/" + std::to_string(Rand(1, 9));
+        default: return "";
+        }
+    }
+    void Fill(int rows, int cols, int permille) {
+        records->SetTypefaces({"Arial", "Courier New", std::string(90, 'F'), ""});
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < cols; ++col) {
+                if (Rand(0, 999) >= permille) continue;
+                const std::string e = Entry(rows, cols);
+                if (!e.empty()) PutCellText(e, row, col);
+                CalcError = 0;
+                if (Rand(0, 3) == 0 || e.empty()) {
+                    TCellRec* c = Cell(GetCell(row, col));
+                    c->format = uint8_t(Rand(0, 255));
+                    c->typeface = uint8_t(std::array{0, 1, 3, 7, 200, 254, 255, 255}[size_t(Rand(0, 7))]);
+                    c->fontSize = uint8_t(Rand(0, 2) ? 0 : Rand(1, 255));
+                    c->style = uint8_t(Rand(0, 2) ? 0 : Rand(0, 255));
+                    c->border = uint8_t(Rand(0, 2) ? 0 : Rand(0, 255));
+                    c->colour = Rand(0, 1) ? 0xC0000000u : uint32_t(rng());
+                }
+            }
+        }
+        RecalcAll();
+        // Deleted references: a reference token gone to 0 writes as $FFFF.
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col)
+                if (uint8_t* code = FormulaCodeBytes(FindCell(row, col)); code && code[2] == OpCellRef && Rand(0, 4) == 0)
+                    PutCodeRef(code, 3, 0);
+    }
+    void ExpectModelled(bool extract, const TRangeRec& range) {
+        SCOPED_TRACE(testing::Message() << "extract " << extract << " " << range.col1 << "," << range.row1 << ".."
+                                        << range.col2 << "," << range.row2);
+        bytes = StreamOf(extract, range);
+        part1.clear();
+        tail.clear();
+        SplitStream(bytes, part1, tail);
+        // The records account for every byte.
+        ASSERT_EQ(Cat({Serialised(part1), {0x1A, 0}, Serialised(tail), {0x1A, 0x1A}}), bytes);
+        const CellModel m = ModelCells(extract, range);
+        for (const std::vector<Rec>* recs : {&m.cells, &m.faces, &m.attrs})
+            for (const Rec& r : *recs) seen.insert(r.op == 0x10 && r.data[12] == 0x7F ? 0x7FF0 : r.op);
+        // Section 1: its other records, then the cells, then EOF.
+        auto isCell = [](const Rec& r) { return (r.op >= 0x0C && r.op <= 0x10) || r.op == 0x33; };
+        std::vector<Rec> expected;
+        std::copy_if(part1.begin(), part1.end() - 1, std::back_inserter(expected), [&](const Rec& r) { return !isCell(r); });
+        expected.insert(expected.end(), m.cells.begin(), m.cells.end());
+        expected.push_back(part1.back());
+        EXPECT_EQ(Serialised(part1), Serialised(expected));
+        // The tail: the typefaces before the sheet font, the attributes after
+        // the creation date.
+        expected.clear();
+        for (const Rec& r : tail) {
+            if (r.op == 116 || r.op == 8) continue;
+            if (r.op == 118) expected.insert(expected.end(), m.faces.begin(), m.faces.end());
+            expected.push_back(r);
+            if (r.op == 128) expected.insert(expected.end(), m.attrs.begin(), m.attrs.end());
+        }
+        EXPECT_EQ(Serialised(tail), Serialised(expected));
+    }
+    // Records of each kind the models held (0x7FF0: a formula's error).
+    std::set<uint16_t> seen;
+};
+
+TEST_F(RandomSheetTest, CellRecordsMatchAPlainModelWriter) {
+    for (int round = 0; round < 12; ++round) {
+        FreeAllSheetDocs();
+        doc = NewDoc("RANDOM" + std::to_string(round) + ".WKS");
+        ActiveSettings.manualRecalc = 1;
+        const int rows = Rand(1, 40), cols = Rand(1, 12);
+        Fill(rows, cols, Rand(100, 1000));
+        ExpectModelled(false, TRangeRec{});
+        for (int i = 0; i < 4; ++i)
+            ExpectModelled(true, TRangeRec{int16_t(Rand(-3, cols + 3)), int16_t(Rand(-3, rows + 3)),
+                                           int16_t(Rand(-3, cols + 3)), int16_t(Rand(-3, rows + 3))});
+        ExpectModelled(true, TRangeRec{int16_t(Rand(0, cols)), int16_t(Rand(0, rows)), 300, 9000});
+    }
+    EXPECT_EQ(seen, (std::set<uint16_t>{0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x33, 0x7FF0, 8, 116}));
+}
+
+// Enough cells that records straddle every buffer boundary, in memory and
+// on disk.
+TEST_F(RandomSheetTest, LargeSheetMatchesTheModelAndTheFileTheStream) {
+    ActiveSettings.manualRecalc = 1;
+    Fill(6000, 12, 900);
+    ExpectModelled(false, TRangeRec{});
+    ASSERT_TRUE(Save("LARGE.WKS"));
+    const Bytes file = FileBytes(Path("LARGE.WKS"));
+    EXPECT_GT(file.size(), size_t(2) << 20);
+    EXPECT_EQ(file, StreamOf());
 }
 
 TEST_F(WriterTest, PartOneWidthsStayWithinTheUsedColumns) {
