@@ -29,6 +29,75 @@ namespace krv {
 
 // --- Formula check ----------------------------------------------------------
 
+namespace {
+
+// What the check needs of each opcode, made once from the operand classes so
+// that a token costs one look-up: most tokens are a fixed size with fixed pops
+// and pushes; the others are read as their class demands.
+enum TokenCheckKind : uint8_t {
+    TokenFixed,
+    TokenUncounted, // fixed size; its argument count lives in the document
+    TokenRefused,   // END before the end
+    TokenString,    // characters up to a 0 byte
+    TokenExternal,  // eight bytes, then characters up to a 0 byte
+    TokenFuncList,  // a count byte of arguments
+    TokenRangeFunc, // one argument per column of the reference token after it
+};
+struct TTokenCheck {
+    uint8_t kind = TokenFixed;
+    uint8_t size = 1; // with the opcode
+    uint8_t pops = 0;
+    uint8_t pushes = 0;
+};
+
+const std::array<TTokenCheck, 256> TokenChecks = [] {
+    std::array<TTokenCheck, 256> t{};
+    for (int op = 0; op < 256; ++op) {
+        TTokenCheck& k = t[size_t(op)];
+        const int cls = OpClass[size_t(op)];
+        switch (cls) {
+        case ClassEnd: k.kind = TokenRefused; break;
+        case ClassNumber:
+        case ClassCellRef:
+        case ClassRange:
+        case ClassInteger:
+            k.size = uint8_t(1 + ClassOperandLength[size_t(cls)]);
+            k.pushes = 1;
+            break;
+        case ClassString:
+        case ClassExternal:
+            k.kind = cls == ClassString ? TokenString : TokenExternal;
+            k.pushes = 1;
+            break;
+        case ClassParen: break;
+        case ClassPrefix:
+        case ClassPostfix: k.pops = k.pushes = 1; break;
+        case ClassInfix:
+            k.pops = 2;
+            k.pushes = 1;
+            break;
+        case ClassFuncList:
+            k.kind = TokenFuncList;
+            k.pushes = 1;
+            break;
+        case ClassUserFunc:
+            k.kind = TokenUncounted;
+            k.size = 2;
+            break;
+        default:
+            if (cls >= ClassFunc0 && cls <= ClassFunc4) {
+                k.pops = uint8_t(cls - ClassFunc0);
+                k.pushes = 1;
+            }
+            if (op == OpRangeFunc) k.kind = TokenRangeFunc;
+            break;
+        }
+    }
+    return t;
+}();
+
+} // namespace
+
 bool IsLoadableFormula(const uint8_t* code, int size) {
     if (!code || size < 3) return false;
     const int end = code[0];
@@ -38,63 +107,39 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
     bool counted = true; // stack effects known so far
     int pos = FormulaCodeStart;
     while (pos < end) {
-        const uint8_t op = code[pos];
-        const int cls = OpClass[op];
-        int next = pos + 1;
-        int pops = 0, pushes = 0;
-        switch (cls) {
-        case ClassEnd: return false; // only at the end
-        case ClassNumber:
-        case ClassCellRef:
-        case ClassRange:
-        case ClassInteger:
-            next += ClassOperandLength[size_t(cls)];
-            pushes = 1;
-            break;
-        case ClassString:
-        case ClassExternal: {
-            const int text = cls == ClassExternal ? pos + 9 : pos + 1;
-            const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
-            if (!nul) return false;
-            next = int(static_cast<const uint8_t*>(nul) - code) + 1;
-            pushes = 1;
-            break;
-        }
-        case ClassParen: break;
-        case ClassPrefix:
-        case ClassPostfix: pops = pushes = 1; break;
-        case ClassInfix:
-            pops = 2;
-            pushes = 1;
-            break;
-        case ClassFuncList:
-            if (pos + 1 >= end) return false;
-            pops = code[pos + 1];
-            pushes = 1;
-            next += 1;
-            break;
-        case ClassUserFunc:
-            next += 1;
-            counted = false; // its argument count lives in the document
-            break;
-        default:
-            if (cls >= ClassFunc0 && cls <= ClassFunc4) {
-                pops = cls - ClassFunc0;
-                pushes = 1;
+        const TTokenCheck& k = TokenChecks[code[pos]];
+        int next = pos + k.size;
+        int pops = k.pops;
+        if (k.kind != TokenFixed) [[unlikely]] {
+            switch (k.kind) {
+            case TokenRefused: return false; // only at the end
+            case TokenString:
+            case TokenExternal: {
+                const int text = k.kind == TokenExternal ? pos + 9 : pos + 1;
+                const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
+                if (!nul) return false;
+                next = int(static_cast<const uint8_t*>(nul) - code) + 1;
+                break;
             }
-            if (op == OpRangeFunc) {
-                // One argument per column of the reference token after it.
+            case TokenFuncList:
+                if (pos + 1 >= end) return false;
+                pops = code[pos + 1];
+                next = pos + 2;
+                break;
+            case TokenRangeFunc: {
                 const int ref = pos + 1;
                 if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
                 next = ref + (code[ref] == OpCellRef ? 5 : 9);
                 counted = false;
+                break;
             }
-            break;
+            default: counted = false; break; // TokenUncounted
+            }
         }
         if (next > end) return false;
         if (counted) {
             if (depth < pops) return false;
-            depth += pushes - pops;
+            depth += k.pushes - pops;
         }
         pos = next;
     }
