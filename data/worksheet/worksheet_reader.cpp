@@ -96,45 +96,38 @@ const std::array<TTokenCheck, 256> TokenChecks = [] {
     return t;
 }();
 
-} // namespace
-
-bool IsLoadableFormula(const uint8_t* code, int size) {
-    if (!code || size < 3) return false;
-    const int end = code[0];
-    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
-    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
-    int depth = 0;
+// The check from the token at pos on, depth values counted so far, for the
+// codes with a token of another kind than fixed.
+[[gnu::noinline]] bool LoadableFrom(const uint8_t* code, int end, int pos, int depth) {
     bool counted = true; // stack effects known so far
-    int pos = FormulaCodeStart;
     while (pos < end) {
         const TTokenCheck& k = TokenChecks[code[pos]];
         int next = pos + k.size;
         int pops = k.pops;
-        if (k.kind != TokenFixed) [[unlikely]] {
-            switch (k.kind) {
-            case TokenRefused: return false; // only at the end
-            case TokenString:
-            case TokenExternal: {
-                const int text = k.kind == TokenExternal ? pos + 9 : pos + 1;
-                const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
-                if (!nul) return false;
-                next = int(static_cast<const uint8_t*>(nul) - code) + 1;
-                break;
-            }
-            case TokenFuncList:
-                if (pos + 1 >= end) return false;
-                pops = code[pos + 1];
-                next = pos + 2;
-                break;
-            case TokenRangeFunc: {
-                const int ref = pos + 1;
-                if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
-                next = ref + (code[ref] == OpCellRef ? 5 : 9);
-                counted = false;
-                break;
-            }
-            default: counted = false; break; // TokenUncounted
-            }
+        switch (k.kind) {
+        case TokenFixed: break;
+        case TokenRefused: return false; // only at the end
+        case TokenString:
+        case TokenExternal: {
+            const int text = k.kind == TokenExternal ? pos + 9 : pos + 1;
+            const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
+            if (!nul) return false;
+            next = int(static_cast<const uint8_t*>(nul) - code) + 1;
+            break;
+        }
+        case TokenFuncList:
+            if (pos + 1 >= end) return false;
+            pops = code[pos + 1];
+            next = pos + 2;
+            break;
+        case TokenRangeFunc: {
+            const int ref = pos + 1;
+            if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
+            next = ref + (code[ref] == OpCellRef ? 5 : 9);
+            counted = false;
+            break;
+        }
+        default: counted = false; break; // TokenUncounted
         }
         if (next > end) return false;
         if (counted) {
@@ -144,6 +137,25 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
         pos = next;
     }
     return !counted || depth == 1;
+}
+
+} // namespace
+
+bool IsLoadableFormula(const uint8_t* code, int size) {
+    if (!code || size < 3) return false;
+    const int end = code[0];
+    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
+    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
+    // Most codes hold fixed tokens only: they are checked here, without a call.
+    int depth = 0;
+    for (int pos = FormulaCodeStart; pos < end;) {
+        const TTokenCheck k = TokenChecks[code[pos]];
+        if (k.kind != TokenFixed) return LoadableFrom(code, end, pos, depth);
+        pos += k.size;
+        if (pos > end || depth < k.pops) return false;
+        depth += k.pushes - k.pops;
+    }
+    return depth == 1;
 }
 
 // --- Reader -----------------------------------------------------------------
