@@ -146,14 +146,21 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
     const int end = code[0];
     if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
     if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
-    // Most codes hold fixed tokens only: they are checked here, without a call.
+    // Most codes hold fixed tokens and argument lists only: they are checked
+    // here, without a call.
     int depth = 0;
     for (int pos = FormulaCodeStart; pos < end;) {
         const TTokenCheck k = TokenChecks[code[pos]];
-        if (k.kind != TokenFixed) return LoadableFrom(code, end, pos, depth);
-        pos += k.size;
-        if (pos > end || depth < k.pops) return false;
-        depth += k.pushes - k.pops;
+        int next = pos + k.size, pops = k.pops;
+        if (k.kind != TokenFixed) {
+            if (k.kind != TokenFuncList) return LoadableFrom(code, end, pos, depth);
+            if (pos + 1 >= end) return false;
+            pops = code[pos + 1];
+            next = pos + 2;
+        }
+        if (next > end || depth < pops) return false;
+        depth += k.pushes - pops;
+        pos = next;
     }
     return depth == 1;
 }
