@@ -595,7 +595,8 @@ TCellColor OpcodeColour(uint8_t colour) {
 void ClearForLoad(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!(c->kind & KindFileRefsBit)) {
-        EmptyCell(cell);
+        // A blank (every cell the read makes) has nothing to give back.
+        if (CellKind(c->kind) != KindBlank) EmptyCell(cell);
         return;
     }
     // The result sits unaligned in the packed record: freed through a copy.
