@@ -690,10 +690,8 @@ protected:
     };
 
     // Entries for one sheet: (row, col, text), in the order to type them.
-    // Without integers a merge keeps the kinds (it makes integers reals);
-    // without formulas every cell is a constant.
-    static std::vector<std::tuple<int, int, std::string>> RandomEntries(std::mt19937& rng, int rows, bool integers = true,
-                                                                         bool formulas = true) {
+    // Without integers a merge keeps the kinds (it makes integers reals).
+    static std::vector<std::tuple<int, int, std::string>> RandomEntries(std::mt19937& rng, int rows, bool integers = true) {
         auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
         auto addr = [&](int r, int c) {
             std::string s;
@@ -722,10 +720,10 @@ protected:
             std::shuffle(cols.begin(), cols.end(), rng);
             for (int c : cols) {
                 std::string t;
-                if (c % 2 == 0 || !formulas) {
+                if (c % 2 == 0) {
                     switch (pick(4)) {
                     case 0: t = integers ? std::to_string(pick(30000) - 15000) : std::to_string(pick(30000) - 15000) + ".25"; break;
-                    case 1: t = std::to_string(pick(1000)) + "." + std::to_string(pick(1000)); break;
+                    case 1: t = std::to_string(pick(1000)) + "." + std::to_string(1 + pick(999)); break; // never whole
                     case 2: t = "'label" + std::to_string(pick(100)); break;
                     default: t = "^" + std::string(size_t(1 + pick(20)), char('a' + pick(26))); break;
                     }
@@ -824,14 +822,14 @@ TEST_F(RandomSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameBytes) 
     }
 }
 
-// A sheet merged over a document that holds cells of its own ends as the
-// document with the sheet's entries typed over it.
+// A sheet merged over a document that holds cells and formulas of its own
+// ends as the document with the sheet's entries typed over it.
 TEST_F(RandomSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
     std::mt19937 rng(815);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto sheet = RandomEntries(rng, 12 + round * 5, false);
-        const auto below = RandomEntries(rng, 16 + round * 5, true, false);
+        const auto below = RandomEntries(rng, 16 + round * 5);
         const std::string n = std::to_string(round);
         NewDoc(Path("SOURCE" + n + ".WKS"));
         Enter(sheet);
