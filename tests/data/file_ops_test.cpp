@@ -764,19 +764,24 @@ protected:
         for (int row = 0; row <= LastRow + 1 && row < MaxRows; ++row) {
             std::vector<PoolRef> list;
             for (PoolRef p = RowHead(row); p; p = Cell(p)->next) list.push_back(p);
-            for (int col = 0, at = 0; col <= LastCol + 1 && col < MaxCols; ++col) {
-                while (at < int(list.size()) && Cell(list[size_t(at)])->column < col) ++at;
-                const PoolRef want = at < int(list.size()) ? list[size_t(at)] : 0;
-                const PoolRef before = at > 0 ? list[size_t(at - 1)] : 0;
-                // Asked twice, so that a look-up from a hint is checked too.
-                for (int twice = 0; twice < 2; ++twice) {
-                    EXPECT_EQ(FindCellPos(row, col), want) << row << "," << col;
-                    EXPECT_EQ(CellPrev, before) << row << "," << col;
-                }
-            }
+            auto check = [&](int col) {
+                size_t at = 0;
+                while (at < list.size() && Cell(list[at])->column < col) ++at;
+                const PoolRef want = at < list.size() ? list[at] : 0;
+                const PoolRef before = at > 0 ? list[at - 1] : 0;
+                EXPECT_EQ(FindCellPos(row, col), want) << row << "," << col;
+                EXPECT_EQ(CellPrev, before) << row << "," << col;
+            };
+            // Along the row, back, and each place twice, so that look-ups
+            // from a hint before, at and after the place are all checked.
+            const int cols = std::min(LastCol + 2, int(MaxCols));
+            for (int col = 0; col < cols; ++col) check(col), check(col);
+            for (int col = cols - 1; col >= 0; --col) check(col);
             for (size_t i = 0; i < list.size(); ++i) {
                 const TCellRec* c = Cell(list[i]);
-                if (i > 0) EXPECT_LT(Cell(list[i - 1])->column, c->column);
+                if (i > 0) {
+                    EXPECT_LT(Cell(list[i - 1])->column, c->column);
+                }
                 EXPECT_EQ(c->row, row);
                 const uint8_t k = CellKind(c->kind);
                 const uint64_t raw = k == KindFormulaText ? 0 : k == KindInteger ? uint16_t(c->value.integer) : c->value.raw;
