@@ -95,8 +95,16 @@ void SetRowHead(int i, PoolRef p) {
 TCellPresence* CellPresence = nullptr;
 
 TCellPresence::TCellPresence() : table_(CellTable), bits_(size_t(MaxCols) * WordsPerColumn, 0) {
-    for (int r = 0; r <= LastRow && r < MaxRows; ++r)
-        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) Note(r, Cell(p)->column, true);
+    // The row lists link live cells only: no check per link.
+    for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
+        uint64_t* word = bits_.data() + size_t(r / 64);
+        const uint64_t bit = uint64_t(1) << (r % 64);
+        for (PoolRef p = RowHead(r); p;) {
+            const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+            word[size_t(c->column) * WordsPerColumn] |= bit;
+            p = c->next;
+        }
+    }
 }
 
 void TCellPresence::Note(int row, int col, bool present) {
@@ -133,9 +141,13 @@ PoolRef FindCellPos(int row, int col) {
         ForgetHints();
     }
     RowWalkHint& hint = Hints[size_t(row)];
-    if (hint.generation == HintGeneration && hint.cell && Cell(hint.cell)->column < col) {
-        prev = hint.cell;
-        p = Cell(prev)->next;
+    // A hint names a linked cell of this row: a change of the row forgets it.
+    if (hint.generation == HintGeneration && hint.cell) {
+        const TCellRec* h = reinterpret_cast<const TCellRec*>(PoolPtrFast(hint.cell));
+        if (h->column < col) {
+            prev = hint.cell;
+            p = h->next;
+        }
     }
     // Cells of a row mostly share a block: keep its base off the load chain.
     uint32_t slot = ~0u;
@@ -194,7 +206,7 @@ PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     PoolRef p;
     PoolGetMem(p, sizeof(TCellRec));
     if (!p) return 0;
-    TCellRec* c = Cell(p);
+    TCellRec* c = reinterpret_cast<TCellRec*>(PoolPtrFast(p));
     *c = CellTemplate;
     c->column = uint8_t(col);
     c->row = int16_t(row);

@@ -347,7 +347,11 @@ void NewPoolKey(uint16_t& key) {
 void GetPoolKey(uint16_t& key) { key = CurrentKey; }
 void SetPoolKey(uint16_t key) { CurrentKey = key; }
 
-void PoolGetMem(PoolRef& p, uint32_t size) {
+namespace {
+
+// Every request the fast path does not take, out of line so that the fast
+// path keeps its registers.
+[[gnu::noinline]] void GetMemSlow(PoolRef& p, uint32_t size) {
     p = 0;
     if (size > PoolLargestRequest) {
         ++Refusals;
@@ -416,6 +420,48 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
         KeyBlock = next;
         Claim(KeyBlock);
     }
+}
+
+
+} // namespace
+
+void PoolGetMem(PoolRef& p, uint32_t size) {
+    // The common case, Carve's first step taken here: the key block is still
+    // ours and the chunk past its rover holds the request. Nothing else of a
+    // request changes in that case (the block is there and owned, so the
+    // claim only notes its room).
+    if (size <= PoolLargestRequest && CachedKey == CurrentKey) {
+        const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
+        PoolSlot& s = Slots[KeyBlock];
+        if (FreeCounter >= PoolRefuseBelow && (FullKey != CurrentKey || c < FullChunk) && s.owner == CurrentKey &&
+            s.block && s.largest >= c) {
+            uint8_t* b = s.block;
+            const uint16_t prev = s.rover;
+            const uint16_t cur = ChunkNext(b, prev);
+            const uint16_t free = ChunkSize(b, cur);
+            if (free >= c) {
+                if (RoomKey == CurrentKey) { // NoteRoom of a block known to be ours
+                    uint16_t& g = GroupRoom[KeyBlock / RoomGroupSlots];
+                    g = std::max(g, s.largest);
+                }
+                uint16_t out;
+                if (free == c) {
+                    SetChunkNext(b, prev, ChunkNext(b, cur));
+                    out = cur;
+                } else {
+                    SetChunkSize(b, cur, free - c);
+                    out = cur + (free - c);
+                }
+                UnpoisonTaken(b, out, c);
+                s.used += c;
+                UsedTotal += c;
+                FreeCounter -= c;
+                p = MakeRef(KeyBlock, out);
+                return;
+            }
+        }
+    }
+    GetMemSlow(p, size);
 }
 
 void PoolFreeMem(PoolRef p, uint32_t size) {
@@ -523,7 +569,7 @@ PoolRef NewHeapString(std::string_view s) {
     PoolRef p;
     PoolGetMem(p, uint32_t(n + 1));
     if (!p) return 0;
-    uint8_t* d = PoolPtr(p);
+    uint8_t* d = PoolPtrFast(p);
     d[0] = uint8_t(n);
     std::memcpy(d + 1, s.data(), n);
     return p;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <random>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -664,6 +666,203 @@ TEST_F(FileOpsTest, OpeningAFileWithLinksSetsLoadFoundLinks) {
     EXPECT_TRUE(LoadFoundLinks);
     ASSERT_EQ(LinkFiles.size(), 1u);
     EXPECT_EQ(LinkFiles[0].name, "OTHER");
+}
+
+// Random sheets: numbers, labels and formulas whose references go in every
+// direction (to constants anywhere, to formulas of earlier rows only, so that
+// no value depends on the order of evaluation), with ranges and references
+// to empty cells, several cells a row entered out of column order.
+class RandomSheetTest : public FileOpsTest {
+protected:
+    struct TCellState {
+        int row, col;
+        uint8_t kind;
+        uint64_t raw; // the value; 0 for text results (their text is in value)
+        std::string text, value;
+        std::vector<std::pair<int, int>> dependents; // sorted
+        auto Key() const { return std::tie(row, col, kind, raw, text, value, dependents); }
+        bool operator==(const TCellState& o) const { return Key() == o.Key(); }
+        friend void PrintTo(const TCellState& c, std::ostream* os) {
+            *os << c.row << "," << c.col << " kind " << int(c.kind) << " raw " << c.raw << " \"" << c.text << "\" = \""
+                << c.value << "\" dependents";
+            for (const auto& [r, col] : c.dependents) *os << " " << r << "," << col;
+        }
+    };
+
+    // Entries for one sheet: (row, col, text), in the order to type them.
+    // Without integers a merge keeps the kinds (it makes integers reals).
+    static std::vector<std::tuple<int, int, std::string>> RandomEntries(std::mt19937& rng, int rows, bool integers = true) {
+        auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+        auto addr = [&](int r, int c) {
+            std::string s;
+            if (pick(3) == 0) s += '$';
+            std::string letters;
+            ColumnLetters(c, letters);
+            s += letters;
+            if (pick(3) == 0) s += '$';
+            return s + std::to_string(r + 1);
+        };
+        auto ref = [&](int row, bool formulasToo) {
+            // A constant (even column) anywhere, or a formula (odd column) of an earlier row.
+            const bool formula = formulasToo && row > 0 && pick(3) == 0;
+            return formula ? addr(pick(row), 1 + 2 * pick(5)) : addr(pick(rows + 6), 2 * pick(7));
+        };
+        // Down or up one column of constants.
+        auto range = [&] {
+            const int c = 2 * pick(7);
+            return addr(pick(rows + 6), c) + ".." + addr(pick(rows + 6), c);
+        };
+        std::vector<std::tuple<int, int, std::string>> out;
+        for (int row = 0; row < rows; ++row) {
+            std::vector<int> cols;
+            for (int c = 0; c < 12; ++c)
+                if (pick(3)) cols.push_back(c);
+            std::shuffle(cols.begin(), cols.end(), rng);
+            for (int c : cols) {
+                std::string t;
+                if (c % 2 == 0) {
+                    switch (pick(4)) {
+                    case 0: t = integers ? std::to_string(pick(30000) - 15000) : std::to_string(pick(30000) - 15000) + ".25"; break;
+                    case 1: t = std::to_string(pick(1000)) + "." + std::to_string(1 + pick(999)); break; // never whole
+                    case 2: t = "'label" + std::to_string(pick(100)); break;
+                    default: t = "^" + std::string(size_t(1 + pick(20)), char('a' + pick(26))); break;
+                    }
+                } else {
+                    switch (pick(4)) {
+                    case 0: t = "+" + ref(row, true) + "*2"; break;
+                    case 1: t = "+" + ref(row, true) + "+" + ref(row, true) + "-" + ref(row, false); break;
+                    case 2: t = "@SUM(" + range() + ")"; break;
+                    default: t = "@MAX(" + ref(row, true) + "," + range() + ")+1"; break;
+                    }
+                }
+                out.emplace_back(row, c, t);
+            }
+        }
+        return out;
+    }
+    // The files' first sections (the tail tells the documents' windows apart).
+    void ExpectSameCellSection(const std::string& a, const std::string& b) const {
+        std::vector<Rec> partA, tailA, partB, tailB;
+        SplitStream(FileBytes(Path(a)), partA, tailA);
+        SplitStream(FileBytes(Path(b)), partB, tailB);
+        ASSERT_EQ(partA.size(), partB.size());
+        ASSERT_GT(partA.size(), 10u);
+        for (size_t i = 0; i < partA.size(); ++i) {
+            EXPECT_EQ(partA[i].op, partB[i].op) << "record " << i;
+            EXPECT_EQ(partA[i].data, partB[i].data) << "record " << i;
+        }
+    }
+    void Enter(const std::vector<std::tuple<int, int, std::string>>& entries) {
+        for (const auto& [r, c, t] : entries) Put(t, r, c);
+    }
+
+    // The current document's cells row by row, and each row's list checked
+    // against the look-up: every cell and every gap is found where a walk
+    // along the row finds it.
+    static std::vector<TCellState> State() {
+        std::vector<TCellState> out;
+        for (int row = 0; row <= LastRow + 1 && row < MaxRows; ++row) {
+            std::vector<PoolRef> list;
+            for (PoolRef p = RowHead(row); p; p = Cell(p)->next) list.push_back(p);
+            auto check = [&](int col) {
+                size_t at = 0;
+                while (at < list.size() && Cell(list[at])->column < col) ++at;
+                const PoolRef want = at < list.size() ? list[at] : 0;
+                const PoolRef before = at > 0 ? list[at - 1] : 0;
+                EXPECT_EQ(FindCellPos(row, col), want) << row << "," << col;
+                EXPECT_EQ(CellPrev, before) << row << "," << col;
+            };
+            // Along the row, back, and each place twice, so that look-ups
+            // from a hint before, at and after the place are all checked.
+            const int cols = std::min(LastCol + 2, int(MaxCols));
+            for (int col = 0; col < cols; ++col) check(col), check(col);
+            for (int col = cols - 1; col >= 0; --col) check(col);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const TCellRec* c = Cell(list[i]);
+                if (i > 0) {
+                    EXPECT_LT(Cell(list[i - 1])->column, c->column);
+                }
+                EXPECT_EQ(c->row, row);
+                const uint8_t k = CellKind(c->kind);
+                const uint64_t raw = k == KindFormulaText ? 0 : k == KindInteger ? uint16_t(c->value.integer) : c->value.raw;
+                TCellState st{row, c->column, c->kind, raw, "", "", {}};
+                if (CellKind(c->kind) <= KindFormulaNumber)
+                    FormulaText(FormulaCodeBytes(list[i]), st.text);
+                else
+                    CellRawText(list[i], st.text);
+                CellStringValue(list[i], st.value);
+                for (PoolRef d = c->dependents; d; d = PoolAs<TDependent>(d)->next) {
+                    const TCellRec* f = Cell(PoolAs<TDependent>(d)->formula);
+                    st.dependents.emplace_back(f->row, f->column);
+                }
+                std::sort(st.dependents.begin(), st.dependents.end());
+                out.push_back(std::move(st));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(RandomSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameBytes) {
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string n = std::to_string(round);
+        NewDoc(Path("ENTERED" + n + ".WKS"));
+        Enter(RandomEntries(rng, 10 + round * 6));
+        const std::vector<TCellState> entered = State();
+        const int lastRow = LastRow, lastCol = LastCol;
+        ASSERT_TRUE(Save("A" + n + ".WKS"));
+
+        Open("A" + n + ".WKS");
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(LastRow, lastRow);
+        EXPECT_EQ(LastCol, lastCol);
+        const std::vector<TCellState> opened = State();
+        ASSERT_EQ(opened.size(), entered.size());
+        for (size_t i = 0; i < opened.size(); ++i)
+            ASSERT_EQ(opened[i], entered[i]) << "cell " << opened[i].row << "," << opened[i].col << " " << entered[i].text;
+        ASSERT_TRUE(Save("B" + n + ".WKS"));
+        ExpectSameCellSection("A" + n + ".WKS", "B" + n + ".WKS");
+    }
+}
+
+// A sheet merged over a document that holds cells and formulas of its own
+// ends as the document with the sheet's entries typed over it.
+TEST_F(RandomSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
+    std::mt19937 rng(815);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto sheet = RandomEntries(rng, 12 + round * 5, false);
+        const auto below = RandomEntries(rng, 16 + round * 5);
+        const std::string n = std::to_string(round);
+        NewDoc(Path("SOURCE" + n + ".WKS"));
+        Enter(sheet);
+        ASSERT_TRUE(Save("SOURCE" + n + ".WKS"));
+        // The cells the formulas made where nothing was typed go in blank.
+        std::vector<std::pair<int, int>> blanks;
+        for (const TCellState& c : State())
+            if (CellKind(c.kind) == KindBlank) blanks.emplace_back(c.row, c.col);
+
+        NewDoc(Path("TYPED" + n + ".WKS"));
+        Enter(below);
+        Enter(sheet);
+        for (const auto& [r, c] : blanks) EmptyCell(GetCell(r, c));
+        RecalcWorksheet();
+        const std::vector<TCellState> typed = State();
+        ASSERT_TRUE(Save("TYPED" + n + ".WKS"));
+
+        NewDoc(Path("MERGED" + n + ".WKS"));
+        Enter(below);
+        ReadWorksheetFile(Path("SOURCE" + n + ".WKS"), ReadMerge, TRangeRec{0, 0, 0, 0}, "");
+        RecalcWorksheet();
+        const std::vector<TCellState> merged = State();
+        ASSERT_EQ(merged.size(), typed.size());
+        for (size_t i = 0; i < merged.size(); ++i)
+            ASSERT_EQ(merged[i], typed[i]) << "cell " << merged[i].row << "," << merged[i].col << " " << typed[i].text;
+        ASSERT_TRUE(Save("MERGED" + n + ".WKS"));
+        ExpectSameCellSection("TYPED" + n + ".WKS", "MERGED" + n + ".WKS");
+    }
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "data/tool_state.h"
+#include "data/worksheet/worksheet_reader.h"
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
@@ -704,6 +706,125 @@ TEST_F(ReaderTest, HugeAndEmptyRecordsNeverDerailTheStream) {
     s.End();
     EXPECT_TRUE(Load(s.bytes).empty());
     EXPECT_EQ(Number(4, 4), 44);
+}
+
+
+// The formula check as it was before its per-opcode table, kept as the model.
+bool LoadableByClasses(const uint8_t* code, int size) {
+    if (!code || size < 3) return false;
+    const int end = code[0];
+    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
+    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
+    int depth = 0;
+    bool counted = true;
+    int pos = FormulaCodeStart;
+    while (pos < end) {
+        const uint8_t op = code[pos];
+        const int cls = OpClass[op];
+        int next = pos + 1;
+        int pops = 0, pushes = 0;
+        switch (cls) {
+        case ClassEnd: return false;
+        case ClassNumber:
+        case ClassCellRef:
+        case ClassRange:
+        case ClassInteger:
+            next += ClassOperandLength[size_t(cls)];
+            pushes = 1;
+            break;
+        case ClassString:
+        case ClassExternal: {
+            const int text = cls == ClassExternal ? pos + 9 : pos + 1;
+            const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
+            if (!nul) return false;
+            next = int(static_cast<const uint8_t*>(nul) - code) + 1;
+            pushes = 1;
+            break;
+        }
+        case ClassParen: break;
+        case ClassPrefix:
+        case ClassPostfix: pops = pushes = 1; break;
+        case ClassInfix:
+            pops = 2;
+            pushes = 1;
+            break;
+        case ClassFuncList:
+            if (pos + 1 >= end) return false;
+            pops = code[pos + 1];
+            pushes = 1;
+            next += 1;
+            break;
+        case ClassUserFunc:
+            next += 1;
+            counted = false;
+            break;
+        default:
+            if (cls >= ClassFunc0 && cls <= ClassFunc4) {
+                pops = cls - ClassFunc0;
+                pushes = 1;
+            }
+            if (op == OpRangeFunc) {
+                const int ref = pos + 1;
+                if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
+                next = ref + (code[ref] == OpCellRef ? 5 : 9);
+                counted = false;
+            }
+            break;
+        }
+        if (next > end) return false;
+        if (counted) {
+            if (depth < pops) return false;
+            depth += pushes - pops;
+        }
+        pos = next;
+    }
+    return !counted || depth == 1;
+}
+
+// Random codes over every opcode, mostly well formed token by token so that
+// the stack counts and the operand bounds are what decides, with bytes
+// changed, cut or added at random: the check agrees with the model on each.
+TEST(FormulaCheck, AgreesWithTheCheckByClassesOnRandomCodes) {
+    std::mt19937 rng(20261216);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    int accepted = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::vector<uint8_t> code(2, 0);
+        const int tokens = 1 + pick(8);
+        for (int t = 0; t < tokens; ++t) {
+            // Operands and the commonest opcodes more often than the rest.
+            const int op = pick(3) == 0 ? pick(256) : pick(2) ? pick(8) : 8 + pick(24);
+            code.push_back(uint8_t(op));
+            const int cls = OpClass[size_t(op)];
+            if (cls == ClassString || cls == ClassExternal) {
+                for (int i = pick(cls == ClassExternal ? 14 : 5); i > 0; --i) code.push_back(uint8_t(1 + pick(255)));
+                if (pick(8)) code.push_back(0);
+            } else if (cls == ClassFuncList || cls == ClassUserFunc) {
+                code.push_back(uint8_t(pick(4)));
+            } else if (op == OpRangeFunc) {
+                code.push_back(pick(2) ? uint8_t(OpCellRef) : uint8_t(OpRange));
+            } else if (cls >= 0 && cls < int(ClassOperandLength.size())) {
+                for (int i = ClassOperandLength[size_t(cls)]; i > 0; --i) code.push_back(uint8_t(pick(256)));
+            }
+        }
+        code.push_back(OpEnd);
+        switch (pick(6)) {
+        case 0: code[size_t(2 + pick(int(code.size()) - 2))] = uint8_t(pick(256)); break;
+        case 1: code.resize(size_t(3 + pick(int(code.size()) - 2))); break;
+        case 2: code.push_back(uint8_t(pick(256))); break;
+        default: break;
+        }
+        code.resize(std::min<size_t>(code.size(), 300));
+        const int size = int(code.size());
+        code[0] = uint8_t(pick(50) ? size - 1 : pick(256));
+        if (!pick(50)) code[1] = 1;
+        const bool want = LoadableByClasses(code.data(), size);
+        ASSERT_EQ(IsLoadableFormula(code.data(), size), want) << "round " << round;
+        accepted += want;
+    }
+    // Both answers are well represented.
+    EXPECT_GT(accepted, 5000);
+    EXPECT_LT(accepted, 180000);
 }
 
 } // namespace
