@@ -12,12 +12,14 @@
 #include "engine/files/user_functions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/store/addresses.h"
+#include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
@@ -219,27 +221,30 @@ const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
 
 void DoNothing() {}
 
+// The operand readers of formula_code.h, here where every step can inline them.
+TCellRef OperandRef(int pos) { return TCellRef(GetLE32(EvalCode + pos)); }
+
 void NumberToken() {
-    PushNumber(CodeDouble(EvalCode, EvalPC));
+    PushNumber(GetLEDouble(EvalCode + EvalPC));
     EvalPC += 8;
 }
 
 void CellRefToken() {
-    PushTarget = RefPointer(CodeRef(EvalCode, EvalPC));
+    PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 4;
     PushCellValue();
 }
 
 // The value of the corner stored first; the slot remembers the token.
 void RangeToken() {
-    PushTarget = RefPointer(CodeRef(EvalCode, EvalPC));
+    PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 8;
     PushCellValue();
     if (!EvalStackFault) Top().refPos = uint8_t(EvalStepPos);
 }
 
 void IntegerToken() {
-    PushNumber(CodeInt16(EvalCode, EvalPC));
+    PushNumber(std::bit_cast<int16_t>(GetLE16(EvalCode + EvalPC)));
     EvalPC += 2;
 }
 
@@ -446,7 +451,10 @@ void StopWithError() {
 // True when it ended after the last step with no fault flag raised.
 bool RunSteps() {
     const int last = EvalCode[0];
-    while (EvalPC <= last) {
+    // The END byte in its place is a step that does nothing: the loop stops
+    // before it, and the flags are looked at below as after any last step.
+    const int stop = EvalCode[last] == OpEnd ? last : last + 1;
+    while (EvalPC < stop) {
         // Registers read into locals once: to the compiler every store
         // below may change them.
         const int pos = EvalPC;
@@ -499,7 +507,9 @@ bool RunSteps() {
 
 // Runs code (bytes 0..END) and hands the result to store while its text is
 // still in the arena. The running state of an outer evaluation is kept.
-template <class Store> void RunCode(const uint8_t* src, Store&& store) {
+// flagsClear: the caller knows the fault flags are clear, so an outermost
+// evaluation need not read them before it runs.
+template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&& store) {
     const int16_t savedQueryCount = QueryCount;
     QueryCount = 0;
     if (EvalDepth > MaxEvalNesting) {
@@ -522,8 +532,9 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
     char arena[EvalArenaSize];
 
     // Flags raised before the evaluation are no faults of it; they are put
-    // back afterwards for whoever raised them.
-    const int pending = std::fetestexcept(FaultFlags);
+    // back afterwards for whoever raised them. An evaluation inside another
+    // always looks: the outer one's steps may have raised them.
+    const int pending = flagsClear && !nested ? 0 : std::fetestexcept(FaultFlags);
     if (pending) std::feclearexcept(pending);
 
     EvalArena = arena;
@@ -627,14 +638,22 @@ void SetOpHandler(int opcode, TOpHandler handler) {
 
 // --- Entry points ------------------------------------------------------------------
 
-void EvaluateCell(PoolRef cell) {
+namespace {
+
+void EvaluateFormulaCell(PoolRef cell, bool flagsClear) {
     TCellRec* c = Cell(cell);
     if (!c || CellKind(c->kind) > KindFormulaNumber) return;
     c->kind = CellKind(c->kind);
     const uint8_t* code = PoolPtr(c->text);
     if (!code) return;
-    RunCode(code, [cell](const TRunResult& r) { StoreResult(cell, r); });
+    RunCode(code, flagsClear, [cell](const TRunResult& r) { StoreResult(cell, r); });
 }
+
+} // namespace
+
+void EvaluateCell(PoolRef cell) { EvaluateFormulaCell(cell, false); }
+
+void EvaluateCell(PoolRef cell, const TOutsideFaults&) { EvaluateFormulaCell(cell, true); }
 
 double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
     s.clear();
@@ -643,7 +662,7 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
     if (!code) {
         CalcError = 1;
     } else {
-        RunCode(code, [&](const TRunResult& r) {
+        RunCode(code, false, [&](const TRunResult& r) {
             error = r.error;
             x = r.value;
             if (r.text) s.assign(r.str);
@@ -762,13 +781,13 @@ void ReadRangeArg(TRangeRec& range) {
     int row1, col1, row2, col2;
     switch (EvalCode[pos]) {
     case OpCellRef:
-        RefRowCol(CodeRef(EvalCode, pos + 1), row1, col1);
+        RefRowCol(OperandRef(pos + 1), row1, col1);
         row2 = row1;
         col2 = col1;
         break;
     case OpRange: // the second corner is stored first
-        RefRowCol(CodeRef(EvalCode, pos + 1), row2, col2);
-        RefRowCol(CodeRef(EvalCode, pos + 5), row1, col1);
+        RefRowCol(OperandRef(pos + 1), row2, col2);
+        RefRowCol(OperandRef(pos + 5), row1, col1);
         break;
     case OpExternal: {
         TRangeRec r;
