@@ -507,8 +507,8 @@ bool RunSteps() {
 
 // Runs code (bytes 0..END) and hands the result to store while its text is
 // still in the arena. The running state of an outer evaluation is kept.
-// flagsClear: the caller knows the fault flags are clear, so an outermost
-// evaluation need not read them before it runs.
+// flagsClear: the caller knows the fault flags are clear, so they need not
+// be read before the run.
 template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&& store) {
     const int16_t savedQueryCount = QueryCount;
     QueryCount = 0;
@@ -532,9 +532,8 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
     char arena[EvalArenaSize];
 
     // Flags raised before the evaluation are no faults of it; they are put
-    // back afterwards for whoever raised them. An evaluation inside another
-    // always looks: the outer one's steps may have raised them.
-    const int pending = flagsClear && !nested ? 0 : std::fetestexcept(FaultFlags);
+    // back afterwards for whoever raised them.
+    const int pending = flagsClear ? 0 : std::fetestexcept(FaultFlags);
     if (pending) std::feclearexcept(pending);
 
     EvalArena = arena;
