@@ -118,7 +118,7 @@ void NumberText(std::string& s, double x) {
 // --- Slots --------------------------------------------------------------------
 
 // A new top slot holding x of the given type, written whole.
-TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
+[[gnu::always_inline]] inline TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
     if (EvalSP >= EvalStackSlots - 1) {
         EvalStackFault = true;
         return nullptr;
@@ -219,32 +219,80 @@ const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
 
 // --- Operand tokens -------------------------------------------------------------
 
+// PushNumber and PushCellValue, inlined into the tokens.
+[[gnu::always_inline]] inline void PushValue(double x) {
+    if (NewSlot(x)) EvalTextResult = false;
+}
+
+// A pool string's characters (length byte first), from the skip-th on.
+std::string_view PoolText(PoolRef p, size_t skip) {
+    const uint8_t* d = PoolPtr(p);
+    if (!d || d[0] <= skip) return {};
+    return std::string_view(reinterpret_cast<const char*>(d) + 1 + skip, size_t(d[0]) - skip);
+}
+
+[[gnu::always_inline]] inline void PushTargetValue() {
+    const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
+    if (!c) {
+        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
+            s->error = 1;
+            EvalTextResult = false;
+        }
+        return;
+    }
+    switch (c->kind & 0x0F) {
+    case KindFormulaText: PushText(PoolText(c->value.strResult, 0)); break;
+    case KindFormulaNumber:
+    case KindReal: PushValue(c->value.number); break;
+    case KindInteger: PushValue(c->value.integer); break;
+    case KindLabel: PushText(PoolText(c->text, 1)); break;
+    case KindBlank: PushText({}); break;
+    default: // an error result
+        PushValue(-1.0);
+        if (!EvalStackFault) Top().error = 1;
+        break;
+    }
+}
+
 void DoNothing() {}
 
 // The operand readers of formula_code.h, here where every step can inline them.
 TCellRef OperandRef(int pos) { return TCellRef(GetLE32(EvalCode + pos)); }
 
+// RefRowCol of the reference at pos: a deleted one sets CalcError and gives 0, 0.
+void OperandRowCol(int pos, int& row, int& col) {
+    const PoolRef p = RefPointer(OperandRef(pos));
+    const TCellRec* c = p ? Cell(p) : nullptr;
+    if (!c) {
+        CalcError = 1;
+        row = col = 0;
+        return;
+    }
+    row = c->row;
+    col = c->column;
+}
+
 void NumberToken() {
-    PushNumber(GetLEDouble(EvalCode + EvalPC));
+    PushValue(GetLEDouble(EvalCode + EvalPC));
     EvalPC += 8;
 }
 
 void CellRefToken() {
     PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 4;
-    PushCellValue();
+    PushTargetValue();
 }
 
 // The value of the corner stored first; the slot remembers the token.
 void RangeToken() {
     PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 8;
-    PushCellValue();
+    PushTargetValue();
     if (!EvalStackFault) Top().refPos = uint8_t(EvalStepPos);
 }
 
 void IntegerToken() {
-    PushNumber(std::bit_cast<int16_t>(GetLE16(EvalCode + EvalPC)));
+    PushValue(std::bit_cast<int16_t>(GetLE16(EvalCode + EvalPC)));
     EvalPC += 2;
 }
 
@@ -675,9 +723,7 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
 
 int ArgListCount() { return EvalCode ? EvalCode[EvalStepPos + 1] : 0; }
 
-void PushNumber(double x) {
-    if (NewSlot(x)) EvalTextResult = false;
-}
+void PushNumber(double x) { PushValue(x); }
 
 void PushText(std::string_view t) {
     if (TEvalSlot* s = NewSlot(0, EvalString)) {
@@ -686,35 +732,7 @@ void PushText(std::string_view t) {
     }
 }
 
-// A pool string's characters (length byte first), from the skip-th on.
-static std::string_view PoolText(PoolRef p, size_t skip) {
-    const uint8_t* d = PoolPtr(p);
-    if (!d || d[0] <= skip) return {};
-    return std::string_view(reinterpret_cast<const char*>(d) + 1 + skip, size_t(d[0]) - skip);
-}
-
-void PushCellValue() {
-    const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
-    if (!c) {
-        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
-            s->error = 1;
-            EvalTextResult = false;
-        }
-        return;
-    }
-    switch (c->kind & 0x0F) {
-    case KindFormulaText: PushText(PoolText(c->value.strResult, 0)); break;
-    case KindFormulaNumber:
-    case KindReal: PushNumber(c->value.number); break;
-    case KindInteger: PushNumber(c->value.integer); break;
-    case KindLabel: PushText(PoolText(c->text, 1)); break;
-    case KindBlank: PushText({}); break;
-    default: // an error result
-        PushNumber(-1.0);
-        if (!EvalStackFault) Top().error = 1;
-        break;
-    }
-}
+void PushCellValue() { PushTargetValue(); }
 
 void SlotText(int i, std::string& s) {
     if (!ValidSlot(i)) {
@@ -780,13 +798,13 @@ void ReadRangeArg(TRangeRec& range) {
     int row1, col1, row2, col2;
     switch (EvalCode[pos]) {
     case OpCellRef:
-        RefRowCol(OperandRef(pos + 1), row1, col1);
+        OperandRowCol(pos + 1, row1, col1);
         row2 = row1;
         col2 = col1;
         break;
     case OpRange: // the second corner is stored first
-        RefRowCol(OperandRef(pos + 1), row2, col2);
-        RefRowCol(OperandRef(pos + 5), row1, col1);
+        OperandRowCol(pos + 1, row2, col2);
+        OperandRowCol(pos + 5, row1, col1);
         break;
     case OpExternal: {
         TRangeRec r;
