@@ -868,6 +868,11 @@ template <class F> double Checked(F f) {
     return r;
 }
 
+bool FiniteBits(double x) {
+    constexpr uint64_t Exponent = 0x7FF0000000000000u;
+    return (std::bit_cast<uint64_t>(x) & Exponent) != Exponent;
+}
+
 // x^n, n >= 0, by repeated squaring; the base is squared only while bits remain.
 double IntPower(double x, int n) {
     double result = 1, base = x;
@@ -886,6 +891,12 @@ double SafeDiv(double x, double y) {
         CalcError = 1;
         return 1;
     }
+    // Finite numbers whose quotient stays within 2^1023 raise no fault in any
+    // rounding: the flags need no look. The test raises none itself; finite
+    // is told by the bits, as a comparison with a signalling NaN would raise
+    // invalid.
+    if (FiniteBits(x) && FiniteBits(y) && (std::fabs(y) >= 1 || std::fabs(x) <= 0x1p1023 * std::fabs(y)))
+        return x / y;
     return Checked([&] { return x / y; });
 }
 
