@@ -198,7 +198,7 @@ int OperandEnd(const uint8_t* code, int pos) {
 // read once from its class instead of at every step. Steps whose slots or
 // operand length lie in the code (argument lists, user and range-defined
 // functions) are asked of the code.
-struct TStepShape {
+struct alignas(4) TStepShape { // four bytes: one load per step
     int8_t args;       // the slots a step takes; -1: StepArgs reads the code
     bool mayPush;      // without arguments the step leaves a new slot
     int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
