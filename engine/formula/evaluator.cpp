@@ -259,19 +259,6 @@ void DoNothing() {}
 // The operand readers of formula_code.h, here where every step can inline them.
 TCellRef OperandRef(int pos) { return TCellRef(GetLE32(EvalCode + pos)); }
 
-// RefRowCol of the reference at pos: a deleted one sets CalcError and gives 0, 0.
-void OperandRowCol(int pos, int& row, int& col) {
-    const PoolRef p = RefPointer(OperandRef(pos));
-    const TCellRec* c = p ? Cell(p) : nullptr;
-    if (!c) {
-        CalcError = 1;
-        row = col = 0;
-        return;
-    }
-    row = c->row;
-    col = c->column;
-}
-
 void NumberToken() {
     PushValue(GetLEDouble(EvalCode + EvalPC));
     EvalPC += 8;
@@ -798,13 +785,13 @@ void ReadRangeArg(TRangeRec& range) {
     int row1, col1, row2, col2;
     switch (EvalCode[pos]) {
     case OpCellRef:
-        OperandRowCol(pos + 1, row1, col1);
+        RefRowCol(OperandRef(pos + 1), row1, col1);
         row2 = row1;
         col2 = col1;
         break;
     case OpRange: // the second corner is stored first
-        OperandRowCol(pos + 1, row2, col2);
-        OperandRowCol(pos + 5, row1, col1);
+        RefRowCol(OperandRef(pos + 1), row2, col2);
+        RefRowCol(OperandRef(pos + 5), row1, col1);
         break;
     case OpExternal: {
         TRangeRec r;
