@@ -12,12 +12,14 @@
 #include "engine/files/user_functions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/store/addresses.h"
+#include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
@@ -116,7 +118,7 @@ void NumberText(std::string& s, double x) {
 // --- Slots --------------------------------------------------------------------
 
 // A new top slot holding x of the given type, written whole.
-TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
+[[gnu::always_inline]] inline TEvalSlot* NewSlot(double x = 0, uint8_t type = EvalNumber) {
     if (EvalSP >= EvalStackSlots - 1) {
         EvalStackFault = true;
         return nullptr;
@@ -196,7 +198,7 @@ int OperandEnd(const uint8_t* code, int pos) {
 // read once from its class instead of at every step. Steps whose slots or
 // operand length lie in the code (argument lists, user and range-defined
 // functions) are asked of the code.
-struct TStepShape {
+struct alignas(4) TStepShape { // four bytes: one load per step
     int8_t args;       // the slots a step takes; -1: StepArgs reads the code
     bool mayPush;      // without arguments the step leaves a new slot
     int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
@@ -217,29 +219,67 @@ const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
 
 // --- Operand tokens -------------------------------------------------------------
 
+// PushNumber and PushCellValue, inlined into the tokens.
+[[gnu::always_inline]] inline void PushValue(double x) {
+    if (NewSlot(x)) EvalTextResult = false;
+}
+
+// A pool string's characters (length byte first), from the skip-th on.
+std::string_view PoolText(PoolRef p, size_t skip) {
+    const uint8_t* d = PoolPtr(p);
+    if (!d || d[0] <= skip) return {};
+    return std::string_view(reinterpret_cast<const char*>(d) + 1 + skip, size_t(d[0]) - skip);
+}
+
+[[gnu::always_inline]] inline void PushTargetValue() {
+    const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
+    if (!c) {
+        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
+            s->error = 1;
+            EvalTextResult = false;
+        }
+        return;
+    }
+    switch (c->kind & 0x0F) {
+    case KindFormulaText: PushText(PoolText(c->value.strResult, 0)); break;
+    case KindFormulaNumber:
+    case KindReal: PushValue(c->value.number); break;
+    case KindInteger: PushValue(c->value.integer); break;
+    case KindLabel: PushText(PoolText(c->text, 1)); break;
+    case KindBlank: PushText({}); break;
+    default: // an error result
+        PushValue(-1.0);
+        if (!EvalStackFault) Top().error = 1;
+        break;
+    }
+}
+
 void DoNothing() {}
 
+// The operand readers of formula_code.h, here where every step can inline them.
+TCellRef OperandRef(int pos) { return TCellRef(GetLE32(EvalCode + pos)); }
+
 void NumberToken() {
-    PushNumber(CodeDouble(EvalCode, EvalPC));
+    PushValue(GetLEDouble(EvalCode + EvalPC));
     EvalPC += 8;
 }
 
 void CellRefToken() {
-    PushTarget = RefPointer(CodeRef(EvalCode, EvalPC));
+    PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 4;
-    PushCellValue();
+    PushTargetValue();
 }
 
 // The value of the corner stored first; the slot remembers the token.
 void RangeToken() {
-    PushTarget = RefPointer(CodeRef(EvalCode, EvalPC));
+    PushTarget = RefPointer(OperandRef(EvalPC));
     EvalPC += 8;
-    PushCellValue();
+    PushTargetValue();
     if (!EvalStackFault) Top().refPos = uint8_t(EvalStepPos);
 }
 
 void IntegerToken() {
-    PushNumber(CodeInt16(EvalCode, EvalPC));
+    PushValue(std::bit_cast<int16_t>(GetLE16(EvalCode + EvalPC)));
     EvalPC += 2;
 }
 
@@ -446,7 +486,10 @@ void StopWithError() {
 // True when it ended after the last step with no fault flag raised.
 bool RunSteps() {
     const int last = EvalCode[0];
-    while (EvalPC <= last) {
+    // The END byte in its place is a step that does nothing: the loop stops
+    // before it, and the flags are looked at below as after any last step.
+    const int stop = EvalCode[last] == OpEnd ? last : last + 1;
+    while (EvalPC < stop) {
         // Registers read into locals once: to the compiler every store
         // below may change them.
         const int pos = EvalPC;
@@ -499,7 +542,9 @@ bool RunSteps() {
 
 // Runs code (bytes 0..END) and hands the result to store while its text is
 // still in the arena. The running state of an outer evaluation is kept.
-template <class Store> void RunCode(const uint8_t* src, Store&& store) {
+// flagsClear: the caller knows the fault flags are clear, so they need not
+// be read before the run.
+template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&& store) {
     const int16_t savedQueryCount = QueryCount;
     QueryCount = 0;
     if (EvalDepth > MaxEvalNesting) {
@@ -523,7 +568,7 @@ template <class Store> void RunCode(const uint8_t* src, Store&& store) {
 
     // Flags raised before the evaluation are no faults of it; they are put
     // back afterwards for whoever raised them.
-    const int pending = std::fetestexcept(FaultFlags);
+    const int pending = flagsClear ? 0 : std::fetestexcept(FaultFlags);
     if (pending) std::feclearexcept(pending);
 
     EvalArena = arena;
@@ -627,14 +672,22 @@ void SetOpHandler(int opcode, TOpHandler handler) {
 
 // --- Entry points ------------------------------------------------------------------
 
-void EvaluateCell(PoolRef cell) {
+namespace {
+
+void EvaluateFormulaCell(PoolRef cell, bool flagsClear) {
     TCellRec* c = Cell(cell);
     if (!c || CellKind(c->kind) > KindFormulaNumber) return;
     c->kind = CellKind(c->kind);
     const uint8_t* code = PoolPtr(c->text);
     if (!code) return;
-    RunCode(code, [cell](const TRunResult& r) { StoreResult(cell, r); });
+    RunCode(code, flagsClear, [cell](const TRunResult& r) { StoreResult(cell, r); });
 }
+
+} // namespace
+
+void EvaluateCell(PoolRef cell) { EvaluateFormulaCell(cell, false); }
+
+void EvaluateCell(PoolRef cell, const TOutsideFaults&) { EvaluateFormulaCell(cell, true); }
 
 double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
     s.clear();
@@ -643,7 +696,7 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
     if (!code) {
         CalcError = 1;
     } else {
-        RunCode(code, [&](const TRunResult& r) {
+        RunCode(code, false, [&](const TRunResult& r) {
             error = r.error;
             x = r.value;
             if (r.text) s.assign(r.str);
@@ -657,9 +710,7 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError) {
 
 int ArgListCount() { return EvalCode ? EvalCode[EvalStepPos + 1] : 0; }
 
-void PushNumber(double x) {
-    if (NewSlot(x)) EvalTextResult = false;
-}
+void PushNumber(double x) { PushValue(x); }
 
 void PushText(std::string_view t) {
     if (TEvalSlot* s = NewSlot(0, EvalString)) {
@@ -668,35 +719,7 @@ void PushText(std::string_view t) {
     }
 }
 
-// A pool string's characters (length byte first), from the skip-th on.
-static std::string_view PoolText(PoolRef p, size_t skip) {
-    const uint8_t* d = PoolPtr(p);
-    if (!d || d[0] <= skip) return {};
-    return std::string_view(reinterpret_cast<const char*>(d) + 1 + skip, size_t(d[0]) - skip);
-}
-
-void PushCellValue() {
-    const TCellRec* c = PushTarget ? Cell(PushTarget) : nullptr;
-    if (!c) {
-        if (TEvalSlot* s = NewSlot(0, EvalMissing)) {
-            s->error = 1;
-            EvalTextResult = false;
-        }
-        return;
-    }
-    switch (c->kind & 0x0F) {
-    case KindFormulaText: PushText(PoolText(c->value.strResult, 0)); break;
-    case KindFormulaNumber:
-    case KindReal: PushNumber(c->value.number); break;
-    case KindInteger: PushNumber(c->value.integer); break;
-    case KindLabel: PushText(PoolText(c->text, 1)); break;
-    case KindBlank: PushText({}); break;
-    default: // an error result
-        PushNumber(-1.0);
-        if (!EvalStackFault) Top().error = 1;
-        break;
-    }
-}
+void PushCellValue() { PushTargetValue(); }
 
 void SlotText(int i, std::string& s) {
     if (!ValidSlot(i)) {
@@ -762,13 +785,13 @@ void ReadRangeArg(TRangeRec& range) {
     int row1, col1, row2, col2;
     switch (EvalCode[pos]) {
     case OpCellRef:
-        RefRowCol(CodeRef(EvalCode, pos + 1), row1, col1);
+        RefRowCol(OperandRef(pos + 1), row1, col1);
         row2 = row1;
         col2 = col1;
         break;
     case OpRange: // the second corner is stored first
-        RefRowCol(CodeRef(EvalCode, pos + 1), row2, col2);
-        RefRowCol(CodeRef(EvalCode, pos + 5), row1, col1);
+        RefRowCol(OperandRef(pos + 1), row2, col2);
+        RefRowCol(OperandRef(pos + 5), row1, col1);
         break;
     case OpExternal: {
         TRangeRec r;
@@ -832,6 +855,11 @@ template <class F> double Checked(F f) {
     return r;
 }
 
+bool FiniteBits(double x) {
+    constexpr uint64_t Exponent = 0x7FF0000000000000u;
+    return (std::bit_cast<uint64_t>(x) & Exponent) != Exponent;
+}
+
 // x^n, n >= 0, by repeated squaring; the base is squared only while bits remain.
 double IntPower(double x, int n) {
     double result = 1, base = x;
@@ -850,6 +878,12 @@ double SafeDiv(double x, double y) {
         CalcError = 1;
         return 1;
     }
+    // Finite numbers whose quotient stays within 2^1023 raise no fault in any
+    // rounding: the flags need no look. The test raises none itself; finite
+    // is told by the bits, as a comparison with a signalling NaN would raise
+    // invalid.
+    if (FiniteBits(x) && FiniteBits(y) && (std::fabs(y) >= 1 || std::fabs(x) <= 0x1p1023 * std::fabs(y)))
+        return x / y;
     return Checked([&] { return x / y; });
 }
 

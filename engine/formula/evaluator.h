@@ -140,6 +140,10 @@ public:
 private:
     int pending_;
 };
+// EvaluateCell inside outside's run, where the flags are clear at every
+// call: the outside ones are set aside and each evaluation leaves them as it
+// found them. Nothing else the run does between the calls may raise one.
+void EvaluateCell(PoolRef cell, const TOutsideFaults& outside);
 // Evaluates code (bytes 0..END) outside any cell and gives its number (0 for
 // a text result, -1 for ERR); s receives a text result (empty otherwise). May
 // run inside another evaluation: the running state is kept. isError tells

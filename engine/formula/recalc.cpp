@@ -357,7 +357,7 @@ void EvaluateRecalcList() {
     const uint32_t outer = RecalcListEpoch;
     RecalcListEpoch = ++lists ? lists : ++lists;
     const TOutsideFaults outside;
-    for (int i = RecalcCount; i >= 1; --i) EvaluateCell(RecalcList[i]);
+    for (int i = RecalcCount; i >= 1; --i) EvaluateCell(RecalcList[i], outside);
     CalcError = 0;
     RecalcListEpoch = outer;
 }

@@ -121,7 +121,8 @@ bool ReadArgSpans(int n, TArgSpans& spans) {
 
 // The token at pos is followed by nothing but parentheses up to end.
 bool StandsAlone(int pos, int end) {
-    const int next = NextTokenPos(EvalCode, pos);
+    // A range token, the usual argument, has its fixed length.
+    const int next = EvalCode[pos] == OpRange ? pos + 9 : NextTokenPos(EvalCode, pos);
     if (next <= pos || next > end) return false;
     for (int p = next; p < end; ++p)
         if (EvalCode[p] != OpParen) return false;

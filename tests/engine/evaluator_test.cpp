@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cctype>
+#include <cfloat>
 #include <cfenv>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -679,6 +683,62 @@ TEST_F(EvaluatorTest, QueryCountIsZeroedAndRestoredAroundEachEvaluation) {
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(QueryCount, 5);
     QueryCount = 0;
+}
+
+// SafeDiv as it was, looking at the flags around every division: the model
+// of the one that looks only where a quotient could fault.
+double FlaggedDiv(double x, double y) {
+    if (y == 0) {
+        CalcError = 1;
+        return 1;
+    }
+    const int before = std::fetestexcept(Faults);
+    volatile double r = x / y;
+    const int raised = std::fetestexcept(Faults) & ~before;
+    if (raised || !std::isfinite(r)) {
+        if (raised) std::feclearexcept(raised);
+        CalcError = 1;
+        return 1;
+    }
+    return r;
+}
+
+// Random quotients of ordinary, huge, tiny, subnormal and special numbers,
+// about the bound where a quotient overflows, under flags raised before:
+// the same result to the last bit, the same CalcError, the same flags after.
+TEST(EvaluatorArithmetic, SafeDivGivesWhatADivisionBetweenFlagLooksGives) {
+    const double special[] = {0.0, -0.0, 1.0, -1.0, 0.5, 2.0, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN,
+                              0x1p1023, 0x1p-1, std::nextafter(1.0, 0.0), HUGE_VAL, -HUGE_VAL,
+                              std::numeric_limits<double>::quiet_NaN()};
+    const int flagSets[] = {0, FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO, Faults};
+    std::mt19937_64 rng(1216);
+    auto number = [&]() -> double {
+        switch (rng() % 4) {
+        case 0: return special[rng() % std::size(special)];
+        case 1: return std::bit_cast<double>(rng()); // any bit pattern: NaNs and subnormals too
+        case 2: return std::ldexp(double(rng() % 1000000) / 1000000 + 0.5, int(rng() % 2100) - 1050);
+        default: return (rng() % 2 ? -1.0 : 1.0) * double(rng() % 10000) / double(rng() % 100 + 1);
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double x = number(), y = number();
+        const int flags = flagSets[rng() % std::size(flagSets)];
+        std::feclearexcept(Faults);
+        std::feraiseexcept(flags);
+        CalcError = 0;
+        const double want = FlaggedDiv(x, y);
+        const uint8_t wantError = CalcError;
+        const int wantFlags = std::fetestexcept(Faults);
+        std::feclearexcept(Faults);
+        std::feraiseexcept(flags);
+        CalcError = 0;
+        const double got = SafeDiv(x, y);
+        ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " / " << y;
+        ASSERT_EQ(CalcError, wantError) << x << " / " << y;
+        ASSERT_EQ(std::fetestexcept(Faults), wantFlags) << x << " / " << y;
+    }
+    std::feclearexcept(Faults);
+    CalcError = 0;
 }
 
 TEST(EvaluatorArithmetic, SafeDivPowerRoundingAndFactorial) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <map>
@@ -133,6 +134,131 @@ TEST_F(RecalcTest, FlagsRaisedBeforeARecalculationAreNotItsFaultsAndStay) {
         EXPECT_TRUE(KindHasError(Cell(b1)->kind)) << stray;
         EXPECT_EQ(Value(d1), 6) << stray;
         EXPECT_EQ(std::fetestexcept(Faults), stray);
+    }
+    std::feclearexcept(Faults);
+}
+
+// A recalculation reads the fault flags only after each formula's last
+// step. Random formulas that fault, hide a fault (a finite result made from
+// an infinity), or run nested evaluations with faults of their own must give
+// what each gives evaluated alone with the flags clear, to the last bit, in
+// a whole recalculation and after one change alike; and the flags raised
+// before by the caller are there afterwards, and no others.
+TEST_F(RecalcTest, FaultFlagsAreFoundPerFormulaAndTheCallersStay) {
+    constexpr int Faults = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+    const char* const parts[] = {
+        "2",
+        "A1",                           // 1E300
+        "A1*A1",                        // overflow
+        "1E300*1E300",
+        "(1E300*1E300>1)",              // a comparison would make it 1
+        "(A1*A1)*0",                    // infinity times 0 is invalid
+        "@AVG(A51..B51)",               // hidden in one step: the sum overflows, the mean is ERR
+        "@ISERR(@AVG(A51..B51))",       // and a test of it 1: only the flags tell
+        "@ISERR(@STD(A51..B51))",
+        "@ISERR(1E300/1E-300)",         // checked: the division clears its own
+        "@EXP(1000)-@EXP(1000)",
+        "A3*2",                         // an infinity read, not made
+        "A3-A3",                        // infinity less infinity
+        "1/A4",                         // a zero divisor: an error, no fault
+        "@SUM(A1..A2)",
+        "@AVG(A2..A4)",
+        "@RECUR(\"@X/2\",1,1E-3)",
+        "@RECUR(\"(1E300*1E300>1)+@X/2\",1,0.1)", // a hidden fault inside
+        "@RECUR(\"@X*1E300\",1E10,1)",            // a fault inside
+        "@INTG(\"@X*2\",0,1)",
+        "@INTG(\"(1E300*@X*1E300>1)*@X\",0,1)",
+        "@ISERR(@RECUR(\"1E300*1E300+@X\",1,1))",
+        "@ISERR(@RECUR(\"@X/2\",1,1E-3))", // only the outer formula's flags could fail it
+        "@ISERR(@INTG(\"@X\",0,1))",
+        "@ISERR(@RECUR(\"@ISERR(@AVG(A51..B51))+@X\",1,1))",
+    };
+    const char* const ops[] = {"+", "-", "*", "/", ">", "#AND#"};
+    Number(0, 0, 1E300);
+    Number(1, 0, 2);
+    Number(2, 0, HUGE_VAL);
+    PoolRef a4 = Number(3, 0, 0);
+    std::mt19937 rng(20261216);
+    auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
+    // One row: the totals a recalculation keeps of taller ranges would hide
+    // the sum's overflow from all but the first formula over them.
+    Number(50, 0, 1E308);
+    Number(50, 1, 1E308);
+    // A hidden fault before a nested evaluation whose failure would be hidden
+    // too: only the outer formula's own flags make it ERR.
+    std::vector<PoolRef> formulas = {
+        Formula(0, 7, "@ISERR(@AVG(A51..B51))+@ISERR(@RECUR(\"@X/2\",1,1E-3))"),
+        Formula(1, 7, "@ISERR(@STD(A51..B51))+@ISERR(@INTG(\"@X\",0,1))"),
+        Formula(2, 7, "@ISERR(@AVG(A51..B51))"),
+    };
+    constexpr size_t HiddenFirst = 3;
+    for (int i = 0; i < 240; ++i) {
+        std::string text = "+(" + std::string(pick(parts)) + ")";
+        for (int k = int(rng() % 3); k > 0; --k) text += std::string(pick(ops)) + "(" + pick(parts) + ")";
+        formulas.push_back(Formula(i % 40, 1 + i / 40, text));
+    }
+    struct Result {
+        uint8_t kind;
+        uint64_t bits;
+    };
+    auto read = [&] {
+        std::vector<Result> r;
+        for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(Cell(f)->value.number)});
+        return r;
+    };
+    auto spoil = [&] {
+        for (PoolRef f : formulas) {
+            Cell(f)->kind = KindFormulaNumber;
+            Cell(f)->value.number = 12345;
+        }
+    };
+    auto expectSame = [&](const std::vector<Result>& want, const char* what, int stray) {
+        const std::vector<Result> got = read();
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            EXPECT_EQ(got[i].kind, want[i].kind) << what << ", stray " << stray << ", formula " << i;
+            EXPECT_EQ(got[i].bits, want[i].bits) << what << ", stray " << stray << ", formula " << i;
+        }
+    };
+    // The model: each formula alone, the flags clear before it.
+    std::feclearexcept(Faults);
+    for (PoolRef f : formulas) {
+        EvaluateCell(f);
+        ASSERT_EQ(std::fetestexcept(Faults), 0);
+    }
+    const std::vector<Result> want = read();
+    for (size_t i = 0; i < HiddenFirst; ++i) {
+        EXPECT_TRUE(KindHasError(want[i].kind)) << i;
+        EXPECT_EQ(want[i].bits, std::bit_cast<uint64_t>(-1.0)) << i;
+    }
+    int errors = 0;
+    for (const Result& r : want) errors += KindHasError(r.kind) ? 1 : 0;
+    ASSERT_GT(errors, 40);
+    ASSERT_LT(errors, 200);
+
+    for (const int stray : {0, FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO | FE_OVERFLOW, Faults}) {
+        spoil();
+        std::feclearexcept(Faults);
+        std::feraiseexcept(stray);
+        for (PoolRef f : formulas) EvaluateCell(f);
+        EXPECT_EQ(std::fetestexcept(Faults), stray);
+        expectSame(want, "alone", stray);
+
+        spoil();
+        RecalcWorksheet();
+        EXPECT_EQ(std::fetestexcept(Faults), stray);
+        EXPECT_EQ(CalcError, 0);
+        expectSame(want, "whole recalculation", stray);
+
+        spoil();
+        RecalcFromCell(a4);
+        EXPECT_EQ(std::fetestexcept(Faults), stray);
+        // Only the formulas that read A4 were evaluated again.
+        const std::vector<Result> got = read();
+        for (size_t i = 0; i < formulas.size(); ++i)
+            if (got[i].bits != std::bit_cast<uint64_t>(12345.0)) {
+                EXPECT_EQ(got[i].kind, want[i].kind) << "after one change, stray " << stray << ", formula " << i;
+                EXPECT_EQ(got[i].bits, want[i].bits) << "after one change, stray " << stray << ", formula " << i;
+            }
     }
     std::feclearexcept(Faults);
 }
