@@ -672,7 +672,7 @@ TEST_F(FileOpsTest, OpeningAFileWithLinksSetsLoadFoundLinks) {
 // direction (to constants anywhere, to formulas of earlier rows only, so that
 // no value depends on the order of evaluation), with ranges and references
 // to empty cells, several cells a row entered out of column order.
-class RandomSheetTest : public FileOpsTest {
+class RandomOpenedSheetTest : public FileOpsTest {
 protected:
     struct TCellState {
         int row, col;
@@ -803,7 +803,7 @@ protected:
     }
 };
 
-TEST_F(RandomSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameBytes) {
+TEST_F(RandomOpenedSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameBytes) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -829,7 +829,7 @@ TEST_F(RandomSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameBytes) 
 
 // A sheet merged over a document that holds cells and formulas of its own
 // ends as the document with the sheet's entries typed over it.
-TEST_F(RandomSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
+TEST_F(RandomOpenedSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
     std::mt19937 rng(815);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

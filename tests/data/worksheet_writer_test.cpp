@@ -319,7 +319,7 @@ Bytes Serialised(const std::vector<Rec>& recs) {
 // with every prefix and of every length, formulas with numeric and text
 // results, errors and deleted references, blanks with attributes, every
 // format, colour and typeface; saved whole and as extracts.
-class RandomSheetTest : public WriterTest {
+class RandomSavedSheetTest : public WriterTest {
 protected:
     std::mt19937 rng{12345};
     int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -409,7 +409,7 @@ protected:
     std::set<uint16_t> seen;
 };
 
-TEST_F(RandomSheetTest, CellRecordsMatchAPlainModelWriter) {
+TEST_F(RandomSavedSheetTest, CellRecordsMatchAPlainModelWriter) {
     for (int round = 0; round < 12; ++round) {
         FreeAllSheetDocs();
         doc = NewDoc("RANDOM" + std::to_string(round) + ".WKS");
@@ -427,7 +427,7 @@ TEST_F(RandomSheetTest, CellRecordsMatchAPlainModelWriter) {
 
 // Enough cells that records straddle every buffer boundary, in memory and
 // on disk.
-TEST_F(RandomSheetTest, LargeSheetMatchesTheModelAndTheFileTheStream) {
+TEST_F(RandomSavedSheetTest, LargeSheetMatchesTheModelAndTheFileTheStream) {
     ActiveSettings.manualRecalc = 1;
     Fill(6000, 12, 900);
     ExpectModelled(false, TRangeRec{});
