@@ -31,60 +31,80 @@ constexpr uint64_t PresenceAfterCells = 65536;
 // Per opcode, the bytes of its token with the operands, when they are of a
 // fixed length (as NextTokenPos steps); 0 for END and the tokens that end
 // at a 0 byte. The walks over code take most tokens by this table alone.
-const std::array<uint8_t, 256>& FixedTokenSizes() {
-    static const std::array<uint8_t, 256> sizes = [] {
-        std::array<uint8_t, 256> t{};
-        for (size_t op = 0; op < t.size(); ++op) {
-            const int cls = OpClass[op];
-            if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
-            // A whole code buffer, so that no step of NextTokenPos reads past it.
-            std::array<uint8_t, FormulaCodeMax + 1> code{};
-            code[0] = uint8_t(FormulaCodeMax - 1);
-            code[FormulaCodeStart] = uint8_t(op);
-            t[op] = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
-        }
-        return t;
-    }();
-    return sizes;
+// OpClass is a constant, so the table is made before any code is walked.
+struct TTokenShape {
+    uint8_t size;
+    uint8_t refs; // references the operands hold: both corners of a range
+};
+std::array<TTokenShape, 256> MakeTokenShapes() {
+    std::array<TTokenShape, 256> t{};
+    for (size_t op = 0; op < t.size(); ++op) {
+        const int cls = OpClass[op];
+        t[op].refs = uint8_t(cls == ClassCellRef ? 1 : cls == ClassRange ? 2 : 0);
+        if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
+        // A whole code buffer, so that no step of NextTokenPos reads past it.
+        std::array<uint8_t, FormulaCodeMax + 1> code{};
+        code[0] = uint8_t(FormulaCodeMax - 1);
+        code[FormulaCodeStart] = uint8_t(op);
+        t[op].size = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
+    }
+    return t;
+}
+const std::array<TTokenShape, 256> FixedTokenSizes = MakeTokenShapes();
+
+// The position after the token at pos, or 0 when the walk ends there: at
+// END, or at a token whose operands byte 0 cuts short.
+inline int NextWalkPos(const uint8_t* code, int pos, int end) {
+    const uint8_t op = code[pos];
+    int next = pos + FixedTokenSizes[op].size;
+    if (next == pos) {
+        if (OpClass[op] == ClassEnd) return 0;
+        next = NextTokenPos(code, pos);
+    }
+    return next > end + 1 ? 0 : next;
 }
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
 template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
     if (!code) return;
-    const std::array<uint8_t, 256>& sizes = FixedTokenSizes();
     const int end = code[0];
-    int pos = FormulaCodeStart;
-    while (pos < end) {
-        const uint8_t op = code[pos];
-        int next = pos + sizes[op];
-        if (next == pos) {
-            if (OpClass[op] == ClassEnd) return;
-            next = NextTokenPos(code, pos);
-        }
-        if (next > end + 1) return;
-        visit(op, pos + 1);
-        pos = next;
+    for (int pos = FormulaCodeStart, next; pos < end; pos = next) {
+        if (!(next = NextWalkPos(code, pos, end))) return;
+        visit(code[pos], pos + 1);
     }
 }
 
 // Calls visit(refPos) for every reference of the code, both corners of ranges.
 template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
-    WalkTokens(code, [&](uint8_t op, int at) {
-        const int refs = OpClass[op] == ClassCellRef ? 1 : OpClass[op] == ClassRange ? 2 : 0;
-        for (int i = 0; i < refs; ++i) visit(at + 4 * i);
-    });
+    if (!code) return;
+    const int end = code[0];
+    for (int pos = FormulaCodeStart, next; pos < end; pos = next) {
+        if (!(next = NextWalkPos(code, pos, end))) return;
+        const int refs = FixedTokenSizes[code[pos]].refs;
+        if (refs) visit(pos + 1);
+        if (refs == 2) visit(pos + 5);
+    }
+}
+
+// The position of the referenced cell; false for a deleted reference (as
+// DecodeCellRef tells it), which leaves row and col alone.
+[[gnu::always_inline]] inline bool RefCell(TCellRef ref, int& row, int& col) {
+    const TCellRec* c = Cell(RefPointer(ref));
+    if (!c) return false;
+    row = c->row;
+    col = c->column;
+    return true;
 }
 
 // The cells a range token (second corner stored first) is registered with,
 // corners in ascending order: the whole rectangle; once one corner was
 // deleted, the cell of the corner left, whose deletion must reach the
 // formula too. The number of corners left: 0 when both are deleted.
-int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
-    int ra, ca, rb, cb;
-    bool f1, f2;
-    const bool second = DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2) != 0;
-    const bool first = DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2) != 0;
+inline int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
+    int ra = -1, ca = -1, rb = -1, cb = -1;
+    const bool second = RefCell(CodeRef(code, at), ra, ca);
+    const bool first = RefCell(CodeRef(code, at + 4), rb, cb);
     if (!first && !second) return 0;
     if (!first) rb = ra, cb = ca;
     if (!second) ra = rb, ca = cb;
@@ -314,17 +334,21 @@ void PutRefWords(uint8_t* code, int pos, uint16_t rowWord, uint16_t colWord) {
     PutCodeWord(code, pos + 2, rowWord);
 }
 
-void RefToFileForm(uint8_t* code, int pos, int row, int col) {
-    int r, c;
-    bool rowAbs, colAbs;
-    if (!DecodeCellRef(CodeRef(code, pos), r, c, rowAbs, colAbs)) {
+namespace {
+
+// The conversions of one reference, for the walk over a whole formula too.
+[[gnu::always_inline]] inline void ToFileForm(uint8_t* code, int pos, int row, int col) {
+    const TCellRef ref = CodeRef(code, pos);
+    int r, k;
+    if (!RefCell(ref, r, k)) {
         PutRefWords(code, pos, DeletedRefWord, DeletedRefWord);
         return;
     }
-    PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? c : c - col, colAbs));
+    const bool rowAbs = (ref & RefRowAbsBit) != 0, colAbs = (ref & RefColAbsBit) != 0;
+    PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? k : k - col, colAbs));
 }
 
-void RefFromFileForm(uint8_t* code, int pos, int row, int col) {
+[[gnu::always_inline]] inline void FromFileForm(uint8_t* code, int pos, int row, int col) {
     const uint16_t colWord = CodeWord(code, pos);
     const uint16_t rowWord = CodeWord(code, pos + 2);
     // The writer's mark for a deleted reference, not an offset of -1, -1.
@@ -339,6 +363,12 @@ void RefFromFileForm(uint8_t* code, int pos, int row, int col) {
     PutCodeRef(code, pos, cell ? SetRefFlags(cell, IsCoordAbsolute(rowWord), IsCoordAbsolute(colWord)) : 0);
 }
 
+} // namespace
+
+void RefToFileForm(uint8_t* code, int pos, int row, int col) { ToFileForm(code, pos, row, col); }
+
+void RefFromFileForm(uint8_t* code, int pos, int row, int col) { FromFileForm(code, pos, row, col); }
+
 // --- Formula routines -----------------------------------------------------
 
 void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
@@ -346,12 +376,10 @@ void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
         Host().Beep(0);
         return;
     }
-    WalkRefs(code, [&](int at) {
-        if (toPointers)
-            RefFromFileForm(code, at, row, col);
-        else
-            RefToFileForm(code, at, row, col);
-    });
+    if (toPointers)
+        WalkRefs(code, [&](int at) { FromFileForm(code, at, row, col); });
+    else
+        WalkRefs(code, [&](int at) { ToFileForm(code, at, row, col); });
 }
 
 bool FormulaHasUserFunc(const uint8_t* code) {
@@ -376,23 +404,33 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
     int n = 0;
+    // CalcError tells whether the last token was a deleted reference or a
+    // range that lost a corner; set once, after the walk.
+    int tokens = 0;
+    bool lastFailed = false;
     WalkTokens(code, [&](uint8_t op, int at) {
-        CalcError = 0;
+        ++tokens;
+        lastFailed = false;
         if (op == OpcodeOf("LINK")) LinkUsed = 1;
         if (n == MaxRefBoxes) return;
-        if (OpClass[op] == ClassCellRef) {
+        const int refs = FixedTokenSizes[op].refs;
+        if (refs == 1) {
             int row, col;
-            RefRowCol(CodeRef(code, at), row, col);
-            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(CodeRef(code, at))};
-        } else if (OpClass[op] == ClassRange) {
+            const TCellRef ref = CodeRef(code, at);
+            if (RefCell(ref, row, col))
+                boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(ref)};
+            else
+                lastFailed = true;
+        } else if (refs == 2) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
             b.target = 0;
             const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
             if (corners) ++n;
-            if (corners < 2) CalcError = 1;
+            lastFailed = corners < 2;
         }
     });
+    if (tokens) CalcError = lastFailed;
     TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
     if (!add) {
         for (int i = 0; i < n; ++i)
