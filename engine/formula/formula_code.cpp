@@ -406,7 +406,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     int n = 0;
     // CalcError tells whether the last token was a deleted reference or a
     // range that lost a corner; set once, after the walk.
-    int tokens = 0;
+    int tokens = 0, ranges = 0;
     bool lastFailed = false;
     WalkTokens(code, [&](uint8_t op, int at) {
         ++tokens;
@@ -426,7 +426,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             b.rangeAt = at;
             b.target = 0;
             const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
-            if (corners) ++n;
+            if (corners) ++n, ++ranges;
             lastFailed = corners < 2;
         }
     });
@@ -442,6 +442,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     if (!BoxesFit(boxes, n)) return false;
     const int16_t lastRow = LastRow, lastCol = LastCol;
     std::vector<PoolRef> made;
+    TCellRunVisitor noteMade; // made for the first range walked
     bool ok = true;
     int reached = 0;
     // The cells of a range exist, as every cell a formula names does; the
@@ -461,17 +462,16 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             CellPresence = Presence.get();
         }
         if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
-        for (int r = b.row1; r <= b.row2 && ok; ++r) {
-            ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
+        if (!noteMade)
+            noteMade = [&made](PoolRef target, bool isNew) {
                 if (isNew) made.push_back(target);
                 return true;
-            });
-        }
+            };
+        for (int r = b.row1; r <= b.row2 && ok; ++r) ok = GetCellRun(r, b.col1, b.col2, noteMade);
     }
     if (ok) {
         // The order only tells nodes and ranges apart: a formula with no
         // range, registered while the document has none, needs none.
-        const bool ranges = std::any_of(boxes, boxes + n, [](const TRefBox& b) { return b.rangeAt != 0; });
         if (index && (ranges || (n && index->HasRanges()))) {
             index->Register(cell);
             for (int i = 0; i < n; ++i)
