@@ -52,39 +52,39 @@ std::array<TTokenShape, 256> MakeTokenShapes() {
 }
 const std::array<TTokenShape, 256> FixedTokenSizes = MakeTokenShapes();
 
-// The position after the token at pos, or 0 when the walk ends there: at
-// END, or at a token whose operands byte 0 cuts short.
-inline int NextWalkPos(const uint8_t* code, int pos, int end) {
-    const uint8_t op = code[pos];
-    int next = pos + FixedTokenSizes[op].size;
-    if (next == pos) {
-        if (OpClass[op] == ClassEnd) return 0;
-        next = NextTokenPos(code, pos);
+// Calls visit(opcode, operandPos, references) for every token before END
+// whose operands lie inside the code; a token cut short by byte 0 ends the
+// walk.
+template <class Visit> [[gnu::always_inline]] inline void WalkShapes(const uint8_t* code, Visit visit) {
+    const int end = code[0];
+    for (int pos = FormulaCodeStart; pos < end;) {
+        const uint8_t op = code[pos];
+        const TTokenShape shape = FixedTokenSizes[op];
+        int next = pos + shape.size;
+        if (!shape.size) [[unlikely]] {
+            if (OpClass[op] == ClassEnd) return;
+            next = NextTokenPos(code, pos);
+        }
+        if (next > end + 1) [[unlikely]] return;
+        visit(op, pos + 1, shape.refs);
+        pos = next;
     }
-    return next > end + 1 ? 0 : next;
 }
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
 template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
-    if (!code) return;
-    const int end = code[0];
-    for (int pos = FormulaCodeStart, next; pos < end; pos = next) {
-        if (!(next = NextWalkPos(code, pos, end))) return;
-        visit(code[pos], pos + 1);
-    }
+    if (code) WalkShapes(code, [&](uint8_t op, int at, int) { visit(op, at); });
 }
 
 // Calls visit(refPos) for every reference of the code, both corners of ranges.
 template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
     if (!code) return;
-    const int end = code[0];
-    for (int pos = FormulaCodeStart, next; pos < end; pos = next) {
-        if (!(next = NextWalkPos(code, pos, end))) return;
-        const int refs = FixedTokenSizes[code[pos]].refs;
-        if (refs) visit(pos + 1);
-        if (refs == 2) visit(pos + 5);
-    }
+    WalkShapes(code, [&](uint8_t, int at, int refs) {
+        if (!refs) return;
+        visit(at);
+        if (refs == 2) visit(at + 4);
+    });
 }
 
 // The position of the referenced cell; false for a deleted reference (as
@@ -408,12 +408,11 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     // range that lost a corner; set once, after the walk.
     int tokens = 0, ranges = 0;
     bool lastFailed = false;
-    WalkTokens(code, [&](uint8_t op, int at) {
+    WalkShapes(code, [&](uint8_t op, int at, int refs) {
         ++tokens;
         lastFailed = false;
         if (op == OpcodeOf("LINK")) LinkUsed = 1;
         if (n == MaxRefBoxes) return;
-        const int refs = FixedTokenSizes[op].refs;
         if (refs == 1) {
             int row, col;
             const TCellRef ref = CodeRef(code, at);
