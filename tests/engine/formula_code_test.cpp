@@ -71,8 +71,11 @@ class FormulaCodeTest : public ::testing::Test {
 protected:
     int doc = 0;
 
+    // The machine's memory for the pool; a test that fills it takes less.
+    virtual uint64_t PoolMemory() const { return 0; }
+
     void SetUp() override {
-        InitPool();
+        InitPool(PoolMemory());
         OpenSheetDoc("T", doc);
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
@@ -313,6 +316,53 @@ TEST_F(FormulaCodeTest, RegistrationLeavesCalcErrorAsTheLastTokenSaysOrAlone) {
         EXPECT_TRUE(RegisterFormulaRefs(f, true));
         EXPECT_EQ(CalcError, k.after) << col;
     }
+}
+
+// The pool gives out in the formula's second range, after its reference's
+// node and the first range's cells were made: all of them go again.
+class FormulaCodeSmallPoolTest : public FormulaCodeTest {
+protected:
+    uint64_t PoolMemory() const override { return uint64_t(256) * PoolBlockSize; }
+};
+
+TEST_F(FormulaCodeSmallPoolTest, PoolGivingOutInALaterRangeUndoesTheWholeRegistration) {
+    const PoolRef c1 = Number(0, 2, 1), a1 = Number(0, 0, 1), a50 = Number(49, 0, 1);
+    const PoolRef b1 = Number(0, 1, 1), b2000 = Number(1999, 1, 1);
+    const TFormulaCode code =
+        CodeBuilder().Ref(c1).Range(a1, a50).List(80, 1).Op(OpAdd).Range(b1, b2000).List(80, 1).Op(OpAdd).End();
+    const PoolRef f = GetCell(0, 5);
+    Cell(f)->text = NewFormulaCode(code);
+    Cell(f)->kind = KindFormulaNumber;
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    // Holes of four bytes everywhere, and runs for the first range's cells
+    // and a few of the second's.
+    for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 1; i < 4000; i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    EXPECT_FALSE(TryRegisterFormulaRefs(f, true));
+    for (int r = 1; r < 49; ++r) ASSERT_EQ(FindCell(r, 0), 0u) << r;
+    for (int r = 1; r < 1999; ++r) ASSERT_EQ(FindCell(r, 1), 0u) << r;
+    EXPECT_TRUE(Dependents(0, 2).empty());
+    EXPECT_TRUE(Dependents(20, 0).empty());
+    EXPECT_EQ(CurRangeIndex()->OrderOf(f), 0u);
+    EXPECT_EQ(PoolFreeCounter(), counter);
+    EXPECT_EQ(LastRow, lastRow);
+    EXPECT_EQ(LastCol, lastCol);
+
+
+    // The runs held the first range's cells: it was the second that failed.
+    const PoolRef g = GetCell(1, 5);
+    Cell(g)->text = NewFormulaCode(CodeBuilder().Ref(c1).Range(a1, a50).List(80, 1).Op(OpAdd).End());
+    Cell(g)->kind = KindFormulaNumber;
+    EXPECT_TRUE(TryRegisterFormulaRefs(g, true));
+    EXPECT_NE(FindCell(20, 0), 0u);
+    EXPECT_EQ(Dependents(0, 2), Cells{g});
 }
 
 TEST_F(FormulaCodeTest, RegistrationLeavesOtherCellsAndUnterminatedCodeAlone) {
