@@ -29,12 +29,13 @@ uint64_t WalkedForCells = 0;
 constexpr uint64_t PresenceAfterCells = 65536;
 
 // Per opcode, the bytes of its token with the operands, when they are of a
-// fixed length (as NextTokenPos steps); 0 for END and the tokens that end
-// at a 0 byte. The walks over code take most tokens by this table alone.
-// OpClass is a constant, so the table is made before any code is walked.
+// fixed length (as NextTokenPos steps), 0 for END and the tokens that end
+// at a 0 byte; and the references among the operands. The walks over code
+// take most tokens by this table alone, made at start-up from OpClass (a
+// constant, there before it).
 struct TTokenShape {
     uint8_t size;
-    uint8_t refs; // references the operands hold: both corners of a range
+    uint8_t refs; // 2 for a range: both corners
 };
 std::array<TTokenShape, 256> MakeTokenShapes() {
     std::array<TTokenShape, 256> t{};
@@ -50,7 +51,7 @@ std::array<TTokenShape, 256> MakeTokenShapes() {
     }
     return t;
 }
-const std::array<TTokenShape, 256> FixedTokenSizes = MakeTokenShapes();
+const std::array<TTokenShape, 256> TokenShapes = MakeTokenShapes();
 
 // Calls visit(opcode, operandPos, references) for every token before END
 // whose operands lie inside the code; a token cut short by byte 0 ends the
@@ -59,7 +60,7 @@ template <class Visit> [[gnu::always_inline]] inline void WalkShapes(const uint8
     const int end = code[0];
     for (int pos = FormulaCodeStart; pos < end;) {
         const uint8_t op = code[pos];
-        const TTokenShape shape = FixedTokenSizes[op];
+        const TTokenShape shape = TokenShapes[op];
         int next = pos + shape.size;
         if (!shape.size) [[unlikely]] {
             if (OpClass[op] == ClassEnd) return;
