@@ -29,62 +29,83 @@ uint64_t WalkedForCells = 0;
 constexpr uint64_t PresenceAfterCells = 65536;
 
 // Per opcode, the bytes of its token with the operands, when they are of a
-// fixed length (as NextTokenPos steps); 0 for END and the tokens that end
-// at a 0 byte. The walks over code take most tokens by this table alone.
-const std::array<uint8_t, 256>& FixedTokenSizes() {
-    static const std::array<uint8_t, 256> sizes = [] {
-        std::array<uint8_t, 256> t{};
-        for (size_t op = 0; op < t.size(); ++op) {
-            const int cls = OpClass[op];
-            if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
-            // A whole code buffer, so that no step of NextTokenPos reads past it.
-            std::array<uint8_t, FormulaCodeMax + 1> code{};
-            code[0] = uint8_t(FormulaCodeMax - 1);
-            code[FormulaCodeStart] = uint8_t(op);
-            t[op] = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
+// fixed length (as NextTokenPos steps), 0 for END and the tokens that end
+// at a 0 byte; and the references among the operands. The walks over code
+// take most tokens by this table alone, made at start-up from OpClass (a
+// constant, there before it).
+struct TTokenShape {
+    uint8_t size;
+    uint8_t refs; // 2 for a range: both corners
+};
+std::array<TTokenShape, 256> MakeTokenShapes() {
+    std::array<TTokenShape, 256> t{};
+    for (size_t op = 0; op < t.size(); ++op) {
+        const int cls = OpClass[op];
+        t[op].refs = uint8_t(cls == ClassCellRef ? 1 : cls == ClassRange ? 2 : 0);
+        if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
+        // A whole code buffer, so that no step of NextTokenPos reads past it.
+        std::array<uint8_t, FormulaCodeMax + 1> code{};
+        code[0] = uint8_t(FormulaCodeMax - 1);
+        code[FormulaCodeStart] = uint8_t(op);
+        t[op].size = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
+    }
+    return t;
+}
+const std::array<TTokenShape, 256> TokenShapes = MakeTokenShapes();
+
+// Calls visit(opcode, operandPos, references) for every token before END
+// whose operands lie inside the code; a token cut short by byte 0 ends the
+// walk.
+template <class Visit> [[gnu::always_inline]] inline void WalkShapes(const uint8_t* code, Visit visit) {
+    const int end = code[0];
+    for (int pos = FormulaCodeStart; pos < end;) {
+        const uint8_t op = code[pos];
+        const TTokenShape shape = TokenShapes[op];
+        int next = pos + shape.size;
+        if (!shape.size) [[unlikely]] {
+            if (OpClass[op] == ClassEnd) return;
+            next = NextTokenPos(code, pos);
         }
-        return t;
-    }();
-    return sizes;
+        if (next > end + 1) [[unlikely]] return;
+        visit(op, pos + 1, shape.refs);
+        pos = next;
+    }
 }
 
 // Calls visit(opcode, operandPos) for every token before END whose operands
 // lie inside the code; a token cut short by byte 0 ends the walk.
 template <class Visit> void WalkTokens(const uint8_t* code, Visit visit) {
-    if (!code) return;
-    const std::array<uint8_t, 256>& sizes = FixedTokenSizes();
-    const int end = code[0];
-    int pos = FormulaCodeStart;
-    while (pos < end) {
-        const uint8_t op = code[pos];
-        int next = pos + sizes[op];
-        if (next == pos) {
-            if (OpClass[op] == ClassEnd) return;
-            next = NextTokenPos(code, pos);
-        }
-        if (next > end + 1) return;
-        visit(op, pos + 1);
-        pos = next;
-    }
+    if (code) WalkShapes(code, [&](uint8_t op, int at, int) { visit(op, at); });
 }
 
 // Calls visit(refPos) for every reference of the code, both corners of ranges.
 template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
-    WalkTokens(code, [&](uint8_t op, int at) {
-        const int refs = OpClass[op] == ClassCellRef ? 1 : OpClass[op] == ClassRange ? 2 : 0;
-        for (int i = 0; i < refs; ++i) visit(at + 4 * i);
+    if (!code) return;
+    WalkShapes(code, [&](uint8_t, int at, int refs) {
+        if (!refs) return;
+        visit(at);
+        if (refs == 2) visit(at + 4);
     });
+}
+
+// The position of the referenced cell; false for a deleted reference (as
+// DecodeCellRef tells it), which leaves row and col alone.
+[[gnu::always_inline]] inline bool RefCell(TCellRef ref, int& row, int& col) {
+    const TCellRec* c = Cell(RefPointer(ref));
+    if (!c) return false;
+    row = c->row;
+    col = c->column;
+    return true;
 }
 
 // The cells a range token (second corner stored first) is registered with,
 // corners in ascending order: the whole rectangle; once one corner was
 // deleted, the cell of the corner left, whose deletion must reach the
 // formula too. The number of corners left: 0 when both are deleted.
-int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
-    int ra, ca, rb, cb;
-    bool f1, f2;
-    const bool second = DecodeCellRef(CodeRef(code, at), ra, ca, f1, f2) != 0;
-    const bool first = DecodeCellRef(CodeRef(code, at + 4), rb, cb, f1, f2) != 0;
+inline int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
+    int ra = -1, ca = -1, rb = -1, cb = -1;
+    const bool second = RefCell(CodeRef(code, at), ra, ca);
+    const bool first = RefCell(CodeRef(code, at + 4), rb, cb);
     if (!first && !second) return 0;
     if (!first) rb = ra, cb = ca;
     if (!second) ra = rb, ca = cb;
@@ -314,17 +335,21 @@ void PutRefWords(uint8_t* code, int pos, uint16_t rowWord, uint16_t colWord) {
     PutCodeWord(code, pos + 2, rowWord);
 }
 
-void RefToFileForm(uint8_t* code, int pos, int row, int col) {
-    int r, c;
-    bool rowAbs, colAbs;
-    if (!DecodeCellRef(CodeRef(code, pos), r, c, rowAbs, colAbs)) {
+namespace {
+
+// The conversions of one reference, for the walk over a whole formula too.
+[[gnu::always_inline]] inline void ToFileForm(uint8_t* code, int pos, int row, int col) {
+    const TCellRef ref = CodeRef(code, pos);
+    int r, k;
+    if (!RefCell(ref, r, k)) {
         PutRefWords(code, pos, DeletedRefWord, DeletedRefWord);
         return;
     }
-    PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? c : c - col, colAbs));
+    const bool rowAbs = (ref & RefRowAbsBit) != 0, colAbs = (ref & RefColAbsBit) != 0;
+    PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? k : k - col, colAbs));
 }
 
-void RefFromFileForm(uint8_t* code, int pos, int row, int col) {
+[[gnu::always_inline]] inline void FromFileForm(uint8_t* code, int pos, int row, int col) {
     const uint16_t colWord = CodeWord(code, pos);
     const uint16_t rowWord = CodeWord(code, pos + 2);
     // The writer's mark for a deleted reference, not an offset of -1, -1.
@@ -339,6 +364,12 @@ void RefFromFileForm(uint8_t* code, int pos, int row, int col) {
     PutCodeRef(code, pos, cell ? SetRefFlags(cell, IsCoordAbsolute(rowWord), IsCoordAbsolute(colWord)) : 0);
 }
 
+} // namespace
+
+void RefToFileForm(uint8_t* code, int pos, int row, int col) { ToFileForm(code, pos, row, col); }
+
+void RefFromFileForm(uint8_t* code, int pos, int row, int col) { FromFileForm(code, pos, row, col); }
+
 // --- Formula routines -----------------------------------------------------
 
 void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
@@ -346,12 +377,10 @@ void RelocateFormula(uint8_t* code, int row, int col, bool toPointers) {
         Host().Beep(0);
         return;
     }
-    WalkRefs(code, [&](int at) {
-        if (toPointers)
-            RefFromFileForm(code, at, row, col);
-        else
-            RefToFileForm(code, at, row, col);
-    });
+    if (toPointers)
+        WalkRefs(code, [&](int at) { FromFileForm(code, at, row, col); });
+    else
+        WalkRefs(code, [&](int at) { ToFileForm(code, at, row, col); });
 }
 
 bool FormulaHasUserFunc(const uint8_t* code) {
@@ -376,23 +405,32 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
     int n = 0;
-    WalkTokens(code, [&](uint8_t op, int at) {
-        CalcError = 0;
+    // CalcError tells whether the last token was a deleted reference or a
+    // range that lost a corner; set once, after the walk.
+    int tokens = 0, ranges = 0;
+    bool lastFailed = false;
+    WalkShapes(code, [&](uint8_t op, int at, int refs) {
+        ++tokens;
+        lastFailed = false;
         if (op == OpcodeOf("LINK")) LinkUsed = 1;
         if (n == MaxRefBoxes) return;
-        if (OpClass[op] == ClassCellRef) {
+        if (refs == 1) {
             int row, col;
-            RefRowCol(CodeRef(code, at), row, col);
-            if (!CalcError) boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(CodeRef(code, at))};
-        } else if (OpClass[op] == ClassRange) {
+            const TCellRef ref = CodeRef(code, at);
+            if (RefCell(ref, row, col))
+                boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(ref)};
+            else
+                lastFailed = true;
+        } else if (refs == 2) {
             TRefBox& b = boxes[n];
             b.rangeAt = at;
             b.target = 0;
             const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
-            if (corners) ++n;
-            if (corners < 2) CalcError = 1;
+            if (corners) ++n, ++ranges;
+            lastFailed = corners < 2;
         }
     });
+    if (tokens) CalcError = lastFailed;
     TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
     if (!add) {
         for (int i = 0; i < n; ++i)
@@ -404,6 +442,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     if (!BoxesFit(boxes, n)) return false;
     const int16_t lastRow = LastRow, lastCol = LastCol;
     std::vector<PoolRef> made;
+    TCellRunVisitor noteMade; // made for the first range walked
     bool ok = true;
     int reached = 0;
     // The cells of a range exist, as every cell a formula names does; the
@@ -423,17 +462,16 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             CellPresence = Presence.get();
         }
         if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
-        for (int r = b.row1; r <= b.row2 && ok; ++r) {
-            ok = GetCellRun(r, b.col1, b.col2, [&](PoolRef target, bool isNew) {
+        if (!noteMade)
+            noteMade = [&made](PoolRef target, bool isNew) {
                 if (isNew) made.push_back(target);
                 return true;
-            });
-        }
+            };
+        for (int r = b.row1; r <= b.row2 && ok; ++r) ok = GetCellRun(r, b.col1, b.col2, noteMade);
     }
     if (ok) {
         // The order only tells nodes and ranges apart: a formula with no
         // range, registered while the document has none, needs none.
-        const bool ranges = std::any_of(boxes, boxes + n, [](const TRefBox& b) { return b.rangeAt != 0; });
         if (index && (ranges || (n && index->HasRanges()))) {
             index->Register(cell);
             for (int i = 0; i < n; ++i)

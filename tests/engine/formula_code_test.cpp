@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/store/cell_store.h"
@@ -70,8 +71,11 @@ class FormulaCodeTest : public ::testing::Test {
 protected:
     int doc = 0;
 
+    // The machine's memory for the pool; a test that fills it takes less.
+    virtual uint64_t PoolMemory() const { return 0; }
+
     void SetUp() override {
-        InitPool();
+        InitPool(PoolMemory());
         OpenSheetDoc("T", doc);
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
@@ -283,6 +287,82 @@ TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
     EXPECT_EQ(LinkUsed, 0);
     PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpcodeOf("LINK")).End());
     EXPECT_EQ(LinkUsed, 1);
+}
+
+TEST_F(FormulaCodeTest, RegistrationLeavesCalcErrorAsTheLastTokenSaysOrAlone) {
+    const PoolRef a2 = Number(1, 0, 3), b2 = Number(1, 1, 4);
+    struct Case {
+        TFormulaCode code;
+        int before, after;
+    };
+    const Case cases[] = {
+        {CodeBuilder().Ref(0).End(), 0, 1},
+        {CodeBuilder().Ref(a2).Ref(0).Op(OpAdd).End(), 0, 0}, // the sum comes last
+        {CodeBuilder().Ref(a2).Ref(0).End(), 0, 1},
+        {CodeBuilder().Ref(0).Ref(a2).End(), 1, 0},
+        {CodeBuilder().Range(0, a2).End(), 0, 1},
+        {CodeBuilder().Range(a2, 0).End(), 0, 1},
+        {CodeBuilder().Range(0, 0).End(), 0, 1},
+        {CodeBuilder().Range(a2, b2).End(), 1, 0},
+        {CodeBuilder().End(), 1, 1}, // no token: untouched
+        {CodeBuilder().End(), 0, 0},
+    };
+    int col = 5;
+    for (const Case& k : cases) {
+        const PoolRef f = GetCell(0, col++);
+        Cell(f)->text = NewFormulaCode(k.code);
+        Cell(f)->kind = KindFormulaNumber;
+        CalcError = uint8_t(k.before);
+        EXPECT_TRUE(RegisterFormulaRefs(f, true));
+        EXPECT_EQ(CalcError, k.after) << col;
+    }
+}
+
+// The pool gives out in the formula's second range, after its reference's
+// node and the first range's cells were made: all of them go again.
+class FormulaCodeSmallPoolTest : public FormulaCodeTest {
+protected:
+    uint64_t PoolMemory() const override { return uint64_t(256) * PoolBlockSize; }
+};
+
+TEST_F(FormulaCodeSmallPoolTest, PoolGivingOutInALaterRangeUndoesTheWholeRegistration) {
+    const PoolRef c1 = Number(0, 2, 1), a1 = Number(0, 0, 1), a50 = Number(49, 0, 1);
+    const PoolRef b1 = Number(0, 1, 1), b2000 = Number(1999, 1, 1);
+    const TFormulaCode code =
+        CodeBuilder().Ref(c1).Range(a1, a50).List(80, 1).Op(OpAdd).Range(b1, b2000).List(80, 1).Op(OpAdd).End();
+    const PoolRef f = GetCell(0, 5);
+    Cell(f)->text = NewFormulaCode(code);
+    Cell(f)->kind = KindFormulaNumber;
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    // Holes of four bytes everywhere, and runs for the first range's cells
+    // and a few of the second's.
+    for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 1; i < 4000; i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    const int16_t lastRow = LastRow, lastCol = LastCol;
+    EXPECT_FALSE(TryRegisterFormulaRefs(f, true));
+    for (int r = 1; r < 49; ++r) ASSERT_EQ(FindCell(r, 0), 0u) << r;
+    for (int r = 1; r < 1999; ++r) ASSERT_EQ(FindCell(r, 1), 0u) << r;
+    EXPECT_TRUE(Dependents(0, 2).empty());
+    EXPECT_TRUE(Dependents(20, 0).empty());
+    EXPECT_EQ(CurRangeIndex()->OrderOf(f), 0u);
+    EXPECT_EQ(PoolFreeCounter(), counter);
+    EXPECT_EQ(LastRow, lastRow);
+    EXPECT_EQ(LastCol, lastCol);
+
+
+    // The runs held the first range's cells: it was the second that failed.
+    const PoolRef g = GetCell(1, 5);
+    Cell(g)->text = NewFormulaCode(CodeBuilder().Ref(c1).Range(a1, a50).List(80, 1).Op(OpAdd).End());
+    Cell(g)->kind = KindFormulaNumber;
+    EXPECT_TRUE(TryRegisterFormulaRefs(g, true));
+    EXPECT_NE(FindCell(20, 0), 0u);
+    EXPECT_EQ(Dependents(0, 2), Cells{g});
 }
 
 TEST_F(FormulaCodeTest, RegistrationLeavesOtherCellsAndUnterminatedCodeAlone) {
@@ -561,6 +641,88 @@ TEST_F(FormulaCodeTest, CopyMovesRelativeReferencesAndKeepsAbsoluteOnes) {
         original.replace(size_t(pos), 4, 4, '\0');
     }
     EXPECT_EQ(masked, original);
+}
+
+// The conversion of a whole formula, token by token as NextTokenPos steps,
+// each reference worked out from its cell or its words.
+void ModelRelocate(uint8_t* code, int row, int col, bool toPointers) {
+    auto convert = [&](int at) {
+        if (toPointers) {
+            const uint16_t cw = uint16_t(code[at] | code[at + 1] << 8), rw = uint16_t(code[at + 2] | code[at + 3] << 8);
+            TCellRef ref = 0;
+            if (cw != 0xFFFF || rw != 0xFFFF) {
+                const bool rowAbs = !(rw & 0x8000), colAbs = !(cw & 0x8000);
+                const int r = rowAbs ? rw & 0x1FFF : (row + (rw & 0x3FFF)) % 8192;
+                const int c = colAbs ? cw & 0x1FFF : (col + (cw & 0x3FFF)) % 8192;
+                if (const PoolRef p = GetCell(r, c))
+                    ref = p | (rowAbs ? RefRowAbsBit : 0u) | (colAbs ? RefColAbsBit : 0u);
+            }
+            std::memcpy(code + at, &ref, 4); // a little-endian machine, as the file's
+            return;
+        }
+        TCellRef ref;
+        std::memcpy(&ref, code + at, 4);
+        uint16_t cw = 0xFFFF, rw = 0xFFFF;
+        if (const TCellRec* c = Cell(ref & RefPointerMask)) {
+            const bool rowAbs = ref & RefRowAbsBit, colAbs = ref & RefColAbsBit;
+            rw = uint16_t(((rowAbs ? c->row : c->row - row) & 0x3FFF) | (rowAbs ? 0 : 0x8000));
+            cw = uint16_t(((colAbs ? c->column : c->column - col) & 0x3FFF) | (colAbs ? 0 : 0x8000));
+        }
+        code[at] = uint8_t(cw), code[at + 1] = uint8_t(cw >> 8);
+        code[at + 2] = uint8_t(rw), code[at + 3] = uint8_t(rw >> 8);
+    };
+    const int end = code[0];
+    for (int pos = FormulaCodeStart; pos < end;) {
+        const int cls = OpClass[code[pos]];
+        const int next = NextTokenPos(code, pos);
+        if (cls == ClassEnd || next > end + 1) return;
+        if (cls == ClassCellRef || cls == ClassRange) convert(pos + 1);
+        if (cls == ClassRange) convert(pos + 5);
+        pos = next;
+    }
+}
+
+TEST_F(FormulaCodeTest, RandomFormulasConvertAsTheTokenByTokenModel) {
+    std::mt19937 rng(20261216);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    std::vector<PoolRef> cells{0};
+    for (int i = 0; i < 12; ++i) cells.push_back(GetCell(pick(8192), pick(256)));
+    auto ref = [&] { return SetRefFlags(cells[size_t(pick(int(cells.size())))], pick(2), pick(2)); };
+    for (int round = 0; round < 3000; ++round) {
+        CodeBuilder b;
+        for (int t = pick(12); t-- > 0;) {
+            switch (pick(9)) {
+            case 0: b.Num(std::bit_cast<double>(uint64_t(rng()) << 32 | rng())); break;
+            case 1: b.Ref(ref()); break;
+            case 2: b.Range(ref(), ref()); break;
+            case 3: b.Str(std::string(size_t(pick(4)), char(1 + pick(255)))); break;
+            case 4: b.External(pick(9), pick(9), pick(9), pick(9), "F"); break;
+            case 5: b.Int(int16_t(rng())); break;
+            case 6: b.Op(OpUserFunc).Bytes(uint64_t(pick(256)), 1); break;
+            case 7: b.List(80, uint8_t(pick(256))); break;
+            default: b.Op(uint8_t(pick(256))); break; // any opcode, END among them
+            }
+        }
+        TFormulaCode code = b.End();
+        // Cut short now and then: byte 0 before the last token's end.
+        if (code.size() > 3 && pick(3) == 0) code[0] = char(2 + pick(int(code.size()) - 2));
+        // A buffer of the size the writer copies into, for the steps past byte 0.
+        std::vector<uint8_t> real(FormulaCodeMax + 1, 0), model;
+        std::memcpy(real.data(), code.data(), std::min(code.size(), real.size()));
+        model = real;
+        const int row = pick(8192), col = pick(256);
+        RelocateFormula(real.data(), row, col, false);
+        ModelRelocate(model.data(), row, col, false);
+        ASSERT_EQ(real, model) << round;
+        // Words of any value read back, off the sheet or deleted ones too.
+        for (int i = 2; i + 1 < int(real.size()); ++i)
+            if (pick(40) == 0) real[size_t(i)] = uint8_t(pick(3) ? rng() : 0xFF);
+        model = real;
+        const int at = pick(8192), atCol = pick(256);
+        RelocateFormula(real.data(), at, atCol, true);
+        ModelRelocate(model.data(), at, atCol, true);
+        ASSERT_EQ(real, model) << round;
+    }
 }
 
 TEST_F(FormulaCodeTest, TokensCutShortByByteZeroAreLeftAlone) {
