@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -183,6 +184,19 @@ struct TRangeTotals {
 };
 TRangeTotals KeptTotals;
 
+// Ranges shorter than this neither start kept totals nor replace them: a
+// later range could be spared a few rows at most, and a mixed sheet's short
+// ranges, each starting a row lower, would set them up for nothing.
+constexpr int KeptMinRows = 8;
+
+// Totals whose sum stayed finite were gathered from finite numbers without
+// an overflow, so gathering them raised no fault flag. Told by the bits: a
+// comparison with a signalling NaN would raise invalid.
+bool GatheredWithoutFault(const TStatAccumulator& a) {
+    constexpr uint64_t Exponent = 0x7FF0000000000000u;
+    return a.first || (std::bit_cast<uint64_t>(a.sum) & Exponent) != Exponent;
+}
+
 // The numeric cells of a range of the current sheet. The totals grow in a
 // copy, which the compiler keeps in registers through the walk.
 void AccumulateRange(const TRangeRec& range) {
@@ -198,7 +212,9 @@ void AccumulateRange(const TRangeRec& range) {
     TRangeTotals& kept = KeptTotals;
     const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
                        kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
-    if (fresh && !known) {
+    bool ours = known; // the kept rows are this range's first rows
+    if (fresh && !known && row2 - row1 + 1 >= KeptMinRows) {
+        ours = true;
         kept.epoch = RecalcListEpoch;
         kept.table = CellTable;
         kept.row1 = row1;
@@ -220,8 +236,15 @@ void AccumulateRange(const TRangeRec& range) {
         from = last + 1;
     }
     // Rows are kept while they follow the kept ones and hold no formula.
-    bool keeping = fresh && from == row1 + int(kept.rows.size());
+    bool keeping = ours && from == row1 + int(kept.rows.size());
     auto keepRowsBefore = [&](int row) {
+        // Totals that overflowed or turned NaN raised their fault flags in
+        // this formula only: a later one gathers those rows itself, and
+        // raises them again.
+        if (!GatheredWithoutFault(a)) {
+            keeping = false;
+            return;
+        }
         for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({a, error});
     };
     if (from <= row2)
@@ -229,7 +252,7 @@ void AccumulateRange(const TRangeRec& range) {
             const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
             if (keeping) {
                 keepRowsBefore(c->row);
-                keeping = CellKind(c->kind) > KindFormulaNumber;
+                keeping = keeping && CellKind(c->kind) > KindFormulaNumber;
             }
             if (KindHasError(c->kind))
                 error = true;
@@ -277,16 +300,22 @@ struct TListArgs {
 // from its start: a slot that no range or external-reference token pushed
 // (refPos 0) is a single value, and such a token followed by nothing but
 // parentheses up to where the next argument starts is an argument by
-// itself. False where that start is not known: below a single value or an
-// argument made of more than its token.
+// itself. A single value's slot was last pushed by a token of its own
+// argument (opPos), so the arguments before it end there at the latest:
+// parentheses up to that point will do. False where no such bound is known
+// or an argument is made of more than its token.
 bool RangeArgsFromSlots(TListArgs& a) {
     int end = EvalPC - 1; // the step itself ends the last argument
     bool endKnown = true;
     for (int k = a.n; k >= 1; --k) {
-        const int pos = EvalStack[a.first + k - 1].refPos;
+        const TEvalSlot& slot = EvalStack[a.first + k - 1];
+        const int pos = slot.refPos;
         a.refPos[size_t(k - 1)] = 0;
         if (!pos) {
-            endKnown = false;
+            if (slot.opPos < FormulaCodeStart || slot.opPos >= end)
+                endKnown = false;
+            else
+                end = slot.opPos;
             continue;
         }
         if (!endKnown || pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;

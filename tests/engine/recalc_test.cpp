@@ -661,6 +661,101 @@ TEST_F(RecalcTest, RunningTotalsSeeTheCellsARangeFunctionFills) {
     EXPECT_EQ(Value(second), 2 + 2 + 16 + 4 + 5 + 6);
 }
 
+// The totals a recalculation keeps of tall ranges must not hide a fault:
+// over random sheets of numbers near the overflow bound (and an infinity or
+// two, read, not made), formulas over overlapping ranges of 2 to 20 rows,
+// many sharing their first rows, give what each gives evaluated alone with
+// the flags clear, to the last bit, whole and after one change.
+TEST_F(RecalcTest, KeptRangeTotalsGiveWhatEachFormulaGivesAlone) {
+    constexpr int Faults = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+    constexpr int Rows = 40;
+    const char* const functions[] = {"SUM", "AVG", "MIN", "MAX", "COUNT", "VAR", "STD", "VARU"};
+    const char* const columns[][2] = {{"A", "A"}, {"A", "B"}, {"B", "C"}, {"A", "C"}};
+    const int firstRows[] = {0, 0, 3, 3, 10};
+    std::mt19937 rng(20261217);
+    auto pick = [&](const auto& table) { return table[rng() % std::size(table)]; };
+    auto value = [&]() -> double {
+        switch (rng() % 10) {
+        case 0: return 0.5 * double(rng() % 100);
+        case 1: return rng() % 8 ? -9E307 : -HUGE_VAL;
+        case 2: return rng() % 8 ? 1.7E308 : HUGE_VAL;
+        default: return (rng() % 2 ? 1 : -1) * double(1 + rng() % 17) * 1E307;
+        }
+    };
+    for (int sheet = 0; sheet < 12; ++sheet) {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < 3; ++c) {
+                if (PoolRef p = FindCell(r, c)) EmptyCell(p);
+                if (rng() % 6) Number(r, c, value());
+            }
+        std::vector<PoolRef> formulas;
+        for (int i = 0; i < 120; ++i) {
+            const int first = rng() % 3 ? pick(firstRows) : int(rng() % 20);
+            const int last = first + 1 + int(rng() % 19);
+            const auto& cols = pick(columns);
+            std::string range = std::string(cols[0]) + std::to_string(first + 1) + ".." + cols[1] +
+                                std::to_string(last + 1);
+            std::string text = std::string("@") + pick(functions) + "(" + range + ")";
+            if (rng() % 3 == 0) text = "@ISERR(" + text + ")";
+            formulas.push_back(Formula(i % Rows, 4 + i / Rows, text));
+        }
+        struct Result {
+            uint8_t kind;
+            uint64_t bits;
+        };
+        auto read = [&] {
+            std::vector<Result> r;
+            for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(Cell(f)->value.number)});
+            return r;
+        };
+        auto spoil = [&] {
+            for (PoolRef f : formulas) {
+                Cell(f)->kind = KindFormulaNumber;
+                Cell(f)->value.number = 12345;
+            }
+        };
+        // The model: each formula alone, the flags clear before it.
+        auto alone = [&] {
+            std::feclearexcept(Faults);
+            for (PoolRef f : formulas) {
+                EvaluateCell(f);
+                EXPECT_EQ(std::fetestexcept(Faults), 0);
+            }
+            return read();
+        };
+        auto expectSame = [&](const std::vector<Result>& want, const char* what, bool all) {
+            const std::vector<Result> got = read();
+            int evaluated = 0;
+            for (size_t i = 0; i < formulas.size(); ++i) {
+                if (!all && got[i].kind == KindFormulaNumber && got[i].bits == std::bit_cast<uint64_t>(12345.0))
+                    continue;
+                ++evaluated;
+                EXPECT_EQ(got[i].kind, want[i].kind) << what << ", sheet " << sheet << ", formula " << i;
+                EXPECT_EQ(got[i].bits, want[i].bits) << what << ", sheet " << sheet << ", formula " << i;
+            }
+            EXPECT_GT(evaluated, 20) << what;
+        };
+        std::vector<Result> want = alone();
+        int errors = 0;
+        for (const Result& r : want) errors += KindHasError(r.kind) ? 1 : 0;
+        ASSERT_GT(errors, 10) << sheet;
+        spoil();
+        RecalcWorksheet();
+        EXPECT_EQ(std::fetestexcept(Faults), 0);
+        expectSame(want, "whole recalculation", true);
+
+        // A change in a first row that many ranges share.
+        Number(3, 0, value());
+        want = alone();
+        spoil();
+        RecalcFromCell(FindCell(3, 0));
+        EXPECT_EQ(std::fetestexcept(Faults), 0);
+        expectSame(want, "after one change", false);
+        for (PoolRef f : formulas) EmptyCell(f);
+    }
+    std::feclearexcept(Faults);
+}
+
 TEST_F(RecalcTest, EvaluateTextGivesNumbersAndTexts) {
     Number(0, 0, 4);
     std::string s;
