@@ -860,6 +860,15 @@ bool FiniteBits(double x) {
     return (std::bit_cast<uint64_t>(x) & Exponent) != Exponent;
 }
 
+// |x| < 2^(e + 1), so while (e + 1) n <= 1023 every product of x^n's
+// squaring stays below 2^1023 with room for rounding: it raises no fault,
+// and the flags need no look.
+bool PowerStaysFinite(double x, int n) {
+    if (!FiniteBits(x)) return false;
+    const int e = int((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF) - 1023;
+    return e < 0 || (e + 1) * n <= 1023;
+}
+
 // x^n, n >= 0, by repeated squaring; the base is squared only while bits remain.
 double IntPower(double x, int n) {
     double result = 1, base = x;
@@ -893,6 +902,10 @@ double Power(double x, double y) {
     if (y == std::trunc(y)) {
         if (y >= -32768 && y <= 32767) {
             const int n = int(y);
+            if (PowerStaysFinite(x, n < 0 ? -n : n)) {
+                const double p = IntPower(x, n < 0 ? -n : n);
+                return n < 0 ? SafeDiv(1, p) : p;
+            }
             if (n < 0) return Checked([&] { return SafeDiv(1, IntPower(x, -n)); });
             return Checked([&] { return IntPower(x, n); });
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cfloat>
@@ -736,6 +737,91 @@ TEST(EvaluatorArithmetic, SafeDivGivesWhatADivisionBetweenFlagLooksGives) {
         ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " / " << y;
         ASSERT_EQ(CalcError, wantError) << x << " / " << y;
         ASSERT_EQ(std::fetestexcept(Faults), wantFlags) << x << " / " << y;
+    }
+    std::feclearexcept(Faults);
+    CalcError = 0;
+}
+
+// Power as it was, looking at the flags around every power: the model of
+// the one that looks only where an integral power could fault.
+double FlaggedPower(double x, double y) {
+    auto checked = [](auto f) {
+        const int before = std::fetestexcept(Faults);
+        volatile double r = f();
+        const int raised = std::fetestexcept(Faults) & ~before;
+        if (raised || !std::isfinite(r)) {
+            if (raised) std::feclearexcept(raised);
+            CalcError = 1;
+            return 1.0;
+        }
+        return double(r);
+    };
+    auto power = [](double base, int m) {
+        double result = 1;
+        while (m) {
+            if (m & 1) result *= base;
+            m >>= 1;
+            if (m) base *= base;
+        }
+        return result;
+    };
+    if (x == 0) return 0;
+    if (y == 0) return 1;
+    if (y == std::trunc(y)) {
+        if (y >= -32768 && y <= 32767) {
+            const int n = int(y);
+            if (n < 0) return checked([&] { return SafeDiv(1, power(x, -n)); });
+            return checked([&] { return power(x, n); });
+        }
+        return checked([&] { return std::pow(x, y); });
+    }
+    if (x > 0) return checked([&] { return std::exp(y * std::log(x)); });
+    CalcError = 1;
+    return 1;
+}
+
+// Random bases, huge, tiny, subnormal and special among them, to integral
+// exponents about the bound where a power overflows, under flags raised
+// before: the same result to the last bit, the same CalcError, the same
+// flags after.
+TEST(EvaluatorArithmetic, IntegralPowersGiveWhatAPowerBetweenFlagLooksGives) {
+    const double special[] = {1.0, -1.0, 0.5, 2.0, -2.0, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 0x1p1023,
+                              std::nextafter(2.0, 0.0), std::nextafter(1.0, 2.0), 10.0, HUGE_VAL, -HUGE_VAL,
+                              std::numeric_limits<double>::quiet_NaN()};
+    const int flagSets[] = {0, FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO, Faults};
+    std::mt19937_64 rng(1217);
+    auto base = [&]() -> double {
+        switch (rng() % 4) {
+        case 0: return special[rng() % std::size(special)];
+        case 1: return std::bit_cast<double>(rng());
+        case 2: return std::ldexp(double(rng() % 1000000) / 1000000 + 0.5, int(rng() % 2100) - 1050);
+        default: return (rng() % 2 ? -1.0 : 1.0) * double(rng() % 10000) / double(rng() % 100 + 1);
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double x = base();
+        const int e = std::isfinite(x) && x != 0 ? std::max(1, std::ilogb(std::fabs(x)) + 1) : 1;
+        int n;
+        switch (rng() % 3) {
+        case 0: n = int(rng() % 20) + 1; break;
+        case 1: n = 1023 / e + int(rng() % 5) - 2; break; // about the bound
+        default: n = int(rng() % 32767) + 1; break;
+        }
+        if (rng() % 2) n = -n;
+        const int flags = flagSets[rng() % std::size(flagSets)];
+        std::feclearexcept(Faults);
+        std::feraiseexcept(flags);
+        CalcError = 0;
+        const double want = FlaggedPower(x, n);
+        const uint8_t wantError = CalcError;
+        const int wantFlags = std::fetestexcept(Faults);
+        std::feclearexcept(Faults);
+        std::feraiseexcept(flags);
+        CalcError = 0;
+        const double got = Power(x, n);
+        ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " ^ " << n;
+        ASSERT_EQ(CalcError, wantError) << x << " ^ " << n;
+        ASSERT_EQ(std::fetestexcept(Faults), wantFlags) << x << " ^ " << n;
     }
     std::feclearexcept(Faults);
     CalcError = 0;
