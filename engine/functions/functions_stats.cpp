@@ -302,23 +302,19 @@ struct TListArgs {
 // parentheses up to where the next argument starts is an argument by
 // itself. A single value's slot was last pushed by a token of its own
 // argument (opPos), so the arguments before it end there at the latest:
-// parentheses up to that point will do. False where no such bound is known
-// or an argument is made of more than its token.
+// parentheses up to that point will do. False where an argument is made of
+// more than its token, or its end is not bounded so.
 bool RangeArgsFromSlots(TListArgs& a) {
     int end = EvalPC - 1; // the step itself ends the last argument
-    bool endKnown = true;
     for (int k = a.n; k >= 1; --k) {
         const TEvalSlot& slot = EvalStack[a.first + k - 1];
         const int pos = slot.refPos;
         a.refPos[size_t(k - 1)] = 0;
         if (!pos) {
-            if (slot.opPos < FormulaCodeStart || slot.opPos >= end)
-                endKnown = false;
-            else
-                end = slot.opPos;
+            end = std::min<int>(end, slot.opPos);
             continue;
         }
-        if (!endKnown || pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;
+        if (pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;
         a.refPos[size_t(k - 1)] = pos;
         end = pos;
     }

@@ -158,6 +158,15 @@ TEST_F(StatFunctionsTest, ListFunctionsGatherValuesAndNumericCells) {
         {"@SUM(B1..B4,B1..B4*2)", Num, 18},
         {"@SUM((B1..B4)+0,B1..B4)", Num, 14},
         {"@COUNT(B1..B4,(B1..B4),-B1..B4)", Num, 9},
+        // Ranges before single values of every shape: a range alone, in
+        // parentheses or in an expression.
+        {"@SUM(B1..B4,B1*2)", Num, 12},
+        {"@SUM(B1..B4+1,2)", Num, 7},
+        {"@SUM((B1..B4)*1,(2))", Num, 6},
+        {"@COUNT((B1..B4),(5),B1..B4)", Num, 9},
+        {"@SUM(B1..B4,(B1)+0,B1..B4,A3)", Num, 24},
+        {"@SUM(B1..B4,@ABS(E1..E2),B2..B3)", Num, 18},
+        {"@SUM(B1..B4,-B1..B4,3)", Num, 9},
     });
 }
 
