@@ -199,10 +199,13 @@ int OperandEnd(const uint8_t* code, int pos) {
 // operand length lie in the code (argument lists, user and range-defined
 // functions) are asked of the code.
 struct alignas(4) TStepShape { // four bytes: one load per step
-    int8_t args;       // the slots a step takes; -1: StepArgs reads the code
+    int8_t args;       // the slots a step takes; -1: StepArgs reads the code; ListCountByte: the count byte
     bool mayPush;      // without arguments the step leaves a new slot
     int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
 };
+
+// An argument list takes the slots its count byte, right after the opcode, tells.
+constexpr int8_t ListCountByte = -2;
 
 std::array<TStepShape, 256> MakeStepShapes() {
     std::array<TStepShape, 256> t{};
@@ -210,6 +213,7 @@ std::array<TStepShape, 256> MakeStepShapes() {
         const int cls = OpClass[size_t(op)];
         const bool argsInCode = op == OpRangeFunc || cls == ClassFuncList || cls == ClassUserFunc;
         t[size_t(op)].args = int8_t(argsInCode ? -1 : ClassArgs(cls));
+        if (op != OpRangeFunc && cls == ClassFuncList) t[size_t(op)].args = ListCountByte;
         t[size_t(op)].mayPush = cls != ClassEnd && cls != ClassParen;
         t[size_t(op)].operandEnd = int8_t(op == OpRangeFunc ? -1 : 1 + ClassOperandSkip(cls));
     }
@@ -500,7 +504,9 @@ bool RunSteps() {
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
         EvalTop = &EvalStack[sp];
-        const int args = shape.args >= 0 ? shape.args : StepArgs(EvalCode, pos);
+        const int args = shape.args >= 0                ? shape.args
+                         : shape.args == ListCountByte ? EvalCode[pos + 1]
+                                                       : StepArgs(EvalCode, pos);
         if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
             EvalStackFault = true;
         } else {

@@ -332,13 +332,17 @@ struct TListArgs {
 // more than its token, or its end is not bounded so.
 bool RangeArgsFromSlots(TListArgs& a) {
     int end = EvalPC - 1; // the step itself ends the last argument
+    bool valueAbove = false; // argument k + 1 is a single value
     for (int k = a.n; k >= 1; --k) {
-        const TEvalSlot& slot = EvalStack[a.first + k - 1];
-        const int pos = slot.refPos;
+        const int pos = EvalStack[a.first + k - 1].refPos;
         a.refPos[size_t(k - 1)] = 0;
         if (!pos) {
-            end = std::min<int>(end, slot.opPos);
+            valueAbove = true;
             continue;
+        }
+        if (valueAbove) {
+            end = std::min<int>(end, EvalStack[a.first + k].opPos);
+            valueAbove = false;
         }
         if (pos < FormulaCodeStart || pos >= end || !StandsAlone(pos, end)) return false;
         a.refPos[size_t(k - 1)] = pos;
