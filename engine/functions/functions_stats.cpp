@@ -265,28 +265,26 @@ void AccumulateRange(const TRangeRec& range) {
     }
     // Rows are kept while they follow the kept ones and hold no formula.
     bool keeping = ours && from == row1 + int(kept.rows.size());
-    auto keepRowsBefore = [&](int row) {
+    // Keeps the rows before row at the totals so far; false when they are
+    // not kept. The totals come by value: with their address never taken
+    // they stay in registers through the walk.
+    auto keepRowsBefore = [&kept, row1](int row, TStatAccumulator totals, bool err) {
         // Totals that overflowed or turned NaN raised their fault flags in
         // this formula only: a later one gathers those rows itself, and
         // raises them again.
-        if (!GatheredWithoutFault(a)) {
-            keeping = false;
-            return;
-        }
-        for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({a, error});
+        if (!GatheredWithoutFault(totals)) return false;
+        for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({totals, err});
+        return true;
     };
     if (col1 >= 0)
         WalkRangeCells(from, row2, col1, col2, [&](const TCellRec* c) {
-            if (keeping) {
-                keepRowsBefore(c->row);
-                keeping = keeping && CellKind(c->kind) > KindFormulaNumber;
-            }
+            if (keeping) keeping = keepRowsBefore(c->row, a, error) && CellKind(c->kind) > KindFormulaNumber;
             if (KindHasError(c->kind))
                 error = true;
             else if (IsValueKind(CellKind(c->kind)))
                 Accumulate(a, RecordNumber(c));
         });
-    if (keeping) keepRowsBefore(row2 + 1);
+    if (keeping) keepRowsBefore(row2 + 1, a, error);
     StatAccumulator = a;
     if (error) CalcError = 1;
 }
