@@ -61,11 +61,13 @@ std::string DiskPath(const std::string& name) {
         path = "/";
         i = 1; // the empty part before the leading "/"
     }
-    bool onDisk = true; // every component so far exists
+    // A name on disk as given needs no look-up per component: every
+    // component of a path that resolves exists.
+    std::error_code ec;
+    bool onDisk = !fs::exists(s, ec); // every component so far exists, and is looked up
     for (; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        std::error_code ec;
         if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
             std::string found;
             if (FindInDirectory(path, part, found)) {
