@@ -75,8 +75,8 @@ private:
                 stop_ = true;
             }
             wake_.notify_all();
+            // The worker closes what it was handed before it ends.
             if (worker_.joinable()) worker_.join();
-            CloseAll(pending_);
         }
         void Close(std::vector<std::FILE*> files) {
             std::unique_lock lock(mutex_);

@@ -650,7 +650,7 @@ TEST_F(ReaderTest, RecordsAcrossTheFileBlocksReadAsFromMemory) {
         if (r % 7 == 0) s.Record(0x10, FormulaCell(2, r, 1.5, {OpCellRef, 0xFF, 0xBF, 0x00, 0x80, OpEnd}));
     }
     s.Eof();
-    ASSERT_GT(s.bytes.size(), 4u * 8192);
+    ASSERT_GT(s.bytes.size(), size_t(1) << 16); // more than a block
     WriteBytes(Path("BLOCKS.WKS"), s.bytes);
     auto contents = [] {
         std::vector<std::string> cells;
