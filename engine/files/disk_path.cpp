@@ -61,20 +61,21 @@ std::string DiskPath(const std::string& name) {
         path = "/";
         i = 1; // the empty part before the leading "/"
     }
-    // A name on disk as given needs no look-up per component: every
-    // component of a path that resolves exists.
+    // Components are looked up while every one so far exists; a name on
+    // disk as given needs none, as each component of a path that resolves
+    // exists.
     std::error_code ec;
-    bool onDisk = !fs::exists(s, ec); // every component so far exists, and is looked up
+    bool lookUp = !fs::exists(s, ec);
     for (; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
+        if (lookUp && part != "." && part != ".." && !fs::exists(path / part, ec)) {
             std::string found;
             if (FindInDirectory(path, part, found)) {
                 path /= found;
                 continue;
             }
-            onDisk = false;
+            lookUp = false;
         }
         path /= part;
     }
