@@ -1,9 +1,11 @@
 #include "data/file_ops.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -62,26 +64,64 @@ public:
     }
 
 private:
-    // One close at a time; the last one is waited for at exit.
+    // One worker, started by the first save that replaces a file and kept:
+    // a thread started per save costs more than a small save's own work.
+    // One batch at a time, as before; the last is closed before exit.
     class TCloser {
     public:
-        ~TCloser() { Wait(); }
-        void Close(std::vector<std::FILE*> files) {
-            Wait();
-            try {
-                worker_ = std::thread([files] { CloseAll(files); });
-            } catch (const std::system_error&) {
-                CloseAll(files);
+        ~TCloser() {
+            {
+                const std::lock_guard lock(mutex_);
+                stop_ = true;
             }
+            wake_.notify_all();
+            // The worker closes what it was handed before it ends.
+            if (worker_.joinable()) worker_.join();
+        }
+        void Close(std::vector<std::FILE*> files) {
+            std::unique_lock lock(mutex_);
+            if (!worker_.joinable() && !Start()) {
+                lock.unlock();
+                CloseAll(files);
+                return;
+            }
+            done_.wait(lock, [this] { return pending_.empty() && !busy_; });
+            pending_ = std::move(files);
+            lock.unlock();
+            wake_.notify_one();
         }
 
     private:
+        bool Start() {
+            try {
+                worker_ = std::thread([this] { Work(); });
+                return true;
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        void Work() {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+                if (pending_.empty()) return;
+                const std::vector<std::FILE*> files = std::move(pending_);
+                pending_.clear();
+                busy_ = true;
+                lock.unlock();
+                CloseAll(files);
+                lock.lock();
+                busy_ = false;
+                done_.notify_all();
+            }
+        }
         static void CloseAll(const std::vector<std::FILE*>& files) {
             for (std::FILE* f : files) std::fclose(f);
         }
-        void Wait() {
-            if (worker_.joinable()) worker_.join();
-        }
+        std::mutex mutex_;
+        std::condition_variable wake_, done_;
+        std::vector<std::FILE*> pending_;
+        bool busy_ = false, stop_ = false;
         std::thread worker_;
     };
     std::vector<std::FILE*> held_;
@@ -259,8 +299,8 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     // kept first under the backup's name when backups are on; a save that
     // cannot keep it fails.
     TReplacedFiles replaced;
-    if (fs::exists(path, ec)) {
-        fs::permissions(temp.Name(), fs::status(path, ec).permissions(), ec);
+    if (const fs::file_status st = fs::status(path, ec); fs::exists(st)) {
+        fs::permissions(temp.Name(), st.permissions(), ec);
         replaced.Hold(path);
         // The backup's name is looked up only when one is kept: a name not on
         // disk costs a scan of the folder.

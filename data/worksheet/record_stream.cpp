@@ -32,41 +32,22 @@ bool TRecordOutput::Flush() {
 }
 
 bool TRecordInput::Fill() {
-    if (data_) return false; // memory is one block
     if (!file_) return false;
     pos_ = 0;
     have_ = std::fread(block_, 1, BlockSize, file_);
     return have_ > 0;
 }
 
-const uint8_t* TRecordInput::Take(size_t n) {
+const uint8_t* TRecordInput::TakeAcross(size_t n) {
     if (n > TakeMax) return nullptr;
-    if (data_) {
-        if (size_ - pos_ < n) {
-            pos_ = size_;
-            return nullptr;
-        }
-        pos_ += n;
-        return data_ + pos_ - n;
-    }
-    if (have_ - pos_ >= n) {
-        pos_ += n;
-        return block_ + pos_ - n;
-    }
     return Read(gathered_, n) ? gathered_ : nullptr;
 }
 
 bool TRecordInput::Read(uint8_t* dst, size_t n) {
     while (n > 0) {
-        if (data_) {
-            const size_t k = std::min(n, size_ - pos_);
-            std::memcpy(dst, data_ + pos_, k);
-            pos_ += k;
-            return k == n;
-        }
         if (pos_ == have_ && !Fill()) return false;
         const size_t k = std::min(n, have_ - pos_);
-        std::memcpy(dst, block_ + pos_, k);
+        std::memcpy(dst, base_ + pos_, k);
         pos_ += k;
         dst += k;
         n -= k;
@@ -76,22 +57,12 @@ bool TRecordInput::Read(uint8_t* dst, size_t n) {
 
 bool TRecordInput::Skip(size_t n) {
     while (n > 0) {
-        if (data_) {
-            const size_t k = std::min(n, size_ - pos_);
-            pos_ += k;
-            return k == n;
-        }
         if (pos_ == have_ && !Fill()) return false;
         const size_t k = std::min(n, have_ - pos_);
         pos_ += k;
         n -= k;
     }
     return true;
-}
-
-bool TRecordInput::AtEnd() {
-    if (data_) return pos_ >= size_;
-    return pos_ == have_ && !Fill();
 }
 
 } // namespace krv

@@ -56,32 +56,40 @@ private:
     bool failed_ = false;
 };
 
-// Record input in 8,192-byte blocks, from a file or from memory.
+// Record input in 64 KB blocks, from a file or from memory: a read of the
+// system per 8 KB cost a small sheet's open more than its records.
 class TRecordInput {
 public:
-    explicit TRecordInput(std::FILE* file) : file_(file) {}
-    TRecordInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    explicit TRecordInput(std::FILE* file) : file_(file), base_(block_) {}
+    // Memory is one block, never refilled.
+    TRecordInput(const uint8_t* data, size_t size) : base_(data), have_(size) {}
     // The most bytes Take hands out at once.
     static constexpr size_t TakeMax = 512;
     // The next n (at most TakeMax) bytes where they stand: in the block, or
     // gathered when they cross its end; valid until the next call. nullptr
     // when the input ends first (what could be read is consumed).
-    const uint8_t* Take(size_t n);
+    const uint8_t* Take(size_t n) {
+        if (n <= TakeMax && have_ - pos_ >= n) {
+            pos_ += n;
+            return base_ + pos_ - n;
+        }
+        return TakeAcross(n);
+    }
     // False when the input ends first (what could be read is consumed).
     bool Read(uint8_t* dst, size_t n);
     bool Skip(size_t n);
     // True when no byte is left.
-    bool AtEnd();
+    bool AtEnd() { return pos_ == have_ && !Fill(); }
 
 private:
+    const uint8_t* TakeAcross(size_t n);
     bool Fill();
-    static constexpr size_t BlockSize = 8192;
+    static constexpr size_t BlockSize = size_t(1) << 16;
     std::FILE* file_ = nullptr;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    const uint8_t* base_ = nullptr; // the block, or the memory
+    size_t pos_ = 0, have_ = 0;
     uint8_t block_[BlockSize + 1];
     uint8_t gathered_[TakeMax];
-    size_t pos_ = 0, have_ = 0;
 };
 
 } // namespace krv

@@ -200,7 +200,11 @@ void WriteCell(TRecordOutput& out, const TCellRec* c, int row, int col, int base
     const size_t size = FormulaHeadSize + size_t(end) - 1;
     at = out.Room(4 + size);
     uint8_t* p = CellRecordHead(at, WksFormula, size, format, fileCol, fileRow);
-    PutLE64(p, error ? uint64_t(ErrorValueHigh) << 48 : kind == KindFormulaNumber ? std::bit_cast<uint64_t>(c->value.number) : 0);
+    // bit_cast takes a reference, which a member of the packed cell must not
+    // bind: the value is read out into a temporary.
+    PutLE64(p, error                        ? uint64_t(ErrorValueHigh) << 48
+               : kind == KindFormulaNumber ? std::bit_cast<uint64_t>(double(c->value.number))
+                                           : 0);
     // The code is converted where it goes, its first two bytes on the
     // length word, which then takes their place.
     uint8_t* fileCode = p + 8;

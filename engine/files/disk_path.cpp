@@ -61,18 +61,21 @@ std::string DiskPath(const std::string& name) {
         path = "/";
         i = 1; // the empty part before the leading "/"
     }
-    bool onDisk = true; // every component so far exists
+    // Components are looked up while every one so far exists; a name on
+    // disk as given needs none, as each component of a path that resolves
+    // exists.
+    std::error_code ec;
+    bool lookUp = !fs::exists(s, ec);
     for (; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        std::error_code ec;
-        if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
+        if (lookUp && part != "." && part != ".." && !fs::exists(path / part, ec)) {
             std::string found;
             if (FindInDirectory(path, part, found)) {
                 path /= found;
                 continue;
             }
-            onDisk = false;
+            lookUp = false;
         }
         path /= part;
     }

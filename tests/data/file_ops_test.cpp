@@ -311,6 +311,23 @@ TEST_F(FileOpsTest, ALargeSaveComesBackWhole) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The replaced versions are closed in the background, one save's at a time:
+// however many saves follow, no more than the last one's stay open.
+TEST_F(FileOpsTest, SavesOverAFileNeverKeepItsOldVersionsOpen) {
+    auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    MakeBackups = 1;
+    Put("1", 0, 0);
+    ASSERT_TRUE(Save("MANY.WKS"));
+    const auto before = openFiles();
+    for (int i = 0; i < 40; ++i) {
+        Put(std::to_string(i), 0, 0);
+        ASSERT_TRUE(Save("MANY.WKS"));
+    }
+    EXPECT_LE(openFiles(), before + 2); // the file and its backup
+    Open("MANY.WKS");
+    EXPECT_EQ(Number(0, 0), 39);
+}
+
 TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     MakeBackups = 1;
     Put("1", 0, 0);

@@ -1,11 +1,13 @@
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
 
 #include "data/tool_state.h"
+#include "data/worksheet/record_stream.h"
 #include "data/worksheet/worksheet_reader.h"
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_code.h"
@@ -648,7 +650,7 @@ TEST_F(ReaderTest, RecordsAcrossTheFileBlocksReadAsFromMemory) {
         if (r % 7 == 0) s.Record(0x10, FormulaCell(2, r, 1.5, {OpCellRef, 0xFF, 0xBF, 0x00, 0x80, OpEnd}));
     }
     s.Eof();
-    ASSERT_GT(s.bytes.size(), 4u * 8192);
+    ASSERT_GT(s.bytes.size(), size_t(1) << 16); // more than a block
     WriteBytes(Path("BLOCKS.WKS"), s.bytes);
     auto contents = [] {
         std::vector<std::string> cells;
@@ -670,6 +672,54 @@ TEST_F(ReaderTest, RecordsAcrossTheFileBlocksReadAsFromMemory) {
     EXPECT_EQ(Label(699, 0), "'" + std::string(699 * 37 % 239, char('a' + 699 % 26)));
     EXPECT_EQ(Number(699, 1), 699);
     EXPECT_EQ(RangeNameCount, 14);
+}
+
+// The input hands out the bytes of a file as a cursor over them would, for
+// takes, reads and skips across the ends of its blocks and past the end of
+// the input, from the file as from memory.
+TEST_F(ReaderTest, InputAgreesWithACursorOverTheBytes) {
+    std::mt19937 rng(11);
+    for (const size_t size : {size_t(0), size_t(3), size_t(65535), size_t(65536), size_t(65537), size_t(200001)}) {
+        Bytes bytes(size);
+        for (uint8_t& b : bytes) b = uint8_t(rng());
+        WriteBytes(Path("INPUT.BIN"), bytes);
+        for (bool file : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (file ? " file" : " memory"));
+            std::FILE* f = file ? std::fopen(Path("INPUT.BIN").c_str(), "rb") : nullptr;
+            ASSERT_TRUE(!file || f);
+            TRecordInput in = file ? TRecordInput(f) : TRecordInput(bytes.data(), bytes.size());
+            size_t at = 0; // the model's cursor
+            for (int step = 0; step < 4000 && !(at == size && step % 100 == 99); ++step) {
+                const int what = int(rng() % 4);
+                const size_t n = what == 0 ? rng() % 600 : what == 1 ? rng() % 70000 : rng() % 3000;
+                const bool fits = size - at >= n;
+                if (what == 0) {
+                    const uint8_t* p = in.Take(n);
+                    if (n > TRecordInput::TakeMax) {
+                        ASSERT_EQ(p, nullptr);
+                        continue; // nothing consumed
+                    }
+                    ASSERT_EQ(p != nullptr, fits) << step;
+                    if (p) {
+                        ASSERT_EQ(Bytes(p, p + n), Bytes(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + n)));
+                    }
+                } else if (what == 1) {
+                    Bytes got(n);
+                    ASSERT_EQ(in.Read(got.data(), n), fits) << step;
+                    if (fits) {
+                        ASSERT_EQ(got, Bytes(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + n)));
+                    }
+                } else if (what == 2) {
+                    ASSERT_EQ(in.Skip(n), fits) << step;
+                } else {
+                    ASSERT_EQ(in.AtEnd(), at == size) << step;
+                    continue;
+                }
+                at = fits ? at + n : size;
+            }
+            if (f) std::fclose(f);
+        }
+    }
 }
 
 // A record whose data the file cuts short is not taken, also when only the

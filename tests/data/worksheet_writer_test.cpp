@@ -279,7 +279,8 @@ CellModel ModelCells(bool extract, const TRangeRec& range) {
                                            {c.typeface, c.fontSize, c.style, c.border, uint8_t(c.colour),
                                             uint8_t(c.colour >> 8), uint8_t(c.colour >> 16), uint8_t(c.colour >> 24)}})});
             const Bytes head = CellHead(c.format, col - baseCol, row - baseRow);
-            uint64_t bits = std::bit_cast<uint64_t>(c.value.number);
+            const double number = c.value.number; // out of the packed cell first
+            uint64_t bits = std::bit_cast<uint64_t>(number);
             switch (kind) {
             case KindBlank: m.cells.push_back({0x0C, head}); continue;
             case KindInteger: m.cells.push_back({0x0D, Cat({head, U16(uint16_t(c.value.integer))})}); continue;

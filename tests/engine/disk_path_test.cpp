@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,80 @@ TEST_F(DiskPathTest, EntryNamesAreListedOnceWithoutDotEntries) {
     std::sort(names.begin(), names.end());
     const std::vector<std::string> want = {"BUDGET.WKs", "Budget.wks", "Sub", "budget.wks", "caf\xE9.wks", "sub"};
     EXPECT_EQ(names, want);
+}
+
+// The look-up one component at a time, as DiskPath did before it took a name
+// on disk as given whole: the model for random trees and names.
+std::string ModelDiskPath(const std::string& name) {
+    std::string s = name;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    if (s.empty()) return s;
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = s.find('/', start);
+        parts.push_back(s.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    auto upper = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z') c = char(c - 32);
+        return t;
+    };
+    fs::path path = s[0] == '/' ? fs::path("/") : fs::path();
+    bool onDisk = true;
+    for (size_t i = s[0] == '/' ? 1 : 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty()) continue;
+        std::error_code ec;
+        if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
+            std::string found;
+            for (const auto& e : fs::directory_iterator(path.empty() ? fs::path(".") : path, ec)) {
+                const std::string n = e.path().filename().string();
+                if (upper(n) == upper(part) && (found.empty() || n < found)) found = n;
+            }
+            if (!found.empty()) {
+                path /= found;
+                continue;
+            }
+            onDisk = false;
+        }
+        path /= part;
+    }
+    return path.string();
+}
+
+TEST_F(DiskPathTest, RandomNamesFindWhatALookUpPerComponentFinds) {
+    std::srand(7);
+    const char* names[] = {"a", "A", "ab", "aB", "Ab", "x.wks", "X.WKS", "x.WKS", "Sub", "sub"};
+    auto pick = [&] { return std::string(names[size_t(std::rand()) % std::size(names)]); };
+    // A tree two folders deep of names that differ only in case.
+    std::vector<std::string> folders = {""};
+    for (int i = 0; i < 12; ++i) {
+        const std::string f = folders[size_t(std::rand()) % folders.size()] + "/" + pick();
+        std::error_code ec;
+        if (std::count(f.begin(), f.end(), '/') <= 2 && fs::create_directory(dir + f, ec)) folders.push_back(f);
+    }
+    for (int i = 0; i < 30; ++i) {
+        std::error_code ec;
+        const std::string f = folders[size_t(std::rand()) % folders.size()] + "/" + pick();
+        if (!fs::exists(dir + f, ec)) Touch(f.substr(1));
+    }
+    const char* seps[] = {"/", "\\", "//", "/./", "/../"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string given = dir;
+        const int depth = 1 + std::rand() % 4;
+        for (int d = 0; d < depth; ++d) {
+            given += seps[std::rand() % 10 < 6 ? 0 : size_t(std::rand()) % std::size(seps)];
+            std::string part = pick();
+            for (char& c : part)
+                if (std::rand() % 3 == 0) c = char(c ^ 0x20 * (std::isalpha(static_cast<unsigned char>(c)) != 0));
+            given += part;
+        }
+        if (std::rand() % 8 == 0) given += "/";
+        SCOPED_TRACE(given);
+        ASSERT_EQ(DiskPath(given), ModelDiskPath(given));
+    }
 }
 
 } // namespace
