@@ -576,7 +576,7 @@ namespace {
 
 // Only the entry of a range that lost a corner holds one cell alone (a whole
 // range of one cell is rare): the code is read for those.
-bool LostACorner(const TRangeIndex::TEntry& e) {
+inline bool LostACorner(const TRangeIndex::TEntry& e) {
     return e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos);
 }
 
@@ -617,6 +617,7 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
     std::fill(std::begin(lastRow), std::end(lastRow), -1);
     bool inOrder = true; // of registration, as an open makes them
     size_t longRanges = 0, links = 0;
+    uint32_t lastOrder = 0;
     index.ForEachEntry([&](const TRangeIndex::TEntry& e) {
         const TRangeBox& b = e.box;
         if (!IsShortRange(b)) {
@@ -625,7 +626,8 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
         }
         if (LostACorner(e)) return;
         // A formula's ranges share its order: side by side they stay in order.
-        inOrder = inOrder && (shorts_.empty() || shorts_.back().order <= e.order);
+        inOrder = inOrder && lastOrder <= e.order;
+        lastOrder = e.order;
         shorts_.push_back({b, e.order, e.formula});
         links += size_t(b.row2 - b.row1 + 1) * size_t(b.col2 - b.col1 + 1);
         for (int col = b.col1; col <= b.col2; ++col) {
@@ -650,17 +652,21 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
         std::sort(shorts_.begin(), shorts_.end(), [](const TShort& x, const TShort& y) { return x.order < y.order; });
     head_.assign(cells, NoRun);
     links_.resize(links);
+    TRunLink* link = links_.data();
     uint32_t k = 0;
-    for (const TShort& r : shorts_)
-        for (int col = r.box.col1; col <= r.box.col2; ++col) {
+    for (const TShort& r : shorts_) {
+        // Copied: the stores below might otherwise be read as changing it.
+        const TShort range = r;
+        for (int col = range.box.col1; col <= range.box.col2; ++col) {
             uint32_t* head = head_.data() + columns_[col].base;
             const int first = columns_[col].firstRow;
-            for (int row = r.box.row1; row <= r.box.row2; ++row) {
+            for (int row = range.box.row1; row <= range.box.row2; ++row) {
                 uint32_t& at = head[row - first];
-                links_[k] = {r.order, r.formula, at};
+                link[k] = {range.order, range.formula, at};
                 at = k++;
             }
         }
+    }
     if (searchIndex_) index.RetireWhere([](const TRangeIndex::TEntry& e) { return IsShortRange(e.box); });
     return true;
 }
