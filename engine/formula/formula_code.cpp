@@ -576,7 +576,7 @@ namespace {
 
 // Only the entry of a range that lost a corner holds one cell alone (a whole
 // range of one cell is rare): the code is read for those.
-bool LostACorner(const TRangeIndex::TEntry& e) {
+inline bool LostACorner(const TRangeIndex::TEntry& e) {
     return e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos);
 }
 
@@ -616,7 +616,8 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
     std::fill(std::begin(firstRow), std::end(firstRow), MaxRows);
     std::fill(std::begin(lastRow), std::end(lastRow), -1);
     bool inOrder = true; // of registration, as an open makes them
-    size_t longRanges = 0;
+    size_t longRanges = 0, links = 0;
+    uint32_t lastOrder = 0;
     index.ForEachEntry([&](const TRangeIndex::TEntry& e) {
         const TRangeBox& b = e.box;
         if (!IsShortRange(b)) {
@@ -624,8 +625,11 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
             return;
         }
         if (LostACorner(e)) return;
-        inOrder = inOrder && (shorts_.empty() || shorts_.back().order < e.order);
+        // A formula's ranges share its order: side by side they stay in order.
+        inOrder = inOrder && lastOrder <= e.order;
+        lastOrder = e.order;
         shorts_.push_back({b, e.order, e.formula});
+        links += size_t(b.row2 - b.row1 + 1) * size_t(b.col2 - b.col1 + 1);
         for (int col = b.col1; col <= b.col2; ++col) {
             firstRow[col] = std::min(firstRow[col], int(b.row1));
             lastRow[col] = std::max(lastRow[col], int(b.row2));
@@ -642,24 +646,26 @@ bool TShortRangeReaders::Build(TRangeIndex& index) {
         columns_[col].base = cells;
         cells += uint32_t(columns_[col].rows);
     }
-    // Counts per cell, then each run's end; the runs are filled from their
-    // ends, so that ranges taken in order of registration come latest first.
-    start_.assign(size_t(cells) + 1, 0);
-    auto eachCell = [&](const TShort& r, auto each) {
-        for (int col = r.box.col1; col <= r.box.col2; ++col) {
-            uint32_t* at = start_.data() + columns_[col].base;
-            for (int row = r.box.row1; row <= r.box.row2; ++row) each(at[row - columns_[col].firstRow]);
+    // Taken in order of registration, each range goes at the head of its
+    // cells' links: they come latest first, in one pass.
+    if (!inOrder)
+        std::sort(shorts_.begin(), shorts_.end(), [](const TShort& x, const TShort& y) { return x.order < y.order; });
+    head_.assign(cells, NoRun);
+    links_.resize(links);
+    TRunLink* link = links_.data();
+    uint32_t k = 0;
+    for (const TShort& r : shorts_) {
+        // Copied: the stores below might otherwise be read as changing it.
+        const TShort range = r;
+        for (int col = range.box.col1; col <= range.box.col2; ++col) {
+            uint32_t* head = head_.data() + columns_[col].base;
+            const int first = columns_[col].firstRow;
+            for (int row = range.box.row1; row <= range.box.row2; ++row) {
+                uint32_t& at = head[row - first];
+                link[k] = {range.order, range.formula, at};
+                at = k++;
+            }
         }
-    };
-    for (const TShort& r : shorts_) eachCell(r, [](uint32_t& n) { ++n; });
-    uint32_t total = 0;
-    for (uint32_t& n : start_) n = total += n;
-    runs_.resize(total);
-    for (const TShort& r : shorts_) eachCell(r, [&](uint32_t& n) { runs_[--n] = {r.order, r.formula}; });
-    if (!inOrder) {
-        const auto later = [](const TFoundDependent& x, const TFoundDependent& y) { return x.order > y.order; };
-        for (size_t i = 0; i + 1 < start_.size(); ++i)
-            std::sort(runs_.begin() + std::ptrdiff_t(start_[i]), runs_.begin() + std::ptrdiff_t(start_[i + 1]), later);
     }
     if (searchIndex_) index.RetireWhere([](const TRangeIndex::TEntry& e) { return IsShortRange(e.box); });
     return true;
@@ -669,25 +675,21 @@ void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCurso
                               std::vector<TFoundDependent>& found, bool skipFinished) const {
     const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
     cursor.Begin(c, uint32_t(found.size()));
-    const TColumn& col = columns_[c->column];
-    if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
-        const uint32_t at = col.base + uint32_t(k);
-        for (uint32_t i = start_[at]; i < start_[at + 1]; ++i)
-            if (!skipFinished ||
-                !(reinterpret_cast<const TCellRec*>(PoolPtrFast(runs_[i].formula))->kind & MarkFinished))
-                found.push_back(runs_[i]);
-    }
+    for (uint32_t i = FirstLink(c); i != NoRun; i = links_[i].next)
+        if (!skipFinished ||
+            !(reinterpret_cast<const TCellRec*>(PoolPtrFast(links_[i].formula))->kind & MarkFinished))
+            found.push_back({links_[i].order, links_[i].formula});
     cursor.end = uint32_t(found.size());
     if (searchIndex_) OpenRangeDependents(index, c, cursor, found, skipFinished, true);
 }
 
-PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
-                            const std::vector<TFoundDependent>& found) {
-    const TFoundDependent f = found[cursor.next];
+template <class Runs>
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor, const Runs& runs) {
+    const TFoundDependent f = RunAt(runs, cursor.next);
     if (cursor.node) {
         // A formula registered while no range was there has no order: every
         // range came after it.
-        const TDependent* d = PoolAs<TDependent>(cursor.node);
+        const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(cursor.node));
         // The node waits while the ranges registered after it go: its
         // order is looked up once.
         if (cursor.orderOf != cursor.node) {
@@ -702,9 +704,13 @@ PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
     }
     // A formula holding the cell in several ranges, or in a range and a
     // reference, stands once.
-    while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+    do
+        cursor.next = RunAfter(runs, cursor.next);
+    while (cursor.next != cursor.end && RunAt(runs, cursor.next).order == f.order);
     return f.formula;
 }
+template PoolRef NextMergedDependent(const TRangeIndex&, TDependentsCursor&, const std::vector<TFoundDependent>&);
+template PoolRef NextMergedDependent(const TRangeIndex&, TDependentsCursor&, const std::vector<TRunLink>&);
 
 void FormulasNaming(PoolRef cell, std::vector<PoolRef>& formulas) {
     formulas.clear();

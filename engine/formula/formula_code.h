@@ -187,9 +187,23 @@ struct TFoundDependent {
     uint32_t order;
     PoolRef formula;
 };
+// A cell's ranges in the table of short ranges (TShortRangeReaders): each
+// names the next of the cell's, latest registered first; NoRun ends them.
+struct TRunLink {
+    uint32_t order;
+    PoolRef formula;
+    uint32_t next;
+};
+constexpr uint32_t NoRun = 0xFFFFFFFFu;
+// A cursor goes through the ranges of found one after the other, and through
+// those of a table of short ranges by their links.
+inline TFoundDependent RunAt(const std::vector<TFoundDependent>& found, uint32_t i) { return found[i]; }
+inline uint32_t RunAfter(const std::vector<TFoundDependent>&, uint32_t i) { return i + 1; }
+inline TFoundDependent RunAt(const std::vector<TRunLink>& links, uint32_t i) { return {links[i].order, links[i].formula}; }
+inline uint32_t RunAfter(const std::vector<TRunLink>& links, uint32_t i) { return links[i].next; }
 struct TDependentsCursor {
     PoolRef node = 0;            // the next node of the cell's list
-    uint32_t next = 0, end = 0;  // the cell's ranges in found
+    uint32_t next = 0, end = 0;  // the cell's ranges: from next, until end
     PoolRef orderOf = 0;         // the node whose formula's order is order
     uint32_t order = 0;
     // At the head of the cell's list, with no ranges yet, found's from at.
@@ -201,8 +215,9 @@ struct TDependentsCursor {
 };
 void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
                          std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly);
-PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor,
-                            const std::vector<TFoundDependent>& found);
+// For found and for the links of a table of short ranges.
+template <class Runs>
+PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor, const Runs& runs);
 // skipFinished leaves out (and keeps out of later searches of the walk) the
 // ranges of formulas the walk has finished. readsOnly leaves out the ranges
 // that lost a corner: they name the corner left, but read nothing (they are
@@ -215,8 +230,8 @@ inline void OpenDependents(TRangeIndex* index, PoolRef cell, TDependentsCursor& 
     if (index && index->HasRanges()) OpenRangeDependents(*index, c, cursor, found, skipFinished, readsOnly);
 }
 // The next formula; 0 at the end.
-inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor,
-                             const std::vector<TFoundDependent>& found) {
+template <class Runs>
+inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor, const Runs& runs) {
     if (cursor.next == cursor.end) {
         if (!cursor.node) return 0;
         const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(cursor.node));
@@ -225,17 +240,19 @@ inline PoolRef NextDependent(const TRangeIndex* index, TDependentsCursor& cursor
     }
     if (!cursor.node) {
         // Ranges alone: a formula holding the cell in several stands once.
-        const TFoundDependent f = found[cursor.next++];
-        while (cursor.next < cursor.end && found[cursor.next].order == f.order) ++cursor.next;
+        const TFoundDependent f = RunAt(runs, cursor.next);
+        cursor.next = RunAfter(runs, cursor.next);
+        while (cursor.next != cursor.end && RunAt(runs, cursor.next).order == f.order)
+            cursor.next = RunAfter(runs, cursor.next);
         return f.formula;
     }
-    return NextMergedDependent(*index, cursor, found);
+    return NextMergedDependent(*index, cursor, runs);
 }
 // The short ranges (a few cells each, as most are) of the current document,
 // listed under each cell they hold for the walk of one whole recalculation:
-// a cell's are read off its run instead of searched in the index, whose long
-// ranges alone stay to be searched (the short ones retired from it until
-// RestoreRetiredRanges). Ranges that lost a corner are left out, as
+// a cell's are read off its links instead of searched in the index, whose
+// long ranges alone stay to be searched (the short ones retired from it
+// until RestoreRetiredRanges). Ranges that lost a corner are left out, as
 // OpenDependents' readsOnly leaves them.
 class TShortRangeReaders {
 public:
@@ -247,23 +264,24 @@ public:
               bool skipFinished) const;
     // Whether the index holds long ranges, to be searched as Open does.
     bool SearchesIndex() const { return searchIndex_; }
-    // Where it does not, the cursor can go through the cell's run where it
-    // lies: NextDependent with Runs() for found.
+    // Where it does not, the cursor can follow the cell's links where they
+    // lie: NextDependent with Runs() for the runs.
     void OpenRun(PoolRef cell, TDependentsCursor& cursor) const {
         const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
-        cursor.Begin(c, 0);
-        const TColumn& col = columns_[c->column];
-        if (const int k = c->row - col.firstRow; k >= 0 && k < col.rows) {
-            cursor.next = start_[size_t(col.base) + size_t(k)];
-            cursor.end = start_[size_t(col.base) + size_t(k) + 1];
-        }
+        cursor.Begin(c, NoRun);
+        cursor.next = FirstLink(c);
     }
-    const std::vector<TFoundDependent>& Runs() const { return runs_; }
+    const std::vector<TRunLink>& Runs() const { return links_; }
 
 private:
+    uint32_t FirstLink(const TCellRec* c) const {
+        const TColumn& col = columns_[c->column];
+        const int k = c->row - col.firstRow;
+        return k >= 0 && k < col.rows ? head_[size_t(col.base) + size_t(k)] : NoRun;
+    }
     struct TColumn {
         int firstRow = 0, rows = 0; // rows from firstRow that short ranges hold
-        uint32_t base = 0;          // in start_
+        uint32_t base = 0;          // in head_
     };
     TColumn columns_[MaxCols] = {};
     struct TShort {
@@ -272,10 +290,10 @@ private:
         PoolRef formula;
     };
     std::vector<TShort> shorts_;
-    // Per row of a column, where its run begins in runs_; one more at the end.
-    std::vector<uint32_t> start_;
-    std::vector<TFoundDependent> runs_; // each run latest registered first
-    bool searchIndex_ = false;          // long ranges are left in the index
+    // Per row of a column, its first link, latest registered first.
+    std::vector<uint32_t> head_;
+    std::vector<TRunLink> links_;
+    bool searchIndex_ = false; // long ranges are left in the index
 };
 
 // The formulas that read a cell: its dependents list and the ranges that

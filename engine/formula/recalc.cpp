@@ -32,7 +32,7 @@ int RecalcCount = 0;
 // What the walk takes for the formulas that read a cell: its list alone (a
 // document with no ranges), its list and the ranges that hold it (in a
 // whole recalculation of a document whose ranges are all short, read off
-// the cell's run of TShortRangeReaders), or these and what every formula's
+// the cell's links in TShortRangeReaders), or these and what every formula's
 // own references read (a document whose lists miss formulas the pool could
 // not register).
 enum class TReaders { List, Ranges, ShortRuns, References };

@@ -6,15 +6,6 @@ namespace krv {
 
 namespace {
 
-// A formula reference is a block and an offset in it, a multiple of four:
-// the blocks are spread over the table, and the formulas of one block stay
-// near each other in it, as they were made, so that a file's formulas
-// registered one after the other read the table in turn.
-size_t SlotHash(PoolRef formula) {
-    const uint64_t block = formula / PoolBlockSize, offset = formula % PoolBlockSize;
-    return size_t(((block * 0x9E3779B97F4A7C15ull) >> 32) + offset / 4);
-}
-
 // Slots a search reads one by one rather than through the tree.
 constexpr size_t ShortRun = 16;
 
@@ -62,15 +53,6 @@ TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) {
     return const_cast<TOrderSlot*>(static_cast<const TRangeIndex*>(this)->FindSlot(formula));
 }
 
-const TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) const {
-    if (slots_.empty()) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = SlotHash(formula) & mask;; i = (i + 1) & mask) {
-        if (slots_[i].formula == formula) return &slots_[i];
-        if (!slots_[i].formula) return nullptr;
-    }
-}
-
 void TRangeIndex::GrowSlots() {
     const size_t size = std::max<size_t>(64, slots_.size() * 2);
     std::vector<TOrderSlot> old = SpareSlots().Take(size);
@@ -116,11 +98,6 @@ void TRangeIndex::Register(PoolRef formula) {
     }
     s.order = nextOrder_++;
     lastRegistered_ = i;
-}
-
-uint32_t TRangeIndex::OrderOf(PoolRef formula) const {
-    const TOrderSlot* s = FindSlot(formula);
-    return s ? s->order : 0;
 }
 
 // --- Entries -------------------------------------------------------------------

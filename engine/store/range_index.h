@@ -45,8 +45,12 @@ public:
     void Unregister(PoolRef formula);
     // Forgets the formula's range whose token stands at tokenPos.
     void RemoveRange(PoolRef formula, uint8_t tokenPos);
-    // The formula's registration order; 0 when it has none.
-    uint32_t OrderOf(PoolRef formula) const;
+    // The formula's registration order; 0 when it has none. Inline: the
+    // walk of a whole recalculation asks it for every listed formula.
+    uint32_t OrderOf(PoolRef formula) const {
+        const TOrderSlot* s = FindSlot(formula);
+        return s ? s->order : 0;
+    }
     bool HasRanges() const { return liveEntries_ != 0; }
     void Clear();
 
@@ -110,8 +114,16 @@ private:
     static constexpr int ColumnLeaves = 256;
 
     // The formulas' orders: open addressing with linear probing.
+    static size_t SlotHash(PoolRef formula);
     TOrderSlot* FindSlot(PoolRef formula);
-    const TOrderSlot* FindSlot(PoolRef formula) const;
+    const TOrderSlot* FindSlot(PoolRef formula) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = SlotHash(formula) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].formula == formula) return &slots_[i];
+            if (!slots_[i].formula) return nullptr;
+        }
+    }
     void EraseSlot(TOrderSlot* slot);
     void GrowSlots();
     // Storage that cleared indexes gave back, for the next ones to grow in.
@@ -161,6 +173,15 @@ private:
     std::vector<TFound> found_;
     std::vector<unsigned> retiredSets_;
 };
+
+// A formula reference is a block and an offset in it, a multiple of four:
+// the blocks are spread over the table, and the formulas of one block stay
+// near each other in it, as they were made, so that a file's formulas
+// registered one after the other read the table in turn.
+inline size_t TRangeIndex::SlotHash(PoolRef formula) {
+    const uint64_t block = formula / PoolBlockSize, offset = formula % PoolBlockSize;
+    return size_t(((block * 0x9E3779B97F4A7C15ull) >> 32) + offset / 4);
+}
 
 template <class Each> void TRangeIndex::ForEachColumnNode(int col1, int col2, Each each) {
     for (unsigned l = unsigned(col1) + ColumnLeaves, r = unsigned(col2) + ColumnLeaves + 1; l < r; l >>= 1, r >>= 1) {

@@ -825,5 +825,74 @@ TEST_F(FormulaCodeTest, CellWalksNestAndStop) {
     EXPECT_EQ(outer, 5); // stopped at B2
 }
 
+// The table of short ranges a whole recalculation reads gives every cell the
+// formulas the index search gives it, in the same order: on random sheets of
+// references and short ranges (some ranges overlapping within one formula),
+// with long ranges on every other sheet (the table then serves beside the
+// index), after formulas registered again come out of order in the index.
+TEST_F(FormulaCodeTest, ShortRangeTableGivesTheReadersTheIndexGives) {
+    constexpr int Rows = 24, Cols = 5;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        auto ref = [](int r, int c) { return TCellRef(GetCell(r, c)); };
+        std::vector<PoolRef> formulas;
+        auto enter = [&](int r, int c) {
+            CodeBuilder code;
+            for (int k = pick(3); k-- > 0;) code.Ref(ref(pick(Rows), pick(Cols)));
+            const int r1 = pick(Rows - 3), c1 = pick(Cols - 1);
+            for (int k = 1 + pick(3); k-- > 0;) {
+                const bool big = seed % 2 && pick(4) == 0;
+                const int h = 1 + pick(big ? Rows - r1 : 3), w = 1 + pick(big ? Cols - c1 : 2);
+                // Near the first one, so that a formula's ranges often overlap.
+                const int rr = std::min(r1 + pick(2), Rows - h), cc = std::min(c1 + pick(2), Cols - w);
+                code.Range(ref(rr, cc), ref(rr + h - 1, cc + w - 1));
+            }
+            return PutFormula(r, c, code.End());
+        };
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c)
+                if (pick(3)) formulas.push_back(enter(r, c));
+        for (int k = 0; k < 20; ++k) {
+            const PoolRef f = formulas[size_t(pick(int(formulas.size())))];
+            RegisterFormulaRefs(f, false);
+            RegisterFormulaRefs(f, true);
+        }
+        TRangeIndex& index = *CurRangeIndex();
+        auto readers = [&](auto open, const auto& runs) {
+            std::vector<PoolRef> out;
+            TDependentsCursor cursor;
+            open(cursor);
+            for (PoolRef f; (f = NextDependent(&index, cursor, runs));) out.push_back(f);
+            return out;
+        };
+        std::vector<std::vector<PoolRef>> model;
+        std::vector<TFoundDependent> found;
+        WalkCellsInRange(TRangeRec{0, 0, Cols - 1, Rows - 1}, [&](int, PoolRef cell) {
+            found.clear();
+            model.push_back(readers([&](TDependentsCursor& k) { OpenDependents(&index, cell, k, found, false, true); }, found));
+            return true;
+        });
+        TShortRangeReaders table;
+        ASSERT_TRUE(table.Build(index)) << "seed " << seed;
+        EXPECT_EQ(table.SearchesIndex(), seed % 2 == 1) << "seed " << seed;
+        size_t i = 0;
+        WalkCellsInRange(TRangeRec{0, 0, Cols - 1, Rows - 1}, [&](int row, PoolRef cell) {
+            found.clear();
+            const std::vector<PoolRef> got =
+                table.SearchesIndex()
+                    ? readers([&](TDependentsCursor& k) { table.Open(index, cell, k, found, false); }, found)
+                    : readers([&](TDependentsCursor& k) { table.OpenRun(cell, k); }, table.Runs());
+            EXPECT_EQ(got, model[i++]) << "seed " << seed << " row " << row << " column " << int(Cell(cell)->column);
+            return true;
+        });
+        RestoreRetiredRanges();
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c)
+                if (const PoolRef f = FindCell(r, c); f && Cell(f)->kind == KindFormulaNumber) RegisterFormulaRefs(f, false);
+        FreeAllCells();
+    }
+}
+
 } // namespace
 } // namespace krv
