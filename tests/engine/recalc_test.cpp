@@ -203,7 +203,7 @@ TEST_F(RecalcTest, FaultFlagsAreFoundPerFormulaAndTheCallersStay) {
     };
     auto read = [&] {
         std::vector<Result> r;
-        for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(Cell(f)->value.number)});
+        for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(double(Cell(f)->value.number))});
         return r;
     };
     auto spoil = [&] {
@@ -705,7 +705,7 @@ TEST_F(RecalcTest, KeptRangeTotalsGiveWhatEachFormulaGivesAlone) {
         };
         auto read = [&] {
             std::vector<Result> r;
-            for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(Cell(f)->value.number)});
+            for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(double(Cell(f)->value.number))});
             return r;
         };
         auto spoil = [&] {
