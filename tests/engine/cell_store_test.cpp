@@ -298,6 +298,33 @@ TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
     }
 }
 
+// The map against a plain look at each cell, while cells are made and
+// freed in columns below, at and past the highest one it was made with.
+TEST_F(CellStoreTest, PresenceAnswersAsACellByCellCheckOverRandomChanges) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    // Rows 50..89 cross a word of the map.
+    for (int i = 0; i < 300; ++i) GetCell(50 + pick(40), pick(6));
+    TCellPresence presence;
+    CellPresence = &presence;
+    int held = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const int row = 50 + pick(40), col = pick(step < 10000 ? 8 : 24);
+        if (pick(4))
+            GetCell(row, col);
+        else
+            UnlinkAndFreeCell(FindCell(row, col));
+        const int r1 = 48 + pick(44), r2 = std::min(91, r1 + pick(20)), c1 = pick(24), c2 = std::min(27, c1 + pick(3));
+        bool all = true;
+        for (int r = r1; r <= r2 && all; ++r)
+            for (int c = c1; c <= c2 && all; ++c) all = FindCell(r, c) != 0;
+        held += all;
+        ASSERT_EQ(presence.AllPresent(r1, r2, c1, c2), all) << step;
+    }
+    EXPECT_GT(held, 500); // the ranges were not all missing a cell
+    CellPresence = nullptr;
+}
+
 TEST_F(CellStoreTest, UnlinkAndFreeCellGivesTheRecordBack) {
     for (int col : {0, 1, 2}) GetCell(6, col);
     const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);
