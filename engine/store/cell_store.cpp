@@ -94,19 +94,14 @@ void SetRowHead(int i, PoolRef p) {
 
 TCellPresence* CellPresence = nullptr;
 
-// The map holds the columns up to the highest one with a cell (no column
-// is noted as missing past its end): most sheets fill a few columns, and a
-// map of all 256 would cost its clearing and its fresh pages each time.
-TCellPresence::TCellPresence() : table_(CellTable) {
+TCellPresence::TCellPresence() : table_(CellTable), bits_(size_t(MaxCols) * WordsPerColumn, 0) {
     // The row lists link live cells only: no check per link.
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
-        const size_t word = size_t(r / 64);
+        uint64_t* word = bits_.data() + size_t(r / 64);
         const uint64_t bit = uint64_t(1) << (r % 64);
         for (PoolRef p = RowHead(r); p;) {
             const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
-            const size_t at = size_t(c->column) * WordsPerColumn + word;
-            if (at >= bits_.size()) bits_.resize((size_t(c->column) + 1) * WordsPerColumn, 0);
-            bits_[at] |= bit;
+            word[size_t(c->column) * WordsPerColumn] |= bit;
             p = c->next;
         }
     }
@@ -114,24 +109,18 @@ TCellPresence::TCellPresence() : table_(CellTable) {
 
 void TCellPresence::Note(int row, int col, bool present) {
     if (CellTable != table_) return;
-    const size_t at = size_t(col) * WordsPerColumn + size_t(row / 64);
-    if (at >= bits_.size()) {
-        if (!present) return;
-        bits_.resize((size_t(col) + 1) * WordsPerColumn, 0);
-    }
-    uint64_t& w = bits_[at];
+    uint64_t& w = bits_[size_t(col) * WordsPerColumn + size_t(row / 64)];
     const uint64_t bit = uint64_t(1) << (row % 64);
     w = present ? w | bit : w & ~bit;
 }
 
 bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
     for (int c = col1; c <= col2; ++c) {
-        const size_t column = size_t(c) * WordsPerColumn;
+        const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
         for (int r = row1; r <= row2;) {
             const int bit = r % 64, upto = std::min(63, bit + (row2 - r));
             const uint64_t want = (upto == 63 ? ~uint64_t(0) : (uint64_t(1) << (upto + 1)) - 1) & ~((uint64_t(1) << bit) - 1);
-            const size_t at = column + size_t(r / 64);
-            if (((at < bits_.size() ? bits_[at] : 0) & want) != want) return false;
+            if ((column[r / 64] & want) != want) return false;
             r += upto - bit + 1;
         }
     }

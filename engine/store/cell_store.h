@@ -159,7 +159,7 @@ public:
 private:
     static constexpr int WordsPerColumn = MaxRows / 64;
     const TCellTable* table_;
-    std::vector<uint64_t> bits_; // column by column, up to the highest noted
+    std::vector<uint64_t> bits_; // column by column
 };
 extern TCellPresence* CellPresence;
 
