@@ -129,7 +129,11 @@ bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
 
 TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }
 
-PoolRef FindCellPos(int row, int col) {
+namespace {
+
+// FindCellPos itself, taken into GetCell too: most of the cells an open
+// asks for exist already.
+[[gnu::always_inline]] inline PoolRef FindPos(int row, int col) {
     if (row < 0 || row >= MaxRows || !CellTable) {
         CellPrev = 0;
         return 0;
@@ -167,6 +171,10 @@ PoolRef FindCellPos(int row, int col) {
     hint = {HintGeneration, prev};
     return p;
 }
+
+} // namespace
+
+PoolRef FindCellPos(int row, int col) { return FindPos(row, col); }
 
 PoolRef FindCell(int row, int col) {
     PoolRef p = FindCellPos(row, col);
@@ -221,8 +229,8 @@ PoolRef GetCell(int row, int col) {
         return 0;
     }
     MarkModified();
-    const PoolRef at = FindCellPos(row, col);
-    if (at && Cell(at)->column == col) return at;
+    const PoolRef at = FindPos(row, col);
+    if (at && reinterpret_cast<const TCellRec*>(PoolPtrFast(at))->column == col) return at;
     return NewCellBetween(CellPrev, at, row, col);
 }
 
