@@ -442,7 +442,6 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     if (!BoxesFit(boxes, n)) return false;
     const int16_t lastRow = LastRow, lastCol = LastCol;
     std::vector<PoolRef> made;
-    TCellRunVisitor noteMade; // made for the first range walked
     bool ok = true;
     int reached = 0;
     // The cells of a range exist, as every cell a formula names does; the
@@ -462,11 +461,10 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             CellPresence = Presence.get();
         }
         if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
-        if (!noteMade)
-            noteMade = [&made](PoolRef target, bool isNew) {
-                if (isNew) made.push_back(target);
-                return true;
-            };
+        const auto noteMade = [&made](PoolRef target, bool isNew) {
+            if (isNew) made.push_back(target);
+            return true;
+        };
         for (int r = b.row1; r <= b.row2 && ok; ++r) ok = GetCellRun(r, b.col1, b.col2, noteMade);
     }
     if (ok) {

@@ -129,26 +129,31 @@ bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
 
 TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }
 
-bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
+namespace {
 
-PoolRef FindCellPos(int row, int col) {
-    CellPrev = 0;
-    if (row < 0 || row >= MaxRows) return 0;
-    PoolRef p = RowHead(row);
-    PoolRef prev = 0;
+// FindCellPos itself, taken into GetCell too: most of the cells an open
+// asks for exist already.
+[[gnu::always_inline]] inline PoolRef FindPos(int row, int col) {
+    if (row < 0 || row >= MaxRows || !CellTable) {
+        CellPrev = 0;
+        return 0;
+    }
+    PoolRef p = (*CellTable)[size_t(row)];
+    auto at = [](PoolRef q) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(q)); };
+    // Most searches end at the row's head: no hint is read or set for them.
+    if (!p || at(p)->column >= col) {
+        CellPrev = 0;
+        return p;
+    }
     if (HintTable != CellTable) {
         HintTable = CellTable;
         ForgetHints();
     }
     RowWalkHint& hint = Hints[size_t(row)];
+    PoolRef prev = p;
     // A hint names a linked cell of this row: a change of the row forgets it.
-    if (hint.generation == HintGeneration && hint.cell) {
-        const TCellRec* h = reinterpret_cast<const TCellRec*>(PoolPtrFast(hint.cell));
-        if (h->column < col) {
-            prev = hint.cell;
-            p = h->next;
-        }
-    }
+    if (hint.generation == HintGeneration && hint.cell && at(hint.cell)->column < col) prev = hint.cell;
+    p = at(prev)->next;
     // Cells of a row mostly share a block: keep its base off the load chain.
     uint32_t slot = ~0u;
     const uint8_t* base = nullptr;
@@ -163,9 +168,13 @@ PoolRef FindCellPos(int row, int col) {
         p = c->next;
     }
     CellPrev = prev;
-    if (prev) hint = {HintGeneration, prev};
+    hint = {HintGeneration, prev};
     return p;
 }
+
+} // namespace
+
+PoolRef FindCellPos(int row, int col) { return FindPos(row, col); }
 
 PoolRef FindCell(int row, int col) {
     PoolRef p = FindCellPos(row, col);
@@ -195,12 +204,6 @@ void ExtendUsedArea(int row, int col) {
     if (col > LastCol) LastCol = int16_t(col);
 }
 
-void MarkModified() { ActiveSettings.modified = 1; }
-
-namespace {
-
-// A new cell from the template, linked in after prev (nil: at the head)
-// before next; nil when the pool refuses.
 PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     ExtendUsedArea(row, col);
     PoolRef p;
@@ -219,8 +222,6 @@ PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     return p;
 }
 
-} // namespace
-
 PoolRef GetCell(int row, int col) {
     if (!IsCellAddrValid(row, col)) {
         CalcError = 1;
@@ -228,34 +229,9 @@ PoolRef GetCell(int row, int col) {
         return 0;
     }
     MarkModified();
-    const PoolRef at = FindCellPos(row, col);
-    if (at && Cell(at)->column == col) return at;
+    const PoolRef at = FindPos(row, col);
+    if (at && reinterpret_cast<const TCellRec*>(PoolPtrFast(at))->column == col) return at;
     return NewCellBetween(CellPrev, at, row, col);
-}
-
-bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit) {
-    if (!IsCellAddrValid(row, col1) || !IsCellAddrValid(row, col2)) {
-        CalcError = 1;
-        ErrorText = "Out of Range";
-        return false;
-    }
-    MarkModified();
-    // One walk along the row: each cell is found or made beside the last.
-    PoolRef next = FindCellPos(row, col1);
-    PoolRef prev = CellPrev;
-    for (int col = col1; col <= col2; ++col) {
-        PoolRef cell = next;
-        const bool made = !next || Cell(next)->column != col;
-        if (made) {
-            cell = NewCellBetween(prev, next, row, col);
-            if (!cell) return false;
-        } else {
-            next = Cell(next)->next;
-        }
-        prev = cell;
-        if (!visit(cell, made)) return false;
-    }
-    return true;
 }
 
 void UnlinkAndFreeCell(PoolRef cell) {

@@ -164,15 +164,44 @@ private:
 extern TCellPresence* CellPresence;
 
 // Cells of the current document.
+inline bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
+inline void MarkModified() { ActiveSettings.modified = 1; }
 PoolRef FindCellPos(int row, int col);
 PoolRef FindCell(int row, int col);
 PoolRef GetCell(int row, int col);
+// A new cell from the template, linked in after prev (nil: at the head)
+// before next, which must be its row's neighbours; nil when the pool refuses.
+PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col);
 // Finds or makes, as GetCell does, each cell of columns col1..col2 of a row
-// in column order and hands it to visit with whether it was made now; a
-// visit that returns false ends the run. False when the run did not reach
-// col2 (the pool refused a cell, or a visit said stop).
-using TCellRunVisitor = std::function<bool(PoolRef cell, bool made)>;
-bool GetCellRun(int row, int col1, int col2, const TCellRunVisitor& visit);
+// in column order and hands it to visit(cell, made now); a visit that
+// returns false ends the run. False when the run did not reach col2 (the
+// pool refused a cell, or a visit said stop). A template: the registration
+// of every formula's ranges runs through it.
+template <class Visit> bool GetCellRun(int row, int col1, int col2, Visit&& visit) {
+    if (!IsCellAddrValid(row, col1) || !IsCellAddrValid(row, col2)) {
+        CalcError = 1;
+        ErrorText = "Out of Range";
+        return false;
+    }
+    MarkModified();
+    // One walk along the row: each cell is found or made beside the last.
+    PoolRef next = FindCellPos(row, col1);
+    PoolRef prev = CellPrev;
+    auto at = [](PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); };
+    for (int col = col1; col <= col2; ++col) {
+        PoolRef cell = next;
+        const bool made = !next || at(next)->column != col;
+        if (made) {
+            cell = NewCellBetween(prev, next, row, col);
+            if (!cell) return false;
+        } else {
+            next = at(next)->next;
+        }
+        prev = cell;
+        if (!visit(cell, made)) return false;
+    }
+    return true;
+}
 // Unlinks a cell from its row and frees it with its dependents nodes, text
 // and string result; references to it are the caller's concern.
 void UnlinkAndFreeCell(PoolRef cell);
@@ -183,8 +212,6 @@ void SetRowHead(int i, PoolRef p);
 void EmptyCell(PoolRef cell);
 void FreeAllCells();
 void ExtendUsedArea(int row, int col);
-bool IsCellAddrValid(int row, int col);
-void MarkModified();
 
 // Cell values.
 inline uint8_t CellKind(uint8_t kind) { return kind & 7; }

@@ -429,39 +429,34 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
     // The common case, Carve's first step taken here: the key block is still
     // ours and the chunk past its rover holds the request. Nothing else of a
     // request changes in that case (the block is there and owned, so the
-    // claim only notes its room).
-    if (size <= PoolLargestRequest && CachedKey == CurrentKey) {
-        const uint16_t c = static_cast<uint16_t>(ChunkBytes(size));
-        PoolSlot& s = Slots[KeyBlock];
-        if (FreeCounter >= PoolRefuseBelow && (FullKey != CurrentKey || c < FullChunk) && s.owner == CurrentKey &&
-            s.block && s.largest >= c) {
-            uint8_t* b = s.block;
-            const uint16_t prev = s.rover;
-            const uint16_t cur = ChunkNext(b, prev);
-            const uint16_t free = ChunkSize(b, cur);
-            if (free >= c) {
-                if (RoomKey == CurrentKey) { // NoteRoom of a block known to be ours
-                    uint16_t& g = GroupRoom[KeyBlock / RoomGroupSlots];
-                    g = std::max(g, s.largest);
-                }
-                uint16_t out;
-                if (free == c) {
-                    SetChunkNext(b, prev, ChunkNext(b, cur));
-                    out = cur;
-                } else {
-                    SetChunkSize(b, cur, free - c);
-                    out = cur + (free - c);
-                }
-                UnpoisonTaken(b, out, c);
-                s.used += c;
-                UsedTotal += c;
-                FreeCounter -= c;
-                p = MakeRef(KeyBlock, out);
-                return;
-            }
-        }
+    // claim only notes its room). Written so that few figures live at once:
+    // the path then saves no registers.
+    if (size > PoolLargestRequest || CachedKey != CurrentKey || FreeCounter < PoolRefuseBelow) return GetMemSlow(p, size);
+    const uint32_t c = ChunkBytes(size);
+    if (FullKey == CurrentKey && c >= FullChunk) return GetMemSlow(p, size);
+    PoolSlot& s = Slots[KeyBlock];
+    if (s.owner != CurrentKey || !s.block || s.largest < c) return GetMemSlow(p, size);
+    uint8_t* const b = s.block;
+    uint8_t* const before = b + s.rover;
+    uint8_t* const at = b + Rd(before, 2);
+    const uint32_t free = Rd(at, 0);
+    if (free < c) return GetMemSlow(p, size);
+    s.used = uint16_t(s.used + c);
+    UsedTotal += c;
+    FreeCounter -= c;
+    if (RoomKey == CurrentKey) { // NoteRoom of a block known to be ours
+        uint16_t& g = GroupRoom[uint32_t(KeyBlock) / RoomGroupSlots];
+        g = std::max(g, s.largest);
     }
-    GetMemSlow(p, size);
+    // The chunk's tail is taken, or the whole chunk leaves the free list.
+    const uint32_t rest = free - c;
+    if (rest)
+        Wr(at, 0, uint16_t(rest));
+    else
+        std::memcpy(before + 2, at + 2, 2);
+    const uint32_t out = uint32_t(at - b) + rest;
+    UnpoisonTaken(b, uint16_t(out), uint16_t(c));
+    p = uint32_t(KeyBlock) * PoolBlockSize + out;
 }
 
 void PoolFreeMem(PoolRef p, uint32_t size) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "engine/store/cell_store.h"
@@ -145,6 +149,179 @@ TEST_F(CellStoreTest, PresenceFollowsTheCellsMadeAndFreed) {
     MakeDocCurrent(doc);
     EXPECT_FALSE(presence.AllPresent(60, 131, 3, 3));
     (void)other;
+    CellPresence = nullptr;
+}
+
+// Long random mixes of look-ups, cell runs, frees, in-place column shifts
+// (as inserting columns does), row moves and document switches, each
+// look-up checked against a plain walk of the row and each changed row
+// against a model of which cells exist: the row hints must never answer
+// from a cell that left its place or its document.
+TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
+    constexpr int Rows = 6, Cols = 40;
+    int docs[2] = {doc, NewDoc("SECOND.WKS")};
+    std::map<int, std::set<std::pair<int, int>>> model; // doc -> (row, col)
+    int cur = 1;
+    std::mt19937 rng(20261216);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto walk = [](int row, int col, PoolRef& prev) {
+        prev = 0;
+        PoolRef p = RowHead(row);
+        while (p && Cell(p)->column < col) prev = p, p = Cell(p)->next;
+        return p;
+    };
+    auto checkRow = [&](int row) {
+        std::vector<int> want;
+        for (const auto& [r, c] : model[docs[cur]])
+            if (r == row) want.push_back(c);
+        ASSERT_EQ(RowColumns(row), want) << "row " << row;
+        for (PoolRef p = RowHead(row); p; p = Cell(p)->next) ASSERT_EQ(Cell(p)->row, row);
+    };
+    for (int step = 0; step < 60000; ++step) {
+        const int row = pick(Rows), col = pick(Cols);
+        auto& cells = model[docs[cur]];
+        PoolRef wantPrev;
+        const PoolRef want = walk(row, col, wantPrev);
+        switch (pick(11)) {
+        case 0:
+        case 1: {
+            const PoolRef got = FindCellPos(row, col);
+            ASSERT_EQ(got, want) << step;
+            ASSERT_EQ(CellPrev, wantPrev) << step;
+            ASSERT_EQ(FindCell(row, col), want && Cell(want)->column == col ? want : 0) << step;
+            break;
+        }
+        case 2:
+        case 3: {
+            const PoolRef got = GetCell(row, col);
+            ASSERT_TRUE(got);
+            if (want && Cell(want)->column == col) {
+                ASSERT_EQ(got, want) << step;
+            }
+            ASSERT_EQ(Cell(got)->column, col);
+            cells.insert({row, col});
+            checkRow(row);
+            break;
+        }
+        case 4: {
+            const int col2 = std::min(Cols - 1, col + pick(6));
+            int expect = col;
+            bool inOrder = true;
+            ASSERT_TRUE(GetCellRun(row, col, col2, [&](PoolRef p, bool made) {
+                PoolRef prev;
+                const PoolRef there = walk(row, expect, prev);
+                inOrder = inOrder && p == there && Cell(p)->column == expect &&
+                          made == !cells.count({row, expect});
+                cells.insert({row, expect++});
+                return true;
+            }));
+            ASSERT_TRUE(inOrder) << step;
+            checkRow(row);
+            break;
+        }
+        case 5:
+        case 6:
+            if (want && Cell(want)->column == col) {
+                if (pick(2)) {
+                    UnlinkAndFreeCell(want);
+                } else {
+                    // As sorts and undo do: the row's hint names the cell
+                    // when it is unlinked by its neighbour.
+                    FindCellPos(row, col + 1);
+                    UnlinkCell(wantPrev, want, row);
+                    PoolFreeMem(want, sizeof(TCellRec));
+                }
+                cells.erase({row, col});
+                checkRow(row);
+            }
+            break;
+        case 7: {
+            // Columns from col on move right in place; those pushed past the
+            // sheet's edge go first.
+            const int shift = 1 + pick(3);
+            for (PoolRef p = RowHead(row); p;) {
+                const PoolRef next = Cell(p)->next;
+                if (Cell(p)->column + shift >= Cols) {
+                    cells.erase({row, Cell(p)->column});
+                    UnlinkAndFreeCell(p);
+                }
+                p = next;
+            }
+            for (PoolRef p = FindCellPos(row, col); p; p = Cell(p)->next) Cell(p)->column = uint8_t(Cell(p)->column + shift);
+            std::set<std::pair<int, int>> moved;
+            for (const auto& [r, c] : cells) moved.insert({r, r == row && c >= col ? c + shift : c});
+            cells = moved;
+            checkRow(row);
+            break;
+        }
+        case 8: {
+            // The row's list moves one row down, as inserting a row does;
+            // the row below goes first.
+            if (row == Rows - 1) break;
+            for (PoolRef p = RowHead(row + 1); p;) {
+                const PoolRef next = Cell(p)->next;
+                UnlinkAndFreeCell(p);
+                p = next;
+            }
+            for (PoolRef p = RowHead(row); p; p = Cell(p)->next) Cell(p)->row = int16_t(row + 1);
+            SetRowHead(row + 1, RowHead(row));
+            SetRowHead(row, 0);
+            ExtendUsedArea(row + 1, 0);
+            std::set<std::pair<int, int>> moved;
+            for (const auto& [r, c] : cells)
+                if (r != row + 1) moved.insert({r == row ? r + 1 : r, c});
+            cells = moved;
+            checkRow(row);
+            checkRow(row + 1);
+            break;
+        }
+        case 9:
+            // Now and then every cell goes, or the document is released
+            // and a new one (whose table may take its place) opens.
+            if (pick(60) == 0) {
+                FreeAllCells();
+                cells.clear();
+            } else if (pick(10) == 0) {
+                ReleaseSheetDoc(SheetDocs[docs[cur]].poolKey);
+                model[docs[cur]].clear();
+                docs[cur] = NewDoc("NEXT" + std::to_string(step) + ".WKS");
+            }
+            for (int r = 0; r < Rows; ++r) checkRow(r);
+            break;
+        default:
+            cur = 1 - cur;
+            MakeDocCurrent(docs[cur]);
+            for (int r = 0; r < Rows; ++r) checkRow(r);
+            break;
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The map against a plain look at each cell, while cells are made and
+// freed in columns below, at and past the highest one it was made with.
+TEST_F(CellStoreTest, PresenceAnswersAsACellByCellCheckOverRandomChanges) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    // Rows 50..89 cross a word of the map.
+    for (int i = 0; i < 300; ++i) GetCell(50 + pick(40), pick(6));
+    TCellPresence presence;
+    CellPresence = &presence;
+    int held = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const int row = 50 + pick(40), col = pick(step < 10000 ? 8 : 24);
+        if (pick(4))
+            GetCell(row, col);
+        else
+            UnlinkAndFreeCell(FindCell(row, col));
+        const int r1 = 48 + pick(44), r2 = std::min(91, r1 + pick(20)), c1 = pick(24), c2 = std::min(27, c1 + pick(3));
+        bool all = true;
+        for (int r = r1; r <= r2 && all; ++r)
+            for (int c = c1; c <= c2 && all; ++c) all = FindCell(r, c) != 0;
+        held += all;
+        ASSERT_EQ(presence.AllPresent(r1, r2, c1, c2), all) << step;
+    }
+    EXPECT_GT(held, 500); // the ranges were not all missing a cell
     CellPresence = nullptr;
 }
 
