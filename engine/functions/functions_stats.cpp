@@ -197,34 +197,6 @@ bool GatheredWithoutFault(const TStatAccumulator& a) {
     return a.first || (std::bit_cast<uint64_t>(a.sum) & Exponent) != Exponent;
 }
 
-// Cells of a row stepped over from its head before the row's search takes
-// over: the first cell of a short range in a narrow row is found sooner so,
-// and one far along a wide row still costs one search.
-constexpr int HeadSteps = 8;
-
-// The cells of rows row1..row2, columns col1..col2 of the current sheet in
-// the order of WalkCellsInRange: rows top to bottom, columns ascending.
-template <class Visit> void WalkRangeCells(int row1, int row2, int col1, int col2, Visit visit) {
-    auto at = [](PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); };
-    for (int row = row1; row <= row2; ++row) {
-        PoolRef p = RowHead(row);
-        for (int steps = 0; p && at(p)->column < col1; ++steps) {
-            if (steps == HeadSteps) {
-                p = FindCellPos(row, col1);
-                break;
-            }
-            p = at(p)->next;
-        }
-        while (p) {
-            const TCellRec* c = at(p);
-            if (c->column > col2) break;
-            visit(c);
-            if (c->column == col2) break;
-            p = c->next;
-        }
-    }
-}
-
 // The numeric cells of a range of the current sheet. The totals grow in a
 // copy, which the compiler keeps in registers through the walk.
 void AccumulateRange(const TRangeRec& range) {
@@ -276,13 +248,15 @@ void AccumulateRange(const TRangeRec& range) {
         for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({totals, err});
         return true;
     };
-    if (col1 >= 0)
-        WalkRangeCells(from, row2, col1, col2, [&](const TCellRec* c) {
+    if (from <= row2)
+        WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
+            const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
             if (keeping) keeping = keepRowsBefore(c->row, a, error) && CellKind(c->kind) > KindFormulaNumber;
             if (KindHasError(c->kind))
                 error = true;
             else if (IsValueKind(CellKind(c->kind)))
                 Accumulate(a, RecordNumber(c));
+            return true;
         });
     if (keeping) keepRowsBefore(row2 + 1, a, error);
     StatAccumulator = a;

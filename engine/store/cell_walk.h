@@ -7,6 +7,9 @@
 
 namespace krv {
 
+// Cells a walk steps over from a row's head before it searches the row.
+constexpr int WalkHeadSteps = 8;
+
 // Calls visit(row, cell) for every existing cell of the range (corners
 // taken in either order): rows top to bottom, each row in ascending column
 // order; a visit that returns false ends the walk. An invalid range visits
@@ -18,9 +21,17 @@ template <class Visit> void WalkCellsInRange(const TRangeRec& range, Visit visit
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
     auto at = [](PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); };
     for (int row = row1; row <= row2; ++row) {
-        // Most walks start at the row's head; the search is for the others.
+        // A range in a narrow row starts a few cells along: stepping there
+        // from the row's head costs less than its search, which takes over
+        // for a start further along.
         PoolRef p = RowHead(row);
-        if (p && at(p)->column < col1) p = FindCellPos(row, col1);
+        for (int steps = 0; p && at(p)->column < col1; ++steps) {
+            if (steps == WalkHeadSteps) {
+                p = FindCellPos(row, col1);
+                break;
+            }
+            p = at(p)->next;
+        }
         while (p && at(p)->column <= col2) {
             // No cell after the last column's can be inside: its successor
             // is not even looked at.
