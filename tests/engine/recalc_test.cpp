@@ -180,8 +180,8 @@ TEST_F(RecalcTest, FaultFlagsAreFoundPerFormulaAndTheCallersStay) {
     PoolRef a4 = Number(3, 0, 0);
     std::mt19937 rng(20261216);
     auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
-    // One row: the totals a recalculation keeps of taller ranges would hide
-    // the sum's overflow from all but the first formula over them.
+    // A row whose sum overflows; taller ranges are the kept totals' own test
+    // (KeptRangeTotalsGiveWhatEachFormulaGivesAlone).
     Number(50, 0, 1E308);
     Number(50, 1, 1E308);
     // A hidden fault before a nested evaluation whose failure would be hidden
