@@ -352,17 +352,10 @@ bool ResolveLoadedFormulas() {
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
     const TRegisteringAll all;
-    // The walk's template itself, without a call through a std::function per
-    // cell; the visit globals are set, kept and restored as ForEachCellInRange does.
-    const int savedRow = VisitRow, savedCol = VisitCol;
-    const PoolRef savedCell = VisitCell;
-    StopVisit = false;
-    WalkCellsInRange(CurRange, [&](int row, PoolRef cell) {
-        VisitRow = row;
-        VisitCol = Cell(cell)->column;
-        VisitCell = cell;
+    ForEachVisitedCell(CurRange, [&](int) {
+        const PoolRef cell = VisitCell;
         TCellRec* c = Cell(cell);
-        if (!(c->kind & KindFileRefsBit)) return !StopVisit;
+        if (!(c->kind & KindFileRefsBit)) return;
         c->kind &= 0x0F;
         // Every reference leaves the file form: a cell that cannot be
         // made becomes a deleted reference, so the walk never stops early.
@@ -375,11 +368,7 @@ bool ResolveLoadedFormulas() {
             EvaluateCell(cell);
             LoadFoundLinks = true;
         }
-        return !StopVisit;
     });
-    VisitRow = savedRow;
-    VisitCol = savedCol;
-    VisitCell = savedCell;
     return registered && PoolRefusalCount() == refusals;
 }
 

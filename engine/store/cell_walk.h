@@ -50,10 +50,29 @@ extern PoolRef VisitCell;
 // A visitor sets it to end the walk; cleared when a walk starts.
 extern bool StopVisit;
 
+// Calls visit(column) for every existing cell of the range, in the order of
+// WalkCellsInRange, with VisitRow, VisitCol and VisitCell set and restored
+// afterwards; StopVisit ends the walk. A template for the hot callers: no
+// call through a std::function per cell.
+template <class Visit> void ForEachVisitedCell(const TRangeRec& range, Visit visit) {
+    const int savedRow = VisitRow, savedCol = VisitCol;
+    const PoolRef savedCell = VisitCell;
+    StopVisit = false;
+    WalkCellsInRange(range, [&](int row, PoolRef p) {
+        VisitRow = row;
+        VisitCol = Cell(p)->column;
+        VisitCell = p;
+        visit(VisitCol);
+        return !StopVisit;
+    });
+    VisitRow = savedRow;
+    VisitCol = savedCol;
+    VisitCell = savedCell;
+}
+
 using TCellVisitor = std::function<void(int col)>;
 
-// Calls visitor(column) for every existing cell of the range, in the order
-// of WalkCellsInRange, with VisitRow, VisitCol and VisitCell set.
+// ForEachVisitedCell through a std::function.
 void ForEachCellInRange(const TCellVisitor& visitor, const TRangeRec& range);
 
 } // namespace krv

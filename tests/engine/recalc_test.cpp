@@ -28,6 +28,24 @@ struct ErrorRecorder : EngineHost {
     void ErrorBox(const std::string& text) override { boxes.push_back(text); }
 };
 
+// A formula's kind and the bits of its value, to compare results to the bit.
+struct Result {
+    uint8_t kind;
+    uint64_t bits;
+};
+std::vector<Result> ReadResults(const std::vector<PoolRef>& formulas) {
+    std::vector<Result> r;
+    for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(double(Cell(f)->value.number))});
+    return r;
+}
+// Results no evaluation gives, so that one left unevaluated shows.
+void SpoilResults(const std::vector<PoolRef>& formulas) {
+    for (PoolRef f : formulas) {
+        Cell(f)->kind = KindFormulaNumber;
+        Cell(f)->value.number = 12345;
+    }
+}
+
 class RecalcTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -197,21 +215,8 @@ TEST_F(RecalcTest, FaultFlagsAreFoundPerFormulaAndTheCallersStay) {
         for (int k = int(rng() % 3); k > 0; --k) text += std::string(pick(ops)) + "(" + pick(parts) + ")";
         formulas.push_back(Formula(i % 40, 1 + i / 40, text));
     }
-    struct Result {
-        uint8_t kind;
-        uint64_t bits;
-    };
-    auto read = [&] {
-        std::vector<Result> r;
-        for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(double(Cell(f)->value.number))});
-        return r;
-    };
-    auto spoil = [&] {
-        for (PoolRef f : formulas) {
-            Cell(f)->kind = KindFormulaNumber;
-            Cell(f)->value.number = 12345;
-        }
-    };
+    auto read = [&] { return ReadResults(formulas); };
+    auto spoil = [&] { SpoilResults(formulas); };
     auto expectSame = [&](const std::vector<Result>& want, const char* what, int stray) {
         const std::vector<Result> got = read();
         for (size_t i = 0; i < formulas.size(); ++i) {
@@ -699,21 +704,8 @@ TEST_F(RecalcTest, KeptRangeTotalsGiveWhatEachFormulaGivesAlone) {
             if (rng() % 3 == 0) text = "@ISERR(" + text + ")";
             formulas.push_back(Formula(i % Rows, 4 + i / Rows, text));
         }
-        struct Result {
-            uint8_t kind;
-            uint64_t bits;
-        };
-        auto read = [&] {
-            std::vector<Result> r;
-            for (PoolRef f : formulas) r.push_back({Cell(f)->kind, std::bit_cast<uint64_t>(double(Cell(f)->value.number))});
-            return r;
-        };
-        auto spoil = [&] {
-            for (PoolRef f : formulas) {
-                Cell(f)->kind = KindFormulaNumber;
-                Cell(f)->value.number = 12345;
-            }
-        };
+        auto read = [&] { return ReadResults(formulas); };
+        auto spoil = [&] { SpoilResults(formulas); };
         // The model: each formula alone, the flags clear before it.
         auto alone = [&] {
             std::feclearexcept(Faults);
