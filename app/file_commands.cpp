@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "app/frame_services.h"
 #include "app/commands/command_context.h"
 #include "app/help_viewer.h"
@@ -92,8 +92,12 @@ std::string NewSheetName() {
 }
 
 bool OpenWorksheet(TCommandContext& frame, const std::string& fileName) {
-    std::string name;
-    NormaliseFileName(fileName, name);
+    const TDiskName disk = FindWorksheetName(fileName);
+    if (disk.found == TNameFound::Several) {
+        ShowError(SeveralFilesText(fileName, disk));
+        return false;
+    }
+    const std::string& name = disk.path;
     int doc = 0;
     if (FindSheetDoc(name, doc)) {
         ActivateSheetWindow(frame, name);
@@ -143,7 +147,6 @@ bool OpenWorksheet(TCommandContext& frame, const std::string& fileName) {
 
 void FileNameDialog(const std::string& path, const std::string& filter, std::string& name) {
     TFileDialogSpec spec;
-    spec.oldStyle = OldFileDialogs;
     spec.initialDir = ShownFileName(FolderOf(path));
     spec.fileName = ShownFileName(WithoutDirectory(path));
     spec.filter = ShownFileName(filter);
@@ -183,8 +186,8 @@ void NewClick(TCommandContext& frame) {
 void Retr1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
     spec.title = QStringLiteral("KORVEL OPEN");
+    spec.rule = TFileNameRule::Worksheet;
     spec.initialDir = ShownFileName(LoadDir);
-    spec.oldStyle = OldFileDialogs;
     spec.defaultExt = QStringLiteral("wks");
     spec.fileName = QStringLiteral("*.wks;*.wk1");
     spec.filter = QStringLiteral("Worksheets (*.wks,*.wk1)|*.wks;*.wk1|Backups (*.wkb)|*.wkb|All Files|*.*");
@@ -195,9 +198,8 @@ void Retr1Click(TCommandContext& frame) {
     if (!r.ok)
         return;
     LoadDir = CurrentDirectory();
-    // The file opened is the one checked: the name as it will be opened.
-    std::string name;
-    NormaliseFileName(ModelFileName(r.fileName), name);
+    // The dialog gave the name as it will be opened.
+    const std::string name = ModelFileName(r.fileName);
     if (!IsWorksheetFile(name)) {
         ShowError("Invalid WKS File!");
         return;
@@ -239,8 +241,8 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
     TFileDialogSpec spec;
     spec.save = true;
     spec.overwritePrompt = true;
-    spec.oldStyle = OldFileDialogs;
     spec.title = QStringLiteral("KORVEL SAVE AS...");
+    spec.rule = TFileNameRule::Worksheet;
     spec.filter = QStringLiteral("Worksheets(*.WKS)|*.Wk?");
     spec.defaultExt = QStringLiteral("WKS");
     spec.fileName = ShownFileName(WithoutDirectory(oldName));
@@ -255,8 +257,7 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
         return false;
     SaveDir = CurrentDirectory();
     PumpMessages();
-    std::string name;
-    NormaliseFileName(ModelFileName(r.fileName), name);
+    const std::string name = ModelFileName(r.fileName);
     if (name.empty())
         return false;
     // Two documents of one name would be one document to the program.
@@ -276,8 +277,8 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
 
 void Merge1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
-    spec.oldStyle = OldFileDialogs;
     spec.fileName = QStringLiteral("*.wks");
+    spec.rule = TFileNameRule::Worksheet;
     spec.filter = QStringLiteral("Worksheet (Merge Values)|*.wks;*.wkb|Worksheet (Merge Formulas)|*.wks;*.wkb");
     spec.defaultExt = QStringLiteral("wks");
     const TFileDialogResult r = ExecuteFileDialog(spec);
@@ -292,7 +293,6 @@ void Merge1Click(TCommandContext& frame) {
 
 void Import1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
-    spec.oldStyle = OldFileDialogs;
     spec.title = QStringLiteral("KORVEL IMPORT...");
     spec.fileName = ImportFilterIndex == 1 || ImportFilterIndex == 2 ? QStringLiteral("*.prn") : QStringLiteral("*.dbf");
     spec.filter = QStringLiteral("ASCII (Import as Text)|*.prn|ASCII (Import as Values)|*.prn|dBase (*.dbf)|*.dbf");
@@ -314,8 +314,8 @@ void Transfer1Click(TCommandContext& frame) {
     TFileDialogSpec spec;
     spec.save = true;
     spec.overwritePrompt = true;
-    spec.oldStyle = OldFileDialogs;
     spec.title = QStringLiteral("KORVEL EXPORT...");
+    spec.suffixFromFilter = true;
     spec.fileName = ExportFilterIndex == 1   ? QStringLiteral("*.wks")
                     : ExportFilterIndex <= 3 ? QStringLiteral("*.prn")
                                              : QStringLiteral("*.dbf");

@@ -1,6 +1,6 @@
 #include "app/graph_host.h"
 
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "app/graph_commands.h"
 #include "app/main_window.h"
 #include "engine/files/settings_file.h"
@@ -31,7 +31,6 @@ public:
     bool SaveFileDialog(const std::string& filter, const std::string& defaultExt, std::string& fileName) override {
         TFileDialogSpec spec;
         spec.save = true;
-        spec.oldStyle = OldFileDialogs;
         spec.filter = ToQString(filter);
         spec.defaultExt = ToQString(defaultExt);
         spec.fileName = ShownFileName(fileName);

@@ -35,7 +35,7 @@
 #include "app/function_list_window.h"
 #include "app/graph_commands.h"
 #include "app/macro_commands.h"
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "app/help_viewer.h"
 #include "app/startup_panel.h"
 #include "app/message_boxes.h"
@@ -265,8 +265,10 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     SetModeReady();
     SetEditColors(clBtnFace, clBlack);
     prompt1->SetMode(true);
+    // Found from the folder the program was started in, and kept whole, so
+    // that the next run, wherever it starts, opens the same file.
     if (!firstParam.empty())
-        AutoexecFile = firstParam.substr(0, MaxSettingText);
+        AutoexecFile = FindWorksheetName(firstParam).path.substr(0, MaxSettingText);
     setEnabled(false);
     BuildRecentItems();
     spAT->setEnabled(false);

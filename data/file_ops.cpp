@@ -40,12 +40,6 @@ bool LinkMode = false;
 bool ExternalRead = false;
 
 // ".WKS" when the file part of the name has no extension.
-std::string WithExtension(const std::string& name) {
-    const size_t sep = name.find_last_of("\\/");
-    const size_t start = sep == std::string::npos ? 0 : sep + 1;
-    return name.find('.', start) == std::string::npos ? name + ".WKS" : name;
-}
-
 // Dropping a replaced file frees its pages and disk blocks, and waits for the
 // disk while the file is still being written back (over 10 ms for a large
 // sheet saved a moment ago). The save holds the files it replaces open and
@@ -267,7 +261,12 @@ std::string BackupFileName(const std::string& name) {
 }
 
 bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& range) {
-    const std::string path = FollowLinks(DiskPath(name));
+    const TDiskName disk = FindFileName(name);
+    if (disk.found == TNameFound::Several) {
+        ShowError(SeveralFilesText(name, disk));
+        return false;
+    }
+    const std::string path = FollowLinks(disk.path);
     ErrorText = "Unable to WRITE";
     if (path.empty() || IsWriteProtected(path)) {
         ShowError("Unable to WRITE");
@@ -324,14 +323,16 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
     std::string stored = name;
     if (LinkMode && LinkCursorFile >= 0 && size_t(LinkCursorFile) < LinkFiles.size())
         stored = LinkFiles[size_t(LinkCursorFile)].name;
-    stored = WithExtension(Upper(stored));
+    const TDiskName disk = FindWorksheetName(stored);
     ErrorText = "Disk Error";
     bool notRegular = false;
-    std::FILE* f = OpenRegularFile(DiskPath(stored), &notRegular);
+    std::FILE* f = disk.found == TNameFound::Several ? nullptr : OpenRegularFile(disk.path, &notRegular);
     if (!f) {
         if (LinkMode || ExternalRead) return;
         WindowRecords().ClearTitle();
-        ShowError(notRegular ? "Invalid WKS File!" : "Unable to Open File");
+        ShowError(disk.found == TNameFound::Several ? SeveralFilesText(stored, disk)
+                  : notRegular                      ? "Invalid WKS File!"
+                                                    : "Unable to Open File");
         return;
     }
     TRecordInput in(f);

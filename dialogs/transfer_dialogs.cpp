@@ -21,6 +21,7 @@
 #include "data/text_exchange/text_import.h"
 #include "data/tool_host.h"
 #include "dialogkit/dialog_kit.h"
+#include "engine/files/disk_path.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
 #include "platform/text.h"

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +15,7 @@
 
 #include "controls/labelled_entry.h"
 #include "dialogkit/dialog_kit.h"
+#include "dialogkit/file_dialog.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/addresses.h"
@@ -163,16 +163,15 @@ Tmyprint::Tmyprint(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowSyste
     Notebook1->addWidget(p1);
 
     SaveDialog = [this](const std::string& filter, const std::string& ext, std::string& name) {
-        // caption|pattern pairs; each caption names its pattern already.
-        const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-        QStringList entries;
-        for (int i = 0; i + 1 < parts.size(); i += 2) entries << parts[i];
-        QFileDialog dlg(this);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setNameFilters(entries);
-        dlg.setDefaultSuffix(ToQString(ext));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-        name = FromQString(dlg.selectedFiles().front());
+        TFileDialogSpec spec;
+        spec.save = true;
+        spec.overwritePrompt = true;
+        spec.owner = this;
+        spec.filter = ToQString(filter);
+        spec.defaultExt = ToQString(ext);
+        const TFileDialogResult r = ExecuteFileDialog(spec);
+        if (!r.ok || r.fileName.isEmpty()) return false;
+        name = ModelFileName(r.fileName);
         return true;
     };
     RunPreview = [](Tmyprint& owner) {

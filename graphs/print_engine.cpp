@@ -1,7 +1,6 @@
 #include "graphs/print_engine.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include <memory>
 
 #include "data/exchange_file.h"
+#include "dialogkit/file_dialog.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
@@ -51,14 +51,16 @@ QString PrinterShownName() { return PrinterChoice.isEmpty() ? QString::fromLatin
 bool PrinterAvailable() { return PrinterChoice.isEmpty() || InstalledPrinters().contains(PrinterChoice); }
 
 std::function<bool(std::string& fileName)> AskPdfFileName = [](std::string& fileName) {
-    QFileDialog dlg(QApplication::activeWindow());
+    TFileDialogSpec spec;
+    spec.save = true;
+    spec.overwritePrompt = true;
     // Says where the pages go: no printer is involved.
-    dlg.setWindowTitle(QStringLiteral("Print to %1").arg(QLatin1String(PdfPrinterName)));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dlg.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    fileName = FromQString(dlg.selectedFiles().front());
+    spec.title = QStringLiteral("Print to %1").arg(QLatin1String(PdfPrinterName));
+    spec.filter = QStringLiteral("PDF|*.pdf");
+    spec.defaultExt = QStringLiteral("pdf");
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    if (!r.ok || r.fileName.isEmpty()) return false;
+    fileName = ModelFileName(r.fileName);
     return true;
 };
 

@@ -33,8 +33,8 @@ namespace krv {
 
 namespace {
 
-// A worksheet file name argument: upper case, reached from the macro's directory.
-std::string ReadFileName() { return Upper(MacroPath(ReadArgString())); }
+// A worksheet file name argument, reached from the macro's directory.
+std::string ReadFileName() { return MacroPath(ReadArgString()); }
 
 // The name as the open documents are named.
 std::string ReadDocumentName() {
@@ -58,7 +58,7 @@ std::vector<TForm2*> WindowsOf(const std::string& name) {
     std::vector<TForm2*> found;
     for (TForm2* f : SheetWindows()) {
         const std::string own = f->Document() ? f->Document()->fileName : f->FileName();
-        if (Upper(own) == name) found.push_back(f);
+        if (own == name) found.push_back(f);
     }
     return found;
 }
@@ -140,8 +140,11 @@ void FileNew() {
     BackTo(before);
 }
 
+// A worksheet written under a name of the macro's: a new file's own name in upper case.
+std::string ReadTargetName() { return FindFileName(ReadFileName(), TNewName::Upper).path; }
+
 void FileSaveAs() {
-    const std::string name = ReadFileName();
+    const std::string name = ReadTargetName();
     const int32_t mode = ReadArgInt();
     if (mode == 0)
         MacroHost().FileSaveAs(name);
@@ -227,7 +230,7 @@ void FileExport() {
     if (!ReadRangeArg(range)) return;
     const int32_t mode = ReadArgInt();
     if (mode == 0)
-        WriteWorksheetFile(Upper(name), true, range);
+        WriteWorksheetFile(FindFileName(name, TNewName::Upper).path, true, range);
     else
         ExportDelimited(NativePath(name), mode + 1, range);
 }

@@ -481,11 +481,7 @@ bool TForm2::IsCurrentDoc() const {
 
 void TForm2::SetFileName(const std::string& name) {
     fileName_ = name;
-    if (TSheetDoc* d = Document()) {
-        std::string up = name;
-        UpperStr(up);
-        d->fileName = up;
-    }
+    if (TSheetDoc* d = Document()) d->fileName = name;
 }
 
 std::string TForm2::Caption() const { return FromQString(windowTitle()); }
@@ -965,13 +961,8 @@ TForm2* ActiveSheet() { return CurrentSheet; }
 const std::vector<TForm2*>& SheetWindows() { return Forms; }
 
 int FindSheetWindow(const std::string& name) {
-    std::string want = name;
-    UpperStr(want);
-    for (size_t i = 0; i < Forms.size(); ++i) {
-        std::string have = Forms[i]->FileName();
-        UpperStr(have);
-        if (have == want) return int(i);
-    }
+    for (size_t i = 0; i < Forms.size(); ++i)
+        if (Forms[i]->FileName() == name) return int(i);
     return -1;
 }
 

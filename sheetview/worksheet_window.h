@@ -218,7 +218,7 @@ private:
 TForm2* ActiveSheet();
 // Every open worksheet window, oldest first.
 const std::vector<TForm2*>& SheetWindows();
-// The first window whose file name equals name (compared in upper case); -1 when none.
+// The first window of that file name (as FindWorksheetName gives it); -1 when none.
 int FindSheetWindow(const std::string& name);
 // Repaints every other window on the form's document.
 void RefreshOtherViews(TForm2* form);

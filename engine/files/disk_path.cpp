@@ -1,17 +1,20 @@
 #include "engine/files/disk_path.h"
 
+#include <algorithm>
 #include <dirent.h>
-#include <filesystem>
-#include <system_error>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/values/text_routines.h"
 
 namespace krv {
 
-namespace fs = std::filesystem;
-
 namespace {
+
+bool Present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 // Whether name equals want (upper-cased) ignoring case, by the one upper-casing.
 bool SameUpper(std::string_view name, const std::string& want) {
@@ -21,17 +24,52 @@ bool SameUpper(std::string_view name, const std::string& want) {
     return true;
 }
 
-// The entry of dir whose name equals part ignoring case; the first in name
-// order when several do, so the answer does not depend on directory order.
-bool FindInDirectory(const fs::path& dir, const std::string& part, std::string& found) {
+// The entries of dir whose names equal part ignoring case, in name order.
+std::vector<std::string> MatchesIn(const std::string& dir, const std::string& part) {
     const std::string want = Upper(part);
-    bool any = false;
-    ForEachEntryName(dir.empty() ? std::string(".") : dir.string(), [&](std::string_view name) {
-        if (!SameUpper(name, want) || (any && name >= found)) return;
-        found.assign(name);
-        any = true;
+    std::vector<std::string> found;
+    ForEachEntryName(dir, [&](std::string_view name) {
+        if (SameUpper(name, want)) found.emplace_back(name);
     });
-    return any;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string Joined(const std::string& dir, const std::string& part) {
+    return dir.empty() || dir.back() == '/' ? dir + part : dir + "/" + part;
+}
+
+std::string WorkingFolder() {
+    std::string buf(256, '\0');
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (buf.size() > 65536) return ".";
+        buf.resize(buf.size() * 2);
+    }
+    buf.resize(buf.find('\0'));
+    return buf;
+}
+
+// The name from the root: "\" a separator, runs of "/" and "." components
+// gone; ".." kept as given.
+std::string Absolute(const std::string& name) {
+    std::string s = NativePath(name);
+    if (s.empty()) return s;
+    if (s[0] != '/') s = WorkingFolder() + "/" + s;
+    std::string out;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find('/', start);
+        if (end == std::string::npos) end = s.size();
+        const std::string_view part(s.data() + start, end - start);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    if (out.empty()) out = "/";
+    if (s.back() == '/' && out.back() != '/') out += '/';
+    return out;
 }
 
 } // namespace
@@ -43,49 +81,75 @@ std::string NativePath(const std::string& name) {
     return s;
 }
 
-std::string DiskPath(const std::string& name) {
-    const std::string s = NativePath(name);
-    if (s.empty()) return s;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= s.size()) {
-        const size_t slash = s.find('/', start);
-        const size_t end = slash == std::string::npos ? s.size() : slash;
-        parts.push_back(s.substr(start, end - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
+TDiskName FindFileName(const std::string& name, TNewName newName) {
+    TDiskName d;
+    const std::string s = Absolute(name);
+    if (s.empty()) return d;
+    if (Present(s)) {
+        d.found = TNameFound::Exact;
+        d.path = s;
+        return d;
     }
-    fs::path path;
-    size_t i = 0;
-    if (s[0] == '/') {
-        path = "/";
-        i = 1; // the empty part before the leading "/"
-    }
-    // Components are looked up while every one so far exists; a name on
-    // disk as given needs none, as each component of a path that resolves
-    // exists.
-    std::error_code ec;
-    bool lookUp = !fs::exists(s, ec);
-    for (; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part.empty()) continue;
-        if (lookUp && part != "." && part != ".." && !fs::exists(path / part, ec)) {
-            std::string found;
-            if (FindInDirectory(path, part, found)) {
-                path /= found;
-                continue;
+    d.found = TNameFound::IgnoringCase;
+    std::string path = "/";
+    size_t start = 1;
+    while (start < s.size()) {
+        size_t end = s.find('/', start);
+        if (end == std::string::npos) end = s.size();
+        const std::string part = s.substr(start, end - start);
+        const std::string given = Joined(path, part);
+        if (d.found == TNameFound::IgnoringCase && part != ".." && !Present(given)) {
+            const std::vector<std::string> matches = MatchesIn(path, part);
+            if (matches.size() > 1) {
+                d.found = TNameFound::Several;
+                d.folder = path;
+                d.matches = matches;
+                d.path = s;
+                return d;
             }
-            lookUp = false;
+            if (matches.size() == 1) {
+                path = Joined(path, matches.front());
+            } else {
+                d.found = TNameFound::Missing;
+                path = given;
+            }
+        } else {
+            path = given;
         }
-        path /= part;
+        start = end + 1;
     }
-    return path.string();
+    if (d.found == TNameFound::Missing && newName == TNewName::Upper) {
+        const size_t own = path.find_last_of('/') + 1;
+        path.replace(own, std::string::npos, Upper(path.substr(own)));
+    }
+    if (s.back() == '/' && path.back() != '/') path += '/';
+    d.path = path;
+    return d;
 }
+
+std::string SeveralFilesText(const std::string& name, const TDiskName& found) {
+    std::string text = name + ": several files in " + found.folder + " differ from it only in case (";
+    for (size_t i = 0; i < found.matches.size(); ++i) text += (i ? ", " : "") + found.matches[i];
+    return text + ")";
+}
+
+TDiskName FindWorksheetName(const std::string& name) {
+    if (name.empty()) return {};
+    std::string s = name;
+    const size_t sep = s.find_last_of("\\/");
+    const size_t fileStart = sep == std::string::npos ? 0 : sep + 1;
+    if (fileStart < s.size() && s.find('.', fileStart) == std::string::npos) s += ".WKS";
+    return FindFileName(s, TNewName::Upper);
+}
+
+void NormaliseFileName(const std::string& name, std::string& out) { out = FindWorksheetName(name).path; }
+
+std::string DiskPath(const std::string& name) { return FindFileName(name).path; }
 
 bool DiskFileExists(const std::string& name) {
     if (name.empty()) return false;
-    std::error_code ec;
-    return fs::is_regular_file(DiskPath(name), ec);
+    struct stat st {};
+    return ::stat(DiskPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool ForEachEntryName(const std::string& dir, const std::function<void(std::string_view)>& f) {

@@ -1,16 +1,51 @@
 #pragma once
-// Stored file names on disk. A document's identity is its upper-cased name,
-// but the disk keeps the case the user gave: each component of a stored name
-// is looked up case-insensitively, and "\" counts as a separator.
+// Names on disk. A name typed or stored is found the one way everywhere: a
+// name that exists exactly as given is that file, found with one look; only
+// a name that does not is looked for without regard to case, one component
+// at a time, and where several entries of a folder match, none is picked.
+// "\" counts as a separator.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
 
-// The path that reaches the stored name: every existing component with its
-// case on disk (an exact match preferred), the rest as given. A relative name
-// starts at the current directory.
+enum class TNameFound {
+    Exact,        // exists as given
+    IgnoringCase, // exists, each missing component found by case
+    Missing,      // nothing of that name: a new file
+    Several,      // a component matches more than one entry
+};
+
+struct TDiskName {
+    TNameFound found = TNameFound::Missing;
+    // The file to read or write: absolute, every component found on disk with
+    // its case there and the rest as given. Several: the name as given.
+    std::string path;
+    // Several: the folder and the entries of it that differ only in case.
+    std::string folder;
+    std::vector<std::string> matches;
+
+    bool Exists() const { return found == TNameFound::Exact || found == TNameFound::IgnoringCase; }
+};
+
+// How the last component of a new (missing) name is written.
+enum class TNewName { AsGiven, Upper };
+
+TDiskName FindFileName(const std::string& name, TNewName newName = TNewName::AsGiven);
+// The message for a name of several matches.
+std::string SeveralFilesText(const std::string& name, const TDiskName& found);
+
+// A worksheet's name as the program holds it: ".WKS" added when the file part
+// has no extension, then found on disk; a new file's own name in upper case.
+// Empty stays empty.
+TDiskName FindWorksheetName(const std::string& name);
+// The name of FindWorksheetName.
+void NormaliseFileName(const std::string& name, std::string& out);
+
+// The path of FindFileName (a name of several matches: as given, so that
+// nothing is read from one of them in silence).
 std::string DiskPath(const std::string& name);
 // The stored name exactly as given, "\" as a separator: what is erased or
 // created, so that no other file of a name that differs in case is touched.

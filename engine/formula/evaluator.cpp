@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "engine/store/addresses.h"
+#include "engine/files/disk_path.h"
 #include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/values/text_routines.h"

@@ -199,12 +199,4 @@ void ClearRangeIfCorner(TRangeRec& range, int row, int col) {
     if ((range.row1 == row && range.col1 == col) || (range.row2 == row && range.col2 == col)) ClearRange(range);
 }
 
-void NormaliseFileName(const std::string& name, std::string& out) {
-    out = name;
-    UpperStr(out);
-    const size_t sep = out.find_last_of("\\/");
-    const size_t fileStart = sep == std::string::npos ? 0 : sep + 1;
-    if (fileStart < out.size() && out.find('.', fileStart) == std::string::npos) out += ".WKS";
-}
-
 } // namespace krv

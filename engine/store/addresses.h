@@ -35,6 +35,4 @@ bool IsMultiCell(const TRangeRec& range);
 void RangeToFirstCell(TRangeRec& range);
 void ClearRangeIfCorner(TRangeRec& range, int row, int col);
 
-void NormaliseFileName(const std::string& name, std::string& out);
-
 } // namespace krv

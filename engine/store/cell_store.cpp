@@ -319,9 +319,8 @@ void CellStringValue(PoolRef cell, std::string& s) {
 }
 
 bool FindSheetDoc(const std::string& name, int& doc) {
-    const std::string up = Upper(name);
     for (int i = 1; i <= SheetDocCount; ++i) {
-        if (SheetDocs[i].cellTable && SheetDocs[i].fileName == up) {
+        if (SheetDocs[i].cellTable && SheetDocs[i].fileName == name) {
             doc = i;
             return true;
         }
@@ -355,7 +354,7 @@ bool OpenSheetDoc(const std::string& name, int& doc) {
     d = TSheetDoc{};
     d.rowSizes = rows ? std::move(rows) : std::make_unique<TRowSizes>();
     NewPoolKey(d.poolKey);
-    d.fileName = Upper(name);
+    d.fileName = name;
     d.cellTable = NewCellTable();
     if (!d.cellTable) throw std::bad_alloc();
     d.rowSizes->fill(DefaultSizeMark);

@@ -239,7 +239,8 @@ void CellRawText(PoolRef cell, std::string& s);
 void CellDisplayText(PoolRef cell, std::string& s);
 void CellStringValue(PoolRef cell, std::string& s);
 
-// Documents.
+// Documents, by their names as found on disk (a name that differs in case
+// is another file).
 bool FindSheetDoc(const std::string& name, int& doc);
 // True for a new document; false when it was open (one more window) or the
 // table is full (doc is then 0 and ErrorText says why).

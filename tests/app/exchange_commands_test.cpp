@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "app/message_boxes.h"
 #include "controls/labelled_entry.h"
 #include "dialogs/data_dialog.h"

@@ -12,9 +12,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/file_commands.h"
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "app/help_viewer.h"
 #include "app/message_boxes.h"
 #include "dialogs/doc_info_dialog.h"
@@ -124,9 +125,8 @@ TEST_F(Files, SaveOfANewSheetAsksForANameAndWritesTheFile) {
     EXPECT_TRUE(specs[0].overwritePrompt);
     EXPECT_TRUE(errors.empty());
 
-    std::string upper = dir + "BOOK.WKS";
-    for (char& c : upper)
-        c = char(toupper(static_cast<unsigned char>(c)));
+    // The folders keep their case; the new file's own name is upper case.
+    const std::string upper = dir + "BOOK.WKS";
     EXPECT_EQ(ActiveSheet()->Caption(), upper);
     EXPECT_FALSE(ActiveSheet()->IsNew);
     EXPECT_FALSE(ActiveSheet()->Untitled);
@@ -163,10 +163,10 @@ TEST_F(Files, SaveAsOpensWhereTheDocumentIsAndANewOneInTheWorkingFolder) {
         EXPECT_EQ(specs.back().save, d.saveDialog);
         EXPECT_EQ(specs.back().initialDir, work.path()) << d.row;
     }
-    // Saved into a folder, found on disk whatever the case of the stored name.
-    chosen = dir + "Books/a.wks";
+    // Saved into a folder typed in another case: the folder found on disk.
+    chosen = dir + "books/a.wks";
     RunRow(*form, "SaveAs1");
-    ASSERT_EQ(ActiveSheet()->Caption().find("/BOOKS/A.WKS"), ActiveSheet()->Caption().size() - 12);
+    ASSERT_EQ(ActiveSheet()->Caption(), dir + "Books/A.WKS");
     chosen.clear();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     RunRow(*form, "SaveAs1");
@@ -248,6 +248,25 @@ TEST_F(Files, OpenReadsTheWorksheetIntoANewWindow) {
     RunRow(*form, "Retr1");
     EXPECT_EQ(SheetWindows().size(), 1u);
     EXPECT_EQ(BeepCount(BeepDefault), 1);
+}
+
+TEST_F(Files, ANameThatSeveralFilesMatchInCaseOpensNone) {
+    StartWith(NoSheet);
+    const std::string upper = MakeWorksheet("twin.wks", 1);
+    std::filesystem::copy_file(upper, dir + "Twin.wks");
+    chosen = dir + "twin.wks";
+    RunRow(*form, "Retr1");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("several files"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("(TWIN.WKS, Twin.wks)"), std::string::npos) << errors[0];
+    EXPECT_TRUE(SheetWindows().empty());
+    // A name on disk exactly as given is that file.
+    errors.clear();
+    chosen = dir + "Twin.wks";
+    RunRow(*form, "Retr1");
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(SheetWindows().size(), 1u);
+    EXPECT_EQ(ActiveSheet()->Caption(), dir + "Twin.wks");
 }
 
 TEST_F(Files, OpenRefusesWhatIsNoWorksheetWhicheverWayItComes) {

@@ -432,7 +432,7 @@ protected:
         // has read another folder.
         korvel.setWorkingDirectory(workingDir.isEmpty() ? home : workingDir);
         korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        korvel.start(QStringLiteral(KRV_KORVEL_EXE), {});
+        korvel.start(QStringLiteral(KRV_KORVEL_EXE), arguments);
         ASSERT_TRUE(korvel.waitForStarted(5000));
 
         // Keys go to the sheet once the main window has the keyboard and the
@@ -458,6 +458,8 @@ protected:
     QString home;
     // The folder the program starts in, when PrepareHome names one: else home.
     QString workingDir;
+    // The program's command line, when PrepareHome gives one.
+    QStringList arguments;
 
 private:
     // A _NET_WM_PING to the main window; whether its answer came.

@@ -466,7 +466,7 @@ TEST_F(FileOpsTest, NamesReachTheDiskCaseInsensitively) {
     EXPECT_TRUE(fs::exists(dir / "Sub" / "budget.wks"));
     EXPECT_TRUE(fs::exists(dir / "Sub" / "budget.wkb"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Sub"), fs::directory_iterator()), 2);
-    EXPECT_EQ(DiskPath("rel\\x.wks"), "rel/x.wks");
+    EXPECT_EQ(DiskPath("rel\\x.wks"), fs::current_path().string() + "/rel/x.wks");
 }
 
 TEST_F(FileOpsTest, OpeningAMissingFileSaysSoAndClearsTheTitle) {
@@ -520,9 +520,7 @@ TEST_F(MergeTest, AddAndSubtractMakeRealNumbers) {
     Put("7", 1, 1);
     Merge(ReadSubtract, 1, 1, "A1..A1");
     EXPECT_EQ(Number(1, 1), 2);
-    std::string name = Path("TARGET.WKS");
-    UpperStr(name);
-    EXPECT_EQ(SheetDocs[size_t(target)].fileName, name);
+    EXPECT_EQ(SheetDocs[size_t(target)].fileName, Path("TARGET.WKS"));
 }
 
 TEST_F(MergeTest, ValuesOnlyTurnsFormulasIntoNumbersAndTextsIntoLabels) {

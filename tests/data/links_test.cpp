@@ -27,7 +27,8 @@ protected:
     void MakeFile(const std::string& name, const std::vector<std::pair<std::string, std::pair<int, int>>>& cells,
                   const std::function<void()>& extra = {}) {
         const int current = CurrentDoc();
-        const int d = NewDoc(Path(name));
+        // A scratch document: the file's own name may be open meanwhile.
+        const int d = NewDoc("making " + name);
         for (const auto& [text, at] : cells) Put(text, at.first, at.second);
         if (extra) extra();
         ASSERT_TRUE(Save(name));
@@ -138,10 +139,8 @@ TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
     EXPECT_EQ(Number(0, 0), 84);
     EXPECT_EQ(Text(1, 0), "name");
     int ext = 0;
-    // The name as the formula holds it: the current directory, "\", the file.
-    std::string extName = dir.string() + "\\EXT.WKS";
-    UpperStr(extName);
-    ASSERT_TRUE(FindSheetDoc(extName, ext));
+    // The name the formula's file is found under on disk.
+    ASSERT_TRUE(FindSheetDoc(dir.string() + "/EXT.WKS", ext));
     EXPECT_NE(SheetDocs[size_t(ext)].poolKey, SheetDocs[size_t(referring)].poolKey);
     EXPECT_GT(PoolKeyBytes(SheetDocs[size_t(ext)].poolKey), 0u);
     EXPECT_EQ(RangeNameCount, 0);

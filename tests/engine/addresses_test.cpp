@@ -272,21 +272,5 @@ TEST_F(AddressesTest, RangeHelpers) {
     EXPECT_EQ(other, (TRangeRec{-1, 0, 0, 0}));
 }
 
-TEST_F(AddressesTest, NormalisedFileNames) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"budget", "BUDGET.WKS"},
-        {"Data.wk1", "DATA.WK1"},
-        {"c:\\my.dir\\sheet", "C:\\MY.DIR\\SHEET.WKS"},
-        {"/home/u.v/plan", "/HOME/U.V/PLAN.WKS"},
-        {"/home/u/plan.", "/HOME/U/PLAN."},
-        {"", ""},
-    };
-    for (const auto& [name, normal] : cases) {
-        std::string out = "junk";
-        NormaliseFileName(name, out);
-        EXPECT_EQ(out, normal) << name;
-    }
-}
-
 } // namespace
 } // namespace krv

@@ -443,11 +443,16 @@ TEST_F(CellStoreTest, FreeAllCellsGivesEveryByteBack) {
     EXPECT_EQ(RowHead(50), 0u);
 }
 
-TEST_F(CellStoreTest, DocumentsAreSharedByNameInAnyCase) {
+TEST_F(CellStoreTest, DocumentsAreSharedByTheirExactName) {
     int again = 0;
-    EXPECT_FALSE(OpenSheetDoc("test.wks", again));
+    EXPECT_FALSE(OpenSheetDoc(SheetDocs[doc].fileName, again));
     EXPECT_EQ(again, doc);
     EXPECT_EQ(SheetDocs[doc].windows, 1);
+    // A name that differs in case names another file.
+    int other = 0;
+    EXPECT_TRUE(OpenSheetDoc("test.wks", other));
+    EXPECT_NE(other, doc);
+    ReleaseSheetDoc(SheetDocs[other].poolKey);
     const uint16_t key = SheetDocs[doc].poolKey;
     ReleaseSheetDoc(key);
     EXPECT_TRUE(SheetDocs[doc].cellTable != nullptr);

@@ -1,5 +1,6 @@
-// Stored names reach files whose case on disk differs, one component at a
-// time, always the same file when several differ only in case.
+// Names reach the file they name: a name on disk as given is that file;
+// only a missing one is looked for without regard to case, and a name that
+// several entries match in case is refused rather than one picked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/files/disk_path.h"
@@ -25,11 +29,14 @@ protected:
         dir = pattern;
         // Several files that differ only in case, made out of name order.
         for (const char* name : {"budget.wks", "Budget.wks", "BUDGET.WKs"}) Touch(name);
+        Touch("plan.wks");
         // Windows-1252 e acute; its capital is another byte.
         Touch("caf\xE9.wks");
         fs::create_directory(dir + "/Sub");
         Touch("Sub/Inner.wks");
         fs::create_directory(dir + "/sub");
+        fs::create_directory(dir + "/Only");
+        Touch("Only/a.wks");
     }
     void TearDown() override {
         std::error_code ec;
@@ -39,127 +46,221 @@ protected:
     std::string dir;
 };
 
-TEST_F(DiskPathTest, EachComponentTakesTheCaseOnDisk) {
+TEST_F(DiskPathTest, ANameIsFoundAsGivenOrOnlyWhereOneEntryMatches) {
+    using F = TNameFound;
     const struct {
         const char* given;
-        const char* found;
+        F found;
+        const char* path; // under dir
     } cases[] = {
-        // An exact match is taken as it is.
-        {"budget.wks", "budget.wks"},
-        {"Budget.wks", "Budget.wks"},
-        // Otherwise the first in byte order of those that match.
-        {"BUDGET.WKS", "BUDGET.WKs"},
-        {"bUdGeT.wKs", "BUDGET.WKs"},
+        // An exact match is taken as it is, whatever else differs in case.
+        {"budget.wks", F::Exact, "budget.wks"},
+        {"Budget.wks", F::Exact, "Budget.wks"},
+        {"sub/INNER.WKS", F::Missing, "sub/INNER.WKS"},
+        // One entry of another case is found.
+        {"PLAN.WKS", F::IgnoringCase, "plan.wks"},
+        {"ONLY\\A.WKS", F::IgnoringCase, "Only/a.wks"},
+        {"only/a.wks", F::IgnoringCase, "Only/a.wks"},
+        // Several that match: none is taken.
+        {"bUdGeT.wKs", F::Several, "bUdGeT.wKs"},
+        {"SUB/INNER.WKS", F::Several, "SUB/INNER.WKS"},
         // Only ASCII letters change case: the accented capital is another name.
-        {"CAF\xE9.WKS", "caf\xE9.wks"},
-        {"CAF\xC9.WKS", "CAF\xC9.WKS"},
-        {"caf\xC9.wks", "caf\xC9.wks"},
-        // A folder found by case; an exact folder is kept even when another
-        // of its case holds the file.
-        {"SUB\\INNER.WKS", "Sub/Inner.wks"},
-        {"sub/INNER.WKS", "sub/INNER.WKS"},
-        // Past the first component missing, the rest stays as given.
-        {"NOFOLDER/budget.wks", "NOFOLDER/budget.wks"},
-        {"Missing/SUB/INNER.WKS", "Missing/SUB/INNER.WKS"},
-        {"new.wks", "new.wks"},
-        // "." and ".." are kept as they stand and are never matched.
-        {"./SUB/../BUDGET.WKS", "./Sub/../BUDGET.WKs"},
-        {"SUB/./INNER.WKS", "Sub/./Inner.wks"},
+        {"CAF\xE9.WKS", F::IgnoringCase, "caf\xE9.wks"},
+        {"CAF\xC9.WKS", F::Missing, "CAF\xC9.WKS"},
+        // Past the first missing component, the rest stays as given.
+        {"NOFOLDER/budget.wks", F::Missing, "NOFOLDER/budget.wks"},
+        {"only/new.wks", F::Missing, "Only/new.wks"},
+        // "." goes, ".." is kept as it stands and never matched.
+        {"./ONLY/../PLAN.WKS", F::IgnoringCase, "Only/../plan.wks"},
+        {"ONLY/./A.WKS", F::IgnoringCase, "Only/a.wks"},
+        // A file where a folder is expected is no folder to look in.
+        {"plan.wks/X", F::Missing, "plan.wks/X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        EXPECT_EQ(DiskPath(dir + "/" + c.given), dir + "/" + c.found);
+        const TDiskName d = FindFileName(dir + "/" + c.given);
+        EXPECT_EQ(d.found, c.found);
+        EXPECT_EQ(d.path, dir + "/" + c.path);
+        EXPECT_EQ(DiskPath(dir + "/" + c.given), d.path);
     }
+    const TDiskName several = FindFileName(dir + "/SUB/INNER.WKS");
+    EXPECT_EQ(several.folder, dir);
+    EXPECT_EQ(several.matches, (std::vector<std::string>{"Sub", "sub"}));
+    EXPECT_EQ(SeveralFilesText("SUB/INNER.WKS", several),
+              "SUB/INNER.WKS: several files in " + dir + " differ from it only in case (Sub, sub)");
 }
 
-TEST_F(DiskPathTest, AMissingOrUnreadableFolderFindsNothing) {
-    EXPECT_EQ(DiskPath("/nonexistent_krv_folder/X.WKS"), "/nonexistent_krv_folder/X.WKS");
-    EXPECT_FALSE(DiskFileExists(dir + "/NOFOLDER/BUDGET.WKS"));
-    EXPECT_TRUE(DiskFileExists(dir + "/BUDGET.WKS"));
-    // A file where a folder is expected is no folder to look in.
-    EXPECT_EQ(DiskPath(dir + "/budget.wks/X"), dir + "/budget.wks/X");
-    EXPECT_FALSE(ForEachEntryName(dir + "/NOFOLDER", [](std::string_view) {}));
+TEST_F(DiskPathTest, ARelativeNameStartsAtTheWorkingFolder) {
+    const fs::path was = fs::current_path();
+    fs::current_path(dir + "/Only");
+    EXPECT_EQ(FindFileName("A.WKS").path, dir + "/Only/a.wks");
+    EXPECT_EQ(FindFileName("..\\PLAN.WKS").path, dir + "/Only/../plan.wks");
+    std::string name;
+    NormaliseFileName("fresh", name);
+    EXPECT_EQ(name, dir + "/Only/FRESH.WKS");
+    fs::current_path(was);
+}
+
+TEST_F(DiskPathTest, AWorksheetNameTakesItsExtensionAndANewOneIsUpperCase) {
+    const struct {
+        const char* given;
+        const char* name; // under dir
+    } cases[] = {
+        {"plan", "plan.wks"},          // found as it is on disk
+        {"Only/A", "Only/a.wks"},
+        {"only/fresh", "Only/FRESH.WKS"}, // new: the folder found, the file upper case
+        {"Data.wk1", "DATA.WK1"},
+        {"my.dir/sheet", "my.dir/SHEET.WKS"},
+        {"plan.", "PLAN."},
+        {"budget.wks", "budget.wks"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "junk";
+        NormaliseFileName(dir + "/" + c.given, out);
+        EXPECT_EQ(out, dir + "/" + c.name) << c.given;
+    }
+    std::string out = "junk";
+    NormaliseFileName("", out);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(FindWorksheetName(dir + "/BUDGET").found, TNameFound::Several);
 }
 
 TEST_F(DiskPathTest, EntryNamesAreListedOnceWithoutDotEntries) {
     std::vector<std::string> names;
     ASSERT_TRUE(ForEachEntryName(dir, [&](std::string_view n) { names.emplace_back(n); }));
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> want = {"BUDGET.WKs", "Budget.wks", "Sub", "budget.wks", "caf\xE9.wks", "sub"};
+    const std::vector<std::string> want = {"BUDGET.WKs", "Budget.wks", "Only",     "Sub",
+                                           "budget.wks", "caf\xE9.wks", "plan.wks", "sub"};
     EXPECT_EQ(names, want);
+    EXPECT_FALSE(ForEachEntryName(dir + "/NOFOLDER", [](std::string_view) {}));
+    EXPECT_FALSE(DiskFileExists(dir + "/NOFOLDER/PLAN.WKS"));
+    EXPECT_TRUE(DiskFileExists(dir + "/PLAN.WKS"));
+    EXPECT_FALSE(DiskFileExists(dir + "/BUDGET.WKS")); // several
 }
 
-// The look-up one component at a time, as DiskPath did before it took a name
-// on disk as given whole: the model for random trees and names.
-std::string ModelDiskPath(const std::string& name) {
-    std::string s = name;
-    std::replace(s.begin(), s.end(), '\\', '/');
-    if (s.empty()) return s;
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        const size_t slash = s.find('/', start);
-        parts.push_back(s.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
+// The model: a snapshot of the whole tree taken once, each name resolved
+// over it lexically, component by component.
+struct TTreeModel {
+    std::map<std::string, std::vector<std::string>> entries; // folder -> names
+    std::map<std::string, bool> present;
+
+    explicit TTreeModel(const std::string& root) {
+        present[root] = true;
+        entries[root];
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string p = e.path().string();
+            present[p] = true;
+            entries[e.path().parent_path().string()].push_back(e.path().filename().string());
+            if (e.is_directory()) entries[p];
+        }
     }
-    auto upper = [](std::string t) {
+    static std::string Upper(std::string t) {
         for (char& c : t)
             if (c >= 'a' && c <= 'z') c = char(c - 32);
         return t;
-    };
-    fs::path path = s[0] == '/' ? fs::path("/") : fs::path();
-    bool onDisk = true;
-    for (size_t i = s[0] == '/' ? 1 : 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part.empty()) continue;
-        std::error_code ec;
-        if (onDisk && part != "." && part != ".." && !fs::exists(path / part, ec)) {
-            std::string found;
-            for (const auto& e : fs::directory_iterator(path.empty() ? fs::path(".") : path, ec)) {
-                const std::string n = e.path().filename().string();
-                if (upper(n) == upper(part) && (found.empty() || n < found)) found = n;
+    }
+    bool Has(const std::string& lexical) const { return present.count(lexical) != 0; }
+
+    // Found kind and path, for a name under root whose components are parts.
+    std::pair<TNameFound, std::string> Resolve(const std::string& root, const std::vector<std::string>& parts) const {
+        std::vector<std::string> lexical; // the folder reached, ".." applied
+        std::string shown = root;         // as the routine writes it
+        const auto at = [&] {
+            std::string p = root;
+            for (const std::string& c : lexical) p += "/" + c;
+            return p;
+        };
+        // As the system walks a path: ".." only out of a folder that is there.
+        std::string whole = root;
+        bool exact = true;
+        for (const std::string& part : parts) {
+            whole += "/" + part;
+            if (part == "..") {
+                exact = exact && entries.count(at()) != 0;
+                if (!lexical.empty()) lexical.pop_back();
+            } else {
+                lexical.push_back(part);
+                exact = exact && Has(at());
             }
-            if (!found.empty()) {
-                path /= found;
+        }
+        if (exact) return {TNameFound::Exact, whole};
+        lexical.clear();
+        bool broken = false; // a ".." out of something that is no folder
+        TNameFound found = TNameFound::IgnoringCase;
+        for (const std::string& part : parts) {
+            if (part == "..") {
+                broken = broken || entries.count(at()) == 0;
+                if (!lexical.empty()) lexical.pop_back();
+                shown += "/..";
                 continue;
             }
-            onDisk = false;
+            const std::string folder = at();
+            if (found == TNameFound::IgnoringCase && (broken || !Has(folder + "/" + part))) {
+                std::vector<std::string> matches;
+                if (auto it = entries.find(folder); !broken && it != entries.end())
+                    for (const std::string& n : it->second)
+                        if (Upper(n) == Upper(part)) matches.push_back(n);
+                if (matches.size() > 1) return {TNameFound::Several, whole};
+                if (matches.size() == 1) {
+                    lexical.push_back(matches.front());
+                    shown += "/" + matches.front();
+                    continue;
+                }
+                found = TNameFound::Missing;
+            }
+            lexical.push_back(part);
+            shown += "/" + part;
         }
-        path /= part;
+        return {found, shown};
     }
-    return path.string();
-}
+};
 
-TEST_F(DiskPathTest, RandomNamesFindWhatALookUpPerComponentFinds) {
-    std::srand(7);
-    const char* names[] = {"a", "A", "ab", "aB", "Ab", "x.wks", "X.WKS", "x.WKS", "Sub", "sub"};
-    auto pick = [&] { return std::string(names[size_t(std::rand()) % std::size(names)]); };
-    // A tree two folders deep of names that differ only in case.
-    std::vector<std::string> folders = {""};
-    for (int i = 0; i < 12; ++i) {
-        const std::string f = folders[size_t(std::rand()) % folders.size()] + "/" + pick();
-        std::error_code ec;
-        if (std::count(f.begin(), f.end(), '/') <= 2 && fs::create_directory(dir + f, ec)) folders.push_back(f);
-    }
-    for (int i = 0; i < 30; ++i) {
-        std::error_code ec;
-        const std::string f = folders[size_t(std::rand()) % folders.size()] + "/" + pick();
-        if (!fs::exists(dir + f, ec)) Touch(f.substr(1));
-    }
-    const char* seps[] = {"/", "\\", "//", "/./", "/../"};
-    for (int i = 0; i < 3000; ++i) {
-        std::string given = dir;
-        const int depth = 1 + std::rand() % 4;
-        for (int d = 0; d < depth; ++d) {
-            given += seps[std::rand() % 10 < 6 ? 0 : size_t(std::rand()) % std::size(seps)];
-            std::string part = pick();
-            for (char& c : part)
-                if (std::rand() % 3 == 0) c = char(c ^ 0x20 * (std::isalpha(static_cast<unsigned char>(c)) != 0));
-            given += part;
+TEST_F(DiskPathTest, RandomNamesFindWhatASnapshotOfTheTreeFinds) {
+    std::mt19937 rng(7);
+    const char* names[] = {"a", "A", "ab", "aB", "Ab", "x.wks", "X.WKS", "x.WKS", "Sub", "sub", "q"};
+    auto pick = [&] { return std::string(names[rng() % std::size(names)]); };
+    for (int round = 0; round < 6; ++round) {
+        const std::string root = dir + "/t" + std::to_string(round);
+        fs::create_directory(root);
+        // A tree three folders deep of names that differ only in case.
+        std::vector<std::string> folders = {root};
+        for (int i = 0; i < 14; ++i) {
+            const std::string f = folders[rng() % folders.size()] + "/" + pick();
+            std::error_code ec;
+            if (std::count(f.begin() + ptrdiff_t(root.size()), f.end(), '/') <= 3 && fs::create_directory(f, ec))
+                folders.push_back(f);
         }
-        if (std::rand() % 8 == 0) given += "/";
-        SCOPED_TRACE(given);
-        ASSERT_EQ(DiskPath(given), ModelDiskPath(given));
+        for (int i = 0; i < 30; ++i) {
+            const std::string f = folders[rng() % folders.size()] + "/" + pick();
+            std::error_code ec;
+            if (!fs::exists(f, ec)) std::ofstream(f) << "x";
+        }
+        const TTreeModel model(root);
+        const char* seps[] = {"/", "\\", "//", "/./"};
+        for (int i = 0; i < 800; ++i) {
+            std::string given = root;
+            std::vector<std::string> parts;
+            const int depth = 1 + int(rng() % 4);
+            for (int d = 0; d < depth; ++d) {
+                given += seps[rng() % 10 < 7 ? 0 : rng() % std::size(seps)];
+                std::string part = rng() % 12 == 0 ? std::string("..") : pick();
+                if (part != "..")
+                    for (char& c : part)
+                        if (rng() % 3 == 0 && std::isalpha(static_cast<unsigned char>(c))) c = char(c ^ 0x20);
+                given += part;
+                parts.push_back(part);
+            }
+            // ".." above the tree leaves it: not a case for the snapshot.
+            int level = 0;
+            bool inside = true;
+            for (const std::string& p : parts) inside = inside && (level += p == ".." ? -1 : 1) >= 0;
+            if (!inside) continue;
+            SCOPED_TRACE(given);
+            const auto [found, path] = model.Resolve(root, parts);
+            const TDiskName d = FindFileName(given);
+            ASSERT_EQ(int(d.found), int(found));
+            ASSERT_EQ(d.path, path);
+        }
     }
 }
 

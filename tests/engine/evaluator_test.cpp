@@ -518,19 +518,19 @@ TEST_F(EvaluatorTest, RangeArgumentsDecodeTheirToken) {
 
 TEST_F(EvaluatorTest, ExternalReferencesReadAttachedSheets) {
     int other = 0;
-    ASSERT_TRUE(OpenSheetDoc("C:\\DATA\\B.WKS", other));
+    ASSERT_TRUE(OpenSheetDoc("/krvdata/B.WKS", other));
     MakeDocCurrent(other);
     InitWorksheetDefaults();
     Number(2, 1, 42); // B3
     MakeDocCurrent(doc);
 
-    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "c:\\data\\b").End()), Num, 42, "", "[B]B3");
-    EXPECT_EQ(ExtFileName, "C:\\DATA\\B.WKS");
+    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "/krvdata/b").End()), Num, 42, "", "[B]B3");
+    EXPECT_EQ(ExtFileName, "/krvdata/B.WKS");
     EXPECT_EQ(ExtCellTable, SheetDocs[size_t(other)].cellTable.get());
-    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "C:\\DATA\\B.WKS").Int(1).Op(OpAdd).End()), Num, 43, "", "[B]B3+1");
+    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "/krvdata/B.WKS").Int(1).Op(OpAdd).End()), Num, 43, "", "[B]B3+1");
     // A cell the other sheet does not have, and a file nobody has: ERR.
-    ExpectOutcome(Run(Code().Ext(0, 0, 0, 0, "C:\\DATA\\B").End()), Err, 0, "", "[B]A1");
-    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "C:\\NONE").End()), Err, 0, "", "[NONE]B3");
+    ExpectOutcome(Run(Code().Ext(0, 0, 0, 0, "/krvdata/B").End()), Err, 0, "", "[B]A1");
+    ExpectOutcome(Run(Code().Ext(1, 2, 1, 2, "/krvnone").End()), Err, 0, "", "[NONE]B3");
     EXPECT_EQ(ExtCellTable, nullptr);
     EXPECT_EQ(CellTable, SheetDocs[size_t(doc)].cellTable.get());
 
@@ -541,9 +541,9 @@ TEST_F(EvaluatorTest, ExternalReferencesReadAttachedSheets) {
         ReadRangeArg(got);
         SetSlotNumber(EvalSP, RangeArgTable == ExtCellTable && RangeArgTable ? 1 : 0);
     });
-    ExpectOutcome(Run(Code().Ext(1, 2, 3, 4, "C:\\DATA\\B").Op(99).End()), Num, 1, "", "@COLS([B]B3..D5)");
+    ExpectOutcome(Run(Code().Ext(1, 2, 3, 4, "/krvdata/B").Op(99).End()), Num, 1, "", "@COLS([B]B3..D5)");
     EXPECT_EQ(got, (TRangeRec{1, 2, 3, 4}));
-    ExpectOutcome(Run(Code().Ext(1, 2, 3, 4, "C:\\NONE").Op(99).End()), Err, 0, "", "@COLS([NONE]B3..D5)");
+    ExpectOutcome(Run(Code().Ext(1, 2, 3, 4, "/krvnone").Op(99).End()), Err, 0, "", "@COLS([NONE]B3..D5)");
 }
 
 TEST_F(EvaluatorTest, UnloadedExternalFilesAreLoadedOnce) {
@@ -568,10 +568,10 @@ TEST_F(EvaluatorTest, UnloadedExternalFilesAreLoadedOnce) {
         SetPoolKey(savedKey);
         return SheetDocs[size_t(d)].cellTable.get();
     };
-    const TFormulaCode code = Code().Ext(0, 0, 0, 0, "C:\\X").Ext(0, 0, 0, 0, "C:\\X").Op(OpAdd).End();
+    const TFormulaCode code = Code().Ext(0, 0, 0, 0, "/krvx/X").Ext(0, 0, 0, 0, "/krvx/X").Op(OpAdd).End();
     ExpectOutcome(Run(code), Num, 14, "", "[X]A1+[X]A1");
     ExpectOutcome(Run(code), Num, 14, "", "again");
-    EXPECT_EQ(loads, std::vector<std::string>{"C:\\X.WKS"});
+    EXPECT_EQ(loads, std::vector<std::string>{"/krvx/X.WKS"});
 }
 
 TEST_F(EvaluatorTest, NestedEvaluationsKeepTheOuterState) {

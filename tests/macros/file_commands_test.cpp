@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/file_dialogs.h"
+#include "dialogkit/file_dialog.h"
 #include "data/file_ops.h"
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
@@ -317,7 +317,7 @@ TEST_F(FileCommandsTest, SaveAsModeZeroSavesSafelyWithABackup) {
     Macro("{FILESAVEAS " + Q("offer.wks") + ",1}");
     EXPECT_EQ(offered, "OFFER.WKS");
     EXPECT_TRUE(IsWorksheetFile(dir + "CHOSEN.WKS"));
-    EXPECT_EQ(ActiveSheet()->Caption(), Upper(dir) + "CHOSEN.WKS");
+    EXPECT_EQ(ActiveSheet()->Caption(), dir + "CHOSEN.WKS");
 }
 
 TEST_F(FileCommandsTest, FileSaveSavesAsTheMenuDoes) {
@@ -386,7 +386,7 @@ protected:
         Put("Z101", "+Z100*2");
         ASSERT_TRUE(WriteWorksheetFile(dir + "OTHER.WKS", false, TRangeRec{}));
     }
-    std::string OtherName() { return Upper(dir) + "OTHER.WKS"; }
+    std::string OtherName() { return dir + "OTHER.WKS"; }
 };
 
 TEST_F(WorksheetFilesTest, FileOpenOpensBehindTheMacrosWindow) {
@@ -422,7 +422,7 @@ TEST_F(WorksheetFilesTest, FileOpenOpensBehindTheMacrosWindow) {
 
 TEST_F(WorksheetFilesTest, ClosingTheMacrosOwnSheetEndsTheMacro) {
     ASSERT_TRUE(WriteWorksheetFile(dir + "OWN.WKS", false, TRangeRec{}));
-    ActiveSheet()->SetFileName(Upper(dir) + "OWN.WKS");
+    ActiveSheet()->SetFileName(dir + "OWN.WKS");
     ActiveSheet()->StoreSettings();
     Put("A1", "{FILECLOSE " + Q("own") + "}{LET B1,1}");
     Put("A2", "{LET B2,1}");

@@ -190,7 +190,7 @@ TEST_F(WorksheetWindowTest, ActivationSwitchesTheCurrentDocumentAndItsGlobals) {
 TEST_F(WorksheetWindowTest, ASecondWindowSharesTheDocumentAndItsStoredSizes) {
     TForm2* a = Open("A.WKS");
     Put("1", 7, 0);
-    TForm2* v = Open("a.wks"); // names compare in upper case
+    TForm2* v = Open("A.WKS");
     ASSERT_EQ(v->DocIndex(), a->DocIndex());
     EXPECT_EQ(SheetDocs[size_t(a->DocIndex())].windows, 1);
     EXPECT_EQ(LastRow, 7); // the document's own globals, not a fresh sheet's
