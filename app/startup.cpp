@@ -16,8 +16,10 @@
 #include "app/main_host.h"
 #include "app/main_window.h"
 #include "app/startup_panel.h"
+#include "controls/macro_button_dialog.h"
 #include "data/file_ops.h"
 #include "data/range_commands.h"
+#include "dialogkit/file_dialog.h"
 #include "dialogs/tips_window.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/recalc.h"
@@ -115,6 +117,13 @@ void InitUnits() {
     InitEngine();
     InitWorksheetFiles();
     InitDefaults();
+    ChooseGlyphFile = [](QWidget* owner) {
+        TFileDialogSpec spec;
+        spec.owner = owner;
+        spec.filter = QStringLiteral("Bmp files|*.bmp|All Files|*.*");
+        const TFileDialogResult r = ExecuteFileDialog(spec);
+        return r.ok ? r.fileName : QString();
+    };
 }
 
 TForm1* StartProgram(const std::string& firstParam) {

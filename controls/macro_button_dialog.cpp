@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -149,9 +148,10 @@ bool TBardlg::LoadGlyphFile(const QString& path) {
     return true;
 }
 
+std::function<QString(QWidget* owner)> ChooseGlyphFile;
+
 void TBardlg::ImageClick() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Bmp files (*.bmp);;All Files (*.*)"));
+    const QString path = ChooseGlyphFile ? ChooseGlyphFile(this) : QString();
     if (!path.isEmpty())
         LoadGlyphFile(path);
 }

@@ -3,6 +3,8 @@
 // glyph. Ok refuses a definition the toolbar file cannot hold and says why.
 #include <QDialog>
 #include <QImage>
+#include <QString>
+#include <functional>
 
 #include "controls/macro_toolbar.h"
 
@@ -12,6 +14,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace krv {
+
+// Asks for the glyph's bitmap file; empty when cancelled. The program sets it
+// to its own file dialog, which finds the name as every file dialog does.
+extern std::function<QString(QWidget* owner)> ChooseGlyphFile;
 
 class TBardlg : public QDialog {
 public:
