@@ -48,13 +48,15 @@ bool TReplacingFile::Commit() {
     if (!f) return false;
     const bool written = std::fflush(f) == 0 && !std::ferror(f);
     bool replaced = false;
+    const bool inPlace = temp_->InPlace();
     if (temp_->Close() && written) {
         std::error_code ec;
-        if (fs::exists(target_, ec)) fs::permissions(temp_->Name(), fs::status(target_, ec).permissions(), ec);
+        if (!inPlace && fs::exists(target_, ec)) fs::permissions(temp_->Name(), fs::status(target_, ec).permissions(), ec);
         replaced = temp_->Replace();
     }
     // A failed write leaves nothing beside the target, even while its message shows.
     temp_.reset();
+    if (replaced && inPlace) ShowError(SavedInPlaceNote);
     return replaced;
 }
 

@@ -25,7 +25,8 @@ std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);
 // A file written under a temporary name beside the target (a symbolic link
 // is followed to the file it names). Commit puts it in the target's place;
 // without a commit the temporary file is removed. A write-protected target
-// is not written at all.
+// is not written at all. Where the folder takes no new file the target is
+// written in place (TFileBeside), and a successful commit says so.
 class TReplacingFile {
 public:
     explicit TReplacingFile(const std::string& path);

@@ -296,9 +296,9 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     }
     // The complete file takes the old one's place in one rename, the old one
     // kept first under the backup's name when backups are on; a save that
-    // cannot keep it fails.
+    // cannot keep it fails. Written in place, the old file is gone already.
     TReplacedFiles replaced;
-    if (const fs::file_status st = fs::status(path, ec); fs::exists(st)) {
+    if (const fs::file_status st = fs::status(path, ec); !temp.InPlace() && fs::exists(st)) {
         fs::permissions(temp.Name(), st.permissions(), ec);
         replaced.Hold(path);
         // The backup's name is looked up only when one is kept: a name not on
@@ -316,6 +316,7 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         return false;
     }
     if (!extract) ActiveSettings.modified = 0;
+    if (temp.InPlace()) ShowError(SavedInPlaceNote);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -136,6 +137,9 @@ TFileBeside::TFileBeside(const std::string& target) : target_(target) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue; // held by a write going on, or no file of ours
+            // Only a folder that refuses the user a new file is stepped round:
+            // a full disk or a missing folder fails as it is.
+            if (errno == EACCES || errno == EPERM) OpenInPlace();
             return;
         }
         // Another program's sweep may have taken the new file for a stale one
@@ -160,10 +164,31 @@ TFileBeside::TFileBeside(const std::string& target) : target_(target) {
     }
 }
 
+void TFileBeside::OpenInPlace() {
+    const int refused = errno;
+    if (!IsWriteProtected(target_)) {
+        // Not blocking, so that a FIFO put there meanwhile cannot hold the open.
+        const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (file_ = ::fdopen(fd, "wb"))) {
+            if (::ftruncate(fd, 0) == 0) {
+                name_ = target_;
+                inPlace_ = true;
+                return;
+            }
+            std::fclose(file_);
+            file_ = nullptr;
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    errno = refused;
+}
+
 TFileBeside::~TFileBeside() {
     if (file_) std::fclose(file_);
     // Removed before the lock goes, so no sweep sees it unheld.
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (!name_.empty() && !inPlace_) ::unlink(name_.c_str());
     if (lock_ >= 0) ::close(lock_);
 }
 
@@ -175,9 +200,30 @@ bool TFileBeside::Close() {
 }
 
 bool TFileBeside::Replace() {
+    if (inPlace_) return true;
     if (name_.empty() || std::rename(name_.c_str(), target_.c_str()) != 0) return false;
     name_.clear();
     return true;
+}
+
+std::string ReplaceFile(const std::string& path, std::string_view bytes, const std::string& backup) {
+    auto failed = [&path](int error) { return "Cannot write " + path + ": " + std::strerror(error); };
+    // A read-only file or something else in its place is the user's: kept.
+    if (IsWriteProtected(path)) return failed(EACCES);
+    TFileBeside temp(path);
+    std::FILE* f = temp.File();
+    if (!f) return failed(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    const int writeError = errno;
+    if (!temp.Close() || !written) return failed(written ? errno : writeError);
+    std::error_code ec;
+    if (!temp.InPlace() && fs::exists(fs::path(path), ec)) {
+        fs::permissions(fs::path(temp.Name()), fs::status(fs::path(path), ec).permissions(), ec);
+        // Without a backup the new file still replaces the old one.
+        if (!backup.empty()) KeepBackup(path, backup);
+    }
+    if (!temp.Replace()) return failed(errno);
+    return {};
 }
 
 } // namespace krv

@@ -1,9 +1,12 @@
 #pragma once
 // Files replaced whole: the new contents are written to a temporary file
 // beside the target, which takes the target's place only once complete, so
-// a failed or killed write never leaves half a file under the target's name.
+// a failed or killed write never leaves half a file under the target's name
+// (but for a folder that takes no new file, where the target is written in
+// place: TFileBeside below).
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace krv {
 
@@ -29,6 +32,11 @@ bool KeepBackup(const std::string& path, const std::string& backup);
 // no one holds was left by a write that never ended (the program was
 // killed); such files are removed before a new one is made, and the names
 // never run out.
+//
+// Where the folder's permissions refuse a new file but the target is a
+// regular file the user may write, the target itself is emptied and written
+// (InPlace): nothing of the old file is kept, and no backup can be made
+// beside it.
 class TFileBeside {
 public:
     explicit TFileBeside(const std::string& target);
@@ -37,18 +45,37 @@ public:
     TFileBeside(const TFileBeside&) = delete;
     TFileBeside& operator=(const TFileBeside&) = delete;
 
-    // nullptr when the folder refuses a new file (errno tells why).
+    // nullptr when neither a new file nor the target in place could be
+    // opened (errno tells why the folder refused the new file).
     std::FILE* File() const { return file_; }
+    // The file written: the temporary file, or the target when in place.
     const std::string& Name() const { return name_; }
+    bool InPlace() const { return inPlace_; }
     // Closes the stream; false when the close failed.
     bool Close();
-    // Renames the closed file to the target; false (errno set) when that failed.
+    // Renames the closed file to the target (in place there is nothing to
+    // rename); false (errno set) when that failed.
     bool Replace();
 
 private:
+    void OpenInPlace();
+
     std::string target_, name_;
     std::FILE* file_ = nullptr;
     int lock_ = -1;
+    bool inPlace_ = false;
 };
+
+// What the user is told after a file was written in place: it went through,
+// but neither a backup nor the old file survives a failed write.
+inline constexpr const char* SavedInPlaceNote =
+    "Saved in place: the folder takes no new file, so no backup or safe copy was kept";
+
+// Replaces the file at path with bytes through a TFileBeside (in place where
+// the folder takes no new file), the old file first kept under the backup's
+// name when one is given (a failure there is not reported). Empty when the
+// file was written, else "Cannot write " path ": " and the reason; a
+// write-protected file is never written.
+std::string ReplaceFile(const std::string& path, std::string_view bytes, const std::string& backup = {});
 
 } // namespace krv

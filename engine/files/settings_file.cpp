@@ -1,9 +1,7 @@
 #include "engine/files/settings_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -546,28 +544,11 @@ std::string WriteIniFile() {
     }
 
     const std::string path = FollowLinks(IniFileName());
-    auto failed = [&path](int error) {
-        SetCalcError();
-        return "Cannot write " + path + ": " + std::strerror(error);
-    };
-    // Like a worksheet, a read-only file or something else in its place is kept.
-    if (IsWriteProtected(path)) return failed(EACCES);
-    TFileBeside temp(path);
-    std::FILE* f = temp.File();
-    if (!f) return failed(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    const int writeError = errno;
-    if (!temp.Close() || !written) return failed(written ? errno : writeError);
-    std::error_code ec;
     std::string backup = path;
     backup.back() = 'b';
-    if (fs::exists(fs::path(path), ec)) {
-        fs::permissions(fs::path(temp.Name()), fs::status(fs::path(path), ec).permissions(), ec);
-        // Without a backup the new settings still replace the old ones.
-        KeepBackup(path, backup);
-    }
-    if (!temp.Replace()) return failed(errno);
-    return {};
+    std::string error = ReplaceFile(path, text, backup);
+    if (!error.empty()) SetCalcError();
+    return error;
 }
 
 int LookupIniKey(const std::string& line) {

@@ -8,12 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,30 +21,12 @@
 #include "controls/edges.h"
 #include "controls/macro_button_dialog.h"
 #include "controls/macro_toolbar.h"
+#include "controls/safe_file.h"
 #include "tests/fifo_watchdog.h"
+#include "tests/unprivileged.h"
 
 namespace krv {
 namespace {
-
-// The effective user is an unprivileged one while this lives, when the test
-// runs as root.
-class UnprivilegedWhileRoot {
-public:
-    UnprivilegedWhileRoot() {
-        if (geteuid() != 0)
-            return;
-        const passwd* nobody = getpwnam("nobody");
-        dropped = seteuid(nobody ? nobody->pw_uid : 65534) == 0;
-    }
-    ~UnprivilegedWhileRoot() {
-        if (dropped) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-
-private:
-    bool dropped = false;
-};
 
 // Files cannot grow past the size while this lives, as on a full disk; the
 // signal that would end the process is ignored, so that writes fail instead.
@@ -326,19 +308,16 @@ TEST_F(MacroToolbar, SavingIntoAnUnwritableFolderFailsWithAMessageAndKeepsTheOld
     ASSERT_TRUE(bar->SaveGlyphStrip(error));
     tbarmenu underFile(nullptr, strip + "/MACROS.BTN");
     EXPECT_FALSE(underFile.SaveGlyphStrip(error));
-    // A folder without write permission, and a disk that fills up on the
-    // way, keep the old file whole. Root ignores folder permissions: that
-    // case runs as an unprivileged user.
+    // A read-only file in a folder without write permission, and a disk that
+    // fills up on the way, keep the old file whole.
     const QByteArray before = ReadStrip();
-    namespace fs = std::filesystem;
+    ASSERT_EQ(::chmod(strip.c_str(), 0444), 0);
     {
-        fs::permissions(dir.path().toStdString(), fs::perms::owner_read | fs::perms::owner_exec);
-        UnprivilegedWhileRoot user;
-        ASSERT_NE(faccessat(AT_FDCWD, dir.path().toLocal8Bit().constData(), W_OK, AT_EACCESS), 0);
+        test::NoNewFilesIn locked(dir.path().toStdString());
         EXPECT_FALSE(bar->SaveGlyphStrip(error));
     }
-    fs::permissions(dir.path().toStdString(), fs::perms::owner_all);
-    EXPECT_NE(error.find("MACROS.BTN"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(strip.c_str(), 0644), 0);
+    EXPECT_EQ(error, "Cannot write " + strip + ": Permission denied");
     EXPECT_TRUE(ReadStrip() == before) << "the old file was changed";
     {
         FileSizeLimit full(1000);
@@ -347,6 +326,65 @@ TEST_F(MacroToolbar, SavingIntoAnUnwritableFolderFailsWithAMessageAndKeepsTheOld
     EXPECT_NE(error.find("MACROS.BTN"), std::string::npos) << error;
     EXPECT_TRUE(ReadStrip() == before) << "the old file was changed";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("MACROS.BTN")}) << "a temporary file was left";
+}
+
+// Both files of the toolbar are written beside their targets by the one
+// writer of such files: what a write killed at its close or rename left is
+// removed by the next write, and a write leaves no file of another name.
+TEST_F(MacroToolbar, SavesRemoveWhatAKilledSaveLeftAndLeaveOnlyTheirFiles) {
+    const std::string mac = dir.filePath("KRV.MAC").toStdString();
+    const QByteArray lines = "Su|Sum of column|{CALC}\r\n";
+    struct Writer {
+        std::string path;
+        std::function<bool(std::string&)> save;
+    };
+    const Writer writers[] = {
+        {mac, [&](std::string& error) { return WriteFileWhole(mac, lines, error); }},
+        {strip, [&](std::string& error) { return bar->SaveGlyphStrip(error); }},
+    };
+    for (const Writer& w : writers) {
+        for (const char* left : {".~0", ".~1", ".~12"}) {
+            QFile f(QString::fromStdString(w.path + left));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("a whole file no one holds");
+        }
+        std::string error;
+        EXPECT_TRUE(w.save(error)) << error;
+        EXPECT_TRUE(error.empty()) << error;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("KRV.MAC"), QStringLiteral("MACROS.BTN")}));
+    QFile f(QString::fromStdString(mac));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), lines);
+}
+
+// Where the program's folder takes no new file but the files are writable,
+// both are written in place, at exit, without a word.
+TEST_F(MacroToolbar, InAFolderThatTakesNoNewFileTheFilesAreWrittenInPlace) {
+    const std::string mac = dir.filePath("KRV.MAC").toStdString();
+    std::string error;
+    ASSERT_TRUE(bar->SaveGlyphStrip(error)) << error;
+    const QByteArray glyphs = ReadStrip();
+    for (const std::string& path : {mac, strip}) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an old version, longer than the new lines");
+        f.close();
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    }
+    {
+        test::NoNewFilesIn locked(dir.path().toStdString());
+        EXPECT_TRUE(WriteFileWhole(mac, "A|B|C\r\n", error)) << error;
+        EXPECT_TRUE(bar->SaveGlyphStrip(error)) << error;
+        EXPECT_TRUE(error.empty()) << error;
+    }
+    QFile f(QString::fromStdString(mac));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "A|B|C\r\n");
+    EXPECT_TRUE(ReadStrip() == glyphs) << "the strip was not written";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("KRV.MAC"), QStringLiteral("MACROS.BTN")}));
 }
 
 } // namespace

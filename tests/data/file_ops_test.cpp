@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/files/disk_path.h"
+#include "engine/files/file_beside.h"
 #include <sys/stat.h>
 
 #include "data/tool_state.h"
@@ -17,6 +18,7 @@
 #include "engine/values/text_routines.h"
 #include "tests/data/exchange_fixture.h"
 #include "tests/data/sheet_fixture.h"
+#include "tests/unprivileged.h"
 
 namespace krv::test {
 namespace {
@@ -407,6 +409,55 @@ TEST_F(FileOpsTest, ASaveThatCannotKeepThePreviousVersionFails) {
     }
     // No temporary file is left behind.
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".~"), std::string::npos);
+}
+
+TEST_F(FileOpsTest, AFolderThatTakesNoNewFileGetsAWritableFileSavedInPlace) {
+    MakeBackups = 1;
+    Put("1", 0, 0);
+    ASSERT_TRUE(Save("T.WKS"));
+    Put("2", 0, 0);
+    ASSERT_TRUE(Save("T.WKS"));
+    ASSERT_EQ(::chmod(Path("T.WKS").c_str(), 0666), 0);
+    // The whole document, then an extract, each over the last version.
+    Put("3", 0, 0);
+    Put("4", 1, 0);
+    host.boxes.clear();
+    bool whole, extract;
+    {
+        NoNewFilesIn locked(dir.string());
+        whole = Save("T.WKS");
+        EXPECT_EQ(ActiveSettings.modified, 0);
+        Put("5", 1, 0);
+        extract = WriteWorksheetFile(Path("T.WKS"), true, TRangeRec{0, 1, 0, 1});
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(extract);
+    const std::string note = std::string("Error:") + SavedInPlaceNote;
+    EXPECT_EQ(host.boxes, (std::vector<std::string>{note, note}));
+    EXPECT_EQ(ActiveSettings.modified, 1); // an extract leaves the document as it was
+    Open("T.WKS");
+    EXPECT_EQ(Number(0, 0), 5);
+    EXPECT_EQ(FindCell(1, 0), PoolRef(0));
+    // The backup is the one the last save beside the file kept.
+    Open("T.WKB");
+    EXPECT_EQ(Number(0, 0), 1);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"T.WKB", "T.WKS"}));
+
+    // A read-only file there is still refused and kept.
+    ASSERT_EQ(::chmod(Path("T.WKS").c_str(), 0444), 0);
+    const Bytes before = FileBytes(Path("T.WKS"));
+    Put("6", 0, 0);
+    host.boxes.clear();
+    {
+        NoNewFilesIn locked(dir.string());
+        EXPECT_FALSE(Save("T.WKS"));
+    }
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+    EXPECT_EQ(FileBytes(Path("T.WKS")), before);
+    EXPECT_EQ(ActiveSettings.modified, 1);
 }
 
 TEST_F(FileOpsTest, SavingThroughALinkWritesTheFileItNames) {

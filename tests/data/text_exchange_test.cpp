@@ -16,6 +16,8 @@
 #include "data/range_commands.h"
 #include "data_tools_fixture.h"
 #include "exchange_fixture.h"
+#include "tests/unprivileged.h"
+#include "engine/files/file_beside.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
@@ -516,6 +518,40 @@ TEST_F(TextExchangeTest, ExportsRefuseAReadOnlyFileAsSaveDoesAndLeaveIt) {
     tools.boxes.clear();
     EXPECT_FALSE(WriteWorksheetFile(path, false, R("A1..B2")));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"});
+}
+
+TEST_F(TextExchangeTest, ExportsIntoAFolderThatTakesNoNewFileWriteAWritableFileInPlaceAndSaySo) {
+    Block("A1", {{"'NAME", "'N"}, {"'x", "1"}});
+    struct Case {
+        const char* name;
+        bool (*exporter)(const std::string& path, const TRangeRec& range);
+        const char* starts; // how the new file begins
+    } cases[] = {
+        {"quoted text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, ExportQuoted, r); },
+         "\"NAME\",\"N\"\r\n"},
+        {"comma-delimited text", [](const std::string& p, const TRangeRec& r) { return ExportDelimited(p, 3, r); },
+         "NAME,N\r\n"},
+        {"dBase table", [](const std::string& p, const TRangeRec& r) { return DbfExport(r, p); }, "\x03"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteText("open.out", std::string(5000, 'o'));
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        tools.boxes.clear();
+        CalcError = 0;
+        bool exported;
+        {
+            NoNewFilesIn locked(dir.string());
+            exported = c.exporter(path, R("A1..B2"));
+        }
+        EXPECT_TRUE(exported) << c.name;
+        EXPECT_EQ(CalcError, 0) << c.name;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Error:") + SavedInPlaceNote}) << c.name;
+        const std::string written = ReadText("open.out");
+        EXPECT_EQ(written.rfind(c.starts, 0), 0u) << c.name;
+        EXPECT_LT(written.size(), 5000u) << c.name << ": the old file's end is left";
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/host/engine_host.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
+#include "tests/unprivileged.h"
 
 namespace krv {
 namespace {
@@ -464,6 +465,26 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReplacedIsKeptAndSaidSo) {
     EXPECT_EQ(WriteIniFile().rfind("Cannot write " + Path("KRV.INI") + ": ", 0), 0u);
     EXPECT_EQ(CalcError, 1);
     EXPECT_TRUE(fs::is_directory(Path("KRV.INI")));
+}
+
+// At exit, in a program folder that takes no new file, the settings are
+// written over the file itself, silently, and no backup is made.
+TEST_F(SettingsFileTest, AFolderThatTakesNoNewFileGetsAWritableFileWrittenInPlace) {
+    WriteText("KRV.INI", "HSIZE=3\n" + std::string(4000, ';') + "\n");
+    fs::permissions(Path("KRV.INI"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    HistSize = 8;
+    std::string error;
+    {
+        test::NoNewFilesIn locked(dir);
+        error = WriteIniFile();
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(CalcError, 0);
+    const std::string text = ReadText("KRV.INI");
+    EXPECT_NE(text.find("\nHSIZE=8\n"), std::string::npos);
+    EXPECT_EQ(text.find(";;"), std::string::npos) << "the old file's end is left";
+    EXPECT_FALSE(fs::exists(Path("KRV.INb")));
 }
 
 TEST_F(SettingsFileTest, FoldersAndLeftoversBesideTheFileNeverStopTheWrite) {
