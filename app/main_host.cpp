@@ -14,6 +14,8 @@ namespace krv {
 
 void TMainHost::ErrorBox(const std::string& text) { ErrorMessageBox(text); }
 
+void TMainHost::NoticeBox(const std::string& text) { NoticeMessageBox(text); }
+
 void TMainHost::Beep(int kind) { MessageBeep(kind); }
 
 void TMainHost::Tone(int frequency, int duration) {

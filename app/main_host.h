@@ -8,6 +8,7 @@ namespace krv {
 class TMainHost : public TSheetHost {
 public:
     void ErrorBox(const std::string& text) override;
+    void NoticeBox(const std::string& text) override;
     void Beep(int kind) override;
     // Plays the tone for duration milliseconds; the macro waits for it.
     void Tone(int frequency, int duration) override;

@@ -18,6 +18,14 @@ void ErrorMessageBox(const std::string& text) {
     QMessageBox::critical(Form1, QStringLiteral("KORVEL"), ToQString(text));
 }
 
+void NoticeMessageBox(const std::string& text) {
+    if (ErrorBoxHook) {
+        ErrorBoxHook(text);
+        return;
+    }
+    QMessageBox::information(Form1, QStringLiteral("KORVEL"), ToQString(text));
+}
+
 TSaveAnswer ConfirmYesNoCancel(const std::string& text) {
     if (ConfirmHook)
         return ConfirmHook(text);

@@ -13,6 +13,8 @@ extern std::function<void(const std::string& text)> ErrorBoxHook;
 extern std::function<TSaveAnswer(const std::string& text)> ConfirmHook;
 
 void ErrorMessageBox(const std::string& text);
+// Through ErrorBoxHook too, when it is set.
+void NoticeMessageBox(const std::string& text);
 TSaveAnswer ConfirmYesNoCancel(const std::string& text);
 // An OK/Cancel question; true for OK (the hook answers Yes for OK).
 bool ConfirmOkCancel(const std::string& text);

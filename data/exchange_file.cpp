@@ -56,7 +56,7 @@ bool TReplacingFile::Commit() {
     }
     // A failed write leaves nothing beside the target, even while its message shows.
     temp_.reset();
-    if (replaced && inPlace) ShowError(SavedInPlaceNote);
+    if (replaced && inPlace) ShowNotice(SavedInPlaceNote);
     return replaced;
 }
 

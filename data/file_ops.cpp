@@ -316,7 +316,7 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         return false;
     }
     if (!extract) ActiveSettings.modified = 0;
-    if (temp.InPlace()) ShowError(SavedInPlaceNote);
+    if (temp.InPlace()) ShowNotice(SavedInPlaceNote);
     return true;
 }
 

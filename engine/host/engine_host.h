@@ -21,6 +21,8 @@ public:
     virtual void SheetModified() {}
     // A modal error box with an OK button.
     virtual void ErrorBox(const std::string& text) { (void)text; }
+    // A modal box with an OK button telling what went through, with a reservation.
+    virtual void NoticeBox(const std::string& text) { (void)text; }
     // kind: 0 the default beep, 0xFFFF clamped moves, -1 refused keys.
     virtual void Beep(int kind) { (void)kind; }
     virtual void SetBusy(bool busy) { (void)busy; }

@@ -14,4 +14,6 @@ void ShowError(const std::string& msg) {
     Host().ErrorBox(text);
 }
 
+void ShowNotice(const std::string& msg) { Host().NoticeBox(msg.substr(0, MaxTextLen)); }
+
 } // namespace krv

@@ -432,7 +432,7 @@ TEST_F(FileOpsTest, AFolderThatTakesNoNewFileGetsAWritableFileSavedInPlace) {
     }
     EXPECT_TRUE(whole);
     EXPECT_TRUE(extract);
-    const std::string note = std::string("Error:") + SavedInPlaceNote;
+    const std::string note = SavedInPlaceNote;
     EXPECT_EQ(host.boxes, (std::vector<std::string>{note, note}));
     EXPECT_EQ(ActiveSettings.modified, 1); // an extract leaves the document as it was
     Open("T.WKS");

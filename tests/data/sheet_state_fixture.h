@@ -27,6 +27,7 @@ struct ErrorRecorder : EngineHost {
     std::vector<std::string> boxes;
     int cursorRow = 0, cursorCol = 0;
     void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+    void NoticeBox(const std::string& text) override { boxes.push_back(text); }
     void GetCursor(int& row, int& col) override {
         row = cursorRow;
         col = cursorCol;

@@ -545,7 +545,7 @@ TEST_F(TextExchangeTest, ExportsIntoAFolderThatTakesNoNewFileWriteAWritableFileI
         }
         EXPECT_TRUE(exported) << c.name;
         EXPECT_EQ(CalcError, 0) << c.name;
-        EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Error:") + SavedInPlaceNote}) << c.name;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{SavedInPlaceNote}) << c.name;
         const std::string written = ReadText("open.out");
         EXPECT_EQ(written.rfind(c.starts, 0), 0u) << c.name;
         EXPECT_LT(written.size(), 5000u) << c.name << ": the old file's end is left";
