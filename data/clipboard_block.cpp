@@ -50,7 +50,24 @@ void TextField(int row, int col, std::string& s) {
     s = s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+// The line of the block that starts at pos; pos moves past its end. A line
+// ends at CR LF, LF or a lone CR.
+std::string_view NextLine(std::string_view block, size_t& pos) {
+    const size_t end = std::min(block.find_first_of("\r\n", pos), block.size());
+    const std::string_view line = block.substr(pos, end - pos);
+    pos = end + 1;
+    if (end < block.size() && block[end] == '\r' && pos < block.size() && block[pos] == '\n') ++pos;
+    return line;
+}
+
 } // namespace
+
+int BlockLines(std::string_view block) {
+    block = block.substr(0, block.find('\0'));
+    int lines = 0;
+    for (size_t pos = 0; pos < block.size(); NextLine(block, pos)) ++lines;
+    return lines;
+}
 
 bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out) {
     out.clear();
@@ -88,11 +105,8 @@ TPasteLeftOut PasteClipboardBlock(std::string_view block, int row, int col, bool
     size_t pos = 0;
     CalcError = 0;
     while (pos < block.size()) {
-        // A line ends at CR LF, LF or a lone CR; an empty line keeps its row.
-        const size_t end = std::min(block.find_first_of("\r\n", pos), block.size());
-        const std::string_view line = block.substr(pos, end - pos);
-        pos = end + 1;
-        if (end < block.size() && block[end] == '\r' && pos < block.size() && block[pos] == '\n') ++pos;
+        // An empty line keeps its row.
+        const std::string_view line = NextLine(block, pos);
         if (row > MaxRows - 1) {
             ++left.linesPastLastRow;
             continue;

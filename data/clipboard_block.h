@@ -33,4 +33,7 @@ struct TPasteLeftOut {
 // (CalcError is then set). Gives what it left out, for the caller to report.
 TPasteLeftOut PasteClipboardBlock(std::string_view block, int row, int col, bool attributes);
 
+// The lines a paste reads from the block (up to its first NUL).
+int BlockLines(std::string_view block);
+
 } // namespace krv

@@ -1,5 +1,6 @@
 #include "data/exchange_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -33,12 +34,22 @@ std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {
 }
 
 TReplacingFile::TReplacingFile(const std::string& path) {
-    if (path.empty()) return;
+    if (path.empty()) {
+        error_ = ENOENT;
+        return;
+    }
     // The file written is the one named, not one whose name differs in case.
     target_ = FollowLinks(NativePath(path));
+    std::error_code ec;
+    hadTarget_ = fs::exists(fs::symlink_status(target_, ec));
     // A directory, a FIFO or a file the user may not write stays as it is.
-    if (IsWriteProtected(target_)) return;
+    if (IsWriteProtected(target_)) {
+        error_ = EACCES;
+        return;
+    }
     temp_ = std::make_unique<TFileBeside>(target_);
+    if (!temp_->File()) error_ = errno;
+    inPlace_ = temp_->InPlace();
 }
 
 TReplacingFile::~TReplacingFile() = default;
@@ -47,17 +58,24 @@ bool TReplacingFile::Commit() {
     std::FILE* f = File();
     if (!f) return false;
     const bool written = std::fflush(f) == 0 && !std::ferror(f);
+    if (!written) Failed();
     bool replaced = false;
-    const bool inPlace = temp_->InPlace();
-    if (temp_->Close() && written) {
+    if (!temp_->Close()) {
+        Failed();
+    } else if (written) {
         std::error_code ec;
-        if (!inPlace && fs::exists(target_, ec)) fs::permissions(temp_->Name(), fs::status(target_, ec).permissions(), ec);
+        if (!inPlace_ && fs::exists(target_, ec)) fs::permissions(temp_->Name(), fs::status(target_, ec).permissions(), ec);
         replaced = temp_->Replace();
+        if (!replaced) Failed();
     }
     // A failed write leaves nothing beside the target, even while its message shows.
     temp_.reset();
-    if (replaced && inPlace) ShowNotice(SavedInPlaceNote);
+    if (replaced && inPlace_) ShowNotice(SavedInPlaceNote);
     return replaced;
+}
+
+void TReplacingFile::Failed() {
+    if (!error_) error_ = errno ? errno : EIO;
 }
 
 } // namespace krv

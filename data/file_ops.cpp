@@ -149,7 +149,11 @@ void ReportReadFailure(const TReadContext& ctx) {
         ShowError(ErrorText);
     } else if (ctx.sourceGiven && ctx.window.col1 > ctx.window.col2) {
         // A source the file does not hold merged nothing: say so.
-        ShowError(ErrorText);
+        if (ctx.sourceName.empty())
+            ShowError(ErrorText);
+        else
+            ShowError("Range name " + ctx.sourceName + " not found" +
+                      (ctx.fileName.empty() ? std::string() : " in " + ctx.fileName));
     }
 }
 
@@ -213,8 +217,10 @@ void FinishRead(TReadContext& ctx, int32_t flags, uint32_t refusals) {
     ReportReadFailure(ctx);
 }
 
-void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const std::string& source) {
+void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const std::string& source,
+              const std::string& fileName) {
     TReadContext ctx = ReadContext(flags, target, source);
+    ctx.fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
     const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetStream(in, ctx);
     FinishRead(ctx, flags, refusals);
@@ -337,7 +343,7 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
         return;
     }
     TRecordInput in(f);
-    if (!in.AtEnd()) ReadFrom(in, flags, target, source);
+    if (!in.AtEnd()) ReadFrom(in, flags, target, source, stored);
     std::fclose(f);
 }
 
@@ -346,7 +352,7 @@ void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const T
     if (size == 0) return;
     ErrorText = "Disk Error";
     TRecordInput in(data, size);
-    ReadFrom(in, flags, target, source);
+    ReadFrom(in, flags, target, source, "");
 }
 
 bool ResolveLoadedFormulas() {

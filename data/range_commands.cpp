@@ -345,21 +345,28 @@ void ClipboardPaste(const TRangeRec& range) {
     bool attributes = SheetClipboardFormat != 0 && ClipboardPort().Get(SheetClipboardFormat, block);
     if (!attributes && !ClipboardPort().GetText(block)) block.clear();
     block.resize(std::min(block.find('\0'), block.size()));
-    const bool tooLong = block.size() > ClipboardBlockMax;
-    if (tooLong) {
-        // Only whole lines of the first 64,000 bytes.
+    // Only the whole lines of the first 64,000 bytes are pasted; the message
+    // counts every line of the text that does not arrive.
+    int linesPastLimit = 0;
+    if (block.size() > ClipboardBlockMax) {
+        const int all = BlockLines(block);
         block.resize(ClipboardBlockMax);
         const size_t lineEnd = block.find_last_of("\r\n");
         block.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        linesPastLimit = all - BlockLines(block);
     }
     const TPasteLeftOut left = PasteClipboardBlock(block, b.row1, b.col1, attributes);
     CalcError = 0;
     ClipboardPort().RefreshView();
-    if (tooLong) ShowError("Clipboard over 64,000 bytes: only its first lines pasted");
-    ShowLeftOut(left.linesPastLastRow
-                    ? "Paste stopped at the last row: " + CountOf(left.linesPastLastRow, "line") + " left out"
-                    : std::string(),
-                left.linesCut);
+    // Lines past the limit follow those past the last row, so would land
+    // past it too: one reason for all of them.
+    const int leftOut = left.linesPastLastRow + linesPastLimit;
+    std::string stop;
+    if (left.linesPastLastRow)
+        stop = "Paste stopped at the last row: " + CountOf(leftOut, "line") + " left out";
+    else if (linesPastLimit)
+        stop = "Clipboard over 64,000 bytes: " + CountOf(leftOut, "line") + " left out";
+    ShowLeftOut(stop, left.linesCut);
 }
 
 void ExternalFunctionTable(const TRangeRec& range) {

@@ -9,10 +9,8 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "data/exchange_file.h"
@@ -64,34 +62,26 @@ std::function<bool(std::string& fileName)> AskPdfFileName = [](std::string& file
     return true;
 };
 
-// The PDF's bytes into the file beside its target, through its stream, so
-// that the commit sees every failed write; the first failure's reason is kept
-// for the message.
+// The PDF's bytes into the file beside its target, through its stream: the
+// first failed write gives the file its reason and ends the writing.
 class TPdfFileDevice : public QIODevice {
 public:
-    explicit TPdfFileDevice(std::FILE* file) : file_(file) { open(QIODevice::WriteOnly); }
+    explicit TPdfFileDevice(TReplacingFile& file) : file_(file) { open(QIODevice::WriteOnly); }
     bool isSequential() const override { return true; }
-    // Writes out what the stream holds; false when that failed.
-    bool Flush() { return std::fflush(file_) == 0 || Failed(); }
-    // Why the first write failed; empty while none did.
-    const std::string& Failure() const { return failure_; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override {
-        if (!failure_.empty()) return -1;
-        if (std::fwrite(data, 1, size_t(len), file_) == size_t(len)) return len;
-        Failed();
+        if (failed_) return -1;
+        if (std::fwrite(data, 1, size_t(len), file_.File()) == size_t(len)) return len;
+        file_.Failed();
+        failed_ = true;
         return -1;
     }
 
 private:
-    bool Failed() {
-        if (failure_.empty()) failure_ = std::strerror(errno);
-        return false;
-    }
-    std::FILE* file_;
-    std::string failure_;
+    TReplacingFile& file_;
+    bool failed_ = false;
 };
 
 TPrintJob::TPrintJob(QPrinter& printer) : printer_(printer) {}
@@ -111,21 +101,25 @@ bool TPrintJob::Begin() {
         // A PDF printer must never begin without a file: it would stay active for good.
         if (target_.empty() && !(AskPdfFileName && AskPdfFileName(target_) && !target_.empty())) return false;
         pdf_ = std::make_unique<TReplacingFile>(target_);
-        device = nullptr;
-        if (pdf_->File()) {
-            // The printer's own writer would write the file unseen: ours writes
-            // the same pages through a device that sees every failure.
-            file_ = std::make_unique<TPdfFileDevice>(pdf_->File());
-            writer_ = std::make_unique<QPdfWriter>(file_.get());
-            writer_->setPageLayout(printer_.pageLayout());
-            writer_->setResolution(printer_.resolution());
-            writer_->setTitle(printer_.docName());
-            writer_->setCreator(printer_.creator());
-            device = writer_.get();
+        if (!pdf_->File()) {
+            // Nothing of the printer failed: the file could not be made.
+            const std::string reason = std::strerror(pdf_->Error());
+            pdf_.reset();
+            ShowError("Cannot write " + target_ + ": " + reason);
+            return false;
         }
+        // The printer's own writer would write the file unseen: ours writes
+        // the same pages through a device that sees every failure.
+        file_ = std::make_unique<TPdfFileDevice>(*pdf_);
+        writer_ = std::make_unique<QPdfWriter>(file_.get());
+        writer_->setPageLayout(printer_.pageLayout());
+        writer_->setResolution(printer_.resolution());
+        writer_->setTitle(printer_.docName());
+        writer_->setCreator(printer_.creator());
+        device = writer_.get();
     }
-    if (device) canvas_ = std::make_unique<TCanvas>(device);
-    if (canvas_ && canvas_->Painter().isActive()) return true;
+    canvas_ = std::make_unique<TCanvas>(device);
+    if (canvas_->Painter().isActive()) return true;
     canvas_.reset();
     End(true);
     ShowError("The printer could not start: nothing was printed");
@@ -139,13 +133,12 @@ void TPrintJob::End(bool aborted) {
     canvas_.reset();
     writer_.reset();
     if (!pdf_) return;
-    std::string failure;
-    // A job that began has its device: the writes' failure is the reason, else the commit's.
-    if (!aborted && !(file_->Flush() && pdf_->Commit()))
-        failure = file_->Failure().empty() ? std::strerror(errno) : file_->Failure();
+    // The first failed write is the reason, else the commit's.
+    const bool failed = !aborted && !pdf_->Commit();
+    const int error = pdf_->Error();
     file_.reset();
     pdf_.reset();
-    if (!failure.empty()) ShowError("Cannot write " + target_ + ": " + failure);
+    if (failed) ShowError("Cannot write " + target_ + ": " + std::strerror(error));
 }
 
 std::string ExpandPrintCodes(const std::string& text) {
@@ -557,31 +550,27 @@ bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range) {
     if (range.col1 < 0) return true;
     const int r1 = std::min(range.row1, range.row2), r2 = std::max(range.row1, range.row2);
     const int c1 = std::min(range.col1, range.col2), c2 = std::max(range.col1, range.col2);
-    // Written beside the old file, which a failed write (a full disk) leaves whole.
+    // Written beside the old file, which a failed write (a full disk) leaves
+    // whole: no row of this write is then in any file.
     TReplacingFile out(fileName);
-    int written = 0;
     if (std::FILE* f = out.File()) {
-        // Where each row ends in the file: the rows that reached the disk
-        // are those that end within what it took.
-        std::vector<uint64_t> ends;
-        uint64_t size = 0;
         std::string line;
-        for (int r = r1; r <= r2 && !std::ferror(f); ++r) {
+        for (int r = r1; r <= r2; ++r) {
             RowAsText(line, r, c1, c2);
             line.erase(line.find_last_not_of(' ') + 1);
             line += '\n';
-            std::fwrite(line.data(), 1, line.size(), f);
-            ends.push_back(size += line.size());
+            if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
+                out.Failed();
+                break;
+            }
         }
-        std::fflush(f);
-        std::error_code ec;
-        const uintmax_t held = std::filesystem::file_size(out.TempPath(), ec);
-        if (!ec) written = int(std::upper_bound(ends.begin(), ends.end(), uint64_t(held)) - ends.begin());
         if (out.Commit()) return true;
     }
     CalcError = 1;
-    ShowError("Cannot write " + fileName + ": " + std::to_string(written) + " of " + std::to_string(r2 - r1 + 1) +
-              " rows written");
+    ShowError("Cannot write " + fileName + ": " + std::strerror(out.Error()) +
+              (out.InPlace()     ? "; the file holds what was written"
+               : out.HadTarget() ? "; the old file was kept"
+                                 : "; nothing was written"));
     return false;
 }
 

@@ -63,8 +63,10 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
 int PrintSheetRange(bool useStoredRange);
 int PrintSinglePage(int flags, int page);
 void PrintNamedGraph(int index);
-// Each row of the range as a fixed-width line. False (with a message, and
-// CalcError set) when the file could not be written.
+// Each row of the range as a fixed-width line, written beside the file and
+// put in its place whole. False (with a message that says why and whether
+// the old file was kept, and CalcError set) when the file could not be
+// written.
 bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range);
 
 // The header and footer codes: # and ^P the page, @ and ^D today, ^T the
@@ -103,7 +105,8 @@ public:
     TPrintJob(const TPrintJob&) = delete;
     TPrintJob& operator=(const TPrintJob&) = delete;
     // False when no file was named, or, with a message, when the printer is
-    // gone or could not start; the printer is left ready for the next job.
+    // gone, its PDF file cannot be made ("Cannot write <file>: <reason>") or
+    // the printer could not start; the printer is left ready for the next job.
     bool Begin();
     TCanvas& Canvas() { return *canvas_; }
     // The next page of the job; false when the printer failed.

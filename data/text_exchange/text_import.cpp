@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "data/exchange_file.h"
+#include "data/tool_host.h"
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
@@ -44,13 +45,19 @@ public:
     }
     // At the end of the import: the lines cut at column IV, unless a stop said so.
     void End() const {
-        if (!stopped_) ShowLeftOut("", cutLines_);
+        if (!stopped_) Tell("");
     }
     int row, col;
 
 private:
+    // The lines entered show before the box that says what was left out.
+    void Tell(const std::string& stop) const {
+        if (stop.empty() && !cutLines_) return;
+        ToolHost().RefreshActiveView();
+        ShowLeftOut(stop, cutLines_);
+    }
     bool Stop(const std::string& reason) {
-        ShowLeftOut(reason + ": " + CountOf(lines_, "line") + " imported", cutLines_);
+        Tell(reason + ": " + CountOf(lines_, "line") + " imported");
         CalcError = 1;
         stopped_ = true;
         return false;

@@ -21,6 +21,7 @@ struct TReadContext {
     TRangeRec window{0, 0, MaxCols - 1, MaxRows - 1};
     bool sourceGiven = false; // a merge of part of the file: its names and flags stay out
     std::string sourceName;  // a range name of the file that sets the window
+    std::string fileName;    // the file's own name, for the messages
     int targetRow = 0, targetCol = 0;
     int rowOffset = 0, colOffset = 0;
 

@@ -3,6 +3,7 @@
 // format is there beside it); text put on the clipboard by xclip pastes
 // into korvel as cells. The clipboard also reads back what File > Import
 // made of a file too long for the sheet.
+#include <QRect>
 #include <QStandardPaths>
 
 #include "tests/app/x_session.h"
@@ -25,18 +26,26 @@ protected:
     // Whether the program offers its own format on the clipboard before the
     // deadline: its copy has reached the clipboard.
     bool OffersItsCopy() { return WaitUntil([&] { return ClipboardAs("TARGETS").contains("KRV32D"); }); }
-    // Whether a message box (a shown window named KORVEL, lower than the main
-    // window) shows.
-    bool MessageBoxShown() {
+    // Where a message box (a shown window named KORVEL, lower than the main
+    // window) shows on the screen; an empty rectangle when none does.
+    QRect MessageBoxRect() {
         for (const QString& id : ShownWindows(QStringLiteral("^KORVEL$"))) {
             const QString geometry =
                 QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
-            for (const QString& line : geometry.split(QLatin1Char('\n')))
-                if (line.startsWith(QStringLiteral("HEIGHT=")) && line.mid(7).toInt() < 200)
-                    return true;
+            QRect r;
+            for (const QString& line : geometry.split(QLatin1Char('\n'))) {
+                const QString value = line.section(QLatin1Char('='), 1);
+                if (line.startsWith(QStringLiteral("X="))) r.moveLeft(value.toInt());
+                if (line.startsWith(QStringLiteral("Y="))) r.moveTop(value.toInt());
+                if (line.startsWith(QStringLiteral("WIDTH="))) r.setWidth(value.toInt());
+                if (line.startsWith(QStringLiteral("HEIGHT="))) r.setHeight(value.toInt());
+            }
+            if (r.height() > 0 && r.height() < 200)
+                return r;
         }
-        return false;
+        return {};
     }
+    bool MessageBoxShown() { return !MessageBoxRect().isEmpty(); }
     // Whether one appears before the deadline.
     bool MessageBoxAppears() { return WaitUntil([&] { return MessageBoxShown(); }); }
     // File > Import of the file as values at the cell typed into the target field.
@@ -57,6 +66,21 @@ protected:
             Type(target);
         }
         PressWith(XK_Alt_L, 'o');
+    }
+    // wide.prn in the program directory, after the start given: lines 1 to n
+    // of the ten numbers n0 to n9.
+    QString WideLines(int n, const QByteArray& start = {}) {
+        const QString file = home + QStringLiteral("/wide.prn");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(start);
+        for (int i = 1; i <= n; ++i) {
+            QStringList fields;
+            for (int k = 0; k < 10; ++k)
+                fields << QString::number(i * 10 + k);
+            f.write((fields.join(QLatin1Char(' ')) + QLatin1Char('\n')).toLatin1());
+        }
+        return file;
     }
     // One message box, closed with Enter, and no other after it: the main
     // window has the keyboard again.
@@ -192,18 +216,7 @@ TEST_F(ClipboardE2E, ImportOfWideLinesCutsThemAtIVWithOneMessage) {
     StartProgram(QStringLiteral("krvwide"));
     if (HasFatalFailure() || IsSkipped())
         return;
-    const QString file = home + QStringLiteral("/wide.prn");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF");
-        for (int i = 1; i <= 1000; ++i) {
-            QStringList fields;
-            for (int k = 0; k < 10; ++k)
-                fields << QString::number(i * 10 + k);
-            f.write((fields.join(QLatin1Char(' ')) + QLatin1Char('\n')).toLatin1());
-        }
-    }
+    const QString file = WideLines(1000, "\xEF\xBB\xBF");
     ImportValues(file, "iq1");
     if (HasFatalFailure())
         return;
@@ -213,6 +226,50 @@ TEST_F(ClipboardE2E, ImportOfWideLinesCutsThemAtIVWithOneMessage) {
     EXPECT_EQ(CopyFrom("iq1", 5, "10\t11\t12\t13\t14\t15\r\n"), QByteArray("10\t11\t12\t13\t14\t15\r\n"));
     EXPECT_EQ(CopyFrom("iq1000", 5, "10000\t10001\t10002\t10003\t10004\t10005\r\n"),
               QByteArray("10000\t10001\t10002\t10003\t10004\t10005\r\n"));
+}
+
+// The same import at IQ1 with the pane showing IQ..IV: its cells are on the
+// screen while the message box over them is, not only once it closes.
+TEST_F(ClipboardE2E, ImportCutAtIVShowsItsCellsBeforeItsMessage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
+    StartProgram(QStringLiteral("krvshown"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString file = WideLines(200);
+    // The cursor to IV1 scrolls the pane to the sheet's last columns.
+    Press(XK_F5);
+    Answer("iv1");
+    ASSERT_TRUE(Settle());
+    const QImage before = Grab(0, 0, ScreenWidth, ScreenHeight);
+    // IQ..IV: the six columns left of the cursor's right edge, in the rows
+    // below it. The cursor is the cell filled with its colour: long runs of
+    // it, which no icon has.
+    QRect cursor;
+    for (int y = 0; y < before.height(); ++y)
+        for (int xx = 0, run = 0; xx < before.width(); ++xx) {
+            run = (before.pixel(xx, y) & 0xFFFFFFu) == CellCursorColour ? run + 1 : 0;
+            if (run >= 30)
+                cursor |= QRect(xx - run + 1, y, run, 1);
+        }
+    ASSERT_FALSE(cursor.isEmpty()) << "no cell cursor";
+    const QRect cells = QRect(cursor.right() + 1 - 6 * cursor.width(), cursor.bottom() + 1, 6 * cursor.width(),
+                              20 * cursor.height()) & before.rect();
+    ImportValues(file, "iq1");
+    if (HasFatalFailure())
+        return;
+    QRect box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = MessageBoxRect()).isEmpty(); })) << "no message";
+    ASSERT_TRUE(Settle());
+    // Numbers in IQ..IV down the pane: hundreds of pixels of text beside the box.
+    const QImage during = Grab(0, 0, ScreenWidth, ScreenHeight);
+    int painted = 0;
+    for (int y = cells.top(); y <= cells.bottom(); ++y)
+        for (int xx = cells.left(); xx <= cells.right(); ++xx)
+            painted += !box.contains(xx, y) && during.pixel(xx, y) != before.pixel(xx, y);
+    EXPECT_GT(painted, 500) << painted << " pixels of the imported cells show beside the message";
+    Press(XK_Return);
+    ASSERT_TRUE(FocusMainWindow()) << FocusedWindowName();
 }
 
 // A paste of 10,000 one-number lines (after a byte-order mark) at A1: rows

@@ -614,10 +614,10 @@ TEST_F(MergeTest, SourceNameSetsTheWindowAndAMissingNameLoadsNothing) {
     EXPECT_EQ(FindCell(5, 3), 0u);
     EXPECT_EQ(RangeNameCount, 0); // names are only compared
     EXPECT_EQ(host.boxes.size(), 0u);
-    // A name the file lacks merges nothing, and the read says so.
-    Merge(0, 7, 7, "NOSUCH");
+    // A name the file lacks merges nothing, and the read says which name and file.
+    Merge(0, 7, 7, "no such");
     EXPECT_EQ(LastRow, 5);
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Disk Error"});
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Range name NOSUCH not found in SOURCE.WKS"});
 }
 
 TEST_F(MergeTest, AnySourceKeepsTheFileNamesAndHiddenFlagsOut) {

@@ -182,11 +182,23 @@ TEST_F(RangeCommands, EmptyRowsKeepTheirPlaceInCopyAndPaste) {
 }
 
 // What does not fit the sheet is left out: the fields past column IV of
-// each line (the lines after go on) and the lines past the last row. One
-// message after the repaint says how many lines.
+// each line (the lines after go on), the lines past the last row and, of a
+// text over 64,000 bytes, the lines past the last whole line within them.
+// One message after the repaint counts every line of the text that did not
+// arrive.
 TEST_F(RangeCommands, PasteLeavesOutWhatPassesTheSheetsEdgeAndSaysHowMuch) {
     std::string many;
     for (int i = 1; i <= 10000; ++i) many += std::to_string(i) + "\n";
+    auto lines = [](int n, const std::string& line) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += line;
+        return text;
+    };
+    // 93,400 bytes: 10,000 lines, every hundredth of 17 fields, one more than
+    // IG..IV holds. 3193 lines reach rows 5000..8192 (32 of them wide).
+    std::string wide;
+    for (int i = 0; i < 10000; ++i)
+        wide += i % 100 ? "abcdefg\r\n" : "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\r\n";
     struct Case {
         const char* name;
         std::string text, at;
@@ -201,6 +213,16 @@ TEST_F(RangeCommands, PasteLeavesOutWhatPassesTheSheetsEdgeAndSaysHowMuch) {
          "Error:Paste stopped at the last row: 1808 lines left out"},
         {"both", "1\t2\t3\n4\t5\t6\n7\n", "IU8191", {{"IV8191", "2"}, {"IV8192", "5"}},
          "Error:Paste stopped at the last row: 1 line left out, 2 lines cut at column IV"},
+        // 72,000 bytes: 5333 whole lines in the first 64,000.
+        {"over 64,000 bytes", lines(6000, "abcdefghij\r\n"), "A1", {{"A5333", "'abcdefghij"}, {"A5334", "-"}},
+         "Error:Clipboard over 64,000 bytes: 667 lines left out"},
+        // 70,000 bytes, the 64,000th a CR whose LF is past them: 9143 lines
+        // within, of which 951 pass the last row, and 857 past the limit.
+        {"over 64,000 bytes and the last row", lines(10000, "abcde\r\n"), "A1", {{"A8192", "'abcde"}},
+         "Error:Paste stopped at the last row: 1808 lines left out"},
+        {"over 64,000 bytes, the last row and column IV", wide, "IG5000",
+         {{"IG5000", "1"}, {"IV5000", "16"}, {"IG5001", "'abcdefg"}, {"IG8192", "'abcdefg"}, {"IV8100", "16"}},
+         "Error:Paste stopped at the last row: 6807 lines left out, 32 lines cut at column IV"},
     };
     clip.log = &host.boxes;
     for (const Case& c : cases) {

@@ -168,6 +168,15 @@ TEST_F(TransferDialogTest, MergeOffersTheFileNamesAndPassesTheChosenSource) {
     d.BtOKClick();
     EXPECT_DOUBLE_EQ(Num("D1"), 4);
     EXPECT_DOUBLE_EQ(Num("E1"), 6);
+    EXPECT_TRUE(Boxes().empty());
+    // A name the file does not hold merges nothing and says so, as the macro command does.
+    d.ShowFile(Path("src.wks"), 1);
+    d.FormActivate();
+    d.cmb1->setEditText("NOSUCH");
+    d.BtOKClick();
+    EXPECT_DOUBLE_EQ(Num("D1"), 4);
+    EXPECT_FALSE(Exists("D2"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Range name NOSUCH not found in SRC.WKS"});
 }
 
 TEST_F(TransferDialogTest, MergeByFormulaDisablesTheActionsAndPointsTheInsertCell) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -19,9 +20,12 @@
 #include "engine/values/row_text.h"
 #include "graphs/print_preview.h"
 #include "print_fixture.h"
+#include "tests/fifo_watchdog.h"
 
 namespace krv::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using PrintEngineTest = PrintTest;
 
@@ -424,19 +428,69 @@ TEST_F(PrintEngineTest, AMissingPrinterIsReportedNotHungOn) {
     EXPECT_EQ(host.errors[0], "Error:Printer not found: Gone Printer 7");
 }
 
-TEST_F(PrintEngineTest, APrinterThatCannotStartSaysNothingWasPrinted) {
-    Block(5, 2);
-    printer->setOutputFileName(QString::fromStdString(Path("no/such/dir/out.pdf")));
-    PrintSheetRange(false);
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0], "Error:The printer could not start: nothing was printed");
-}
-
 std::vector<std::string> Lines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
+}
+
+// Targets that cannot take a new file: a folder that is a regular file, a
+// folder that is not there, a read-only file and a FIFO (never opened: it
+// would hold the program). Each with the reason a failed write gives.
+class UnwritableTargets {
+public:
+    // path names a file of the test's folder.
+    explicit UnwritableTargets(const std::function<std::string(const std::string&)>& path) : fifo_(path("fifo.out")) {
+        std::ofstream(path("plain")) << "a file, no folder";
+        std::ofstream(path("readonly.out")) << "the old contents";
+        fs::permissions(path("readonly.out"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        cases_ = {
+            {"a folder that is a file", path("plain/sheet.out"), "Not a directory", false},
+            {"a missing folder", path("no/such/dir/sheet.out"), "No such file or directory", false},
+            {"a read-only file", path("readonly.out"), "Permission denied", true},
+            {"a FIFO", fifo_.Path(), "Permission denied", true},
+        };
+    }
+    struct Case {
+        const char* what;
+        std::string file, reason;
+        bool there; // something stands at the name
+    };
+    const std::vector<Case>& Cases() const { return cases_; }
+    // The read-only file as it was, and the FIFO never opened.
+    void ExpectKept(const std::string& readOnly) const {
+        EXPECT_EQ(Lines(readOnly), std::vector<std::string>{"the old contents"});
+        EXPECT_FALSE(fifo_.Fired()) << "the FIFO was opened";
+    }
+
+private:
+    test::TFifoWatchdog fifo_;
+    std::vector<Case> cases_;
+};
+
+// A PDF whose file cannot be made says which file and why, whichever command
+// prints: nothing of the printer failed. No file is left beside the target,
+// and the next job prints.
+TEST_F(PrintEngineTest, APdfWhoseFileCannotBeMadeSaysWhichAndWhy) {
+    Block(5, 2);
+    const UnwritableTargets targets([this](const std::string& f) { return Path(f); });
+    for (const auto& c : targets.Cases()) {
+        host.errors.clear();
+        printer->setOutputFileName(QString::fromStdString(c.file));
+        PrintSheetRange(false);
+        PrintGraph(50, 50, 50, 50, 100);
+        EXPECT_EQ(host.errors, std::vector<std::string>(2, "Error:Cannot write " + c.file + ": " + c.reason)) << c.what;
+        EXPECT_EQ(printer->printerState(), QPrinter::Idle) << c.what;
+    }
+    targets.ExpectKept(Path("readonly.out"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+              (QStringList{QStringLiteral("fifo.out"), QStringLiteral("plain"), QStringLiteral("readonly.out")}));
+    host.errors.clear();
+    UsePdf("good.pdf");
+    PrintSheetRange(false);
+    EXPECT_EQ(PdfPages("good.pdf"), 1);
+    EXPECT_TRUE(host.errors.empty());
 }
 
 TEST_F(PrintEngineTest, PrintToFileWritesFixedWidthRowsWithoutTrailingBlanks) {
@@ -469,49 +523,64 @@ TEST_F(PrintEngineTest, PrintToFileWritesFixedWidthRowsWithoutTrailingBlanks) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("empty.prn"))));
 }
 
-TEST_F(PrintEngineTest, AFileThatCannotBeWrittenIsReported) {
+// A file that cannot be made says which and why, and whether an old file
+// stands there, untouched; nothing is left beside it.
+TEST_F(PrintEngineTest, PrintToFileThatCannotBeMadeSaysWhyAndWhatWasKept) {
     Block(3, 2);
-    const std::string file = Path("missing/dir/sheet.prn");
-    EXPECT_FALSE(PrintRangeToFile(file, Rng(0, 0, 1, 2)));
-    EXPECT_NE(CalcError, 0);
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0], "Error:Cannot write " + file + ": 0 of 3 rows written");
+    const UnwritableTargets targets([this](const std::string& f) { return Path(f); });
+    for (const auto& c : targets.Cases()) {
+        host.errors.clear();
+        CalcError = 0;
+        EXPECT_FALSE(PrintRangeToFile(c.file, Rng(0, 0, 1, 2))) << c.what;
+        EXPECT_NE(CalcError, 0) << c.what;
+        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + c.file + ": " + c.reason +
+                                                        (c.there ? "; the old file was kept" : "; nothing was written")})
+            << c.what;
+    }
+    targets.ExpectKept(Path("readonly.out"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+              (QStringList{QStringLiteral("fifo.out"), QStringLiteral("plain"), QStringLiteral("readonly.out")}));
 }
 
 // A write that fails half-way (a full disk; here a limit on the size of the
 // files the process writes, which holds for root too) leaves the old file
-// whole and nothing beside it.
-TEST_F(PrintEngineTest, PrintToFileOnAFullDiskLeavesTheOldFileWhole) {
+// whole, or no file where there was none, and nothing beside it; the
+// message counts no rows, for none of them is in a file.
+TEST_F(PrintEngineTest, PrintToFileOnAFullDiskKeepsTheOldFileAndSaysSo) {
+    for (int r = 0; r < 300; ++r) Put("row " + std::to_string(r + 1) + " of the new file", r, 0);
     const std::string file = Path("sheet.prn");
-    {
-        std::ofstream old(file);
-        old << "the old rows\n";
+    for (const bool old : {true, false}) {
+        if (old) std::ofstream(file) << "the old rows\n";
+        host.errors.clear();
+        CalcError = 0;
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 2048; // of some 3600 bytes
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = PrintRangeToFile(file, Rng(0, 0, 0, 299));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_FALSE(written) << old;
+        EXPECT_NE(CalcError, 0) << old;
+        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + file + ": File too large" +
+                                                        (old ? "; the old file was kept" : "; nothing was written")})
+            << old;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), old ? QStringList{QStringLiteral("sheet.prn")} : QStringList())
+            << old;
+        if (old) {
+            EXPECT_EQ(Lines(file), std::vector<std::string>{"the old rows"});
+        }
+        QFile::remove(QString::fromStdString(file));
     }
-    for (int r = 0; r < 500; ++r) Put("row " + std::to_string(r + 1) + " of the new file", r, 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = PrintRangeToFile(file, Rng(0, 0, 0, 499));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
-    EXPECT_FALSE(written);
-    EXPECT_NE(CalcError, 0);
-    EXPECT_EQ(Lines(file), std::vector<std::string>{"the old rows"});
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sheet.prn")});
-    ASSERT_EQ(host.errors.size(), 1u);
-    // With room again the new rows replace the old.
-    EXPECT_TRUE(PrintRangeToFile(file, Rng(0, 0, 0, 499)));
+    // With room the new rows are written.
+    host.errors.clear();
+    EXPECT_TRUE(PrintRangeToFile(file, Rng(0, 0, 0, 299)));
     const std::vector<std::string> lines = Lines(file);
-    ASSERT_EQ(lines.size(), 500u);
-    EXPECT_EQ(lines[499].substr(0, 8), "row 500 ");
-    // The message counted the rows that fitted in the 4096 bytes the disk took.
-    size_t bytes = 0, fitted = 0;
-    while (fitted < lines.size() && (bytes += lines[fitted].size() + 1) <= 4096) ++fitted;
-    EXPECT_GT(fitted, 100u);
-    EXPECT_EQ(host.errors[0], "Error:Cannot write " + file + ": " + std::to_string(fitted) + " of 500 rows written");
+    ASSERT_EQ(lines.size(), 300u);
+    EXPECT_EQ(lines[299].substr(0, 8), "row 300 ");
+    EXPECT_TRUE(host.errors.empty());
 }
 
 // A date column of a dBase table (eight wide) prints to the text file as
@@ -670,7 +739,9 @@ TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenSaysSoAndTheNextJobWorks) {
     PrintSheetRange(false);
     PrintGraph(50, 50, 50, 50, 100);
     ExpectReadyForTheNextJob();
-    EXPECT_EQ(host.errors, std::vector<std::string>(2, "Error:The printer could not start: nothing was printed"));
+    EXPECT_EQ(host.errors, (std::vector<std::string>{
+                               "Error:Cannot write " + Path("no/such/dir/out.pdf") + ": No such file or directory",
+                               "Error:Cannot write " + Path("no/such/dir/graph.pdf") + ": No such file or directory"}));
     PrintNamedGraph(0);
     EXPECT_EQ(PdfPages("good.pdf"), 1);
     EXPECT_EQ(host.errors.size(), 2u);

@@ -495,20 +495,21 @@ TEST_F(WorksheetFilesTest, FileMergeTakesTheFlagsOfItsHowText) {
     EXPECT_TRUE(errors.empty());
 }
 
-// An empty quoted source is the whole file; a source the file does not hold
-// merges nothing and says so, which stops the macro.
+// An empty quoted source is the whole file; a range name the file does not
+// hold merges nothing and says so, which stops the macro.
 TEST_F(WorksheetFilesTest, FileMergeOfAnEmptySourceTakesTheWholeFile) {
     SaveOther();
     Macro("{FILEMERGE " + Q("other") + ",A101,\"\",\"\"}");
     EXPECT_EQ(Num("X200"), 7);
     EXPECT_EQ(Num("Z200"), 10);
     EXPECT_TRUE(errors.empty());
-    for (const char* source : {"NOSUCH", "\"NOSUCH\""}) {
+    for (const char* source : {"NOSUCH", "\"NOSUCH\"", "\"nosuch\""}) {
         errors.clear();
         Put("B1", "0");
-        Macro("{FILEMERGE " + Q("other") + ",A1," + source + ",\"\"}{LET B1,1}");
-        EXPECT_EQ(errors.size(), 1u) << source;
+        Macro("{FILEMERGE " + Q("other") + ",A301," + source + ",\"\"}{LET B1,1}");
+        EXPECT_EQ(errors, std::vector<std::string>{"Error:Range name NOSUCH not found in OTHER.WKS"}) << source;
         EXPECT_EQ(Num("B1"), 0) << source;
+        EXPECT_TRUE(Empty("X400") && Empty("Z400")) << source;
     }
 }
 
