@@ -343,7 +343,7 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
         return;
     }
     TRecordInput in(f);
-    if (!in.AtEnd()) ReadFrom(in, flags, target, source, stored);
+    if (!in.AtEnd()) ReadFrom(in, flags, target, source, disk.path);
     std::fclose(f);
 }
 

@@ -176,7 +176,8 @@ TEST_F(TransferDialogTest, MergeOffersTheFileNamesAndPassesTheChosenSource) {
     d.BtOKClick();
     EXPECT_DOUBLE_EQ(Num("D1"), 4);
     EXPECT_FALSE(Exists("D2"));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Range name NOSUCH not found in SRC.WKS"});
+    // The file named as it is on disk.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Range name NOSUCH not found in src.wks"});
 }
 
 TEST_F(TransferDialogTest, MergeByFormulaDisablesTheActionsAndPointsTheInsertCell) {
