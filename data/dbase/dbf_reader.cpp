@@ -194,6 +194,8 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
             stop = "Out of Memory";
         if (stop) {
             const uint32_t leftOut = 1 + ValidRecords(in, record, n - i);
+            // The records entered show before the box that says what was left out.
+            ToolHost().RefreshActiveView();
             ShowError(std::string(stop) + ": " + CountOf(leftOut, "record") + " left out");
             CalcError = 1;
             break;
@@ -208,7 +210,10 @@ void DbfImportStream(TRecordInput& in, uint64_t size, int row, int col, int32_t 
     }
     CellTemplate.format = templateFormat;
     ToolHost().ShowProgress(0, 1);
-    if (t.truncated) ShowError("File may be truncated");
+    if (t.truncated) {
+        ToolHost().RefreshActiveView();
+        ShowError("File may be truncated");
+    }
 }
 
 void DbfImport(int row, int col, const std::string& name, int32_t count, int32_t start) {

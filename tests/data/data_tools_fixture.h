@@ -23,6 +23,12 @@ struct ToolRecordingHost : RecordingHost, DataToolHost {
     void Beep(int) override { ++beeps; }
     void ShowProgress(int32_t done, int32_t total) override { progress.emplace_back(done, total); }
     void RefreshActiveView() override { ++refreshes; }
+    // How many refreshes came before each box: cells a tool entered show under its message.
+    void ErrorBox(const std::string& text) override {
+        RecordingHost::ErrorBox(text);
+        refreshesBeforeBox.push_back(refreshes);
+    }
+    std::vector<int> refreshesBeforeBox;
 };
 
 class DataToolFixture : public SheetFixture {

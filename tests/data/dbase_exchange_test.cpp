@@ -422,13 +422,18 @@ TEST_F(DbaseTest, RecordsThatDoNotFitBelowTheTargetAreCountedInAMessage) {
     for (const Case& c : cases) {
         FreeAllCells();
         tools.boxes.clear();
+        tools.refreshes = 0;
+        tools.refreshesBeforeBox.clear();
         Import(Table(c.fields, c.records), c.row, 0, c.count, c.start);
-        if (c.leftOut < 0)
+        if (c.leftOut < 0) {
             EXPECT_TRUE(Boxes().empty()) << c.name << ": " << Boxes()[0];
-        else
+        } else {
             EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Import stopped at the last row: " + std::to_string(c.leftOut) +
                                                         (c.leftOut == 1 ? " record left out" : " records left out")})
                 << c.name;
+            // The records entered show before the box.
+            EXPECT_EQ(tools.refreshesBeforeBox, std::vector<int>{1}) << c.name;
+        }
         EXPECT_DOUBLE_EQ(Number(MaxRows - 1, 0), 7) << c.name;
     }
 }
