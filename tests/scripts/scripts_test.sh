@@ -67,8 +67,10 @@ export PATH="$T/bin:$PATH" KRV_STUB_PROGRAM=$T/program KRV_LOG=$T/log KRV_RAN=$T
 # the caller's own; its output in $T/out, its errors in $T/err, its exit
 # status in $STATUS.
 run_script() {
+  local script=$1
+  shift
   rm -f "$T/ran" "$T/log"
-  (cd "$CALLER" && env -u DISPLAY -u WAYLAND_DISPLAY ${KRV_ENV[@]+"${KRV_ENV[@]}"} "$REPO/scripts/$@" >"$T/out" 2>"$T/err")
+  (cd "$CALLER" && env -u DISPLAY -u WAYLAND_DISPLAY ${KRV_ENV[@]+"${KRV_ENV[@]}"} "$REPO/scripts/$script" "$@" >"$T/out" 2>"$T/err")
   STATUS=$?
 }
 ran() { grep -qxF -- "$1" "$T/ran" 2>/dev/null; }
