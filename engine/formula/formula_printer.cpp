@@ -111,7 +111,7 @@ std::string PrintedName(int op) {
 // The compiler skips a "+" that begins the text inside parentheses, so a
 // unary plus there needs one more.
 std::string InnerText(std::string s) {
-    if (!s.empty() && s[0] == '+') s.insert(0, "+");
+    if (s.starts_with('+')) s.insert(0, 1, '+');
     return s;
 }
 

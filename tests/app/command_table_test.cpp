@@ -72,7 +72,9 @@ TEST_F(CommandFrame, EveryItemAndButtonIsOnWhenItsRuleAllows) {
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));
     form->EnableSheetMenus(true);
     for (const TCommand& c : CommandTable()) {
-        if (c.kind == TCommandKind::Item) EXPECT_TRUE(form->Item(c.id)->isEnabled()) << c.id;
+        if (c.kind == TCommandKind::Item) {
+            EXPECT_TRUE(form->Item(c.id)->isEnabled()) << c.id;
+        }
         const bool pick = std::string_view(c.id) == "spAT" || std::string_view(c.id) == "SpMc";
         if (c.kind == TCommandKind::Button && !dynamic_cast<Tspdbtn*>(form->findChild<QWidget*>(QString::fromLatin1(c.id)))) {
             EXPECT_EQ(form->Button(c.id)->isEnabledTo(form->Button(c.id)->parentWidget()), !pick) << c.id;

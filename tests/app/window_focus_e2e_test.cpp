@@ -108,9 +108,10 @@ TEST_P(FileDialogE2E, KeysGoToTheSheetOnceTheFileDialogCloses) {
     EXPECT_TRUE(WaitForFocus(c.title, 3000)) << FocusedWindowName();
     Type(home.toStdString() + "/" + c.fileName);
     Press(XK_Return);
-    if (c.written)
+    if (c.written) {
         EXPECT_TRUE(WaitUntil([&] { return QFile::exists(home + QLatin1Char('/') + QLatin1String(c.written)); }))
             << "the file dialog did not take the name";
+    }
     ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
     Type("7");
     Press(XK_Return);
