@@ -240,7 +240,8 @@ void AccumulateRange(const TRangeRec& range) {
     // Keeps the rows before row at the totals so far; false when they are
     // not kept. The totals come by value: with their address never taken
     // they stay in registers through the walk.
-    auto keepRowsBefore = [&kept, row1](int row, TStatAccumulator totals, bool err) {
+    auto keepRowsBefore = [row1](int row, TStatAccumulator totals, bool err) {
+        TRangeTotals& kept = KeptTotals;
         // Totals that overflowed or turned NaN raised their fault flags in
         // this formula only: a later one gathers those rows itself, and
         // raises them again.
