@@ -222,11 +222,16 @@ double BesselY1(double x) {
 
 // The modified functions of orders 0 and 1 are summed from their power
 // series, whose terms are all positive: full precision at every argument,
-// where the short published polynomials give only about 7 digits.
+// where the short published polynomials give only about 7 digits. The sum
+// is done once a term is 0 or the sum has overflowed.
 double BesselI01(double x, int n) {
     const double ax = std::fabs(x), y = ax * ax / 4;
     double term = n == 0 ? 1 : ax / 2, sum = term;
-    for (int k = 1; k < IterationCap; ++k) {
+    for (int k = 1; term != 0 && std::isfinite(sum); ++k) {
+        if (k == IterationCap) {
+            CalcError = 1;
+            break;
+        }
         term *= y / (double(k) * (k + n));
         sum += term;
         if (term < IterationEps * sum * 0.1) break;
@@ -234,60 +239,53 @@ double BesselI01(double x, int n) {
     return n == 1 && x < 0 ? -sum : sum;
 }
 
-// K0 and K1 for x > 0. Up to 2 the series
-//   K0 = -ln(x/2) I0 + sum psi(k+1) (x^2/4)^k / k!^2,
-//   K1 = 1/x + ln(x/2) I1 - x/4 sum (psi(k+1) + psi(k+2)) (x^2/4)^k / (k! (k+1)!);
-// beyond it the integral K_n(x) = integral over t > 0 of e^(-x cosh t) cosh(nt),
-// whose trapezoidal sum converges faster than any power of the step.
+// K0 and K1 for x > 0 by the published polynomial approximations
+// (Abramowitz and Stegun 9.8.5 to 9.8.8), good to about 2e-7 of the value
+// and with no iteration: up to 2 the logarithmic forms with I0 and I1 plus a
+// polynomial in (x/2)^2, beyond it e^-x / sqrt(x) times a polynomial in 2/x,
+// which underflows to 0 far out. ln(x/2) is taken as ln x - ln 2: x/2
+// underflows for the smallest subnormal.
 double BesselK01(double x, int n) {
-    constexpr double EulerGamma = 0.57721566490153286;
+    constexpr double Ln2 = 0.6931471805599453;
     if (x <= 2) {
-        const double y = x * x / 4, lnHalf = std::log(x / 2);
-        double psi = -EulerGamma, term = 1, sum = 0;
-        if (n == 0) {
-            for (int k = 0; k < 60; ++k) {
-                if (k > 0) {
-                    psi += 1.0 / k;
-                    term *= y / (double(k) * k);
-                }
-                sum += psi * term;
-                if (term < 1e-18) break;
-            }
-            return -lnHalf * BesselI01(x, 0) + sum;
-        }
-        for (int k = 0; k < 60; ++k) {
-            if (k > 0) {
-                psi += 1.0 / k;
-                term *= y / (double(k) * (k + 1));
-            }
-            sum += (2 * psi + 1.0 / (k + 1)) * term;
-            if (term < 1e-18) break;
-        }
-        return 1 / x + lnHalf * BesselI01(x, 1) - x / 4 * sum;
+        const double y = x * x / 4, lnHalf = std::log(x) - Ln2;
+        if (n == 0)
+            return -lnHalf * BesselI01(x, 0) +
+                   (-0.57721566 +
+                    y * (0.42278420 + y * (0.23069756 + y * (0.03488590 + y * (0.00262698 + y * (0.00010750 + y * 0.00000740))))));
+        return lnHalf * BesselI01(x, 1) +
+               (1 + y * (0.15443144 +
+                         y * (-0.67278579 + y * (-0.18156897 + y * (-0.01919402 + y * (-0.00110404 + y * -0.00004686)))))) /
+                   x;
     }
-    // The integrand is about e^(-x t^2 / 2): the step follows its width.
-    const double step = std::min(0.125, 0.5 / std::sqrt(x));
-    double sum = 0.5; // the term at t = 0, e^-x factored out
-    for (int j = 1;; ++j) {
-        const double t = j * step, c = std::cosh(t);
-        const double f = std::exp(-x * (c - 1)) * (n == 0 ? 1 : c);
-        sum += f;
-        if (f < 1e-18 * sum) break;
-    }
-    return std::exp(-x) * step * sum;
+    const double y = 2 / x;
+    const double p =
+        n == 0
+            ? 1.25331414 +
+                  y * (-0.07832358 + y * (0.02189568 + y * (-0.01062446 + y * (0.00587872 + y * (-0.00251540 + y * 0.00053208)))))
+            : 1.25331414 +
+                  y * (0.23498619 + y * (-0.03655620 + y * (0.01504268 + y * (-0.00780353 + y * (0.00325614 + y * -0.00068245)))));
+    return std::exp(-x) / std::sqrt(x) * p;
 }
 
 constexpr double MillerAccuracy = 400;
 
 // J_n or I_n (sign +1) for |x| < 1 from the power series
 //   sum over k of (-1)^k (x/2)^(2k+n) / (k! (n+k)!),
-// whose terms fall at once; there the recurrences' 2/x may overflow.
+// whose terms fall at once (a dozen reach the double's precision); there
+// the recurrences' 2/x may overflow.
+constexpr int SmallSeriesTerms = 40;
+
 double SmallArgumentSeries(double ax, int n, double sign) {
     const double half = ax / 2, y = sign * half * half;
     double term = 1;
     for (int i = 1; i <= n; ++i) term *= half / i;
     double sum = term;
-    for (int k = 1; k < 40 && term != 0; ++k) {
+    for (int k = 1; term != 0; ++k) {
+        if (k == SmallSeriesTerms) {
+            CalcError = 1;
+            break;
+        }
         term *= y / (double(k) * (n + k));
         sum += term;
         if (std::fabs(term) < IterationEps * 0.1 * std::fabs(sum)) break;

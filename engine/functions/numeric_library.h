@@ -20,7 +20,9 @@ double GammaP(double a, double x);
 double GammaQ(double a, double x);
 // The error function.
 double Erf(double x);
-// Bessel functions of integral order n; Y and K need x > 0.
+// Bessel functions of integral order n; Y and K need x > 0. The orders are
+// those the @functions round to 16 bits, which bounds the recurrences' steps
+// (I's downward one starts above the argument too, up to a fixed cap).
 double BesselJ(double x, int n);
 double BesselY(double x, int n);
 double BesselI(double x, int n);

@@ -180,6 +180,19 @@ TEST_F(EvaluatingFunctionsTest, RombergIntegration) {
     EXPECT_FALSE(TextIsCode);
 }
 
+// Integrals inside integrals multiply their evaluations: five deep would
+// make 244^5 of them, days of work. All that one outermost call makes share
+// a budget, which ends the deep ones with ERR.
+TEST_F(EvaluatingFunctionsTest, NestedIntegralsEndWithinABudget) {
+    for (int row = 0; row < 4; ++row) Label(row, 1, "'@INTG(B" + std::to_string(row + 2) + ",0,1)");
+    Label(4, 1, "'@X");
+    Expect({"@INTG(B1,0,1)", Err, 0, ""});
+    EXPECT_EQ(XValue, 0);
+    EXPECT_FALSE(TextIsCode);
+    // The next outermost call has a budget of its own.
+    Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
+}
+
 TEST_F(EvaluatingFunctionsTest, FixedPointIteration) {
     Expect({"@RECUR(\"(@X+2/@X)/2\",1,1E-9)", Num, std::sqrt(2.0), ""}, 1e-12);
     Expect({"@RECUR(\"@X+1\",0,0.5)", Err, 0, ""});

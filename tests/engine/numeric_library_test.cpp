@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
@@ -185,6 +186,11 @@ TEST_F(NumericLibraryTest, IncompleteGammaAndErf) {
     EXPECT_TRUE(Near(Erf(1), 0.842700792949715, 1e-9));
 }
 
+// The published polynomials of K0 and K1 are good to about 2e-7 of the
+// value, and the upward recurrence of the higher orders adds only positive
+// terms, which keeps that.
+constexpr double KAccuracy = 2e-7;
+
 TEST_F(NumericLibraryTest, BesselFunctionsAgainstTheStandardLibrary) {
     for (int n = 0; n <= 20; ++n)
         for (double x = 0.05; x <= 60; x += 0.05) {
@@ -196,7 +202,7 @@ TEST_F(NumericLibraryTest, BesselFunctionsAgainstTheStandardLibrary) {
             if (x <= 40) {
                 EXPECT_TRUE(Near(BesselI(x, n), std::cyl_bessel_i(n, x), 1e-9, 1e-300)) << "I" << n << " " << x;
             }
-            EXPECT_TRUE(Near(BesselK(x, n), std::cyl_bessel_k(n, x), 1e-9, 1e-300)) << "K" << n << " " << x;
+            EXPECT_TRUE(Near(BesselK(x, n), std::cyl_bessel_k(n, x), KAccuracy, 1e-300)) << "K" << n << " " << x;
         }
     EXPECT_TRUE(Near(BesselJ(1, 0), 0.765197686557966, 1e-7));
     EXPECT_TRUE(Near(BesselJ(2.5, 3), 0.216600391039114, 1e-7));
@@ -204,9 +210,50 @@ TEST_F(NumericLibraryTest, BesselFunctionsAgainstTheStandardLibrary) {
     // Large orders and arguments.
     EXPECT_TRUE(Near(BesselJ(1e5, 3), -0.00184668879336051, 1e-7));
     EXPECT_TRUE(Near(BesselI(700, 0), 1.52959334767187e302, 1e-9));
-    EXPECT_TRUE(Near(BesselK(700, 0), 4.66977643168538e-306, 1e-9, 0));
+    EXPECT_TRUE(Near(BesselK(700, 0), 4.66977643168538e-306, KAccuracy, 0));
     EXPECT_TRUE(Near(BesselJ(50, 100), std::cyl_bessel_j(100, 50.0), 1e-7));
     EXPECT_TRUE(Near(BesselI(50, 100), std::cyl_bessel_i(100, 50.0), 1e-9));
+}
+
+// K_n(x) = integral over t > 0 of e^(-x cosh t) cosh(nt), by the trapezoidal
+// rule in long double on a fixed grid (the sum converges faster than any
+// power of the step for this integrand); e^-x is taken out, and cosh t - 1
+// is written 2 sinh^2(t/2), so that nothing cancels.
+long double KByIntegral(int n, long double x) {
+    constexpr int Steps = 3000;
+    constexpr long double Upper = 12;
+    const long double h = Upper / Steps;
+    long double sum = 0.5L;
+    for (int j = 1; j <= Steps; ++j) {
+        const long double t = j * h, s = std::sinh(t / 2);
+        sum += std::exp(-2 * x * s * s) * std::cosh(n * t);
+    }
+    return std::exp(-x) * h * sum;
+}
+
+TEST_F(NumericLibraryTest, BesselKOfOrdersZeroAndOneAgainstTheIntegral) {
+    std::vector<double> xs = {1.99, 2.0, 2.01, 700};
+    for (double x = 0.02; x < 80; x *= 1.15) xs.push_back(x);
+    for (double x : xs)
+        for (int n : {0, 1}) {
+            const double want = double(KByIntegral(n, x));
+            EXPECT_TRUE(Near(BesselK(x, n), want, KAccuracy, 0)) << "K" << n << " " << x;
+            EXPECT_TRUE(Near(BesselK(x, n + 2), double(KByIntegral(n + 2, x)), KAccuracy, 0)) << "K" << n + 2 << " " << x;
+        }
+}
+
+// Far out the functions are below the smallest double: 0 at once, not an
+// error, at every order. Tiny arguments keep their finite values.
+TEST_F(NumericLibraryTest, BesselKOfLargeArgumentsIsZeroAtOnce) {
+    for (double x : {746.0, 1e4, 1e30, 1e34, 1e40, 1e100, 1e300, 1.7976931348623157e308})
+        for (int n : {0, 1, 2, -3, 40, 32767, -32768}) {
+            EXPECT_EQ(BesselK(x, n), 0) << "K" << n << " " << x;
+            EXPECT_EQ(CalcError, 0) << "K" << n << " " << x;
+        }
+    EXPECT_EQ(std::fetestexcept(Faults), 0);
+    EXPECT_TRUE(Near(BesselK(1e-300, 0), 690.8914594138721, 1e-9));
+    EXPECT_TRUE(Near(BesselK(1e-300, 1), 1e300, 1e-9));
+    EXPECT_TRUE(Near(BesselK(4.9e-324, 0), 744.5560034370397, 1e-9));
 }
 
 TEST_F(NumericLibraryTest, BesselAtZeroNegativeArgumentsAndOrders) {
@@ -301,6 +348,7 @@ TEST_F(NumericLibraryTest, FormulasGiveTheLibraryValuesAndErrors) {
         {"@BESSELI(1,3)", false, 0.0221684249243319},
         {"@BESSELY(0,1)", true, 0},
         {"@BESSELK(-1,0)", true, 0},
+        {"@BESSELK(1E40,1)", false, 0},
         {"@BESSELJ(1,1/0)", true, 0},
         {"@BESSELY(0.01,200)", true, 0},
         {"@GAUSS(0,0,1)", false, 0.398942280401433},
