@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <algorithm>
+#include <vector>
 
 #include "controls/font_picker.h"
 #include "controls/format_picker.h"
@@ -45,6 +46,9 @@ constexpr uint32_t NoBackgroundBit = 0x40000000u; // bit 30
 constexpr uint32_t BlackTextBit = 0x80000000u;    // bit 31
 // The stored default row height and column width are bytes with 255 for "default".
 constexpr int MaxDimension = 254;
+
+// The Advanced page's captions of the separator settings, in their order.
+constexpr const char* SeparatorNames[3] = {"Argument", "Thousands", "Decimal"};
 
 // The active pane's grid-line style: 1 horizontal, 2 vertical, 4 hatched.
 constexpr int LineHorizontal = 1, LineVertical = 2, LineHatched = 4;
@@ -327,9 +331,9 @@ void TGendlg::BuildAdvancedPage() {
     Caption(page, "&Thousands:", 8, 90, ComboBox4);
     ComboBox5 = Combo(page, {".", ","}, 110, 114, 50);
     Caption(page, "&Decimal:", 8, 116, ComboBox5);
-    connect(ComboBox3, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(ComboBox3, ArgSeparator); });
-    connect(ComboBox4, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(ComboBox4, ThousandsChar); });
-    connect(ComboBox5, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(ComboBox5, DecimalChar); });
+    connect(ComboBox3, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(SepArgument); });
+    connect(ComboBox4, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(SepThousands); });
+    connect(ComboBox5, &QComboBox::currentTextChanged, this, [this] { CharBoxChange(SepDecimal); });
 
     auto flag = [this](uint8_t& target) {
         return [this, &target](bool on) {
@@ -591,11 +595,35 @@ void TGendlg::rbPClick() {
     RefreshView();
 }
 
-void TGendlg::CharBoxChange(QComboBox* box, char& target) {
+// The first character typed, unless the settings file would refuse it: a
+// refused one leaves the setting and its box as they were.
+void TGendlg::CharBoxChange(TSeparatorSetting which) {
     if (updating_) return;
+    QComboBox* const boxes[3] = {ComboBox3, ComboBox4, ComboBox5};
+    char* const targets[3] = {&ArgSeparator, &ThousandsChar, &DecimalChar};
+    QComboBox* box = boxes[which];
     const std::string text = FromQString(box->currentText());
     if (text.empty()) return;
-    target = text[0];
+    TSeparatorChars chars = {ArgSeparator, ThousandsChar, DecimalChar};
+    chars[size_t(which)] = text[0];
+    const int conflict = SeparatorConflict(chars, which);
+    if (conflict != 0) {
+        updating_ = true;
+        box->setEditText(ToQString(std::string(1, *targets[which])));
+        updating_ = false;
+        // The setting and those it clashes with, or the setting alone when
+        // the character cannot mark it at all.
+        std::vector<std::string> names = {SeparatorNames[which]};
+        const int others = conflict == SepUnusable ? 0 : conflict;
+        for (int other = SepArgument; other <= SepDecimal; ++other)
+            if (others & (1 << other)) names.push_back(SeparatorNames[other]);
+        std::string msg = names[0];
+        for (size_t i = 1; i < names.size(); ++i) msg += (i + 1 < names.size() ? ", " : " and ") + names[i];
+        static const char* const Verbs[3] = {" cannot be ", " cannot both be ", " cannot all be "};
+        ShowError(msg + Verbs[names.size() - 1] + "\"" + text.substr(0, 1) + "\"");
+        return;
+    }
+    *targets[which] = text[0];
     BuildCharSets();
     RefreshView();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/files/settings_file.h"
 #include "engine/store/records.h"
 
 class QCheckBox;
@@ -110,7 +111,7 @@ private:
     void BuildAdvancedPage();
     void ShowSample(TCellColor w);
     void Refresh();
-    void CharBoxChange(QComboBox* box, char& target);
+    void CharBoxChange(TSeparatorSetting which);
 
     TSheetSettings saved_{};
     // The default row height and column width the Option page showed.

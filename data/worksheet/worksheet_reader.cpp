@@ -742,8 +742,11 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
 
     const PoolRef cell = PlaceCell(tr, tc);
     if (!cell) return;
-    const double before = ctx_.merge && (ctx_.arithmetic == 2 || ctx_.arithmetic == 3) ? CellNumber(cell) : 0;
-    const double sign = ctx_.arithmetic == 3 ? -1 : 1;
+    // A merge that adds or subtracts combines with the number there; any
+    // other read takes the stored bits as they are (0 + -0 would be +0).
+    const bool combine = ctx_.merge && (ctx_.arithmetic == 2 || ctx_.arithmetic == 3);
+    const double before = combine ? CellNumber(cell) : 0;
+    auto merged = [&](double x) { return !combine ? x : ctx_.arithmetic == 3 ? before - x : before + x; };
     ClearForLoad(cell);
     PoolRef text = 0;
     uint8_t kind = KindBlank;
@@ -755,14 +758,14 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         integer = int16_t(v.U16());
         if (ctx_.merge) {
             kind = KindReal;
-            number = before + sign * integer;
+            number = merged(integer);
         } else {
             kind = KindInteger;
         }
         break;
     case WksNumber:
         kind = KindReal;
-        number = before + sign * FixDouble(v.F64());
+        number = merged(FixDouble(v.F64()));
         break;
     case WksLabel:
     case WksString: {
@@ -785,7 +788,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     }
     case WksFormula:
-        number = before + sign * FixDouble(std::bit_cast<double>(stored));
+        number = merged(FixDouble(std::bit_cast<double>(stored)));
         if (!asFormula) {
             kind = KindReal;
             break;

@@ -256,45 +256,30 @@ struct TIniRead {
     std::vector<std::string> refused; // key and value, once each
 };
 
-// A separator, thousands or decimal character must not be one that is read
-// as part of a number, a name, an operator, a bracket or a text: with
-// PERIOD=1, 3.5 would show as 315 and read back as that.
-bool UsableAsSeparator(char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
-    return std::string_view("_+-*/^&=<>#@%!$:()[]{}\"").find(c) == std::string_view::npos;
-}
-
 void Refuse(TIniRead& read, int key, char c) {
     const std::string line = Keys[key].name + std::string(1, c);
     if (std::find(read.refused.begin(), read.refused.end(), line) == read.refused.end())
         read.refused.push_back(line);
 }
 
-// The three characters must also tell apart what they mark: with PERIOD=,
-// and the separator ",", @SUM(1,2) reads as 1.2; a "." separator cuts every
-// range. Only the separator may be the thousands character, as by default.
+// The keys of the three separator settings, in their order, and their defaults.
+constexpr int SeparatorKeys[3] = {KeySep, KeyComma, KeyPeriod};
+constexpr TSeparatorChars SeparatorDefaults = {DefaultArgSeparator, DefaultThousandsChar, DefaultDecimalChar};
+
+TSeparatorSetting SeparatorOf(int key) {
+    return TSeparatorSetting(std::find(std::begin(SeparatorKeys), std::end(SeparatorKeys), key) - SeparatorKeys);
+}
+
 // Every key of a clash goes back to its default (the defaults never clash).
 void RefuseClashingChars(TIniRead& read) {
-    const struct {
-        int key;
-        char fallback;
-    } keys[] = {{KeySep, DefaultArgSeparator}, {KeyComma, DefaultThousandsChar}, {KeyPeriod, DefaultDecimalChar}};
-    auto clash = [](int a, char ca, int b, char cb) {
-        return a != b && ca == cb && !((a == KeySep && b == KeyComma) || (a == KeyComma && b == KeySep));
-    };
     for (bool again = true; again;) {
         again = false;
-        std::vector<int> bad;
-        for (const auto& k : keys) {
-            const char c = *CharTarget(k.key);
-            bool wrong = k.key == KeySep && c == '.';
-            for (const auto& other : keys) wrong = wrong || clash(k.key, c, other.key, *CharTarget(other.key));
-            if (wrong && c != k.fallback) bad.push_back(k.key);
-        }
-        for (const auto& k : keys) {
-            if (std::find(bad.begin(), bad.end(), k.key) == bad.end()) continue;
-            Refuse(read, k.key, *CharTarget(k.key));
-            *CharTarget(k.key) = k.fallback;
+        const TSeparatorChars chars = {ArgSeparator, ThousandsChar, DecimalChar};
+        for (int i = 0; i < 3; ++i) {
+            const auto which = TSeparatorSetting(i);
+            if (chars[size_t(i)] == SeparatorDefaults[size_t(i)] || SeparatorConflict(chars, which) == 0) continue;
+            Refuse(read, SeparatorKeys[i], chars[size_t(i)]);
+            *CharTarget(SeparatorKeys[i]) = SeparatorDefaults[size_t(i)];
             again = true;
         }
     }
@@ -327,7 +312,7 @@ void ApplyValue(int key, const std::string& line, TIniRead& read) {
     if (type == KeyType::Char) {
         // A control character would not survive the file's own line ends.
         if (raw.empty() || uint8_t(raw[0]) < 0x20) return;
-        if (key == KeyPrefix || UsableAsSeparator(raw[0])) {
+        if (key == KeyPrefix || UsableAsSeparator(SeparatorOf(key), raw[0])) {
             *CharTarget(key) = raw[0];
             return;
         }
@@ -549,6 +534,26 @@ std::string WriteIniFile() {
     std::string error = ReplaceFile(path, text, backup);
     if (!error.empty()) SetCalcError();
     return error;
+}
+
+// With PERIOD=1, 3.5 would show as 315 and read back as that.
+bool UsableAsSeparator(TSeparatorSetting which, char c) {
+    if (uint8_t(c) < 0x20 || (which == SepArgument && c == '.')) return false;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+    return std::string_view("_+-*/^&=<>#@%!$:()[]{}\"").find(c) == std::string_view::npos;
+}
+
+// The three must also tell apart what they mark: with a decimal "," and the
+// separator ",", @SUM(1,2) reads as 1.2.
+int SeparatorConflict(const TSeparatorChars& chars, TSeparatorSetting which) {
+    const char c = chars[size_t(which)];
+    if (!UsableAsSeparator(which, c)) return SepUnusable;
+    int clashes = 0;
+    for (int other = SepArgument; other <= SepDecimal; ++other) {
+        const bool shared = (which == SepArgument && other == SepThousands) || (which == SepThousands && other == SepArgument);
+        if (other != which && !shared && chars[size_t(other)] == c) clashes |= 1 << other;
+    }
+    return clashes;
 }
 
 int LookupIniKey(const std::string& line) {

@@ -2,6 +2,7 @@
 // The settings file next to the program (stem + ".INI"): the defaults every
 // new sheet copies and the program-wide options. Read once at start-up,
 // rewritten at exit.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,22 @@ std::string WriteIniFile();
 int LookupIniKey(const std::string& line);
 // Drops everything from the first ";".
 void StripComment(std::string& s);
+
+// The three characters that tell apart a function's arguments, a number's
+// thousands and its decimals (ArgSeparator, ThousandsChar, DecimalChar), in
+// this order. The settings file and the General dialog take them by one rule.
+enum TSeparatorSetting : int { SepArgument, SepThousands, SepDecimal };
+using TSeparatorChars = std::array<char, 3>;
+constexpr int SepUnusable = -1;
+// Whether c may mark the setting at all: no control character and no
+// character that is read as part of a number, a name, an operator, a
+// bracket or a text; for arguments no ".", which would cut every range.
+bool UsableAsSeparator(TSeparatorSetting which, char c);
+// What keeps chars[which] from marking its setting beside the other two:
+// SepUnusable, else the other settings that have the same character, as
+// bits 1 << setting (only the argument separator may be the thousands
+// character, as by default); 0 when it fits.
+int SeparatorConflict(const TSeparatorChars& chars, TSeparatorSetting which);
 
 // Moves name to the newest place of the recent files (nothing for an empty
 // name); the oldest entries beyond HistSize are dropped.

@@ -439,24 +439,21 @@ void FormatCodeText(TFormatCode format, std::string& s) {
     const int type = f >> 4;
     const int low = f & 15;
     s.clear();
-    // Fixed, scientific and engineering keep up to 15 decimals in bits 0-3,
-    // so their tag has room for two digits; the others hold 0-7 in bits 0-2.
+    // Fixed, scientific and engineering keep up to 15 decimals in bits 0-3;
+    // the others hold 0-7 in bits 0-2, and bit 3 makes currency a fraction
+    // and comma the A code's.
     const bool wide = type == 0 || type == 1 || type == 5;
     if (type == 7) {
         s = Special[low];
     } else if ((low & 8) && !wide) {
-        if (type == 2) {
-            s = "Fr";
-            s += char('0' + (low & 7));
-        }
+        if (type == 2) s = "Fr" + std::to_string(low & 7);
+        if (type == 4) s = "A" + std::to_string(low & 7);
     } else {
         s += "FSC%,EG"[type];
         s += std::to_string(low);
     }
-    if (ActiveSettings.protection) {
-        s.insert(0, (format & FmtProtectedBit) ? "Pr " : "Un ");
-        if (s.size() > 5) s.resize(5);
-    }
+    // Whole, however long: a cut tag would name other decimals.
+    if (ActiveSettings.protection) s.insert(0, (format & FmtProtectedBit) ? "Pr " : "Un ");
 }
 
 int NearestPaletteIndex(uint32_t colour) {

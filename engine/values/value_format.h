@@ -46,7 +46,9 @@ int NearestPaletteIndex(uint32_t colour);
 
 // A format code from its short text (F2, C11, D1, T3, ...).
 TFormatCode ParseFormatCode(const std::string& text);
-// The short text of a format code, with "Pr "/"Un " in front under protection.
+// The short text of a format code, naming its kind and decimals whole (F12,
+// Fr3, A2, D1), with "Pr "/"Un " in front under protection. The status tag,
+// the address panel and @CELL("format") all show this text.
 void FormatCodeText(TFormatCode format, std::string& s);
 
 // The display text of x in a format, for a column of width characters.

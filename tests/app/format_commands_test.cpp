@@ -1,12 +1,14 @@
 // The format bar's buttons and boxes and the alignment, case and protection
 // buttons, over the selection of the running program.
 #include <QListWidget>
+#include <set>
 #include <vector>
 
 #include "app/format_commands.h"
 #include "app/message_boxes.h"
 #include "data/range_commands.h"
 #include "engine/files/settings_file.h"
+#include "engine/formula/evaluator.h"
 #include "engine/store/memory_pool.h"
 #include "engine/values/value_format.h"
 #include "tests/app/command_fixture.h"
@@ -125,6 +127,46 @@ TEST_F(FormatCommands, TheLockButtonFlipsProtectionAndStaysDownWhileOn) {
     Press("SpLock");
     EXPECT_EQ(ActiveSettings.protection, 0);
     EXPECT_FALSE(form->SpLock->Down());
+}
+
+// Every format the format letters make shows one tag, whole, in the address
+// panel, the status tag and @CELL("format"), with protection off and on, on
+// a locked and an unlocked cell. Under protection a locked cell's status
+// says only "Pr ": it cannot be edited.
+TEST_F(FormatCommands, TheAddressPanelTheStatusTagAndCellFormatShowOneTag) {
+    std::set<TFormatCode> made;
+    for (char letter : std::string("FSECPMAGDTHXL+")) {
+        made.insert(ParseFormatCode(std::string(1, letter)));
+        for (int n = 0; n <= 15; ++n)
+            made.insert(ParseFormatCode(letter + std::to_string(n)));
+    }
+    made.erase(FmtDefault); // the sheet's own format shows no tag
+    PutCellText("1.5", 0, 0);
+    PutCellText("@CELL(\"format\",A1)", 0, 1);
+    Select(0, 0, 0, 0);
+    for (int protection : {0, 1}) {
+        ActiveSettings.protection = uint8_t(protection);
+        for (TFormatCode code : made) {
+            for (TFormatCode locked : {TFormatCode(0), FmtProtectedBit}) {
+                const auto format = TFormatCode(code | locked);
+                Cell(FindCell(0, 0))->format = format;
+                EvaluateCell(FindCell(0, 1));
+                std::string tag, byCell;
+                FormatCodeText(format, tag);
+                CellStringValue(FindCell(0, 1), byCell);
+                EXPECT_EQ(byCell, tag) << std::hex << int(format);
+                std::string status, edit;
+                CellStatusText(0, 0, status, edit);
+                EXPECT_EQ(status, " [" + (protection && locked ? std::string("Pr ") : tag) + "]") << std::hex << int(format);
+                form->UpdateStatusAtCursor();
+                EXPECT_EQ(form->Panel3->Caption(), QString::fromStdString("A1" + status)) << std::hex << int(format);
+            }
+        }
+    }
+    // Twelve decimals read as twelve, not one.
+    Cell(FindCell(0, 0))->format = ParseFormatCode("F12");
+    form->UpdateStatusAtCursor();
+    EXPECT_EQ(form->Panel3->Caption(), QStringLiteral("A1 [Un F12]"));
 }
 
 TEST_F(FormatCommands, APoolRefusalStopsTheStyleWalkWithOutOfMemory) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <array>
 #include <vector>
 
 #include "controls/format_picker.h"
@@ -94,6 +95,72 @@ TEST_F(GeneralDialog_, LiveFieldsActAtOnceAndCancelTakesEverythingBack) {
     EXPECT_EQ(+DocSettings().rowsPerPage, 8192);
     EXPECT_EQ(ArgSeparator, ',');
     EXPECT_EQ(CurrencyPrefix, prefix);
+}
+
+// The argument, thousands and decimal boxes take a character by the rule the
+// settings file reads them by: a refused one is named with the setting it
+// clashes with, and the settings and the box keep what they had.
+TEST_F(GeneralDialog_, SeparatorBoxesRefuseWhatTheSettingsFileWouldRefuse) {
+    struct Case {
+        const char* start; // argument, thousands, decimal
+        TSeparatorSetting box;
+        const char* typed;
+        const char* after;   // the three characters then
+        const char* refusal; // the message, none when taken
+    } cases[] = {
+        {",,.", SepDecimal, ",", ",,.", "Decimal, Argument and Thousands cannot all be \",\""},
+        {";,.", SepDecimal, ",", ";,.", "Decimal and Thousands cannot both be \",\""},
+        {",,.", SepThousands, ".", ",,.", "Thousands and Decimal cannot both be \".\""},
+        {";,.", SepDecimal, ";", ";,.", "Decimal and Argument cannot both be \";\""},
+        {",.;", SepArgument, ";", ",.;", "Argument and Decimal cannot both be \";\""},
+        {";,.", SepArgument, ".", ";,.", "Argument cannot be \".\""},
+        {",,.", SepDecimal, "1", ",,.", "Decimal cannot be \"1\""},
+        {",,.", SepThousands, "x", ",,.", "Thousands cannot be \"x\""},
+        {",,.", SepArgument, "(", ",,.", "Argument cannot be \"(\""},
+        {",,.", SepDecimal, "\"", ",,.", "Decimal cannot be \"\"\""},
+        // Taken: the first character counts, and only the argument separator
+        // may be the thousands character.
+        {",,.", SepArgument, ";", ";,.", nullptr},
+        {";,.", SepThousands, ";", ";;.", nullptr},
+        {";;.", SepArgument, ",", ",;.", nullptr},
+        {";..", SepDecimal, ",", ";.,", nullptr}, // a thousands "." set beforehand
+        {";,.", SepThousands, " ", "; .", nullptr},
+        {";.,", SepDecimal, "'x", ";.'", nullptr},
+    };
+    for (const Case& c : cases) {
+        ArgSeparator = c.start[0];
+        ThousandsChar = c.start[1];
+        DecimalChar = c.start[2];
+        BuildCharSets();
+        errors.clear();
+        TGendlg* d = Open(GenAdvanced);
+        QComboBox* box = std::array{d->ComboBox3, d->ComboBox4, d->ComboBox5}[size_t(c.box)];
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(std::string() + ArgSeparator + ThousandsChar + DecimalChar, c.after) << c.typed;
+        EXPECT_EQ(errors, c.refusal ? std::vector<std::string>{std::string("Error:") + c.refusal}
+                                    : std::vector<std::string>{})
+            << c.start << " " << c.typed;
+        if (c.refusal) EXPECT_EQ(box->currentText(), QString(QLatin1Char(c.start[size_t(c.box)]))) << c.typed;
+        d->Button2Click();
+    }
+}
+
+// A decimal comma refused beside the thousands comma leaves arguments and
+// numbers as they were read.
+TEST_F(GeneralDialog_, ARefusedDecimalCommaLeavesFormulasAsTheyWere) {
+    TGendlg* d = Open(GenAdvanced);
+    d->ComboBox5->setEditText(QStringLiteral(","));
+    d->BitBtn1Click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Error:Decimal, Argument and Thousands cannot all be \",\""}));
+    Put("A1", "@SUM(1,2)");
+    EXPECT_EQ(CellNumber(FindCell(0, 0)), 3);
+    Put("A2", "1.5+1");
+    EXPECT_EQ(CellNumber(FindCell(1, 0)), 2.5);
+    Close();
+    const std::string ini = ReadFile("KRV.INI");
+    EXPECT_NE(ini.find("\nSEP=,\nCOMMA=,\nPERIOD=.\n"), std::string::npos) << ini;
 }
 
 TEST_F(GeneralDialog_, OkStoresTheSheetSettingsIntoTheDocument) {

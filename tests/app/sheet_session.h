@@ -190,6 +190,12 @@ protected:
     // A left click at (xNum/xDen, yNum/yDen) of the main window's size.
     void ClickMainWindowAt(int xNum, int xDen, int yNum, int yDen) {
         const QString id = QString::number(frame);
+        const auto [w, h] = WindowSize(id);
+        ASSERT_GT(w, 0);
+        ClickInWindow(id, w * xNum / xDen, h * yNum / yDen);
+    }
+    // A window's width and height; 0 and 0 when it is not known.
+    std::pair<int, int> WindowSize(const QString& id) {
         const QString geometry =
             QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
         int w = 0, h = 0;
@@ -197,8 +203,7 @@ protected:
             if (line.startsWith(QStringLiteral("WIDTH="))) w = line.mid(6).toInt();
             if (line.startsWith(QStringLiteral("HEIGHT="))) h = line.mid(7).toInt();
         }
-        ASSERT_GT(w, 0);
-        ClickInWindow(id, w * xNum / xDen, h * yNum / yDen);
+        return {w, h};
     }
 
     // The Save As dialog, once it has the keys, answered with a name in the

@@ -95,6 +95,30 @@ TEST_F(ReaderTest, FixDoubleZeroesOnlyWhatIsNoFiniteNumber) {
     for (const auto& c : cases) EXPECT_EQ(std::bit_cast<uint64_t>(FixDouble(c.in)), std::bit_cast<uint64_t>(c.out)) << c.in;
 }
 
+// The numbers a file holds come into the cells bit for bit, opened or
+// merged as values: the sign of a zero, subnormals and the largest doubles,
+// in NUMBER records and as formula values.
+TEST_F(ReaderTest, StoredNumbersKeepTheirBits) {
+    using L = std::numeric_limits<double>;
+    const double values[] = {-0.0, 0.0, L::denorm_min(), -L::denorm_min(), L::min() / 3, L::max(), -L::max(), -L::min()};
+    StreamBuilder s;
+    s.Bof();
+    for (int row = 0; row < int(std::size(values)); ++row)
+        s.Record(0x0E, Cat({CellHead(0x02, 0, row), Double(values[row])}))
+            .Record(0x10, FormulaCell(1, row, values[row], {OpInteger, 0, 0, OpEnd}));
+    s.Eof();
+    for (const int32_t flags : {0, ReadMerge | ReadValuesOnly}) {
+        NewDoc("BITS" + std::to_string(flags) + ".WKS");
+        ReadWorksheetBytes(s.bytes.data(), s.bytes.size(), flags, TRangeRec{0, 0, 0, 0}, "");
+        ASSERT_TRUE(host.boxes.empty()) << host.boxes.front();
+        for (int row = 0; row < int(std::size(values)); ++row) {
+            const uint64_t bits = std::bit_cast<uint64_t>(values[row]);
+            EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 0)), bits) << flags << " " << values[row];
+            EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 1)), bits) << flags << " " << values[row];
+        }
+    }
+}
+
 TEST_F(ReaderTest, CellKindsAsLoaded) {
     StreamBuilder s;
     s.Bof()

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -436,6 +437,33 @@ TEST_F(RandomSavedSheetTest, LargeSheetMatchesTheModelAndTheFileTheStream) {
     const Bytes file = FileBytes(Path("LARGE.WKS"));
     EXPECT_GT(file.size(), size_t(2) << 20);
     EXPECT_EQ(file, StreamOf());
+}
+
+// A formula's value goes into the file as its bits and comes back from it
+// the same: -0 stays negative, subnormals and the largest doubles stay.
+TEST_F(WriterTest, FormulaValuesSurviveASaveAndAnOpenBitForBit) {
+    using L = std::numeric_limits<double>;
+    const double values[] = {-0.0, L::denorm_min(), -L::denorm_min(), L::min() / 3, L::max(), -L::max()};
+    const int rows = int(std::size(values));
+    Put("0", 0, 0);
+    Put("-A1", 0, 1); // a value of -0 as the evaluator gives it
+    ASSERT_EQ(std::bit_cast<uint64_t>(Number(0, 1)), std::bit_cast<uint64_t>(-0.0));
+    for (int row = 1; row < rows; ++row) {
+        Put("+A1", row, 1);
+        Cell(FindCell(row, 1))->value.number = values[row];
+    }
+    Split();
+    for (int row = 0; row < rows; ++row) {
+        const Rec* f = Find(part1, 0x10, size_t(row));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(Bytes(f->data.begin() + 5, f->data.begin() + 13), Double(values[row])) << values[row];
+    }
+    ASSERT_TRUE(Save("BITS.WKS"));
+    Open("BITS.WKS");
+    for (int row = 0; row < rows; ++row) {
+        EXPECT_EQ(Kind(row, 1), KindFormulaNumber) << row;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Number(row, 1)), std::bit_cast<uint64_t>(values[row])) << values[row];
+    }
 }
 
 TEST_F(WriterTest, PartOneWidthsStayWithinTheUsedColumns) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/char_sets.h"
@@ -387,7 +389,7 @@ TEST_F(ValueFormatTest, FormatCodeText) {
         const char* text;
     } cases[] = {
         {0x02, "F2"}, {0x12, "S2"}, {0x22, "C2"}, {0x31, "%1"}, {0x42, ",2"}, {0x53, "E3"},
-        {0x60, "G0"}, {0x2B, "Fr3"}, {0x0C, "F12"}, {0x1F, "S15"}, {0x58, "E8"}, {0x4A, ""},   {0x39, ""},   {0x70, "+"},
+        {0x60, "G0"}, {0x2B, "Fr3"}, {0x0C, "F12"}, {0x1F, "S15"}, {0x58, "E8"}, {0x4A, "A2"}, {0x39, ""},   {0x70, "+"},
         {0x71, "G"},  {0x72, "D1"}, {0x73, "D2"}, {0x74, "D3"}, {0x75, "T"},  {0x76, "H"},
         {0x77, "T1"}, {0x78, "T2"}, {0x79, "D4"}, {0x7A, "D5"}, {0x7B, "T3"}, {0x7C, "T4"},
         {0x7D, ""},   {0x7E, "Lb"}, {0x7F, ""},   {0xF2, "D1"}, {0x82, "F2"},
@@ -404,9 +406,81 @@ TEST_F(ValueFormatTest, FormatCodeText) {
     FormatCodeText(0x02, s);
     EXPECT_EQ(s, "Un F2");
     FormatCodeText(0xAB, s);
-    EXPECT_EQ(s, "Pr Fr");
+    EXPECT_EQ(s, "Pr Fr3");
     FormatCodeText(0x7F, s);
     EXPECT_EQ(s, "Un ");
+}
+
+// Every format the format letters make has a tag that names its kind and
+// its decimals whole, with "Pr " or "Un " in front under protection and
+// nothing cut: F12 is never F1. The decimals named are those the format shows.
+TEST_F(ValueFormatTest, EveryFormatThatCanBeMadeNamesItsKindAndDecimalsWhole) {
+    struct Made {
+        TFormatCode code;
+        std::string tag;
+    };
+    std::vector<Made> made;
+    auto add = [&](const std::string& typed, const std::string& tag) {
+        made.push_back({ParseFormatCode(typed), tag});
+    };
+    for (int n = 0; n <= 15; ++n) {
+        const std::string d = std::to_string(n);
+        add("F" + d, "F" + d);
+        add("S" + d, "S" + d);
+        add("E" + d, "E" + d);
+        add("C" + d, n < 8 ? "C" + d : "Fr" + std::to_string(n - 8));
+        if (n < 8) {
+            add("P" + d, "%" + d);
+            add("M" + d, "," + d);
+            add("A" + d, "A" + d);
+        }
+    }
+    for (const char* t : {"G", "+", "D1", "D2", "D3", "D4", "D5", "T", "T1", "T2", "T3", "T4", "H", "L"})
+        add(t, t == std::string("L") ? "Lb" : t);
+    add("X", "T");
+
+    // The digits after the decimal point of 1 as the format shows it.
+    auto shownDecimals = [](TFormatCode code) {
+        std::string s;
+        FormatValue(40, code, s, 1.0);
+        const size_t point = s.find('.');
+        if (point == std::string::npos) return 0;
+        size_t end = point + 1;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+        return int(end - point - 1);
+    };
+    for (const Made& m : made) {
+        const int type = m.code >> 4;
+        const bool numeric = type <= 5 && !(type == 2 && (m.code & 8));
+        const size_t digitsAt = m.tag.find_first_of("0123456789");
+        if (numeric) {
+            ASSERT_NE(digitsAt, std::string::npos) << m.tag;
+            // Scientific shows 1 as 1.000E+000: its decimals are the mantissa's.
+            // Engineering keeps to 15 characters with its prefix letter, its
+            // decimals giving way.
+            const int named = std::stoi(m.tag.substr(digitsAt));
+            EXPECT_EQ(type == 5 ? std::min(named, 12) : named, shownDecimals(m.code)) << m.tag;
+        }
+        for (int locked : {0, 1}) {
+            const auto code = TFormatCode(m.code | (locked ? FmtProtectedBit : 0));
+            std::string s;
+            ActiveSettings.protection = 0;
+            FormatCodeText(code, s);
+            EXPECT_EQ(s, m.tag) << std::hex << int(code);
+            ActiveSettings.protection = 1;
+            FormatCodeText(code, s);
+            EXPECT_EQ(s, (locked ? "Pr " : "Un ") + m.tag) << std::hex << int(code);
+        }
+    }
+    // No code at all loses a character of its tag to protection.
+    for (int code = 0; code < 256; ++code) {
+        std::string open, locked;
+        ActiveSettings.protection = 0;
+        FormatCodeText(TFormatCode(code), open);
+        ActiveSettings.protection = 1;
+        FormatCodeText(TFormatCode(code), locked);
+        EXPECT_EQ(locked, ((code & FmtProtectedBit) ? "Pr " : "Un ") + open) << code;
+    }
 }
 
 TEST_F(ValueFormatTest, PaletteAndCellColours) {
