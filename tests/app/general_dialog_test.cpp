@@ -142,7 +142,9 @@ TEST_F(GeneralDialog_, SeparatorBoxesRefuseWhatTheSettingsFileWouldRefuse) {
         EXPECT_EQ(errors, c.refusal ? std::vector<std::string>{std::string("Error:") + c.refusal}
                                     : std::vector<std::string>{})
             << c.start << " " << c.typed;
-        if (c.refusal) EXPECT_EQ(box->currentText(), QString(QLatin1Char(c.start[size_t(c.box)]))) << c.typed;
+        if (c.refusal) {
+            EXPECT_EQ(box->currentText(), QString(QLatin1Char(c.start[size_t(c.box)]))) << c.typed;
+        }
         d->Button2Click();
     }
 }
