@@ -6,11 +6,13 @@
 #include <QPointer>
 
 #include "app/main_window.h"
+#include "data/range_commands.h"
 #include "engine/store/addresses.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/recalc.h"
+#include "engine/host/error_box.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
@@ -50,6 +52,18 @@ TEditLine::TEditLine(TForm1* form, QWidget* parent) : QLineEdit(parent), form_(f
     f.setPixelSize(12);
     setFont(f);
     connect(this, &QLineEdit::textChanged, this, [this] { form_->edit1Change(); });
+    connect(this, &QLineEdit::textEdited, this, &TEditLine::KeepStorable);
+}
+
+void TEditLine::KeepStorable(const QString& text) {
+    int replaced = 0;
+    const std::string bytes = FromQString(text, replaced);
+    if (!replaced)
+        return;
+    const size_t at = FromQString(text.left(cursorPosition())).size();
+    setText(ToQString(bytes));
+    setCursorPosition(int(at));
+    ShowError(ReplacedCharsText(replaced));
 }
 
 bool TEditLine::event(QEvent* e) {
@@ -90,6 +104,10 @@ void TEditLine::keyPressEvent(QKeyEvent* e) {
             return;
         }
     } else if (keyTaken) {
+        return;
+    }
+    if (CharsWithoutCode(e->text())) {
+        MessageBeep(BeepRefused);
         return;
     }
     QLineEdit::keyPressEvent(e);

@@ -1,7 +1,8 @@
 #pragma once
 // The edit line: every cell entry is composed here. Keys arrive in the
 // program's order (the main window's preview, then the line's own key-down
-// and character handlers) before the line edits its text.
+// and character handlers) before the line edits its text. It holds only
+// what the sheet can hold: other characters typed are refused with a beep.
 #include <QLineEdit>
 
 namespace krv {
@@ -21,6 +22,10 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Text that came in otherwise (pasted by key, menu or mouse, or dropped):
+    // what the sheet cannot hold becomes "?", and the user is told how much.
+    void KeepStorable(const QString& text);
+
     TForm1* form_;
 };
 

@@ -246,7 +246,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     // Said once the frame is up: a refused value keeps its default.
     if (const std::string refused = ReadIniFile(); !refused.empty())
         QTimer::singleShot(0, this, [refused] { ShowError(refused); });
-    LoadUserFunctions();
+    if (const std::string bad = LoadUserFunctions(); !bad.empty())
+        QTimer::singleShot(0, this, [bad] { ShowError(bad); });
     FillFormatBox();
 
     std::error_code ec;

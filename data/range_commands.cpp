@@ -342,8 +342,9 @@ void ClipboardPaste(const TRangeRec& range) {
     if (!CheckedBox(range, b)) return;
     SaveUndo();
     std::string block;
+    int replaced = 0;
     bool attributes = SheetClipboardFormat != 0 && ClipboardPort().Get(SheetClipboardFormat, block);
-    if (!attributes && !ClipboardPort().GetText(block)) block.clear();
+    if (!attributes && !ClipboardPort().GetText(block, replaced)) block.clear();
     block.resize(std::min(block.find('\0'), block.size()));
     // Only the whole lines of the first 64,000 bytes are pasted; the message
     // counts every line of the text that does not arrive.
@@ -367,6 +368,11 @@ void ClipboardPaste(const TRangeRec& range) {
     else if (linesPastLimit)
         stop = "Clipboard over 64,000 bytes: " + CountOf(leftOut, "line") + " left out";
     ShowLeftOut(stop, left.linesCut);
+    if (replaced) ShowError(ReplacedCharsText(replaced));
+}
+
+std::string ReplacedCharsText(int n) {
+    return CountOf(n, "character") + " the sheet cannot hold " + (n == 1 ? "was" : "were") + " replaced by ?";
 }
 
 void ExternalFunctionTable(const TRangeRec& range) {

@@ -36,8 +36,11 @@ public:
         (void)bytes;
         return false;
     }
-    virtual bool GetText(std::string& bytes) {
+    // replaced: how many characters of the text the sheet cannot hold
+    // (each became "?").
+    virtual bool GetText(std::string& bytes, int& replaced) {
         (void)bytes;
+        replaced = 0;
         return false;
     }
     // The active view shows the cells again.
@@ -79,7 +82,11 @@ void RangeColWidths(const TRangeRec& range, int width);
 // source cell fills the destination, a block goes to its first corner.
 void RangeCopySpecial(int mode, const TRangeRec& source, const TRangeRec& destination, double factor);
 void ClipboardCopy(const TRangeRec& range, bool cut);
+// Text from another program that held characters the sheet cannot hold is
+// pasted with "?" in their place, and says how many.
 void ClipboardPaste(const TRangeRec& range);
+// What a paste of text says of n characters it replaced by "?".
+std::string ReplacedCharsText(int n);
 void ExternalFunctionTable(const TRangeRec& range);
 void ExternalFunctionReset();
 

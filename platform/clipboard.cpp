@@ -51,16 +51,24 @@ bool SetClipboardBlocks(const std::vector<TClipboardData>& blocks) {
     return true;
 }
 
+bool GetClipboardText(std::string& bytes, int& replaced) {
+    bytes.clear();
+    replaced = 0;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return false;
+    bytes = FromQString(data->text(), replaced);
+    return true;
+}
+
 bool GetClipboardBlock(uint16_t format, std::string& bytes) {
+    if (format == CF_TEXT) {
+        int replaced = 0;
+        return GetClipboardText(bytes, replaced);
+    }
     bytes.clear();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString mime = MimeOf(format);
     if (!data || mime.isEmpty()) return false;
-    if (format == CF_TEXT) {
-        if (!data->hasText()) return false;
-        bytes = FromQString(data->text());
-        return true;
-    }
     if (!data->hasFormat(mime)) return false;
     const QByteArray b = data->data(mime);
     bytes.assign(b.constData(), size_t(b.size()));

@@ -22,5 +22,8 @@ struct TClipboardData {
 bool SetClipboardBlocks(const std::vector<TClipboardData>& blocks);
 // The clipboard's data of the format; false when it holds none.
 bool GetClipboardBlock(uint16_t format, std::string& bytes);
+// Its plain text; replaced: how many of its characters have no
+// Windows-1252 code (each became '?').
+bool GetClipboardText(std::string& bytes, int& replaced);
 
 } // namespace krv

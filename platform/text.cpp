@@ -37,14 +37,27 @@ QString ToQString(std::string_view s) {
     return out;
 }
 
-std::string FromQString(const QString& s) {
+std::string FromQString(const QString& s, int& replaced) {
     std::string out;
     out.reserve(size_t(s.size()));
+    replaced = 0;
     for (char32_t c : s.toUcs4()) {
-        int b = CharToCp1252(c);
+        const int b = CharToCp1252(c);
+        replaced += b < 0;
         out.push_back(b < 0 ? '?' : char(b));
     }
     return out;
+}
+
+std::string FromQString(const QString& s) {
+    int replaced = 0;
+    return FromQString(s, replaced);
+}
+
+int CharsWithoutCode(const QString& s) {
+    int replaced = 0;
+    FromQString(s, replaced);
+    return replaced;
 }
 
 } // namespace krv

@@ -222,6 +222,8 @@ protected:
     void FocusIn() override;
     void FocusOut() override;
     void focusInEvent(QFocusEvent* e) override;
+    // A character the sheet cannot hold is refused with a beep.
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

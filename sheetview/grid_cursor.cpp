@@ -1,8 +1,10 @@
 // The pane's cursor, selection and anchor; keys, mouse, titles and pages.
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "platform/beep.h"
+#include "platform/text.h"
 #include "sheetview/grid.h"
 
 namespace krv {
@@ -433,6 +435,15 @@ void TGrid::KeyDown(int& key, TShiftState shift) {
     }
     if (Onkeydown)
         Onkeydown(this, key, shift);
+}
+
+void TGrid::keyPressEvent(QKeyEvent* e) {
+    if (CharsWithoutCode(e->text())) {
+        e->accept();
+        MessageBeep(BeepRefused);
+        return;
+    }
+    TCustomControl::keyPressEvent(e);
 }
 
 void TGrid::KeyPress(char& ch) {

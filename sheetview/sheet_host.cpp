@@ -97,7 +97,7 @@ bool TSheetHost::Put(uint16_t format, const std::string& privateBlock, const std
 
 bool TSheetHost::Get(uint16_t format, std::string& bytes) { return GetClipboardBlock(format, bytes); }
 
-bool TSheetHost::GetText(std::string& bytes) { return GetClipboardBlock(CF_TEXT, bytes); }
+bool TSheetHost::GetText(std::string& bytes, int& replaced) { return GetClipboardText(bytes, replaced); }
 
 void TSheetHost::RefreshView() {
     TForm2* f = ActiveSheet();

@@ -30,7 +30,7 @@ public:
     uint16_t RegisterFormat(const std::string& name) override;
     bool Put(uint16_t format, const std::string& privateBlock, const std::string& textBlock) override;
     bool Get(uint16_t format, std::string& bytes) override;
-    bool GetText(std::string& bytes) override;
+    bool GetText(std::string& bytes, int& replaced) override;
     void RefreshView() override;
 };
 

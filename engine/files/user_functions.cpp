@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
@@ -40,6 +41,16 @@ bool ReadLine(std::istream& in, std::string& line) {
     return true;
 }
 
+// Everything from the first ";" is a comment; the blanks before it go with
+// it, as a cell entry would refuse them.
+void CutComment(std::string& s) {
+    const size_t semi = s.find(';');
+    if (semi == std::string::npos) return;
+    s.erase(semi);
+    const size_t end = s.find_last_not_of(" \t");
+    s.erase(end == std::string::npos ? 0 : end + 1);
+}
+
 // A decimal count; anything that is no whole number counts 0.
 int ParseCount(std::string s) {
     TrimSpaces(s);
@@ -60,6 +71,38 @@ const TUserFunc* SheetFunc(int index) {
     return PoolAs<TUserFunc>(SheetFuncs[index - 1]);
 }
 
+// While the file's formulas are checked, calls find the definitions
+// themselves: no document holds copies yet.
+bool DefinitionInfo(int index, std::string& name, int& argCount) {
+    if (index < 1 || index > UserFuncCount) return false;
+    name = UserFuncs[size_t(index)].name.str();
+    argCount = ClampArgCount(UserFuncs[size_t(index)].argCount);
+    return true;
+}
+
+// What the user must be told of the definitions whose formulas do not
+// compile (formulaLines: the line of each one's formula); empty when all do.
+std::string CheckDefinitions(const std::string& path, const std::vector<int>& formulaLines) {
+    const auto savedLookup = SheetUserFunctionHook;
+    const auto savedInfo = SheetFuncInfoHook;
+    SheetUserFunctionHook = LookupUserFunction;
+    SheetFuncInfoHook = DefinitionInfo;
+    std::string list;
+    int count = 0;
+    for (int i = 1; i <= UserFuncCount; ++i) {
+        const TUserFunc& f = UserFuncs[size_t(i)];
+        // A definition without a name is never called.
+        if (f.name.str().empty() || FormulaCompilesGivenNames(f.formula.str())) continue;
+        list += std::string(count++ ? ", @" : " @") + f.name.str();
+        list += " (line " + std::to_string(formulaLines[size_t(i)]) + ")";
+    }
+    SheetUserFunctionHook = savedLookup;
+    SheetFuncInfoHook = savedInfo;
+    if (!count) return {};
+    return (count > 1 ? "Formulas that do not compile in " : "Formula that does not compile in ") +
+           fs::path(path).filename().string() + ":" + list;
+}
+
 } // namespace
 
 std::string UserFuncFileName() {
@@ -77,28 +120,32 @@ std::string UserFuncFileName() {
     return ExeDir + wanted;
 }
 
-void LoadUserFunctions() {
+std::string LoadUserFunctions() {
     CalcError = 0;
     UserFuncCount = 0;
     SheetFuncCount = 0;
     const std::string path = UserFuncFileName();
     std::error_code ec;
-    if (!fs::exists(fs::path(path), ec)) return;
+    if (!fs::exists(fs::path(path), ec)) return {};
     // Only a regular file: opening a FIFO would wait for a writer.
     std::ifstream file;
     if (fs::is_regular_file(fs::path(path), ec)) file.open(path, std::ios::binary);
     if (!file.is_open()) {
         CalcError = 1;
-        return;
+        return {};
     }
     std::string head, formula;
+    std::vector<int> formulaLines(MaxUserFuncs + 1, 0);
+    int line = 0;
     while (UserFuncCount < MaxUserFuncs && ReadLine(file, head)) {
-        StripComment(head);
+        ++line;
+        CutComment(head);
         if (head.empty()) continue;
         UpperStr(head);
         // A file that ends after a name line gives the function an empty formula.
         if (!ReadLine(file, formula)) formula.clear();
-        StripComment(formula);
+        ++line;
+        CutComment(formula);
         TUserFunc f{};
         const size_t comma = head.find(',');
         if (comma != std::string::npos) {
@@ -107,8 +154,12 @@ void LoadUserFunctions() {
         }
         f.formula.set(formula);
         UserFuncs[++UserFuncCount] = f;
+        formulaLines[UserFuncCount] = line;
     }
-    if (file.bad()) CalcError = 1;
+    const uint8_t readError = file.bad() ? 1 : 0;
+    std::string said = CheckDefinitions(path, formulaLines);
+    CalcError = readError;
+    return said;
 }
 
 int LookupUserFunction(const std::string& name) {

@@ -36,10 +36,13 @@ extern uint16_t UserFuncCount;
 // ExeDir + ExeStem + ".USR", found whatever the case of its name.
 std::string UserFuncFileName();
 // Reads the user-function file: pairs of lines "NAME,count" and the formula
-// text, ";" starting a comment on either. Forgets the current document's
-// copies. A missing file leaves no definitions; a read error sets CalcError
-// and keeps the pairs read so far.
-void LoadUserFunctions();
+// text, ";" starting a comment on either (the blanks before it go too).
+// Forgets the current document's copies. A missing file leaves no
+// definitions; a read error sets CalcError and keeps the pairs read so far.
+// Gives what the user must be told: the file, line and name of every
+// definition whose formula does not compile as a cell entry would, names a
+// worksheet may define aside (empty when there is none).
+std::string LoadUserFunctions();
 // The index 1..UserFuncCount of the definition named exactly so, 0 when none.
 int LookupUserFunction(const std::string& name);
 // The index in SheetFuncs of the current document's copy of the function,

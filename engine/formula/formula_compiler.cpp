@@ -120,6 +120,10 @@ enum CallMode { CallPlain = 1, CallWithArgs = 2 };
 
 class FormulaCompiler {
 public:
+    // namesOpen: checked for whatever worksheet will use it (see
+    // FormulaCompilesGivenNames): no cells, and unknown names stand in.
+    explicit FormulaCompiler(bool namesOpen = false) : namesOpen_(namesOpen) {}
+
     // False (CalcError set) when the text does not compile.
     bool Compile(std::string_view text) {
         if (text.size() > size_t(MaxTextLen)) {
@@ -147,6 +151,7 @@ private:
     int scopeBase_ = 0;      // depth where the expression being compiled began
     bool rangeSeen_ = false; // a range reference outside an external reference
     bool callSeen_ = false;
+    const bool namesOpen_;
     int pending_ = 0;        // position of an external reference's placeholder
 
     void EmitByte(uint8_t b) {
@@ -171,7 +176,7 @@ private:
 
     void EmitCellRef(int row, int col, bool rowAbs, bool colAbs) {
         TCellRef ref = 0;
-        if (!CalcError) {
+        if (!CalcError && !namesOpen_) {
             if (const PoolRef cell = GetCell(row, col))
                 ref = SetRefFlags(cell, rowAbs, colAbs);
             else
@@ -341,7 +346,7 @@ private:
         const int op = LookupFunction(name);
         if (op == 0) {
             if (CompileUserCall(mode, name, balance, args)) return;
-            if (FindRangeName(name) > 0) {
+            if (FindRangeName(name) > 0 || namesOpen_) {
                 CompileRangeCall(mode, name, balance, args);
                 return;
             }
@@ -397,8 +402,11 @@ private:
     // "@name(...)" of a range name: one argument per column of its range,
     // followed by the range as an absolute reference.
     void CompileRangeCall(CallMode mode, const std::string& name, int& balance, int args) {
-        const TRangeName* entry = PoolAs<TRangeName>(RangeNames[FindRangeName(name)]);
-        const int columns = entry ? std::abs(entry->range.col2 - entry->range.col1) + 1 : 0;
+        const int index = FindRangeName(name);
+        const TRangeName* entry = index > 0 ? PoolAs<TRangeName>(RangeNames[index]) : nullptr;
+        int columns = entry ? std::abs(entry->range.col2 - entry->range.col1) + 1 : 0;
+        // A name still to be defined takes what it is given.
+        if (index == 0 && namesOpen_) columns = std::max(args, 1);
         if (mode == CallPlain || args != columns) {
             CalcError = 1;
             return;
@@ -438,6 +446,8 @@ private:
                 std::string rangeText;
                 RangeTextPlain(PoolAs<TRangeName>(RangeNames[index])->range, rangeText);
                 EmitReference(rangeText, true);
+            } else if (namesOpen_) {
+                EmitReference(text, true);
             } else {
                 CalcError = 1;
             }
@@ -494,7 +504,15 @@ private:
     // operand of its own, not the operand of a range-defined function.
     void EmitReference(const std::string& text, bool asValue) {
         TRangeRec r;
+        const bool failedBefore = CalcError != 0;
         ParseRange(text, r);
+        // Checked for any worksheet, a text that is no reference may be a
+        // name the worksheet defines: it stands for a cell.
+        if (namesOpen_ && !failedBefore && CalcError) {
+            CalcError = 0;
+            r = TRangeRec{0, 0, 0, 0};
+            std::fill(std::begin(ParsedRefAbs), std::end(ParsedRefAbs), uint8_t(0));
+        }
         const uint8_t colAbs1 = ParsedRefAbs[0], rowAbs1 = ParsedRefAbs[1];
         const uint8_t colAbs2 = ParsedRefAbs[2], rowAbs2 = ParsedRefAbs[3];
         // A range name may have lost its corners.
@@ -540,6 +558,15 @@ void CompileFormula(std::string& text) {
         text = compiler.Code();
     else
         text.clear();
+}
+
+bool FormulaCompilesGivenNames(const std::string& text) {
+    const uint8_t savedError = CalcError;
+    CalcError = 0;
+    FormulaCompiler compiler(true);
+    const bool compiles = compiler.Compile(text);
+    CalcError = savedError;
+    return compiles;
 }
 
 } // namespace krv

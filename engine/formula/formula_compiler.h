@@ -15,6 +15,13 @@ namespace krv {
 // code that would not leave exactly one value for the evaluator.
 void CompileFormula(std::string& text);
 
+// Whether text compiles in a worksheet that defines the names it uses: a
+// name that is no @function, user function or range name of the current
+// document stands for a range name (a cell as an operand; called, a
+// function of as many columns as it is given arguments). Creates no cells
+// and leaves CalcError as it was; user functions are found through the hooks.
+bool FormulaCompilesGivenNames(const std::string& text);
+
 // The current document's user functions (SheetFuncs) belong to the
 // user-function module, which installs these two. While they are unset no
 // name is a user function, and a compiled call prints as @NOFUN.

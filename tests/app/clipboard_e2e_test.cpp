@@ -2,7 +2,8 @@
 // a range copied in korvel reads as tab-separated text (and its private
 // format is there beside it); text put on the clipboard by xclip pastes
 // into korvel as cells. The clipboard also reads back what File > Import
-// made of a file too long for the sheet.
+// made of a file too long for the sheet, and what became of characters the
+// sheet cannot hold, typed or pasted.
 #include <QRect>
 #include <QStandardPaths>
 
@@ -292,6 +293,66 @@ TEST_F(ClipboardE2E, PasteOfTooManyLinesFillsTheSheetAndSaysSo) {
         return;
     EXPECT_EQ(CopyFrom("a1", 0, "1\r\n"), QByteArray("1\r\n"));
     EXPECT_EQ(CopyFrom("a8192", 0, "8192\r\n"), QByteArray("8192\r\n"));
+}
+
+// Omega, typed on the sheet and into the edit line as another keyboard
+// types it (xdotool sends its keysym): the program does not take it, so the
+// cell holds only what was typed around it, and nothing is said.
+TEST_F(ClipboardE2E, ACharacterTheSheetCannotHoldIsNotTakenWhenTyped) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xclip or xdotool (scripts/setup installs them)";
+    StartProgram(QStringLiteral("krvomega"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const auto typeOmega = [this] {
+        Xdotool({QStringLiteral("type"), QStringLiteral(u"\u03a9")});
+        ASSERT_TRUE(Settle());
+    };
+    typeOmega();
+    // Nothing started an entry: Enter leaves A1 empty.
+    Press(XK_Return);
+    EXPECT_EQ(CopyFrom("a1", 0, "\r\n"), QByteArray("\r\n"));
+    Type("ab");
+    typeOmega();
+    Type("c");
+    Press(XK_Return);
+    EXPECT_EQ(CopyFrom("a1", 0, "abc\r\n"), QByteArray("abc\r\n"));
+    EXPECT_FALSE(MessageBoxShown());
+}
+
+// Text from another program with characters the sheet cannot hold, pasted
+// on the sheet and into the edit line: "?" in their place, and a message
+// that counts them.
+TEST_F(ClipboardE2E, APasteOfCharactersTheSheetCannotHoldSaysHowMany) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xclip or xdotool (scripts/setup installs them)";
+    StartProgram(QStringLiteral("krvpi"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QByteArray cells = QStringLiteral(u"\u03a9\t1\n\u03c0r\u00b2\n").toUtf8();
+    PutOnClipboard(cells);
+    ASSERT_EQ(ClipboardTextBecomes(cells), cells);
+    PressWithCtrl('v');
+    OneMessageThenTheSheet();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CopyFrom("a1", 1, "?\t1\r\n"), QByteArray("?\t1\r\n"));
+    EXPECT_EQ(CopyFrom("a2", 0, "?r\xC2\xB2\r\n"), QByteArray("?r\xC2\xB2\r\n"));
+
+    const QByteArray formula = QStringLiteral(u"2\u03c0r \u2248 6").toUtf8();
+    PutOnClipboard(formula);
+    ASSERT_EQ(ClipboardTextBecomes(formula), formula);
+    Press(XK_F5);
+    Answer("a3");
+    Type("'");
+    PressWithCtrl('v');
+    OneMessageThenTheSheet();
+    if (HasFatalFailure())
+        return;
+    Press(XK_Return);
+    EXPECT_EQ(CopyFrom("a3", 0, "2?r ? 6\r\n"), QByteArray("2?r ? 6\r\n"));
 }
 
 } // namespace

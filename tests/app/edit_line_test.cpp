@@ -2,12 +2,15 @@
 // them into the running program: entries, POINT mode with the cursor keys,
 // F2, Esc, F9, the red text of an entry that does not compile, the mode
 // panel's colours while typing, and the status line's format bar.
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
 #include "app/edit_line.h"
+#include "app/message_boxes.h"
 #include "engine/values/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
@@ -174,6 +177,84 @@ TEST_F(Entry, EntryThatDoesNotCompileTurnsRedBeepsAndStaysOpen) {
     EXPECT_EQ(Value(0, 0), 3);
     EXPECT_EQ(EditTextColor(), clBlack);
     EXPECT_EQ(Mode(), "READY");
+}
+
+// A character the sheet cannot hold, typed into the edit line or the pane,
+// is refused with a beep, as other refused keys are: nothing of it is stored.
+TEST_F(Entry, ACharacterTheSheetCannotHoldIsRefusedWithABeep) {
+    const auto typeOmega = [] {
+        QKeyEvent press(QEvent::KeyPress, 0x3A9, Qt::ShiftModifier, QStringLiteral(u"\u03a9"));
+        QKeyEvent release(QEvent::KeyRelease, 0x3A9, Qt::ShiftModifier, QStringLiteral(u"\u03a9"));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        QCoreApplication::processEvents();
+    };
+    ResetBeeps();
+    typeOmega();
+    EXPECT_EQ(BeepCount(BeepRefused), 1);
+    EXPECT_FALSE(form->Editing);
+    EXPECT_EQ(EditLine(), "");
+    EXPECT_NE(FocusPane(), nullptr);
+
+    Type("ab");
+    ASSERT_TRUE(form->Edit1->hasFocus());
+    typeOmega();
+    EXPECT_EQ(BeepCount(BeepRefused), 2);
+    EXPECT_EQ(EditLine(), "ab");
+    // What the sheet holds still goes in, the euro sign among it.
+    QKeyEvent euro(QEvent::KeyPress, 0x20AC, Qt::NoModifier, QStringLiteral(u"\u20ac"));
+    QApplication::sendEvent(QApplication::focusWidget(), &euro);
+    Key(Qt::Key_Return);
+    std::string s;
+    CellStringValue(FindCell(0, 0), s);
+    EXPECT_EQ(s, "ab\x80");
+    EXPECT_EQ(BeepCount(BeepRefused), 2);
+}
+
+// A paste into the edit line from another program's text puts "?" for each
+// character the sheet cannot hold and says how many; a text the sheet can
+// hold whole pastes without a word.
+TEST_F(Entry, APasteIntoTheEditLineSaysHowManyCharactersItReplaced) {
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    Type("'");
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"\u03a9 = 2\u03c0r \u20ac"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(EditLine(), "'? = 2?r \u20ac");
+    EXPECT_EQ(errors, std::vector<std::string>{"Error:2 characters the sheet cannot hold were replaced by ?"});
+    EXPECT_TRUE(form->Editing);
+
+    // The line's own menu pastes the same way.
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"\u2080!"));
+    errors.clear();
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), form->Edit1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form->Edit1, &menuAsked);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+    // Offscreen, no window manager gives the frame the keyboard back.
+    form->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->Edit1);
+    EXPECT_EQ(EditLine(), "'? = 2?r \u20ac?!");
+    EXPECT_EQ(errors, std::vector<std::string>{"Error:1 character the sheet cannot hold was replaced by ?"});
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"caf\u00e9"));
+    errors.clear();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(errors.empty());
+    Key(Qt::Key_Return);
+    std::string s;
+    CellStringValue(FindCell(0, 0), s);
+    EXPECT_EQ(s, "? = 2?r \x80?!caf\xE9");
+    ErrorBoxHook = nullptr;
 }
 
 TEST_F(Entry, AnArrowAfterAFailedEntryKeepsTheCursorOnItsCell) {

@@ -269,6 +269,27 @@ TEST_F(Startup, ASeparatorCharacterThatBreaksFormulasIsRefusedAndSaid) {
     ErrorBoxHook = nullptr;
 }
 
+// A definition of the user-function file that does not compile is said once
+// at start-up, with the file, its line and the function, however often it
+// is called; the definitions that compile work.
+TEST_F(Startup, AUserFunctionThatDoesNotCompileIsSaidOnceAtStartUp) {
+    std::vector<std::string> errors;
+    ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\n");
+    WriteFile("KRV.USR", "TAX,1 ; the tax\n@A(1)*0.2 ; twenty percent\nT5,1\n@A(1) * 0.2\n");
+    Start();
+    EXPECT_EQ(errors, std::vector<std::string>{"Error:Formula that does not compile in KRV.USR: @T5 (line 4)"});
+    PutCellText("@T5(100)", 0, 0);
+    PutCellText("@T5(200)+1", 1, 0);
+    PutCellText("@TAX(100)", 2, 0);
+    EXPECT_TRUE(KindHasError(Cell(FindCell(0, 0))->kind));
+    EXPECT_TRUE(KindHasError(Cell(FindCell(1, 0))->kind));
+    EXPECT_EQ(CellNumber(FindCell(2, 0)), 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1u);
+    ErrorBoxHook = nullptr;
+}
+
 TEST_F(Startup, SeparatorCharactersThatClashAreRefusedAndFormulasStillRead) {
     std::vector<std::string> errors;
     ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };

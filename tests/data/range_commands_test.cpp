@@ -17,6 +17,7 @@ using namespace std::string_literals;
 struct MemoryClipboard : TClipboardPort {
     bool hasPrivate = false, hasText = false;
     std::string privateBlock, text;
+    int textReplaced = 0; // characters of text another program had, that became "?"
     int puts = 0, refreshes = 0;
     uint16_t RegisterFormat(const std::string& name) override { return name == "KRV32D" ? 0xC000 : 0; }
     bool Put(uint16_t format, const std::string& p, const std::string& t) override {
@@ -32,9 +33,11 @@ struct MemoryClipboard : TClipboardPort {
         bytes = privateBlock;
         return true;
     }
-    bool GetText(std::string& bytes) override {
+    bool GetText(std::string& bytes, int& replaced) override {
+        replaced = 0;
         if (!hasText) return false;
         bytes = text;
+        replaced = textReplaced;
         return true;
     }
     void RefreshView() override {
@@ -43,10 +46,11 @@ struct MemoryClipboard : TClipboardPort {
     }
     // Where a repaint is noted among the messages, when set.
     std::vector<std::string>* log = nullptr;
-    void Text(const std::string& t) {
+    void Text(const std::string& t, int replaced = 0) {
         hasPrivate = false;
         hasText = true;
         text = t;
+        textReplaced = replaced;
     }
 };
 
@@ -232,6 +236,41 @@ TEST_F(RangeCommands, PasteLeavesOutWhatPassesTheSheetsEdgeAndSaysHowMuch) {
         for (const auto& [addr, text] : c.cells) EXPECT_EQ(Text(addr), text) << c.name << " " << addr;
         EXPECT_EQ(host.boxes, (std::vector<std::string>{"<refresh>", c.box})) << c.name;
     }
+}
+
+// Text from another program with characters the sheet cannot hold pastes
+// with "?" in their place, and a message after the repaint says how many.
+TEST_F(RangeCommands, APasteSaysHowManyCharactersTheSheetCannotHoldItReplaced) {
+    const struct {
+        std::string text, at;
+        int replaced;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"caf?", "A1", 1, {"<refresh>", "Error:1 character the sheet cannot hold was replaced by ?"}},
+        {"what?", "A1", 0, {"<refresh>"}},
+        {"1\t2\t?", "IU1", 1,
+         {"<refresh>", "Error:Fields past column IV left out: 1 line cut",
+          "Error:1 character the sheet cannot hold was replaced by ?"}},
+        {"caf?\t?+1\r\n??", "A1", 4, {"<refresh>", "Error:4 characters the sheet cannot hold were replaced by ?"}},
+    };
+    clip.log = &host.boxes;
+    for (const auto& c : cases) {
+        FreeAllCells();
+        host.boxes.clear();
+        clip.Text(c.text, c.replaced);
+        ClipboardPaste(R(c.at));
+        EXPECT_EQ(host.boxes, c.boxes) << c.text;
+    }
+    EXPECT_EQ(Text("A1"), "'caf?");
+    EXPECT_EQ(Text("B1"), "'?+1");
+    EXPECT_EQ(Text("A2"), "'??");
+    // The sheet's own block holds only what the sheet held.
+    ClipboardCopy(R("A1..B2"), false);
+    clip.textReplaced = 3;
+    host.boxes.clear();
+    ClipboardPaste(R("D1"));
+    EXPECT_EQ(Text("E1"), "'?+1");
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"<refresh>"});
 }
 
 TEST_F(RangeCommands, OverlongClipboardTextPastesOnlyItsWholeFirstLines) {

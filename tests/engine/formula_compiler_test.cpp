@@ -240,6 +240,29 @@ TEST_F(FormulaCompilerTest, SyntaxErrorsAreRefused) {
     for (const char* f : cases) ExpectRefused(f);
 }
 
+// Checked for whatever worksheet will use it, a formula may name ranges that
+// worksheet defines; everything else is refused as in a cell. The check
+// creates no cells and leaves CalcError alone.
+TEST_F(FormulaCompilerTest, ACheckForAnyWorksheetTakesNamesStillToBeDefined) {
+    AddName("F", "D1..E2");
+    const struct {
+        const char* formula;
+        bool compiles;
+    } cases[] = {
+        {"RATE*2", true},       {"@SUM(PRICES)", true}, {"@STEP(1,2)+_X", true},   {"+A1*$B$2", true},
+        {"@SUM(A1..A3)", true}, {"@F(3,4)", true},      {"[c:\\f]RATE", true},   {"@STEP", false},
+        {"@STEP()", false},     {"@F(3)", false},       {"1 + RATE", false},       {"RATE ", false},
+        {"+A1..A3", false},     {"@SUM()", false},      {"@MOD(RATE)", false},     {"RATE+", false},
+    };
+    for (const auto& c : cases) {
+        CalcError = 1;
+        EXPECT_EQ(FormulaCompilesGivenNames(c.formula), c.compiles) << c.formula;
+        EXPECT_EQ(CalcError, 1) << c.formula;
+    }
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(FindCell(row, col), 0u) << row << "," << col;
+}
+
 TEST_F(FormulaCompilerTest, EmptyParenthesesNeverReachTheEvaluator) {
     // Counted as one argument, these would make the evaluator pop a value
     // that was never pushed.

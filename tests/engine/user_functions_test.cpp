@@ -14,6 +14,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/memory_pool.h"
+#include "engine/store/range_names.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 #include "engine/files/user_functions.h"
@@ -71,7 +72,7 @@ protected:
     }
     void Load(const std::string& text) {
         WriteFile("KRV.USR", text);
-        LoadUserFunctions();
+        said = LoadUserFunctions();
         ASSERT_EQ(CalcError, 0);
     }
     // Enters a formula at (row, 0) and gives its number.
@@ -98,6 +99,7 @@ protected:
     std::string oldHome;
     int doc = 0;
     RecordingHost host;
+    std::string said; // what the last Load would have the user told
 };
 
 TEST_F(UserFunctionsTest, TheFileIsReadInPairsOfLines) {
@@ -121,7 +123,7 @@ TEST_F(UserFunctionsTest, TheFileIsReadInPairsOfLines) {
         const char* name;
         int args;
         const char* formula;
-    } expected[] = {{"TAX", 1, "@A(1)*0.2 "}, {"ADD2", 2, "@a(1)+@A(2)"}, {"MANY", 10, "@A(10)"},
+    } expected[] = {{"TAX", 1, "@A(1)*0.2"}, {"ADD2", 2, "@a(1)+@A(2)"}, {"MANY", 10, "@A(10)"},
                     {"NEG", 0, "1"},          {"", 0, "5"},                {"LONGFUNCTION", 1, "@A(1)"},
                     {"LAST", 0, ""}};
     for (int i = 1; i <= 7; ++i) {
@@ -136,6 +138,101 @@ TEST_F(UserFunctionsTest, TheFileIsReadInPairsOfLines) {
     EXPECT_EQ(LookupUserFunction(""), 0);
     EXPECT_EQ(LookupUserFunction("LONGFUNCTIONNAME"), 0);
     EXPECT_EQ(LookupUserFunction("LONGFUNCTION"), 6);
+}
+
+// A definition gives what the same formula typed into a cell gives: what a
+// cell entry refuses is said once when the file is read, and its calls give
+// ERR; blanks that a cut comment leaves are no part of the formula.
+TEST_F(UserFunctionsTest, ADefinitionGivesWhatTheSameFormulaGivesInACell) {
+    const struct {
+        const char* line; // the formula line of the file
+        const char* cell; // the formula typed into a cell, 100 for @A(1)
+    } cases[] = {
+        {"@A(1)*0.2", "100*0.2"},
+        {"@A(1)*0.2; c", "100*0.2"},
+        {"@A(1)*0.2 ; c", "100*0.2"},
+        {"@A(1)*0.2 \t ;c", "100*0.2"},
+        {"(@A(1)+1)*2 ;", "(100+1)*2"},
+        {"@IF(@A(1)>50,\"a big one\",\"small\") ; text", "@IF(100>50,\"a big one\",\"small\")"},
+        {"@A(1) * 0.2", "100 * 0.2"},
+        {"@A(1)*0.2 ", "100*0.2 "},
+        {"@SUM(@A(1), 1)", "@SUM(100, 1)"},
+        {"@A(1)*", "100*"},
+        {"@SUM(@A(1),1)(2)", "@SUM(100,1)(2)"},
+    };
+    std::string file;
+    for (size_t i = 0; i < std::size(cases); ++i) file += "T" + std::to_string(i) + ",1\n" + cases[i].line + "\n";
+    Load(file);
+
+    std::string refused;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int row = int(i);
+        SCOPED_TRACE(cases[i].line);
+        PutCellText(cases[i].cell, row, 1);
+        const bool cellRefused = CalcError != 0;
+        PutCellText("@T" + std::to_string(i) + "(100)", row, 0);
+        ASSERT_EQ(CalcError, 0);
+        const PoolRef call = FindCell(row, 0);
+        if (cellRefused) {
+            EXPECT_TRUE(KindHasError(Cell(call)->kind));
+            refused += std::string(refused.empty() ? " " : ", ") + "@T" + std::to_string(i);
+            refused += " (line " + std::to_string(2 * i + 2) + ")";
+            continue;
+        }
+        const PoolRef typed = FindCell(row, 1);
+        ASSERT_FALSE(KindHasError(Cell(typed)->kind));
+        EXPECT_FALSE(KindHasError(Cell(call)->kind));
+        EXPECT_EQ(CellNumber(call), CellNumber(typed));
+        std::string got, want;
+        CellStringValue(call, got);
+        CellStringValue(typed, want);
+        EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(said, "Formulas that do not compile in KRV.USR:" + refused);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+// What is said names the file as it is on disk, the line of the formula and
+// the function; a file whose definitions all compile says nothing.
+TEST_F(UserFunctionsTest, OneDefinitionThatDoesNotCompileIsSaidWithItsLine) {
+    const std::string onDisk = ExeStem == "KRV" ? "krv.usr" : ExeStem + ".usr";
+    WriteFile(onDisk, "; rates\nTAX,1\n@A(1)*0.2\n\nBAD,1 ; broken\n@A(1) * 0.2 ; blanks\n");
+    EXPECT_EQ(LoadUserFunctions(), "Formula that does not compile in " + onDisk + ": @BAD (line 6)");
+    fs::remove(home / onDisk);
+    EXPECT_EQ(UserFuncCount, 2);
+    // A file that ends after a name line: the line the formula lacks.
+    Load("TAX,1\n@A(1)*0.2\nLAST,0");
+    EXPECT_EQ(said, "Formula that does not compile in KRV.USR: @LAST (line 4)");
+    Load("TAX,1\n@A(1)*0.2\n");
+    EXPECT_EQ(said, "");
+}
+
+// A definition may call functions defined after it, refer to cells and use
+// names that only the worksheet calling it defines: none of that is a fault
+// when the file is read, and reading it creates no cells and no copies.
+TEST_F(UserFunctionsTest, WhatOnlyTheCallingWorksheetDefinesIsNoFaultWhenTheFileIsRead) {
+    Load("NET,1\n@A(1)-@TAX(@A(1))\n"
+         "TAX,1\n@A(1)*RATE\n"
+         "SCALED,1\n@A(1)*$C$1+@STEP(@A(1))\n"
+         "SPAN,0\n@SUM(PRICES)\n");
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(FindCell(0, 2), 0u);
+    EXPECT_EQ(SheetFuncCount, 0);
+
+    PutCellText("0.25", 0, 3);
+    PutCellText("2", 0, 2);
+    PutCellText("3", 1, 3);
+    PutCellText("4", 2, 3);
+    PutCellText("+D9*3", 9, 3);
+    const struct {
+        const char* name;
+        TRangeRec range;
+    } names[] = {{"RATE", {3, 0, 3, 0}}, {"PRICES", {3, 1, 3, 2}}, {"STEP", {3, 8, 3, 9}}};
+    for (const auto& n : names)
+        InsertRangeName(n.name, n.range, -SearchRangeName(n.name, 1, RangeNameCount), RangeNameCount);
+    EXPECT_EQ(Enter(5, "@NET(100)"), 75);
+    EXPECT_EQ(Enter(6, "@SCALED(10)"), 50);
+    EXPECT_EQ(Enter(7, "@SPAN"), 7);
 }
 
 TEST_F(UserFunctionsTest, FileNameAndMissingFile) {

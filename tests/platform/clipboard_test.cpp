@@ -41,6 +41,13 @@ TEST(Clipboard, TextFromElsewhereHasNoPrivateBlock) {
     EXPECT_FALSE(GetClipboardBlock(RegisterClipboardFormat("KRV32D"), bytes));
     ASSERT_TRUE(GetClipboardBlock(CF_TEXT, bytes));
     EXPECT_EQ(bytes, "a\x80\tb");
+    int replaced = -1;
+    ASSERT_TRUE(GetClipboardText(bytes, replaced));
+    EXPECT_EQ(replaced, 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"\u03a9 = \u03a9\u2080"));
+    ASSERT_TRUE(GetClipboardText(bytes, replaced));
+    EXPECT_EQ(bytes, "? = ??");
+    EXPECT_EQ(replaced, 3);
     EXPECT_FALSE(SetClipboardBlocks({{0x1234, "x"}}));
     EXPECT_FALSE(GetClipboardBlock(0x1234, bytes));
 }
