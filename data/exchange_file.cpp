@@ -14,12 +14,14 @@ namespace fs = std::filesystem;
 
 std::string CountOf(int64_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
-void ShowLeftOut(const std::string& stop, int cutLines) {
+std::string LeftOutText(const std::string& stop, int cutLines) {
     const std::string cut = CountOf(cutLines, "line") + " cut";
-    if (!stop.empty())
-        ShowError(cutLines ? stop + ", " + cut + " at column IV" : stop);
-    else if (cutLines)
-        ShowError("Fields past column IV left out: " + cut);
+    if (!stop.empty()) return cutLines ? stop + ", " + cut + " at column IV" : stop;
+    return cutLines ? "Fields past column IV left out: " + cut : std::string();
+}
+
+void ShowLeftOut(const std::string& stop, int cutLines) {
+    if (const std::string text = LeftOutText(stop, cutLines); !text.empty()) ShowError(text);
 }
 
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size) {

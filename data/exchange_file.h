@@ -15,7 +15,9 @@ namespace krv {
 std::string CountOf(int64_t n, const std::string& noun);
 // One message for what an import or a paste left out: stop, why it ended
 // early and its count (empty when it ran to its end), and the lines whose
-// fields past column IV it cut. Nothing when there is neither.
+// fields past column IV it cut: its text, empty when there is neither.
+std::string LeftOutText(const std::string& stop, int cutLines);
+// Shows that text, when there is one.
 void ShowLeftOut(const std::string& stop, int cutLines);
 
 // Opens a regular file for reading and gives its size; nullptr for a missing

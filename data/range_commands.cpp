@@ -367,8 +367,10 @@ void ClipboardPaste(const TRangeRec& range) {
         stop = "Paste stopped at the last row: " + CountOf(leftOut, "line") + " left out";
     else if (linesPastLimit)
         stop = "Clipboard over 64,000 bytes: " + CountOf(leftOut, "line") + " left out";
-    ShowLeftOut(stop, left.linesCut);
-    if (replaced) ShowError(ReplacedCharsText(replaced));
+    // One message for all that did not arrive as it was.
+    std::string text = LeftOutText(stop, left.linesCut);
+    if (replaced) text += (text.empty() ? "" : "; ") + ReplacedCharsText(replaced);
+    if (!text.empty()) ShowError(text);
 }
 
 std::string ReplacedCharsText(int n) {

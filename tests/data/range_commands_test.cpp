@@ -249,8 +249,8 @@ TEST_F(RangeCommands, APasteSaysHowManyCharactersTheSheetCannotHoldItReplaced) {
         {"caf?", "A1", 1, {"<refresh>", "Error:1 character the sheet cannot hold was replaced by ?"}},
         {"what?", "A1", 0, {"<refresh>"}},
         {"1\t2\t?", "IU1", 1,
-         {"<refresh>", "Error:Fields past column IV left out: 1 line cut",
-          "Error:1 character the sheet cannot hold was replaced by ?"}},
+         {"<refresh>", "Error:Fields past column IV left out: 1 line cut; 1 character the sheet cannot hold was "
+                       "replaced by ?"}},
         {"caf?\t?+1\r\n??", "A1", 4, {"<refresh>", "Error:4 characters the sheet cannot hold were replaced by ?"}},
     };
     clip.log = &host.boxes;
