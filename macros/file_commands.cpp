@@ -141,10 +141,10 @@ void FileNew() {
 }
 
 // A worksheet written under a name of the macro's: a new file's own name in upper case.
-std::string ReadTargetName() { return FindFileName(ReadFileName(), TNewName::Upper).path; }
+std::string WorksheetTarget(const std::string& name) { return FindFileName(name, TNewName::Upper).path; }
 
 void FileSaveAs() {
-    const std::string name = ReadTargetName();
+    const std::string name = WorksheetTarget(ReadFileName());
     const int32_t mode = ReadArgInt();
     if (mode == 0)
         MacroHost().FileSaveAs(name);
@@ -225,12 +225,12 @@ void FilePick() {
 }
 
 void FileExport() {
-    const std::string name = MacroPath(ReadArgString());
+    const std::string name = ReadFileName();
     TRangeRec range;
     if (!ReadRangeArg(range)) return;
     const int32_t mode = ReadArgInt();
     if (mode == 0)
-        WriteWorksheetFile(FindFileName(name, TNewName::Upper).path, true, range);
+        WriteWorksheetFile(WorksheetTarget(name), true, range);
     else
         ExportDelimited(NativePath(name), mode + 1, range);
 }
