@@ -26,7 +26,7 @@
 #include "engine/store/range_names.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "graphs/print_dialog.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"

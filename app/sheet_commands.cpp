@@ -14,7 +14,7 @@
 #include "dialogs/width_dialog.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"

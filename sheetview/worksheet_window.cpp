@@ -11,7 +11,7 @@
 #include "engine/host/error_box.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/range_prompt.h"

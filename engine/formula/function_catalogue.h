@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "engine/formula/link_cache.h"
 #include "engine/functions/functions_datetime.h"
 #include "engine/functions/functions_finance.h"

@@ -20,7 +20,7 @@
 #include "app/message_boxes.h"
 #include "dialogs/doc_info_dialog.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fifo_watchdog.h"

@@ -17,7 +17,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/general_dialog.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/tab_bar.h"

@@ -18,7 +18,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/properties_dialog.h"
 #include "engine/formula/formula_printer.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"
 #include "platform/text.h"
 #include "sheetview/row_painter.h"

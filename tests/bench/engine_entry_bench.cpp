@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "data/file_ops.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_names.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/range_prompt.h"
