@@ -15,7 +15,7 @@
 #include "controls/palette_box.h"
 #include "controls/rgb_picker.h"
 #include "data/cell_properties.h"
-#include "dialog_fixture.h"
+#include "tests/app/dialog_fixture.h"
 #include "dialogs/properties_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/sheet/undo.h"
