@@ -664,6 +664,8 @@ void TForm1::SetMode(const std::string& text, int attr) {
 
 void TForm1::SetModeReady() { SetMode("READY", ModeReadyAttr); }
 
+void TForm1::SetModeWait() { SetMode(" WAIT! ", ModeWaitAttr); }
+
 void TForm1::SetModeEdit() { SetMode("EDIT", ModeEditAttr); }
 
 void TForm1::EnableMainForm() { setEnabled(true); }
@@ -1039,7 +1041,7 @@ void TForm1::ShowModeAfterMacro() {
         edit1Change();
 }
 
-bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
+bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(*this, name, false); }
 
 // ---------------------------------------------------------------- what the other layers ask, through the commands
 
@@ -1070,7 +1072,7 @@ void TForm1::FileSave() { Save2Click(*this); }
 
 void TForm1::FileCloseAll() { CloseAll1Click(*this); }
 
-void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(); }
+void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(*this); }
 
 void TForm1::ClearEditLine() { Edit1->clear(); }
 
@@ -1083,7 +1085,7 @@ void TForm1::RunMacroFrom(int row, int col) {
 
 void TForm1::FileSaveAsDialog(const std::string& name) {
     if (TForm2* form = ActiveSheet())
-        SaveAsDialog(*form, name);
+        SaveAsDialog(*this, *form, name);
 }
 
 bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(*this, name); }
@@ -1154,7 +1156,7 @@ TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCa
 
 bool TForm1::SaveAs(TForm2& form) {
     std::string name = form.Document() ? form.Document()->fileName : form.FileName();
-    const bool ok = SaveAsDialog(form, name);
+    const bool ok = SaveAsDialog(*this, form, name);
     form.Untitled = false;
     return ok;
 }
