@@ -145,11 +145,7 @@ void Reset1Click(TCommandContext& frame) {
 void Copy1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    Tcopydlg& dialog = KeptDialog(CopyDialog, frame.Frame());
-    dialog.Reload = true;
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    ShowKeptDialog(CopyDialog, frame.Frame());
 }
 
 void Comments1Click(TCommandContext& frame) {

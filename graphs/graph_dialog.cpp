@@ -71,7 +71,7 @@ private:
 
 namespace {
 
-TGrange* Instance = nullptr;
+QPointer<TGrange> Kept;
 
 // The 3-D buttons' items by graph type.
 constexpr int ThreeDTypes[6] = {11, 14, 15, 12, 16, 17};
@@ -190,8 +190,7 @@ void StoreFixed(char* field, int n, const std::string& text) {
 }
 
 TGrange& GraphDialog(QWidget* owner) {
-    if (!Instance) Instance = new TGrange(owner);
-    return *Instance;
+    return KeptDialog(Kept, owner);
 }
 
 TGrange::TGrange(QWidget* owner) : QDialog(owner) {
@@ -209,9 +208,6 @@ TGrange::TGrange(QWidget* owner) : QDialog(owner) {
     for (int i = 1; i <= SeriesCount; ++i) R[size_t(i)]->SetText(""), PedL[size_t(i)]->SetText("");
     for (int i = 1; i <= 4; ++i) Pedt[size_t(i)]->SetText("");
     for (TPEdit* e : {PEdit23, PEdit24, PEdit19, PEdit20, PEdit21, PEdit22, PEdit7, PEdit8, Edit9}) e->SetText("");
-    connect(this, &QObject::destroyed, [this] {
-        if (Instance == this) Instance = nullptr;
-    });
 }
 
 void TGrange::Build() {
