@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -396,14 +397,16 @@ protected:
         expected.insert(expected.end(), m.cells.begin(), m.cells.end());
         expected.push_back(part1.back());
         EXPECT_EQ(Serialised(part1), Serialised(expected));
-        // The tail: the typefaces before the sheet font, the attributes after
-        // the creation date.
+        // The tail: the typefaces before the record that follows them in the
+        // file order, the attributes after the one they follow.
+        const auto at = [](WksTailId id) { return std::find(std::begin(TailRecordOrder), std::end(TailRecordOrder), id); };
+        const uint16_t afterFaces = *(at(TailTypeface) + 1), beforeAttrs = *(at(TailCellAttr) - 1);
         expected.clear();
         for (const Rec& r : tail) {
-            if (r.op == 116 || r.op == 8) continue;
-            if (r.op == 118) expected.insert(expected.end(), m.faces.begin(), m.faces.end());
+            if (r.op == TailTypeface || r.op == TailCellAttr) continue;
+            if (r.op == afterFaces) expected.insert(expected.end(), m.faces.begin(), m.faces.end());
             expected.push_back(r);
-            if (r.op == 128) expected.insert(expected.end(), m.attrs.begin(), m.attrs.end());
+            if (r.op == beforeAttrs) expected.insert(expected.end(), m.attrs.begin(), m.attrs.end());
         }
         EXPECT_EQ(Serialised(tail), Serialised(expected));
     }
