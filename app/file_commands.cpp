@@ -214,13 +214,13 @@ void Retr1Click(TCommandContext& frame) {
     OpenWorksheet(frame, name);
 }
 
-void SaveAs1Click(TCommandContext&) {
+void SaveAs1Click(TCommandContext& frame) {
     TForm2* form = ActiveSheet();
     if (!form)
         return;
     std::string name;
     GetSheetFileName(name, 255);
-    SaveAsDialog(*form, name);
+    SaveAsDialog(frame, *form, name);
     form->Untitled = false;
 }
 
