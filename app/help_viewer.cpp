@@ -176,6 +176,9 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
     QPushButton* contents = DialogButton(this, "&Contents", [this] { browser_->home(); });
     QPushButton* back = DialogButton(this, "&Back", [this] { browser_->backward(); });
     QPushButton* close = DialogButton(this, "C&lose", [this] { this->close(); });
+    // Enter belongs to the search field: no button takes it as the default.
+    for (QPushButton* button : {contents, back, close})
+        button->setAutoDefault(false);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("HelpSearch"));
     search_->setPlaceholderText(QStringLiteral("a word, then Enter"));
