@@ -23,8 +23,9 @@ protected:
         }
     }
 
-    // The white list of the tips window, where a tip's text is drawn: the
-    // first white run of its width, down as far as its left edge stays white.
+    // The white list of the tips window, where a tip's text is drawn: found
+    // by a row of it that no text crosses, up and down as far as its left
+    // edge stays white.
     QImage TipText() {
         const QString id = WindowId(QString::fromLatin1(TipsTitle));
         const QString geometry = QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), id}));
@@ -40,10 +41,13 @@ protected:
                     continue;
                 }
                 if (run >= ListWidth) {
-                    int height = 0;
-                    while (y + height < window.height() && white(xx - run, y + height))
-                        ++height;
-                    return window.copy(xx - run, y, run, height);
+                    const int left = xx - run;
+                    int top = y, bottom = y;
+                    while (top > 0 && white(left, top - 1))
+                        --top;
+                    while (bottom + 1 < window.height() && white(left, bottom + 1))
+                        ++bottom;
+                    return window.copy(left, top, run, bottom - top + 1);
                 }
                 run = 0;
             }
