@@ -24,8 +24,8 @@ protected:
     }
 
     // The white list of the tips window, where a tip's text is drawn: found
-    // by a row of it that no text crosses, up and down as far as its left
-    // edge stays white.
+    // by its widest white row (one that no text crosses), then up and down as
+    // far as its left edge stays white.
     QImage TipText() {
         const QString id = WindowId(QString::fromLatin1(TipsTitle));
         const QString geometry = QString::fromLatin1(Xdotool({QStringLiteral("getwindowgeometry"), id}));
@@ -34,24 +34,28 @@ protected:
             return {};
         const QImage window = GrabWindow(id, 0, 0, size.captured(1).toInt(), size.captured(2).toInt());
         auto white = [&](int px, int py) { return (window.pixel(px, py) & 0xFFFFFFu) == White; };
+        int widest = 0, left = 0, row = 0;
         for (int y = 0; y < window.height(); ++y)
             for (int xx = 0, run = 0; xx <= window.width(); ++xx) {
                 if (xx < window.width() && white(xx, y)) {
                     ++run;
                     continue;
                 }
-                if (run >= ListWidth) {
-                    const int left = xx - run;
-                    int top = y, bottom = y;
-                    while (top > 0 && white(left, top - 1))
-                        --top;
-                    while (bottom + 1 < window.height() && white(left, bottom + 1))
-                        ++bottom;
-                    return window.copy(left, top, run, bottom - top + 1);
+                if (run > widest) {
+                    widest = run;
+                    left = xx - run;
+                    row = y;
                 }
                 run = 0;
             }
-        return {};
+        if (widest < ListWidth)
+            return {};
+        int top = row, bottom = row;
+        while (top > 0 && white(left, top - 1))
+            --top;
+        while (bottom + 1 < window.height() && white(left, bottom + 1))
+            ++bottom;
+        return window.copy(left, top, widest, bottom - top + 1);
     }
     // The pixels of the text drawn in it.
     static int Dark(const QImage& picture) {
@@ -71,15 +75,18 @@ TEST_F(TipsE2E, HelpTipsShowsATipOfTheShippedFileAndNextAnother) {
         return;
     Menu("ht");
     ASSERT_TRUE(WaitForFocus(TipsTitle)) << FocusedWindowName();
-    const QImage first = TipText();
-    ASSERT_FALSE(first.isNull()) << "no tips list";
-    EXPECT_GT(Dark(first), 100) << "no tip text in the list";
-    // No two tips have the same text.
+    QImage first;
+    ASSERT_TRUE(WaitUntil([&] {
+        first = TipText();
+        return Dark(first) > 100;
+    })) << "no tip text in the tips list";
+    // No two tips have the same text: the list changes.
     PressWith(XK_Alt_L, 'n'); // "&Next >>"
-    ASSERT_TRUE(Settle());
-    const QImage second = TipText();
-    EXPECT_GT(Dark(second), 100) << "no text for the next tip";
-    EXPECT_NE(first, second) << "Next >> showed the same tip";
+    QImage second;
+    EXPECT_TRUE(WaitUntil([&] {
+        second = TipText();
+        return Dark(second) > 100 && second != first;
+    })) << "Next >> showed no other tip";
     Press(XK_Return); // "&Ok"
     ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
 }
