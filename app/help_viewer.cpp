@@ -73,7 +73,7 @@ QString SearchResults(const QString& text) {
         auto flush = [&] {
             if (snippet.isEmpty())
                 return;
-            const QString where = section == title ? title : title + QStringLiteral(": ") + section;
+            const QString where = section == title ? title : title + QStringLiteral(" > ") + section;
             rows += QStringLiteral("<li><a href=\"qrc%1/%2#%3\">%4</a><br>%5</li>")
                         .arg(HelpDir, name, HeadingAnchor(section), where.toHtmlEscaped(), snippet);
             ++found;
