@@ -203,10 +203,14 @@ TEST_F(DialogCommands, TipsFileTipsWrapAndBadFilesNeverBlock) {
     ASSERT_EQ(mkfifo((dir + "KRV.TPS").c_str(), 0600), 0);
     EXPECT_FALSE(ReadTip(TipsFileName(), 1, tip));
     bool shown = false;
+    std::vector<std::string> said;
+    ErrorBoxHook = [&](const std::string& text) { said.push_back(text); };
     QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
     RunRow(*form, "Tips1");
     QCoreApplication::processEvents();
+    ErrorBoxHook = nullptr;
     EXPECT_FALSE(shown);
+    EXPECT_EQ(said.size(), 1u) << "Help > Tips says there are none";
 }
 
 TEST_F(DialogCommands, DocumentInfoKeepsCommentsLastLineFirstWithinLimits) {
