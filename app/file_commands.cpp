@@ -270,7 +270,6 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
         return false;
     form.IsNew = false;
     form.SetFileName(name);
-    form.SetCaption(name);
     AddRecentFile(name);
     return true;
 }

@@ -229,6 +229,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     setWindowTitle(QStringLiteral("KORVEL"));
     setWindowIcon(MainIcon());
     QApplication::setWindowIcon(windowIcon());
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             ApponActivate();
@@ -644,12 +645,12 @@ void TForm1::FillSizeBox() {
     Sizebox->SetItemindex(4);
 }
 
+// No entry is chosen: the box shows its caption, "Format", until a choice.
 void TForm1::FillFormatBox() {
     std::vector<QString> items;
     for (const std::string& f : FormatList)
         items.push_back(ToQString(f));
     Formatbox->SetItems(items);
-    Formatbox->SetItemindex(0);
 }
 
 // ---------------------------------------------------------------- mode and panels
@@ -906,6 +907,21 @@ bool TForm1::event(QEvent* e) {
     if (e->type() == QEvent::WindowTitleChange && windowTitle().isEmpty())
         QTimer::singleShot(0, this, [this] { AppIdle(); });
     return QMainWindow::event(e);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    // The hint is the one of the control the pointer enters, or of its
+    // nearest parent with one: entering one without any clears it. A list
+    // dropped from a box keeps the box from hearing the pointer leave.
+    if (e->type() == QEvent::Enter && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this) {
+            while (w != this && w->statusTip().isEmpty())
+                w = w->parentWidget();
+            DoHint(w->statusTip());
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TForm1::DoHint(const QString& hint) {
