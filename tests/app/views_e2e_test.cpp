@@ -10,8 +10,6 @@ namespace {
 using namespace krv::test;
 
 constexpr unsigned long XK_F9 = 0xffc6;
-// The selection's fill on the screen.
-constexpr unsigned long SelectionColour = 0xFF0000;
 
 class ViewsE2E : public SheetSession {
 protected:
@@ -26,6 +24,16 @@ protected:
             return same;
         }, 5000);
         return now;
+    }
+    // The pixels of a label's green text, smoothed edges too.
+    static int GreenInk(const QImage& picture) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int xx = 0; xx < picture.width(); ++xx) {
+                const QRgb p = picture.pixel(xx, y);
+                n += qGreen(p) >= qRed(p) + 24 && qGreen(p) >= qBlue(p) + 24;
+            }
+        return n;
     }
     static int Differing(const QImage& a, const QImage& b) {
         if (a.size() != b.size())
@@ -176,26 +184,23 @@ TEST_F(NamesE2E, SaveAsInOneWindowNamesEveryWindowOnTheSheet) {
 
 // ---- nothing stays below the last row
 
-// Rows 1 to 100 of columns A to H marked, so that an earlier view's pixels
-// left anywhere on the panel show in the selection's colour; after GOTO D8192
-// no cell shows that colour.
+// Labels (green on the screen) fill column D from row 150 to 310; after a
+// view of them, GOTO D8192 leaves nothing of them below the last row.
 TEST_F(ViewsE2E, BelowTheLastRowNothingOfAnEarlierViewStays) {
+    for (int row = 149; row < 310; ++row)
+        Label(3, row, "'XXXXXXXXXX");
     StartProgram(QStringLiteral("krvlastrow"));
     if (IsSkipped() || HasFatalFailure())
         return;
-    const int unmarked = CountColour(SettledScreen(), SelectionColour);
+    const int none = GreenInk(SettledScreen());
     Press(XK_F5);
-    Answer("h100");
-    for (int i = 0; i < 99; ++i)
-        PressWith(XK_Shift_L, XK_Up);
-    for (int i = 0; i < 7; ++i)
-        PressWith(XK_Shift_L, XK_Left);
+    Answer("d230");
     ASSERT_TRUE(Settle());
-    ASSERT_GT(CountColour(SettledScreen(), SelectionColour), unmarked + 1000) << "no block marked";
+    ASSERT_GT(GreenInk(SettledScreen()), none + 500) << "no labels in view";
     Press(XK_F5);
     Answer("d8192");
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(CountColour(SettledScreen(), SelectionColour), unmarked) << "the marked block still shows";
+    EXPECT_EQ(GreenInk(SettledScreen()), none) << "an earlier view's labels still show";
 }
 
 // ---- the title bar shows the hint of what the pointer is on
