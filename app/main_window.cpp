@@ -72,6 +72,8 @@ namespace {
 
 constexpr int VK_HELP = 47;
 constexpr int LockTagEnd = 23;
+// The hint the title bar shows, as the frame last took it (cleared as it is made).
+QString ShownHint;
 
 // A widget that reports its resizes (the edit-line bar lays out its children).
 class TResizePanel : public QWidget {
@@ -229,6 +231,7 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     setWindowTitle(QStringLiteral("KORVEL"));
     setWindowIcon(MainIcon());
     QApplication::setWindowIcon(windowIcon());
+    ShownHint.clear();
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
@@ -918,13 +921,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
         if (w->window() == this) {
             while (w != this && w->statusTip().isEmpty())
                 w = w->parentWidget();
-            DoHint(w->statusTip());
+            if (w->statusTip() != ShownHint)
+                DoHint(w->statusTip());
         }
     }
     return QMainWindow::eventFilter(watched, e);
 }
 
 void TForm1::DoHint(const QString& hint) {
+    ShownHint = hint;
     const int bar = hint.indexOf(QLatin1Char('|'));
     setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
 }

@@ -40,8 +40,8 @@ protected:
             return -1;
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += a.pixel(x, y) != b.pixel(x, y);
+            for (int xx = 0; xx < a.width(); ++xx)
+                n += a.pixel(xx, y) != b.pixel(xx, y);
         return n;
     }
     // The pointer moved to a point of the screen on the session's own
