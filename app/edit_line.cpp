@@ -337,8 +337,7 @@ void TForm1::EditExit() {
 
 void TForm1::RepaintCursorCell() {
     if (TForm2* f = ActiveSheet())
-        for (TGrid* g : {f->Grid1, f->Grid2})
-            g->RedrawRange(CursorRow, CursorCol, CursorRow, CursorCol);
+        f->RedrawCells(CursorRow, CursorCol, CursorRow, CursorCol);
 }
 
 void TForm1::EditCancel() {

@@ -270,7 +270,6 @@ bool SaveAsDialog(TCommandContext& frame, TForm2& form, const std::string& oldNa
         return false;
     form.IsNew = false;
     form.SetFileName(name);
-    form.SetCaption(name);
     AddRecentFile(name);
     return true;
 }

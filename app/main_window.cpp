@@ -72,6 +72,8 @@ namespace {
 
 constexpr int VK_HELP = 47;
 constexpr int LockTagEnd = 23;
+// The hint the title bar shows, as the frame last took it (cleared as it is made).
+QString ShownHint;
 
 // A widget that reports its resizes (the edit-line bar lays out its children).
 class TResizePanel : public QWidget {
@@ -229,6 +231,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     setWindowTitle(QStringLiteral("KORVEL"));
     setWindowIcon(MainIcon());
     QApplication::setWindowIcon(windowIcon());
+    ShownHint.clear();
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             ApponActivate();
@@ -644,12 +648,12 @@ void TForm1::FillSizeBox() {
     Sizebox->SetItemindex(4);
 }
 
+// No entry is chosen: the box shows its caption, "Format", until a choice.
 void TForm1::FillFormatBox() {
     std::vector<QString> items;
     for (const std::string& f : FormatList)
         items.push_back(ToQString(f));
     Formatbox->SetItems(items);
-    Formatbox->SetItemindex(0);
 }
 
 // ---------------------------------------------------------------- mode and panels
@@ -910,7 +914,24 @@ bool TForm1::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    // The hint is the one of the control the pointer enters, or of its
+    // nearest parent with one: entering one without any clears it. A list
+    // dropped from a box keeps the box from hearing the pointer leave.
+    if (e->type() == QEvent::Enter && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this) {
+            while (w != this && w->statusTip().isEmpty())
+                w = w->parentWidget();
+            if (w->statusTip() != ShownHint)
+                DoHint(w->statusTip());
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void TForm1::DoHint(const QString& hint) {
+    ShownHint = hint;
     const int bar = hint.indexOf(QLatin1Char('|'));
     setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
 }

@@ -387,6 +387,26 @@ TEST_F(Files, NewViewSharesTheDocumentAndStillAsksForAName) {
     EXPECT_EQ(specs.size(), 1u);
 }
 
+// Saved under a name from the second of two windows: both show it, and a
+// new sheet then takes a name that no open window shows.
+TEST_F(Files, SaveAsFromOneViewNamesEveryViewAndNewTakesAFreeName) {
+    StartWith(OneSheet);
+    RunRow(*form, "NewView1");
+    chosen = dir + "book";
+    RunRow(*form, "SaveAs1");
+    chosen.clear();
+    const std::string book = dir + "BOOK.WKS";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{book, book}));
+    for (TForm2* f : SheetWindows())
+        EXPECT_EQ(f->FileName(), book);
+    RunRow(*form, "New");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{book, book, "SHEET1.WKS"}));
+    // One caption, one document.
+    for (TForm2* f : SheetWindows())
+        for (TForm2* g : SheetWindows())
+            EXPECT_EQ(f->Caption() == g->Caption(), f->DocIndex() == g->DocIndex()) << f->Caption() << " " << g->Caption();
+}
+
 TEST_F(Files, UplinkRecalculatesEveryWindow) {
     StartWith(OneSheet);
     ActiveSettings.manualRecalc = 1;
