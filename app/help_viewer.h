@@ -17,6 +17,8 @@ std::string HelpFileName();
 class THelpViewer : public QDialog {
 public:
     explicit THelpViewer(QWidget* owner);
+    // The help is about no one sheet: it stays open when sheets close.
+    static constexpr bool StaysWhenSheetsClose = true;
     // Loads the file and shows its index; a missing file is said in the window.
     void ShowIndex(const std::string& fileName);
     QTextBrowser* Browser() const { return browser_; }
