@@ -3,6 +3,8 @@
 // the sheet it was opened over closes.
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include "tests/app/command_fixture.h"
@@ -79,19 +81,21 @@ TEST_P(KeptDialogs, OpenedAgainItStartsWhereItStartedFirst) {
     });
 }
 
-TEST_P(KeptDialogs, ItClosesWithTheSheetItWasOpenedOver) {
-    if (GetParam().modal)
-        GTEST_SKIP() << "no sheet closes while a modal dialog is up";
+// No sheet closes while a modal dialog is up: these are the others.
+class KeptModelessDialogs : public KeptDialogs {};
+
+TEST_P(KeptModelessDialogs, ItClosesWithTheSheetItWasOpenedOver) {
     QPointer<QDialog> shown;
     WhileShown([&](QDialog& d) { shown = &d; });
     ASSERT_TRUE(shown);
-    // A second view of the same document keeps it open.
+    // A second view of the same document keeps it open when the first closes.
+    TForm2* const first = ActiveSheet();
     RunRow(*form, "NewView1");
-    TForm2* view = ActiveSheet();
-    for (TForm2* f : SheetWindows())
-        if (f != view)
-            delete f->SubWindow();
+    ASSERT_EQ(SheetWindows().size(), 2u);
+    form->SheetArea()->setActiveSubWindow(first->SubWindow());
+    RunRow(*form, "Close1");
     QCoreApplication::processEvents();
+    ASSERT_EQ(SheetWindows().size(), 1u);
     EXPECT_TRUE(shown->isVisible()) << "closed while its document was still open";
     RunRow(*form, "CloseAll1");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -100,14 +104,16 @@ TEST_P(KeptDialogs, ItClosesWithTheSheetItWasOpenedOver) {
     EXPECT_FALSE(shown->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, KeptDialogs,
-                         ::testing::Values(KeptCase{"Colwidth1", false}, KeptCase{"Copy1", false},
-                                           KeptCase{"Print", false}, KeptCase{"Name1", false},
-                                           KeptCase{"Justify2", false}, KeptCase{"Audit1", false},
-                                           KeptCase{"FindReplace1", false}, KeptCase{"Properties1", false},
-                                           KeptCase{"Fill1", false}, KeptCase{"Add1", false},
-                                           KeptCase{"Comments1", true}, KeptCase{"Format1", true}),
-                         [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.item); });
+const KeptCase Modeless[] = {{"Colwidth1", false}, {"Copy1", false},    {"Print", false},        {"Name1", false},
+                             {"Justify2", false},  {"Audit1", false},   {"FindReplace1", false}, {"Properties1", false},
+                             {"Fill1", false},     {"Add1", false}};
+const KeptCase Modal[] = {{"Comments1", true}, {"Format1", true}};
+
+std::string CaseName(const ::testing::TestParamInfo<KeptCase>& info) { return info.param.item; }
+
+INSTANTIATE_TEST_SUITE_P(Modeless, KeptDialogs, ::testing::ValuesIn(Modeless), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modal, KeptDialogs, ::testing::ValuesIn(Modal), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modeless, KeptModelessDialogs, ::testing::ValuesIn(Modeless), CaseName);
 
 } // namespace
 } // namespace krv

@@ -8,8 +8,14 @@ namespace {
 using namespace krv::test;
 
 class KeysBackE2E : public SheetSession {
+public:
+    void PressEsc() { Press(XK_Escape); }
+    // The preview's Close button, in its tool row after the page buttons.
+    void ClickPreviewClose(const QString& preview) { ClickInWindow(preview, 411, 20); }
+
 protected:
-    // The name records of a saved worksheet, upper case as stored.
+    // The names a saved worksheet's name records hold, upper case as stored
+    // (the first is the program's own, for the sheet's defaults).
     static QStringList Names(const QByteArray& bytes) {
         QStringList names;
         for (const auto& [op, body] : Records(bytes))
@@ -66,10 +72,8 @@ TEST_P(PreviewE2E, ThePrintDialogHasTheKeysOnceThePreviewCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, PreviewE2E,
-    ::testing::Values(PreviewCase{"Esc", [](KeysBackE2E& t, const QString&) { t.Press(XK_Escape); }},
-                      // The Close button, in the preview's tool row after the page buttons.
-                      PreviewCase{"CloseButton",
-                                  [](KeysBackE2E& t, const QString& preview) { t.ClickInWindow(preview, 411, 20); }}),
+    ::testing::Values(PreviewCase{"Esc", [](KeysBackE2E& t, const QString&) { t.PressEsc(); }},
+                      PreviewCase{"CloseButton", [](KeysBackE2E& t, const QString& p) { t.ClickPreviewClose(p); }}),
     [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
 
 class MenuEscE2E : public KeysBackE2E, public ::testing::WithParamInterface<char> {};
@@ -109,18 +113,20 @@ TEST_F(KeysBackE2E, RangeNameTakesANameTypedAtOnce) {
     PressWith(XK_Alt_L, 'c');
     PressWith(XK_Alt_L, 'o');
     ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
-    EXPECT_EQ(Names(SaveAs("named")), QStringList{QStringLiteral("PRICE")});
+    EXPECT_TRUE(Names(SaveAs("named")).contains(QStringLiteral("PRICE"))) << "no name PRICE saved";
 }
 
-// Document Information cancelled and opened again starts in its title:
-// the title typed then is the one saved.
+// Document Information closed by a click on Cancel and opened again starts
+// in its title, not on Cancel: the title typed then is the one saved.
 TEST_F(KeysBackE2E, DocumentInformationOpensAgainAtItsTitle) {
     StartProgram(QStringLiteral("krvdockeys"));
     if (IsSkipped() || HasFatalFailure())
         return;
     Menu("fd");
     ASSERT_TRUE(WaitForFocus("Document Info")) << FocusedWindowName();
-    PressWith(XK_Alt_L, 'c');
+    ClickInWindow(WindowId(QStringLiteral("^Document Info$")), 327, 236); // Cancel
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
     Menu("fd");
     ASSERT_TRUE(WaitForFocus("Document Info")) << FocusedWindowName();
