@@ -87,6 +87,8 @@ TEST_P(MenuEscE2E, EscFromAMenuGivesTheNextKeysToTheSheet) {
         return;
     Menu(std::string(1, GetParam()));
     Press(XK_Escape);
+    // Keys sent before the program let the menu go would still reach the menu.
+    ASSERT_TRUE(Settle());
     Press(XK_F5);
     Answer("c3");
     Type("abc");
