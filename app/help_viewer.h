@@ -23,6 +23,8 @@ QString HeadingAnchor(const QString& heading);
 class THelpViewer : public QDialog {
 public:
     explicit THelpViewer(QWidget* owner);
+    // The help is about no one sheet: it stays open when sheets close.
+    static constexpr bool StaysWhenSheetsClose = true;
     // Loads the file and shows its index; a missing file is said in the window.
     void ShowIndex(const std::string& fileName);
     // Lists the sections of every page that hold the text.

@@ -106,6 +106,33 @@ protected:
     }
 };
 
+// Esc in a menu opened from the bar closes the menu and leaves the bar too,
+// where Qt would keep the keys in the bar: the next key goes where it went
+// before the menu opened.
+class TMenuEsc : public QObject {
+public:
+    explicit TMenuEsc(QMenuBar& bar) : QObject(&bar), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier)
+            return false;
+        static_cast<QWidget*>(watched)->hide();
+        // Still holding the keys (opened by Alt or "/"): the bar's own Esc lets them go.
+        if (bar_.hasFocus()) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&bar_, &esc);
+        }
+        return true;
+    }
+
+private:
+    QMenuBar& bar_;
+};
+
 QIcon MainIcon() {
     QPixmap pm(32, 32);
     pm.fill(Qt::white);
@@ -512,6 +539,7 @@ void TForm1::BuildMenus() {
     QMenuBar* mb = menuBar();
     mb->setNativeMenuBar(false);
     std::map<std::string_view, QActionGroup*> radioGroups;
+    auto* const menuEsc = new TMenuEsc(*mb);
     for (const TCommand& c : CommandTable()) {
         // The bars' rows are BuildBarControls' part.
         if (c.kind == TCommandKind::ButtonGroup || c.kind == TCommandKind::Button || c.kind == TCommandKind::TwoWay ||
@@ -536,6 +564,7 @@ void TForm1::BuildMenus() {
                 m->setToolTipsVisible(false);
                 connect(m, &QMenu::aboutToShow, this, [this] { WMInitMenu(); });
                 connect(m, &QMenu::aboutToHide, this, [this] { DoHint(QString()); });
+                m->installEventFilter(menuEsc);
             }
             menus_[c.id] = m;
             items_[c.id] = m->menuAction();
