@@ -2,6 +2,8 @@
 // plot whatever the values, and no more labels than the axis has pixels.
 #include "graphs/graph_axes.h"
 
+#include <climits>
+
 #include "graph_fixture.h"
 
 namespace krv::test {
@@ -144,13 +146,15 @@ TEST_F(GraphAxesTest, XLabelsThatDoNotFitAreLeftOut) {
                 EXPECT_GT(labels.size(), size_t(2)) << what;
             }
             // Labels are drawn left to right: each stands a blank or more right of the last in its row.
+            int closest = INT_MAX;
+            size_t at = 0;
             for (size_t i = 0; i < labels.size(); ++i)
                 for (size_t j = i + 1; j < labels.size(); ++j) {
                     const THitRegion &a = labels[i], &b = labels[j];
-                    if (a.b != b.b) continue;
-                    EXPECT_GE(b.a - a.c, blank) << what << ": labels " << i << " and " << j << " stand "
-                                                << b.a - a.c << " pixels apart";
+                    if (a.b == b.b && b.a - a.c < closest) closest = b.a - a.c, at = j;
                 }
+            EXPECT_GE(closest, blank) << what << ": label " << at << " stands " << closest
+                                      << " pixels from one before it";
         }
 }
 
