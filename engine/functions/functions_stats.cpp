@@ -180,15 +180,14 @@ struct TBitSpan {
     int low = INT_MAX, high = INT_MIN; // no value but zeros yet
 };
 
-void Widen(TBitSpan& s, double x) {
+TBitSpan Widened(TBitSpan s, double x) {
     const uint64_t b = std::bit_cast<uint64_t>(x);
     const int e = int(b >> 52) & 0x7FF;
     uint64_t m = b & ((uint64_t(1) << 52) - 1);
     if (e) m |= uint64_t(1) << 52;
-    if (!m) return;
+    if (!m) return s;
     const int base = e ? e - 1075 : -1074;
-    s.low = std::min(s.low, base + std::countr_zero(m));
-    s.high = std::max(s.high, base + 63 - std::countl_zero(m));
+    return {std::min(s.low, base + std::countr_zero(m)), std::max(s.high, base + 63 - std::countl_zero(m))};
 }
 
 struct TRowTotals {
@@ -282,8 +281,7 @@ bool GatheredWithoutFault(const TStatAccumulator& a) {
 bool AddsExactly(const TStatAccumulator& a, const TRowTotals& t) {
     if (t.totals.first) return true;
     if (!GatheredWithoutFault(a)) return false;
-    TBitSpan s = t.bits;
-    Widen(s, a.sum);
+    const TBitSpan s = Widened(t.bits, a.sum);
     if (s.low == INT_MAX) return true;
     const int top = s.high + 1 + std::bit_width(uint32_t(t.totals.count));
     return top <= 53 + s.low && top <= 1024;
@@ -303,22 +301,38 @@ struct TWalk {
     bool error;
 };
 
-// Gathers rows from..row2 of the columns. With a set to extend, the totals
-// before each row go there while the rows follow its kept ones and hold no
-// formula; onlyKept ends the walk where keeping ends. The totals grow in
-// locals: with their address never taken they stay in registers.
-TWalk WalkRows(const TWalk& w, int col1, int col2, int from, int row2, TKeptSet* extend, bool onlyKept) {
+// Gathers rows from..row2 of the columns. The totals grow in a copy, which
+// stays in registers only with the walk inlined here.
+[[gnu::flatten]] TWalk SumRows(TWalk w, int col1, int col2, int from, int row2) {
+    TStatAccumulator a = w.totals;
+    bool error = w.error;
+    WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+        if (KindHasError(c->kind))
+            error = true;
+        else if (IsValueKind(CellKind(c->kind)))
+            Accumulate(a, RecordNumber(c));
+        return true;
+    });
+    return {a, w.bits, error};
+}
+
+// SumRows that also keeps, in the set, the totals before each row while
+// the rows follow the set's kept ones and hold no formula; onlyKept ends
+// the walk where keeping ends.
+TWalk KeepRows(TWalk w, int col1, int col2, int from, int row2, TKeptSet& set, bool onlyKept) {
+    if (from != set.row1 + int(set.rows.size())) return onlyKept ? w : SumRows(w, col1, col2, from, row2);
     TStatAccumulator a = w.totals;
     TBitSpan bits = w.bits;
     bool error = w.error;
-    bool keeping = extend && from == extend->row1 + int(extend->rows.size());
+    bool keeping = true;
     // Keeps the rows before row at the totals so far; false when they are
     // not kept. Totals that overflowed or turned NaN raised their fault
     // flags in this formula only: a later one gathers those rows itself,
     // and raises them again.
-    auto keepRowsBefore = [extend](int row, TStatAccumulator totals, TBitSpan b, bool err) {
+    auto keepRowsBefore = [&set](int row, TStatAccumulator totals, TBitSpan b, bool err) {
         if (!GatheredWithoutFault(totals)) return false;
-        for (int r = extend->row1 + int(extend->rows.size()); r < row; ++r) extend->rows.push_back({totals, b, err});
+        for (int r = set.row1 + int(set.rows.size()); r < row; ++r) set.rows.push_back({totals, b, err});
         return true;
     };
     WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
@@ -331,7 +345,7 @@ TWalk WalkRows(const TWalk& w, int col1, int col2, int from, int row2, TKeptSet*
             error = true;
         } else if (IsValueKind(CellKind(c->kind))) {
             const double x = RecordNumber(c);
-            if (keeping) Widen(bits, x);
+            if (keeping) bits = Widened(bits, x);
             Accumulate(a, x);
         }
         return true;
@@ -359,7 +373,7 @@ void AccumulateRange(const TRangeRec& range) {
             if (!a.first) {
                 TStatAccumulator fresh = a;
                 fresh.first = true;
-                WalkRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, set, true);
+                KeepRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, *set, true);
             }
         }
     }
@@ -387,7 +401,8 @@ void AccumulateRange(const TRangeRec& range) {
         }
         if (a.first) extend = set;
     }
-    if (from <= row2) w = WalkRows(w, col1, col2, from, row2, extend, false);
+    if (from <= row2)
+        w = extend ? KeepRows(w, col1, col2, from, row2, *extend, false) : SumRows(w, col1, col2, from, row2);
     StatAccumulator = w.totals;
     if (w.error) CalcError = 1;
 }
