@@ -226,20 +226,25 @@ bool SameStart(const auto& k, uint32_t list, int row1, int col1, int col2) {
     return k.epoch == list && k.table == CellTable && k.row1 == row1 && k.col1 == col1 && k.col2 == col2;
 }
 
+// The sets of this list are the first KeptLive: most lists keep none, and
+// their short ranges look at none.
+int KeptLive = 0;
+
 TKeptSet* FindKept(uint32_t list, int row1, int col1, int col2) {
-    for (TKeptSet& s : KeptSets)
-        if (SameStart(s, list, row1, col1, col2)) return &s;
+    if (!KeptLive || KeptSets[0].epoch != list) return nullptr;
+    for (int i = 0; i < KeptLive; ++i)
+        if (SameStart(KeptSets[size_t(i)], list, row1, col1, col2)) return &KeptSets[size_t(i)];
     return nullptr;
 }
 
 TKeptSet& NewKept(uint32_t list, int row1, int col1, int col2) {
+    if (KeptLive && KeptSets[0].epoch != list) KeptLive = 0;
     TKeptSet* pick = &KeptSets[0];
-    for (TKeptSet& s : KeptSets) {
-        if (s.epoch != list) {
-            pick = &s;
-            break;
-        }
-        if (s.used < pick->used) pick = &s;
+    if (KeptLive < int(KeptSets.size())) {
+        pick = &KeptSets[size_t(KeptLive++)];
+    } else {
+        for (TKeptSet& s : KeptSets)
+            if (s.used < pick->used) pick = &s;
     }
     pick->epoch = list;
     pick->table = CellTable;
@@ -939,7 +944,7 @@ void XyterpHandler() {
 void AccumulateStat(double x) { Accumulate(StatAccumulator, x); }
 
 void ForgetRangeTotals() {
-    for (TKeptSet& s : KeptSets) s.epoch = 0;
+    KeptLive = 0;
     for (TRangeMark& m : RangeMarks) m.epoch = 0;
 }
 
