@@ -167,13 +167,6 @@ TTotals FirstPassTotals() {
     return {StatCount, StatSum, StatMin, StatMax};
 }
 
-// The totals of the first rows of a range, row by row, gathered from a
-// fresh start while a recalculation evaluates its list: rows that hold no
-// formula do not change meanwhile, so a range that starts there and ends
-// at one of those rows (a running total, evaluated from either end) takes
-// its totals from here, and one that reaches further goes on from the last.
-// Rows come in order, so the sums are the same to the last bit.
-
 // The exponents of the lowest and the highest bit set in the values
 // gathered: with them a total is known to add exactly to another.
 struct TBitSpan {
@@ -190,6 +183,12 @@ TBitSpan Widened(TBitSpan s, double x) {
     return {std::min(s.low, base + std::countr_zero(m)), std::max(s.high, base + 63 - std::countl_zero(m))};
 }
 
+// The totals of the first rows of a range, row by row, gathered from a
+// fresh start while a recalculation evaluates its list: rows that hold no
+// formula do not change meanwhile, so a range that starts there and ends
+// at one of those rows (a running total, evaluated from either end) takes
+// its totals from here, and one that reaches further goes on from the last.
+// Rows come in order, so the sums are the same to the last bit.
 struct TRowTotals {
     TStatAccumulator totals;
     TBitSpan bits;
