@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -373,11 +374,15 @@ void AccumulateRange(const TRangeRec& range) {
         if (!set && row2 - row1 + 1 >= KeptMinRows && MetBefore(list, row1, col1, col2)) {
             set = &NewKept(list, row1, col1, col2);
             // Gathered after other values, the rows are kept from a start
-            // of their own, which the ranges after this one read.
+            // of their own, which the ranges after this one read. That sum
+            // is no part of the formula's: a fault it raises is taken back.
             if (!a.first) {
                 TStatAccumulator fresh = a;
                 fresh.first = true;
+                std::fexcept_t faults;
+                std::fegetexceptflag(&faults, FE_ALL_EXCEPT);
                 KeepRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, *set, true);
+                std::fesetexceptflag(&faults, FE_ALL_EXCEPT);
             }
         }
     }

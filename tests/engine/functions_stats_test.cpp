@@ -487,6 +487,25 @@ TEST_F(StatFunctionsTest, KeptTotalsAfterAValueKeepTheFirstOfEqualValues) {
     }
 }
 
+// A range gathered after another value is kept from a start of its own; a
+// sum that overflows there and not in the formula's own order leaves no
+// fault behind: each formula of the column gives the finite sum.
+TEST_F(StatFunctionsTest, KeptTotalsOfALaterRangeRaiseNoFaultOfTheirOwn) {
+    const double big = std::ldexp(1.0, 1023);
+    PutTestNumber(0, 0, big);
+    PutTestNumber(1, 0, big);
+    for (int r = 2; r < 10; ++r) PutTestNumber(r, 0, 0);
+    PutTestNumber(0, 2, -1.5 * big);
+    for (int r = 0; r < 4; ++r) PutCellText("@SUM(A1..A10,C1)", r, 1);
+    RecalcWorksheet();
+    for (int r = 0; r < 4; ++r) {
+        const PoolRef p = FindCell(r, 1);
+        EXPECT_FALSE(KindHasError(Cell(p)->kind)) << "row " << r + 1;
+        const double got = Cell(p)->value.number;
+        EXPECT_EQ(got, big / 2) << "row " << r + 1;
+    }
+}
+
 TEST_F(StatFunctionsTest, VariancesArePopulationOrSample) {
     Numbers("B1", {1, 2, 3, 4});
     Numbers("B10", {1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4});
