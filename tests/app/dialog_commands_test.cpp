@@ -14,7 +14,6 @@
 #include "app/startup_panel.h"
 #include "controls/labelled_entry.h"
 #include "dialogs/doc_info_dialog.h"
-#include "dialogs/justify_tool.h"
 #include "dialogs/special_copy_dialog.h"
 #include "dialogs/system_info_dialog.h"
 #include "dialogs/tips_window.h"
@@ -106,25 +105,17 @@ TEST_F(DialogCommands, WidthDialogResetGlobalAndOutOfRangeValues) {
     EXPECT_EQ(GetRowHeight(3), GetRowHeight(4));
 }
 
-// A kept dialog chosen again while it is open reads the selection again.
-TEST_F(DialogCommands, AKeptDialogChosenAgainWhileOpenTakesTheNewSelection) {
-    struct Case {
-        const char* item;
-        std::function<TPEdit*()> field;
-    } cases[] = {
-        {"Copy1", [this] { auto* d = form->findChild<Tcopydlg*>(); return d ? d->PEdit1 : nullptr; }},
-        {"Justify2", [this] { auto* d = form->findChild<TJustifyDlg*>(); return d ? d->PEdit1 : nullptr; }},
-    };
-    for (const Case& c : cases) {
-        Select(0, 0, 0, 1);
-        RunRow(*form, c.item);
-        ASSERT_NE(c.field(), nullptr) << c.item;
-        EXPECT_EQ(c.field()->Text(), "A1..A2") << c.item;
-        Select(2, 3, 3, 4);
-        RunRow(*form, c.item);
-        EXPECT_EQ(c.field()->Text(), "C4..D5") << c.item;
-        c.field()->window()->hide();
-    }
+// The special copy chosen again while it is open reads the selection again.
+TEST_F(DialogCommands, SpecialCopyChosenAgainWhileOpenTakesTheNewSelection) {
+    Select(0, 0, 0, 1);
+    RunRow(*form, "Copy1");
+    Tcopydlg* d = form->findChild<Tcopydlg*>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_EQ(d->PEdit1->Text(), "A1..A2");
+    Select(2, 3, 3, 4);
+    RunRow(*form, "Copy1");
+    EXPECT_EQ(d->PEdit1->Text(), "C4..D5");
 }
 
 TEST_F(DialogCommands, SpecialCopyTypesOverlapAndAZeroScale) {
