@@ -15,9 +15,9 @@
 #include "engine/files/settings_file.h"
 #include "engine/formula/link_cache.h"
 #include "engine/formula/recalc.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
-#include "engine/values/cell_entry.h"
 
 namespace {
 
