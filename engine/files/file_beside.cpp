@@ -1,5 +1,6 @@
 #include "engine/files/file_beside.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,23 +28,43 @@ bool StillAt(int fd, const std::string& path) {
            opened.st_ino == named.st_ino;
 }
 
-// Removes the temporary files of the target that no one holds locked. A
-// write takes the first free name, so they are looked for by name from the
-// first up to the first free one, without reading the folder, which may hold
-// thousands of files: one look when none was left.
-void RemoveStale(const std::string& target) {
+bool IsTempName(std::string_view name, const std::string& target) {
+    const size_t digits = target.size() + 2;
+    return name.size() > digits && name.compare(0, target.size(), target) == 0 &&
+           name.compare(target.size(), 2, TempMark) == 0 &&
+           std::all_of(name.begin() + ptrdiff_t(digits), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes a temporary file that no write holds locked.
+void RemoveIfLeft(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+// Removes the temporary files killed writes left. A write takes the first
+// free name, so they are looked for by name up to the first free one, which
+// needs no listing of the folder (it may hold thousands of files, or refuse
+// to be read): one look when none was left. Where one was, the folder is read
+// as well for those beyond a gap that a write finishing among them leaves.
+void RemoveStale(const fs::path& target) {
+    bool found = false;
     for (unsigned i = 0;; ++i) {
-        const std::string path = target + TempMark + std::to_string(i);
+        const std::string path = target.string() + TempMark + std::to_string(i);
         struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0) return;
-        if (!S_ISREG(named.st_mode)) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
-            ::unlink(path.c_str());
-        ::close(fd);
+        if (::lstat(path.c_str(), &named) != 0) break;
+        found = true;
+        RemoveIfLeft(path);
     }
+    if (!found) return;
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    ForEachEntryName(dir.string(), [&](std::string_view entry) {
+        if (IsTempName(entry, name)) RemoveIfLeft((dir / entry).string());
+    });
 }
 
 // The open file copied into a new file at backup.
@@ -126,7 +147,7 @@ bool IsWriteProtected(const std::string& path) {
 }
 
 TFileBeside::TFileBeside(const std::string& target) : target_(target) {
-    RemoveStale(target);
+    RemoveStale(fs::path(target));
     for (unsigned i = 0;; ++i) {
         const std::string name = target + TempMark + std::to_string(i);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
