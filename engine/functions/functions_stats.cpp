@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/store/cell_walk.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
-#include "engine/formula/recalc.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/functions_math.h"
 
@@ -176,8 +176,31 @@ struct TRowTotals {
     TStatAccumulator totals;
     bool error;
 };
+// A number of its own for each recalculation list evaluated, 0 while none
+// is: the dependency service tells when a list starts and ends.
+class TListNumber final : public TListListener {
+public:
+    uint32_t Now() const { return now_; }
+    void ListStarts() override {
+        ++depth_;
+        Renumber();
+    }
+    void ListEnds() override {
+        if (--depth_)
+            Renumber();
+        else
+            now_ = 0;
+    }
+
+private:
+    void Renumber() { now_ = ++lists_ ? lists_ : ++lists_; }
+    int depth_ = 0;
+    uint32_t now_ = 0, lists_ = 0;
+};
+TListNumber ListNumber;
+
 struct TRangeTotals {
-    uint32_t epoch = 0; // RecalcListEpoch they were gathered in; 0: none
+    uint32_t epoch = 0; // the list they were gathered in; 0: none
     const TCellTable* table = nullptr;
     int row1 = 0, col1 = 0, col2 = 0;
     std::vector<TRowTotals> rows; // rows[i]: rows row1..row1 + i
@@ -208,14 +231,14 @@ void AccumulateRange(const TRangeRec& range) {
     // later range one row at most, and taking their place would throw away
     // the rows of a longer one.
     const bool fresh =
-        a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0 && row2 > row1;
+        a.first && !a.pass2 && ListNumber.Now() && range.col1 >= 0 && range.row1 >= 0 && row2 > row1;
     TRangeTotals& kept = KeptTotals;
-    const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
+    const bool known = fresh && kept.epoch == ListNumber.Now() && kept.table == CellTable && kept.row1 == row1 &&
                        kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
     bool ours = known; // the kept rows are this range's first rows
     if (fresh && !known && row2 - row1 + 1 >= KeptMinRows) {
         ours = true;
-        kept.epoch = RecalcListEpoch;
+        kept.epoch = ListNumber.Now();
         kept.table = CellTable;
         kept.row1 = row1;
         kept.col1 = col1;
@@ -819,6 +842,7 @@ bool ArgRange(int k, int n, TRangeRec& range) {
 
 void InstallStatFunctions() {
     KRV_STAT_FUNCTIONS(KRV_INSTALL_HANDLER)
+    Dependencies().AddListListener(ListNumber);
 }
 
 } // namespace krv

@@ -2,6 +2,7 @@
 #include "engine/store/cell_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "engine/host/engine_host.h"
@@ -114,17 +115,37 @@ void TCellPresence::Note(int row, int col, bool present) {
     w = present ? w | bit : w & ~bit;
 }
 
-bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
-    for (int c = col1; c <= col2; ++c) {
-        const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
-        for (int r = row1; r <= row2;) {
-            const int bit = r % 64, upto = std::min(63, bit + (row2 - r));
-            const uint64_t want = (upto == 63 ? ~uint64_t(0) : (uint64_t(1) << (upto + 1)) - 1) & ~((uint64_t(1) << bit) - 1);
-            if ((column[r / 64] & want) != want) return false;
-            r += upto - bit + 1;
-        }
+namespace {
+
+// Calls each(word, mask) for the words of a column that rows row1..row2
+// lie in, with the bits of those rows, until each gives false.
+template <class Each> void ForEachRowWord(const uint64_t* column, int row1, int row2, Each each) {
+    for (int r = row1; r <= row2;) {
+        const int bit = r % 64, upto = std::min(63, bit + (row2 - r));
+        const uint64_t want = (upto == 63 ? ~uint64_t(0) : (uint64_t(1) << (upto + 1)) - 1) & ~((uint64_t(1) << bit) - 1);
+        if (!each(column[r / 64], want)) return;
+        r += upto - bit + 1;
     }
-    return true;
+}
+
+} // namespace
+
+bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
+    bool all = true;
+    for (int c = col1; c <= col2 && all; ++c)
+        ForEachRowWord(bits_.data() + size_t(c) * WordsPerColumn, row1, row2, [&all](uint64_t word, uint64_t want) {
+            return all = (word & want) == want;
+        });
+    return all;
+}
+
+int TCellPresence::CountPresent(int row1, int row2, int col) const {
+    int n = 0;
+    ForEachRowWord(bits_.data() + size_t(col) * WordsPerColumn, row1, row2, [&n](uint64_t word, uint64_t want) {
+        n += std::popcount(word & want);
+        return true;
+    });
+    return n;
 }
 
 TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }
