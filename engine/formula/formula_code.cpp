@@ -214,8 +214,10 @@ uint64_t CountMissingCells(const TCellPresence& presence, const TRefBox* boxes, 
 }
 
 // Whether the pool can hold the cells the boxes need and a dependents node
-// for each reference; ranges take no node.
-bool BoxesFit(const TRefBox* boxes, int n) {
+// for each reference; ranges take no node. allThere: the cells were counted,
+// and every one exists.
+bool BoxesFit(const TRefBox* boxes, int n, bool& allThere) {
+    allThere = false;
     constexpr uint64_t cellBytes = ChunkBytes(sizeof(TCellRec));
     constexpr uint64_t nodeBytes = ChunkBytes(sizeof(TDependent));
     const uint64_t room = PoolRoomBytes();
@@ -226,6 +228,7 @@ bool BoxesFit(const TRefBox* boxes, int n) {
     }
     if (most + references * nodeBytes <= room) return true;
     const uint64_t missing = CellPresence ? CountMissingCells(*CellPresence, boxes, n) : CountMissingCells(boxes, n);
+    allThere = missing == 0;
     return missing * cellBytes + references * nodeBytes <= room;
 }
 
@@ -459,7 +462,8 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
         }
     }
     // A range the pool cannot hold is refused before it takes anything.
-    if (!BoxesFit(boxes, n)) return false;
+    bool allThere;
+    if (!BoxesFit(boxes, n, allThere)) return false;
     const int16_t lastRow = LastRow, lastCol = LastCol;
     std::vector<PoolRef> made;
     bool ok = true;
@@ -472,7 +476,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             ok = AddDependentNode(b.target, cell);
             continue;
         }
-        if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
+        if (allThere || (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2))) continue;
         const auto noteMade = [&made](PoolRef target, bool isNew) {
             if (isNew) made.push_back(target);
             return true;
