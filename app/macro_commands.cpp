@@ -12,6 +12,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/store/range_names.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
@@ -73,7 +74,7 @@ void LinksPrompt(TCommandContext& frame) {
     if (!pane)
         return;
     std::vector<std::string> links;
-    ForEachDependent(FindCell(pane->CursorRow(), pane->CursorCol()), [&](PoolRef formula) {
+    Dependencies().ReadersOf(FindCell(pane->CursorRow(), pane->CursorCol()), [&](PoolRef formula) {
         // With the page, so that the answer finds the cell's own page.
         const TCellRec* f = Cell(formula);
         std::string addr;

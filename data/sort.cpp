@@ -14,6 +14,7 @@
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/recalc.h"
 #include "engine/sheet/undo.h"
 
@@ -107,7 +108,7 @@ bool InBlock(PoolRef cell, int first, int last) {
 // form, to find whatever cell stands at their positions after the move.
 void ReleaseOutsideFormulas(PoolRef cell, int first, int last) {
     std::vector<PoolRef> outside;
-    FormulasNaming(cell, outside);
+    Dependencies().FormulasNaming(cell, outside);
     for (const PoolRef f : outside) {
         if (!IsFormulaCell(f) || InBlock(f, first, last)) continue;
         RegisterFormulaRefs(f, false);

@@ -21,6 +21,7 @@
 #include "data/range_commands.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
@@ -143,7 +144,7 @@ TAuditTree AuditTree(int row, int col, int depth) {
     auto expand = [&](PoolRef cell, int level) {
         if (!cell || level > depth || !listed.insert(cell).second) return;
         TLevel l{{}, 0, level};
-        ForEachDependent(cell, [&](PoolRef f) { l.deps.push_back(f); });
+        Dependencies().ReadersOf(cell, [&](PoolRef f) { l.deps.push_back(f); });
         stack.push_back(std::move(l));
     };
     expand(root, 0);
@@ -168,7 +169,7 @@ std::vector<std::string> XRefRows(const TRangeRec& range) {
     ForEachCellInRange([&rows](int col) {
         const TCellRec* c = Cell(VisitCell);
         std::vector<std::string> deps;
-        ForEachDependent(VisitCell, [&](PoolRef formula) {
+        Dependencies().ReadersOf(VisitCell, [&](PoolRef formula) {
             const TCellRec* f = Cell(formula);
             deps.push_back(Address(f->row, f->column));
         });

@@ -10,6 +10,7 @@
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/files/graph_record.h"
 #include "engine/formula/recalc.h"
 #include "engine/sheet/undo.h"
@@ -74,7 +75,7 @@ void RemoveBlock(int row1, int col1, int row2, int col2) {
 // exist, as every cell a formula names does.
 template <class Cells> void RegisterDependentsAgain(Cells forEachCell) {
     std::vector<PoolRef> formulas;
-    forEachCell([&](PoolRef cell) { ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); }); });
+    forEachCell([&](PoolRef cell) { Dependencies().ReadersOf(cell, [&](PoolRef f) { formulas.push_back(f); }); });
     std::sort(formulas.begin(), formulas.end());
     formulas.erase(std::unique(formulas.begin(), formulas.end()), formulas.end());
     // Taken off first: a formula stands once in a list.

@@ -14,7 +14,7 @@
 #include "engine/store/cell_walk.h"
 #include "engine/host/engine_host.h"
 #include "engine/files/graph_record.h"
-#include "engine/formula/recalc.h"
+#include "engine/formula/dependents.h"
 
 namespace krv {
 
@@ -161,39 +161,63 @@ void RemoveDependentNode(PoolRef target, PoolRef formula, bool headOnly) {
     }
 }
 
-// The cells the boxes name, each counted once, and how many of them do not
-// exist yet: one walk along each row the boxes cover.
-void CountBoxCells(const TRefBox* boxes, int n, uint64_t& cells, uint64_t& missing) {
-    cells = missing = 0;
+// Calls each(line, from, to, first) for every row (ByRows) or column the
+// boxes cover, with the runs of columns (rows) they cover there in order,
+// overlapping and touching boxes taken together; first for a line's first.
+template <bool ByRows, class Each> void ForEachJoinedSpan(const TRefBox* boxes, int n, Each each) {
+    const auto line = [](const TRefBox& b) { return ByRows ? std::pair{b.row1, b.row2} : std::pair{b.col1, b.col2}; };
+    const auto across = [](const TRefBox& b) { return ByRows ? std::pair{b.col1, b.col2} : std::pair{b.row1, b.row2}; };
     int top = MaxRows, bottom = -1;
     for (int i = 0; i < n; ++i) {
-        top = std::min(top, boxes[i].row1);
-        bottom = std::max(bottom, boxes[i].row2);
+        top = std::min(top, line(boxes[i]).first);
+        bottom = std::max(bottom, line(boxes[i]).second);
     }
     std::array<std::pair<int, int>, MaxRefBoxes> spans;
-    for (int r = top; r <= bottom; ++r) {
+    for (int l = top; l <= bottom; ++l) {
         int k = 0;
         for (int i = 0; i < n; ++i)
-            if (boxes[i].row1 <= r && r <= boxes[i].row2) spans[size_t(k++)] = {boxes[i].col1, boxes[i].col2};
-        if (k == 0) continue;
+            if (line(boxes[i]).first <= l && l <= line(boxes[i]).second) spans[size_t(k++)] = across(boxes[i]);
         std::sort(spans.begin(), spans.begin() + k);
-        PoolRef p = FindCellPos(r, spans[0].first);
         for (int i = 0; i < k;) {
+            const bool first = i == 0;
             const int from = spans[size_t(i)].first;
             int to = spans[size_t(i)].second;
             for (++i; i < k && spans[size_t(i)].first <= to + 1; ++i) to = std::max(to, spans[size_t(i)].second);
-            uint64_t present = 0;
-            for (; p && Cell(p)->column <= to; p = Cell(p)->next)
-                if (Cell(p)->column >= from) ++present;
-            cells += uint64_t(to - from + 1);
-            missing += uint64_t(to - from + 1) - present;
+            each(l, from, to, first);
         }
     }
 }
 
+// The cells the boxes name that do not exist yet, each counted once: one
+// walk along each row the boxes cover.
+uint64_t CountMissingCells(const TRefBox* boxes, int n) {
+    uint64_t missing = 0;
+    PoolRef p = 0;
+    ForEachJoinedSpan<true>(boxes, n, [&](int row, int from, int to, bool first) {
+        if (first) p = FindCellPos(row, from);
+        uint64_t present = 0;
+        for (; p && Cell(p)->column <= to; p = Cell(p)->next)
+            if (Cell(p)->column >= from) ++present;
+        missing += uint64_t(to - from + 1) - present;
+    });
+    return missing;
+}
+
+// The same from the map of the cells: column by column, without a visit to
+// any cell.
+uint64_t CountMissingCells(const TCellPresence& presence, const TRefBox* boxes, int n) {
+    uint64_t missing = 0;
+    ForEachJoinedSpan<false>(boxes, n, [&](int col, int from, int to, bool) {
+        missing += uint64_t(to - from + 1 - presence.CountPresent(from, to, col));
+    });
+    return missing;
+}
+
 // Whether the pool can hold the cells the boxes need and a dependents node
-// for each reference; ranges take no node.
-bool BoxesFit(const TRefBox* boxes, int n) {
+// for each reference; ranges take no node. allThere: the cells were counted,
+// and every one exists.
+bool BoxesFit(const TRefBox* boxes, int n, bool& allThere) {
+    allThere = false;
     constexpr uint64_t cellBytes = ChunkBytes(sizeof(TCellRec));
     constexpr uint64_t nodeBytes = ChunkBytes(sizeof(TDependent));
     const uint64_t room = PoolRoomBytes();
@@ -203,25 +227,13 @@ bool BoxesFit(const TRefBox* boxes, int n) {
         most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1) * cellBytes;
     }
     if (most + references * nodeBytes <= room) return true;
-    uint64_t cells, missing;
-    CountBoxCells(boxes, n, cells, missing);
+    const uint64_t missing = CellPresence ? CountMissingCells(*CellPresence, boxes, n) : CountMissingCells(boxes, n);
+    allThere = missing == 0;
     return missing * cellBytes + references * nodeBytes <= room;
 }
 
 TRangeBox BoxOf(const TRefBox& b) {
     return TRangeBox{int16_t(b.row1), int16_t(b.row2), uint8_t(b.col1), uint8_t(b.col2)};
-}
-
-// Whether a reference of the code, or a corner of one of its ranges, is the cell.
-bool NamesCell(const uint8_t* code, PoolRef cell) {
-    bool found = false;
-    WalkRefs(code, [&](int at) { found = found || RefPointer(CodeRef(code, at)) == cell; });
-    return found;
-}
-
-// Whether the range token at is whole: both its corners are there.
-bool RangeReads(const uint8_t* code, int at) {
-    return code && RefPointer(CodeRef(code, at)) && RefPointer(CodeRef(code, at + 4));
 }
 
 void ForgetUnregistered(TSheetDoc* d, PoolRef formula) {
@@ -438,8 +450,20 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
         if (index) index->Unregister(cell);
         return true;
     }
+    // The map of the cells costs a pass over them: it is made once the
+    // cells of ranges registered come to more.
+    if (RegisteringAll && !Presence) {
+        for (int i = 0; i < n; ++i)
+            if (boxes[i].rangeAt)
+                WalkedForCells += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1);
+        if (WalkedForCells > PresenceAfterCells) {
+            Presence = std::make_unique<TCellPresence>();
+            CellPresence = Presence.get();
+        }
+    }
     // A range the pool cannot hold is refused before it takes anything.
-    if (!BoxesFit(boxes, n)) return false;
+    bool allThere;
+    if (!BoxesFit(boxes, n, allThere)) return false;
     const int16_t lastRow = LastRow, lastCol = LastCol;
     std::vector<PoolRef> made;
     bool ok = true;
@@ -452,15 +476,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
             ok = AddDependentNode(b.target, cell);
             continue;
         }
-        // The map of the cells costs a pass over them: it is made once the
-        // cells walked for ranges come to more.
-        const uint64_t rows = uint64_t(b.row2 - b.row1 + 1);
-        if (RegisteringAll && !Presence &&
-            (WalkedForCells += rows * uint64_t(b.col2 - b.col1 + 1)) > PresenceAfterCells) {
-            Presence = std::make_unique<TCellPresence>();
-            CellPresence = Presence.get();
-        }
-        if (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2)) continue;
+        if (allThere || (CellPresence && CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2))) continue;
         const auto noteMade = [&made](PoolRef target, bool isNew) {
             if (isNew) made.push_back(target);
             return true;
@@ -527,6 +543,12 @@ void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
     });
 }
 
+bool FormulaNamesCell(const uint8_t* code, PoolRef cell) {
+    bool found = false;
+    WalkRefs(code, [&](int at) { found = found || RefPointer(CodeRef(code, at)) == cell; });
+    return found;
+}
+
 void UnregisterRangeRefs(const TRangeRec& range) {
     ForEachCellInRange([](int) { RegisterFormulaRefs(VisitCell, false); }, range);
 }
@@ -570,173 +592,13 @@ void FollowMovedCells() {
     });
 }
 
-namespace {
-
-// Only the entry of a range that lost a corner holds one cell alone (a whole
-// range of one cell is rare): the code is read for those.
-inline bool LostACorner(const TRangeIndex::TEntry& e) {
-    return e.box.row1 == e.box.row2 && e.box.col1 == e.box.col2 && !RangeReads(FormulaCodeBytes(e.formula), e.tokenPos);
-}
-
-} // namespace
-
-void OpenRangeDependents(TRangeIndex& index, const TCellRec* c, TDependentsCursor& cursor,
-                         std::vector<TFoundDependent>& found, bool skipFinished, bool readsOnly) {
-    index.ForEachHolding(c->row, c->column, [&](const TRangeIndex::TEntry& e) {
-        // A finished formula is met again only as a step that changes nothing.
-        if (skipFinished && (Cell(e.formula)->kind & MarkFinished)) return false;
-        if (readsOnly && LostACorner(e)) return true;
-        found.push_back({e.order, e.formula});
-        return true;
-    });
-    cursor.end = uint32_t(found.size());
-    if (cursor.end - cursor.next > 1)
-        std::sort(found.begin() + std::ptrdiff_t(cursor.next), found.end(),
-                  [](const TFoundDependent& a, const TFoundDependent& b) { return a.order > b.order; });
-}
-
-namespace {
-
-// Cells a range may hold to be listed under each of them: more, and it is
-// searched for in the index.
-constexpr int ShortRangeCells = 16;
-
-bool IsShortRange(const TRangeBox& b) {
-    return (b.row2 - b.row1 + 1) * (b.col2 - b.col1 + 1) <= ShortRangeCells;
-}
-
-} // namespace
-
-bool TShortRangeReaders::Build(TRangeIndex& index) {
-    shorts_.clear();
-    // The short ranges that read their cells, and the rows each column's span.
-    int firstRow[MaxCols], lastRow[MaxCols];
-    std::fill(std::begin(firstRow), std::end(firstRow), MaxRows);
-    std::fill(std::begin(lastRow), std::end(lastRow), -1);
-    bool inOrder = true; // of registration, as an open makes them
-    size_t longRanges = 0, links = 0;
-    uint32_t lastOrder = 0;
-    index.ForEachEntry([&](const TRangeIndex::TEntry& e) {
-        const TRangeBox& b = e.box;
-        if (!IsShortRange(b)) {
-            ++longRanges;
-            return;
-        }
-        if (LostACorner(e)) return;
-        // A formula's ranges share its order: side by side they stay in order.
-        inOrder = inOrder && lastOrder <= e.order;
-        lastOrder = e.order;
-        shorts_.push_back({b, e.order, e.formula});
-        links += size_t(b.row2 - b.row1 + 1) * size_t(b.col2 - b.col1 + 1);
-        for (int col = b.col1; col <= b.col2; ++col) {
-            firstRow[col] = std::min(firstRow[col], int(b.row1));
-            lastRow[col] = std::max(lastRow[col], int(b.row2));
-        }
-    });
-    // Among more long ranges, the index serves alone: the short ones would
-    // cost a pass over it all to retire, for little.
-    if (shorts_.size() < std::max<size_t>(longRanges, 1)) return false;
-    searchIndex_ = longRanges != 0;
-    uint32_t cells = 0;
-    for (int col = 0; col < MaxCols; ++col) {
-        columns_[col].rows = std::max(0, lastRow[col] - firstRow[col] + 1);
-        columns_[col].firstRow = firstRow[col];
-        columns_[col].base = cells;
-        cells += uint32_t(columns_[col].rows);
-    }
-    // Taken in order of registration, each range goes at the head of its
-    // cells' links: they come latest first, in one pass.
-    if (!inOrder)
-        std::sort(shorts_.begin(), shorts_.end(), [](const TShort& x, const TShort& y) { return x.order < y.order; });
-    head_.assign(cells, NoRun);
-    links_.resize(links);
-    TRunLink* link = links_.data();
-    uint32_t k = 0;
-    for (const TShort& r : shorts_) {
-        // Copied: the stores below might otherwise be read as changing it.
-        const TShort range = r;
-        for (int col = range.box.col1; col <= range.box.col2; ++col) {
-            uint32_t* head = head_.data() + columns_[col].base;
-            const int first = columns_[col].firstRow;
-            for (int row = range.box.row1; row <= range.box.row2; ++row) {
-                uint32_t& at = head[row - first];
-                link[k] = {range.order, range.formula, at};
-                at = k++;
-            }
-        }
-    }
-    if (searchIndex_) index.RetireWhere([](const TRangeIndex::TEntry& e) { return IsShortRange(e.box); });
-    return true;
-}
-
-void TShortRangeReaders::Open(TRangeIndex& index, PoolRef cell, TDependentsCursor& cursor,
-                              std::vector<TFoundDependent>& found, bool skipFinished) const {
-    const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(cell));
-    cursor.Begin(c, uint32_t(found.size()));
-    for (uint32_t i = FirstLink(c); i != NoRun; i = links_[i].next)
-        if (!skipFinished ||
-            !(reinterpret_cast<const TCellRec*>(PoolPtrFast(links_[i].formula))->kind & MarkFinished))
-            found.push_back({links_[i].order, links_[i].formula});
-    cursor.end = uint32_t(found.size());
-    if (searchIndex_) OpenRangeDependents(index, c, cursor, found, skipFinished, true);
-}
-
-template <class Runs>
-PoolRef NextMergedDependent(const TRangeIndex& index, TDependentsCursor& cursor, const Runs& runs) {
-    const TFoundDependent f = RunAt(runs, cursor.next);
-    if (cursor.node) {
-        // A formula registered while no range was there has no order: every
-        // range came after it.
-        const TDependent* d = reinterpret_cast<const TDependent*>(PoolPtrFast(cursor.node));
-        // The node waits while the ranges registered after it go: its
-        // order is looked up once.
-        if (cursor.orderOf != cursor.node) {
-            cursor.orderOf = cursor.node;
-            cursor.order = index.OrderOf(d->formula);
-        }
-        if (cursor.order > f.order) {
-            cursor.node = d->next;
-            return d->formula;
-        }
-        if (d->formula == f.formula) cursor.node = d->next;
-    }
-    // A formula holding the cell in several ranges, or in a range and a
-    // reference, stands once.
-    do
-        cursor.next = RunAfter(runs, cursor.next);
-    while (cursor.next != cursor.end && RunAt(runs, cursor.next).order == f.order);
-    return f.formula;
-}
-template PoolRef NextMergedDependent(const TRangeIndex&, TDependentsCursor&, const std::vector<TFoundDependent>&);
-template PoolRef NextMergedDependent(const TRangeIndex&, TDependentsCursor&, const std::vector<TRunLink>&);
-
-void FormulasNaming(PoolRef cell, std::vector<PoolRef>& formulas) {
-    formulas.clear();
-    ForEachDependent(cell, [&](PoolRef f) { formulas.push_back(f); });
-    if (const TSheetDoc* d = CurSheetDoc())
-        for (const PoolRef f : d->unregistered)
-            if (NamesCell(FormulaCodeBytes(f), cell)) formulas.push_back(f);
-}
-
-void RestoreRetiredRanges() {
-    if (TRangeIndex* index = CurRangeIndex()) index->RestoreRetired();
-}
-
-bool HasDependents(PoolRef cell) {
-    const TCellRec* c = Cell(cell);
-    if (!c) return false;
-    if (c->dependents) return true;
-    TSheetDoc* d = CurSheetDoc();
-    return d && (d->recalcWhole || d->rangeIndex.Holds(c->row, c->column));
-}
-
 void RemoveCellRefs(PoolRef cell) {
     TCellRec* c = Cell(cell);
     if (!c) return;
     const int row = c->row, col = c->column;
     ForgetUnregistered(CurSheetDoc(), cell);
     std::vector<PoolRef> readers;
-    FormulasNaming(cell, readers);
+    Dependencies().FormulasNaming(cell, readers);
     // The list goes first, so that ClearRefsTo's unlinking cannot meet (and
     // free again) a node freed here.
     PoolRef node = c->dependents;

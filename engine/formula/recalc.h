@@ -19,12 +19,6 @@ constexpr uint8_t MarkFinished = 0x40;
 extern bool RecalcOverflow;
 // Set by callers that pass compiled code to EvaluateText instead of text.
 extern bool TextIsCode;
-// A number of its own for each evaluation of a recalculation list, 0 while
-// none runs: meanwhile only formula cells change (and the cells a
-// range-defined function fills, which says so).
-extern uint32_t RecalcListEpoch;
-
-void CollectDependents(PoolRef start);
 void EvaluateRecalcList();
 void ResetRecalcList();
 int RecalcListCount();

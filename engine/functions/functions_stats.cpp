@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/store/cell_walk.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
-#include "engine/formula/recalc.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/functions_math.h"
 
@@ -195,6 +195,29 @@ struct TRowTotals {
     TBitSpan bits;
     bool error;
 };
+// A number of its own for each recalculation list evaluated, 0 while none
+// is: the dependency service tells when a list starts and ends.
+class TListNumber final : public TListListener {
+public:
+    uint32_t Now() const { return now_; }
+    void ListStarts() override {
+        ++depth_;
+        Renumber();
+    }
+    void ListEnds() override {
+        if (--depth_)
+            Renumber();
+        else
+            now_ = 0;
+    }
+
+private:
+    void Renumber() { now_ = ++lists_ ? lists_ : ++lists_; }
+    int depth_ = 0;
+    uint32_t now_ = 0, lists_ = 0;
+};
+TListNumber ListNumber;
+
 struct TKeptSet {
     uint32_t epoch = 0; // the recalculation list they were gathered in; 0: none
     const TCellTable* table = nullptr;
@@ -220,7 +243,7 @@ struct TRangeMark {
 std::array<TRangeMark, 256> RangeMarks;
 
 // The list the kept totals belong to; 0 outside one.
-uint32_t KeptList() { return RecalcListEpoch; }
+uint32_t KeptList() { return ListNumber.Now(); }
 
 bool SameStart(const auto& k, uint32_t list, int row1, int col1, int col2) {
     return k.epoch == list && k.table == CellTable && k.row1 == row1 && k.col1 == col1 && k.col2 == col2;
@@ -974,6 +997,7 @@ bool ArgRange(int k, int n, TRangeRec& range) {
 
 void InstallStatFunctions() {
     KRV_STAT_FUNCTIONS(KRV_INSTALL_HANDLER)
+    Dependencies().AddListListener(ListNumber);
 }
 
 } // namespace krv

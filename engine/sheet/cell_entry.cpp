@@ -9,6 +9,7 @@
 #include "engine/host/error_box.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/formula/recalc.h"
@@ -165,7 +166,7 @@ void PutCellText(const std::string& input, int row, int col, EntryRule rule) {
 
     TCellRec* c = Cell(cell);
     c->kind = KindLabel;
-    const bool hadDependents = HasDependents(cell);
+    const bool hadDependents = Dependencies().HasReaders(cell);
     const TFormatCode f = c->format & TFormatCode(~FmtProtectedBit);
     bool stored = true;
     if (IsDateTimeEntry(f, text)) {

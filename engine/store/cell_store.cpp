@@ -2,6 +2,7 @@
 #include "engine/store/cell_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "engine/formula/formula_code.h"
@@ -112,17 +113,45 @@ void TCellPresence::Note(int row, int col, bool present) {
     w = present ? w | bit : w & ~bit;
 }
 
-bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
-    for (int c = col1; c <= col2; ++c) {
-        const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
-        for (int r = row1; r <= row2;) {
-            const int bit = r % 64, upto = std::min(63, bit + (row2 - r));
-            const uint64_t want = (upto == 63 ? ~uint64_t(0) : (uint64_t(1) << (upto + 1)) - 1) & ~((uint64_t(1) << bit) - 1);
-            if ((column[r / 64] & want) != want) return false;
-            r += upto - bit + 1;
+namespace {
+
+// Calls each(word, mask, rows) for the words of a column that rows
+// row1..row2 lie in, with the bits of those rows and their number, until
+// each gives false.
+template <class Each> void ForEachRowWord(const uint64_t* column, int row1, int row2, Each each) {
+    const int first = row1 / 64, last = row2 / 64;
+    for (int w = first; w <= last; ++w) {
+        // Words between the first and the last are whole.
+        uint64_t want = ~uint64_t(0);
+        int rows = 64;
+        if (w == first || w == last) [[unlikely]] {
+            const int lo = w == first ? row1 % 64 : 0, hi = w == last ? row2 % 64 : 63;
+            want = (hi == 63 ? ~uint64_t(0) : (uint64_t(1) << (hi + 1)) - 1) & ~((uint64_t(1) << lo) - 1);
+            rows = hi - lo + 1;
         }
+        if (!each(column[w], want, rows)) return;
     }
-    return true;
+}
+
+} // namespace
+
+bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
+    bool all = true;
+    for (int c = col1; c <= col2 && all; ++c)
+        ForEachRowWord(bits_.data() + size_t(c) * WordsPerColumn, row1, row2, [&all](uint64_t word, uint64_t want, int) {
+            return all = (word & want) == want;
+        });
+    return all;
+}
+
+int TCellPresence::CountPresent(int row1, int row2, int col) const {
+    int n = 0;
+    ForEachRowWord(bits_.data() + size_t(col) * WordsPerColumn, row1, row2, [&n](uint64_t word, uint64_t want, int rows) {
+        // Most words of a range's rows are full: counted without a popcount.
+        n += (word & want) == want ? rows : std::popcount(word & want);
+        return true;
+    });
+    return n;
 }
 
 TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }

@@ -153,6 +153,8 @@ class TCellPresence {
 public:
     TCellPresence(); // from the cells of the current document
     bool AllPresent(int row1, int row2, int col1, int col2) const;
+    // The cells that exist in rows row1..row2 of a column.
+    int CountPresent(int row1, int row2, int col) const;
     // A cell of another document (an external sheet read meanwhile) is not noted.
     void Note(int row, int col, bool present);
 

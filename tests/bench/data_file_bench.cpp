@@ -157,6 +157,22 @@ void BM_Open2048RunningTotals(benchmark::State& state) {
 }
 BENCHMARK(BM_Open2048RunningTotals)->Unit(benchmark::kMillisecond);
 
+// The whole block of 500,032 numbers and, beside it, formulas that each sum
+// it all (the argument: how many; 0 gives the numbers alone). The pool is
+// more than half full, so that registering a range asks what its cells
+// take: the answer costs no walk over them.
+int BigRangeSums = 0;
+void BM_OpenBigRangeSums(benchmark::State& state) {
+    BigRangeSums = int(state.range(0));
+    OpenFanIn(state, "krv_bench_big_ranges.wks", BigRangeSums, [] {
+        for (int r = 0; r < BenchRows; ++r)
+            for (int c = 0; c < BenchCols; ++c) PutCellNumber(r, c, r * 0.25 + c);
+        const std::string block = "@SUM($A$1..$BL$" + std::to_string(BenchRows) + ")+";
+        for (int k = 0; k < BigRangeSums; ++k) PutCellText(block + std::to_string(k), k, BenchCols);
+    });
+}
+BENCHMARK(BM_OpenBigRangeSums)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // Counts the messages a read shows: a file that did not open cleanly gives no figure.
 struct MessageCounter : EngineHost {
     int boxes = 0;

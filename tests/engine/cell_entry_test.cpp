@@ -13,6 +13,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/value_format.h"
@@ -462,7 +463,7 @@ protected:
     }
     static std::vector<PoolRef> DependentsOf(int row, int col) {
         std::vector<PoolRef> out;
-        ForEachDependent(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
+        Dependencies().ReadersOf(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
         return out;
     }
 };

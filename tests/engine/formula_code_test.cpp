@@ -1,9 +1,11 @@
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -106,7 +108,7 @@ protected:
     }
     std::vector<PoolRef> Dependents(int row, int col) {
         std::vector<PoolRef> out;
-        ForEachDependent(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
+        Dependencies().ReadersOf(FindCell(row, col), [&](PoolRef f) { out.push_back(f); });
         return out;
     }
     TFormulaCode CodeOf(PoolRef cell) { return FormulaCodeOf(Cell(cell)->text); }
@@ -363,6 +365,74 @@ TEST_F(FormulaCodeSmallPoolTest, PoolGivingOutInALaterRangeUndoesTheWholeRegistr
     EXPECT_TRUE(TryRegisterFormulaRefs(g, true));
     EXPECT_NE(FindCell(20, 0), 0u);
     EXPECT_EQ(Dependents(0, 2), Cells{g});
+}
+
+// Near the pool's limit a formula is taken while the cells its ranges lack
+// fit, and refused for one cell more: its two ranges overlap (a cell they
+// share counts once) and hold cells and gaps at every offset of a word of
+// the cells' map. Registered alone and with a whole sheet, where a first
+// range of 76,800 cells has the map made, the answers are the same.
+class FormulaCodeLimitTest : public FormulaCodeTest {
+protected:
+    uint64_t PoolMemory() const override { return uint64_t(1024) * PoolBlockSize; }
+};
+
+TEST_F(FormulaCodeLimitTest, ARangeTakesThePoolToItsLastCell) {
+    for (const bool whole : {false, true}) {
+        std::optional<TRegisteringAll> all;
+        if (whole) all.emplace();
+        for (int r = 0; r < 300; ++r) GetCellRun(r, 0, MaxCols - 1, [](PoolRef, bool) { return true; });
+        PutFormula(300, 10, CodeBuilder().Range(GetCell(0, 0), GetCell(299, MaxCols - 1)).List(80, 1).End());
+        auto made = [](int r, int c) { return (r * 7 + c * 3) % 5 == 0; };
+        for (int r = 300; r < 430; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (made(r, c)) GetCell(r, c);
+        const PoolRef f = GetCell(301, 10);
+        Cell(f)->text = NewFormulaCode(CodeBuilder()
+                                           .Range(GetCell(300, 0), GetCell(419, 2))
+                                           .Range(GetCell(349, 1), GetCell(427, 3))
+                                           .List(80, 2)
+                                           .End());
+        Cell(f)->kind = KindFormulaNumber;
+        uint64_t missing = 0;
+        for (int r = 300; r < 430; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const bool inFirst = r <= 419 && c <= 2, inSecond = r >= 349 && r <= 427 && c >= 1;
+                missing += (inFirst || inSecond) && !FindCell(r, c);
+            }
+        const uint32_t need = uint32_t(missing) * ChunkBytes(sizeof(TCellRec));
+        std::vector<PoolRef> crumbs;
+        while (PoolRoomBytes() >= need) {
+            crumbs.push_back(0);
+            PoolGetMem(crumbs.back(), sizeof(TCellRec));
+            ASSERT_NE(crumbs.back(), 0u);
+        }
+        // One cell short: refused before the pool is asked for anything.
+        uint32_t refusals = PoolRefusalCount();
+        EXPECT_FALSE(TryRegisterFormulaRefs(f, true)) << whole;
+        EXPECT_EQ(PoolRefusalCount(), refusals) << whole;
+        EXPECT_EQ(FindCell(301, 0), 0u) << whole;
+        // Room for them all: the cells are asked for (the pool's room is its
+        // best, and the few bytes left at the ends of its blocks may still
+        // refuse one), and what was made goes again when one is refused.
+        PoolFreeMem(crumbs.back(), sizeof(TCellRec));
+        crumbs.pop_back();
+        ASSERT_GE(PoolRoomBytes(), need);
+        refusals = PoolRefusalCount();
+        const bool taken = TryRegisterFormulaRefs(f, true);
+        EXPECT_TRUE(taken || PoolRefusalCount() > refusals) << whole;
+        EXPECT_EQ(FindCell(301, 0) != 0, taken) << whole;
+        EXPECT_EQ(Dependents(427, 3), taken ? Cells{f} : Cells{}) << whole;
+        // With a thousand cells more, every one of them is made.
+        for (int k = 0; k < 1000 && !taken; ++k, crumbs.pop_back()) PoolFreeMem(crumbs.back(), sizeof(TCellRec));
+        EXPECT_TRUE(taken || TryRegisterFormulaRefs(f, true)) << whole;
+        EXPECT_EQ(Dependents(427, 3), Cells{f}) << whole;
+        all.reset();
+        ReleaseSheetDoc(SheetDocs[doc].poolKey);
+        OpenSheetDoc("T", doc);
+        MakeDocCurrent(doc);
+        InitWorksheetDefaults();
+    }
 }
 
 TEST_F(FormulaCodeTest, RegistrationLeavesOtherCellsAndUnterminatedCodeAlone) {

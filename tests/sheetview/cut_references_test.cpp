@@ -19,6 +19,7 @@
 #include "data/worksheet/record_stream.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/formula/function_catalogue.h"
 #include "sheetview/sheet_operations.h"
@@ -150,7 +151,7 @@ TEST_F(CutReferences, AFormulaThePoolCouldNotRegisterLosesItsReferenceToADeleted
     ASSERT_TRUE(read);
     ASSERT_TRUE(DependentsIncomplete());
     bool listed = false;
-    ForEachDependent(At("A700"), [&](PoolRef f) { listed = listed || f == At("A701"); });
+    Dependencies().ReadersOf(At("A700"), [&](PoolRef f) { listed = listed || f == At("A701"); });
     ASSERT_FALSE(listed) << "A701 is registered: the pool was not full enough";
 
     DeleteRows("A700");

@@ -17,6 +17,7 @@
 #include "data/sheet_state_fixture.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "sheetview/sheet_operations.h"
 
 namespace krv {
@@ -86,7 +87,7 @@ protected:
 
     static Formulas Engine(PoolRef cell) {
         Formulas out;
-        ForEachDependent(cell, [&](PoolRef f) { out.push_back(f); });
+        Dependencies().ReadersOf(cell, [&](PoolRef f) { out.push_back(f); });
         return out;
     }
 

@@ -8,6 +8,7 @@
 
 #include "data/sheet_state_fixture.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/dependents.h"
 #include "engine/host/error_box.h"
 #include "sheetview/sheet_operations.h"
 
@@ -99,12 +100,12 @@ TEST_F(SheetOps, InsertedRowsLeaveEachFormulaOnceAmongTheDependents) {
     Put("C1", "+A5*2");
     InsertRows("A5");
     std::vector<std::string> deps;
-    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("B1") ? "B1" : f == At("C1") ? "C1" : "other"); });
+    Dependencies().ReadersOf(At("A6"), [&](PoolRef f) { deps.push_back(f == At("B1") ? "B1" : f == At("C1") ? "C1" : "other"); });
     std::sort(deps.begin(), deps.end());
     EXPECT_EQ(deps, (std::vector<std::string>{"B1", "C1"}));
     Put("B1", "");
     deps.clear();
-    ForEachDependent(At("A6"), [&](PoolRef f) { deps.push_back(f == At("C1") ? "C1" : "other"); });
+    Dependencies().ReadersOf(At("A6"), [&](PoolRef f) { deps.push_back(f == At("C1") ? "C1" : "other"); });
     EXPECT_EQ(deps, std::vector<std::string>{"C1"});
 }
 
