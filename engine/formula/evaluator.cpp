@@ -399,11 +399,11 @@ void Concat() {
 void Percent() { SetSlotNumber(EvalSP, Top().value * 0.01); }
 
 // The table before FillOpHandlers adds the families: operands and
-// operators, ERR for every function, nothing above the catalogue.
-constexpr std::array<TOpHandler, 256> BaseHandlers() {
+// operators, ERR for every function up to lastNamed, nothing above it.
+constexpr std::array<TOpHandler, 256> BaseHandlers(int lastNamed) {
     std::array<TOpHandler, 256> t{};
     for (auto& h : t) h = DoNothing;
-    for (int op = OpFactorial + 1; op <= FuncNameCount; ++op) t[size_t(op)] = NoFunctionHandler;
+    for (int op = OpFactorial + 1; op <= lastNamed; ++op) t[size_t(op)] = NoFunctionHandler;
     t[OpUserFunc] = NoFunctionHandler;
     t[OpRangeFunc] = NoFunctionHandler;
     t[OpNumber] = NumberToken;
@@ -614,11 +614,13 @@ TOutsideFaults::~TOutsideFaults() {
     if (pending_) std::feraiseexcept(pending_);
 }
 
-std::array<TOpHandler, 256> OpHandlers = BaseHandlers();
+// Made by the compiler: until FillOpHandlers, where the catalogue's end is
+// known, every function opcode is ERR.
+constinit std::array<TOpHandler, 256> OpHandlers = BaseHandlers(OpUserFunc - 1);
 
 // Each @function family's installer is called here, after the base table.
 void FillOpHandlers() {
-    OpHandlers = BaseHandlers();
+    OpHandlers = BaseHandlers(FuncNameCount);
     InstallMathFunctions();
     InstallStatFunctions();
     InstallFinanceFunctions();
