@@ -6,6 +6,7 @@
 #include "app/commands/command_context.h"
 #include "app/function_list_window.h"
 #include "app/help_viewer.h"
+#include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "dialogs/audit_dialog.h"
 #include "dialogs/find_dialog.h"
@@ -30,7 +31,14 @@ void Name1Click(TCommandContext&) { RangeNamesDialog()->ShowRangeNames(); }
 
 void FindReplace1Click(TCommandContext&) { ShowFindDialog(); }
 
-void Tips1Click(TCommandContext& frame) { ShowTipsFile(frame.Frame()); }
+// Asked for, the tips say when there are none (at start-up they stay silent).
+void Tips1Click(TCommandContext& frame) {
+    if (!TipsFileReadable(TipsFileName())) {
+        NoticeMessageBox("No tips to show: the tips file " + TipsFileName() + " is not there.");
+        return;
+    }
+    ShowTipsFile(frame.Frame());
+}
 
 void Contents1Click(TCommandContext&) { ShowHelpFile(); }
 

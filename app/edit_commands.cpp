@@ -8,7 +8,7 @@
 #include "app/commands/command_context.h"
 #include "data/range_commands.h"
 #include "engine/store/addresses.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"
 

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "data/range_commands.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/recalc.h"
@@ -337,8 +337,7 @@ void TForm1::EditExit() {
 
 void TForm1::RepaintCursorCell() {
     if (TForm2* f = ActiveSheet())
-        for (TGrid* g : {f->Grid1, f->Grid2})
-            g->RedrawRange(CursorRow, CursorCol, CursorRow, CursorCol);
+        f->RedrawCells(CursorRow, CursorCol, CursorRow, CursorCol);
 }
 
 void TForm1::EditCancel() {

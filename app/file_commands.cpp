@@ -26,7 +26,7 @@
 #include "engine/store/range_names.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "graphs/print_dialog.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
@@ -111,7 +111,7 @@ bool OpenWorksheet(TCommandContext& frame, const std::string& fileName) {
     TForm2* form = frame.NewSheetWindow(name, false);
     if (!form)
         return false;
-    SetModeWait();
+    frame.SetModeWait();
     form->SelectStore();
     LoadFoundLinks = false;
     TGrid* pane = form->ActivePane();
@@ -127,13 +127,13 @@ bool OpenWorksheet(TCommandContext& frame, const std::string& fileName) {
         d->settings = ActiveSettings;
     ClearGridBlock();
     if (LoadFoundLinks)
-        RecalcAllWindows();
+        RecalcAllWindows(frame);
     SheetServices().ShowRecalcMode();
     frame.RefreshActiveView();
     GotoCell(CursorRow, CursorCol);
     form->UpdateExtent();
     form->tabbar1->SetItemIndex(CursorRow / std::max(1, form->RowsPerPage()));
-    SetModeReady();
+    frame.SetModeReady();
     // A range named AUTOEXEC runs as a macro once the file is open.
     if (const int autoexec = FindRangeName("AUTOEXEC"); autoexec >= 1) {
         MessageBeep(BeepDefault);
@@ -155,8 +155,8 @@ void FileNameDialog(const std::string& path, const std::string& filter, std::str
     name = r.ok ? ModelFileName(r.fileName) : std::string();
 }
 
-bool SaveSheet(TForm2& form, const std::string& name, bool extract) {
-    SetModeWait();
+bool SaveSheet(TCommandContext& frame, TForm2& form, const std::string& name, bool extract) {
+    frame.SetModeWait();
     TGrid* pane = form.ActivePane();
     CursorRow = int16_t(pane->CursorRow());
     CursorCol = int16_t(pane->CursorCol());
@@ -166,13 +166,13 @@ bool SaveSheet(TForm2& form, const std::string& name, bool extract) {
     if (ok)
         if (TSheetDoc* d = form.Document())
             d->settings.modified = 0;
-    SetModeReady();
+    frame.SetModeReady();
     return ok;
 }
 
-bool SaveActiveSheet(const std::string& name, bool extract) {
+bool SaveActiveSheet(TCommandContext& frame, const std::string& name, bool extract) {
     TForm2* form = ActiveSheet();
-    return form && SaveSheet(*form, name, extract);
+    return form && SaveSheet(frame, *form, name, extract);
 }
 
 // ---------------------------------------------------------------- the File and Window menus
@@ -214,13 +214,13 @@ void Retr1Click(TCommandContext& frame) {
     OpenWorksheet(frame, name);
 }
 
-void SaveAs1Click(TCommandContext&) {
+void SaveAs1Click(TCommandContext& frame) {
     TForm2* form = ActiveSheet();
     if (!form)
         return;
     std::string name;
     GetSheetFileName(name, 255);
-    SaveAsDialog(*form, name);
+    SaveAsDialog(frame, *form, name);
     form->Untitled = false;
 }
 
@@ -234,10 +234,10 @@ void Save2Click(TCommandContext& frame) {
         SaveAs1Click(frame);
         return;
     }
-    SaveActiveSheet(name, false);
+    SaveActiveSheet(frame, name, false);
 }
 
-bool SaveAsDialog(TForm2& form, const std::string& oldName) {
+bool SaveAsDialog(TCommandContext& frame, TForm2& form, const std::string& oldName) {
     TFileDialogSpec spec;
     spec.save = true;
     spec.overwritePrompt = true;
@@ -266,11 +266,10 @@ bool SaveAsDialog(TForm2& form, const std::string& oldName) {
         ShowError("File in use by another window!");
         return false;
     }
-    if (!SaveSheet(form, name, false))
+    if (!SaveSheet(frame, form, name, false))
         return false;
     form.IsNew = false;
     form.SetFileName(name);
-    form.SetCaption(name);
     AddRecentFile(name);
     return true;
 }
@@ -436,12 +435,12 @@ void ArrangeIcons1Click(TCommandContext& frame) {
     }
 }
 
-void Uplink1Click(TCommandContext&) { RecalcAllWindows(); }
+void Uplink1Click(TCommandContext& frame) { RecalcAllWindows(frame); }
 
 void Exit1Click(TCommandContext& frame) { frame.Frame()->close(); }
 
-void RecalcAllWindows() {
-    SetModeWait();
+void RecalcAllWindows(TCommandContext& frame) {
+    frame.SetModeWait();
     QPointer<TForm2> active = ActiveSheet();
     if (active)
         active->StoreSettings();
@@ -454,7 +453,7 @@ void RecalcAllWindows() {
     }
     if (active)
         active->SelectStore();
-    SetModeReady();
+    frame.SetModeReady();
 }
 
 } // namespace krv

@@ -16,9 +16,9 @@ void Save2Click(TCommandContext& frame);
 void CloseAll1Click(TCommandContext& frame);
 // Save As for the form's document; true only when the file was written
 // under the new name, which the window then takes.
-bool SaveAsDialog(TForm2& form, const std::string& name);
+bool SaveAsDialog(TCommandContext& frame, TForm2& form, const std::string& name);
 // File > Uplink: the links refreshed and every window recalculated.
-void RecalcAllWindows();
+void RecalcAllWindows(TCommandContext& frame);
 
 // Opens the worksheet file into a new window (its window is only brought
 // to the front when the document is open already). The name is normalised
@@ -31,8 +31,8 @@ bool OpenWorksheet(TCommandContext& frame, const std::string& name);
 void FileNameDialog(const std::string& path, const std::string& filter, std::string& name);
 // Writes the form's document under name; the document stays modified when
 // the write fails. True when the file was written.
-bool SaveSheet(TForm2& form, const std::string& name, bool extract);
-bool SaveActiveSheet(const std::string& name, bool extract);
+bool SaveSheet(TCommandContext& frame, TForm2& form, const std::string& name, bool extract);
+bool SaveActiveSheet(TCommandContext& frame, const std::string& name, bool extract);
 // "SHEET" + n + ".WKS" with the lowest n that no open document uses.
 std::string NewSheetName();
 

@@ -1,18 +1,10 @@
 #pragma once
-// Services of the frame that commands and windows call without the main
-// window's class (no effect while there is no main window).
-#include <cstdint>
-#include <string>
+// What commands and windows use of the frame beside TCommandContext, none of
+// it through the main window.
 
 namespace krv {
 
-void SetMode(const std::string& text, int attr);
-void SetModeReady();
-void SetModeWait();
-// Nothing for total 0; done 0 hides the gauge.
-void ShowProgress(int32_t done, int32_t total);
 void PumpMessages();
-void ShowBar(int kind, bool visible);
 
 // While set, committing the edit line does nothing (the GOTO and MACRO
 // prompts open while an entry may be typed).

@@ -9,7 +9,7 @@
 
 #include "app/main_window.h"
 #include "dialogkit/dialog_kit.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/values/text_routines.h"
 #include "macros/macro_keywords.h"

@@ -1,20 +1,23 @@
 #include "app/help_viewer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "dialogkit/dialog_kit.h"
-#include "engine/files/settings_file.h"
-#include "engine/values/text_routines.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
 
@@ -24,6 +27,78 @@ namespace {
 
 QPointer<THelpViewer> Viewer;
 
+const QString HelpDir = QStringLiteral(":/help");
+
+bool IsPage(const QUrl& url) { return url.path().endsWith(QLatin1String(".md"), Qt::CaseInsensitive); }
+
+// Each heading becomes an anchor of its own name, so that the pages' links
+// to sections ("exchange.md#the-clipboard") land on them.
+void AddHeadingAnchors(QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().headingLevel() == 0)
+            continue;
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setAnchor(true);
+        f.setAnchorNames({HeadingAnchor(b.text())});
+        c.mergeCharFormat(f);
+    }
+}
+
+// A piece of the line around the first place that holds the text.
+QString Snippet(const QString& line, const QString& text) {
+    constexpr int Around = 60;
+    const int at = int(line.indexOf(text, 0, Qt::CaseInsensitive));
+    const int from = std::max(0, at - Around);
+    const int to = std::min(int(line.size()), at + int(text.size()) + Around);
+    return (from > 0 ? QStringLiteral("...") : QString()) + line.mid(from, at - from).toHtmlEscaped() +
+           QStringLiteral("<b>") + line.mid(at, text.size()).toHtmlEscaped() + QStringLiteral("</b>") +
+           line.mid(at + text.size(), to - at - int(text.size())).toHtmlEscaped() +
+           (to < line.size() ? QStringLiteral("...") : QString());
+}
+
+// The results page of a search: every section of every page that holds the
+// text, each a link to it with the first line that holds it.
+QString SearchResults(const QString& text) {
+    QString rows;
+    int found = 0;
+    for (const QString& name : QDir(HelpDir).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name)) {
+        QFile file(HelpDir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QTextDocument doc;
+        doc.setMarkdown(QString::fromUtf8(file.readAll()));
+        QString title, section, snippet;
+        auto flush = [&] {
+            if (snippet.isEmpty())
+                return;
+            const QString where = section == title ? title : title + QStringLiteral(" > ") + section;
+            rows += QStringLiteral("<li><a href=\"qrc%1/%2#%3\">%4</a><br>%5</li>")
+                        .arg(HelpDir, name, HeadingAnchor(section), where.toHtmlEscaped(), snippet);
+            ++found;
+            snippet.clear();
+        };
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().headingLevel() > 0) {
+                flush();
+                section = b.text();
+                if (title.isEmpty())
+                    title = section;
+            }
+            if (snippet.isEmpty() && b.text().contains(text, Qt::CaseInsensitive))
+                snippet = Snippet(b.text(), text);
+        }
+        flush();
+    }
+    const QString head = QStringLiteral("<h1>Search: %1</h1>").arg(text.toHtmlEscaped());
+    if (found == 0)
+        return head + QStringLiteral("<p>No page holds \"%1\".</p>").arg(text.toHtmlEscaped());
+    return head + QStringLiteral("<p>Found in %1 %2:</p><ul>%3</ul>")
+                      .arg(found)
+                      .arg(found == 1 ? QStringLiteral("section") : QStringLiteral("sections"), rows);
+}
+
 // The help pages and their pictures: a file on disk only when it is a
 // regular file, as a page may name a FIFO or a device (<img src="/dev/zero">).
 class THelpText : public QTextBrowser {
@@ -31,6 +106,8 @@ public:
     using QTextBrowser::QTextBrowser;
 
     QVariant loadResource(int type, const QUrl& name) override {
+        if (name.scheme() == HelpSearchScheme)
+            return SearchResults(name.path());
         // A name without a scheme is a path on disk, as the base class takes it.
         const QUrl url = source().resolved(name);
         if (!url.isLocalFile() && !url.scheme().isEmpty())
@@ -49,34 +126,71 @@ public:
         }
         return QByteArray();
     }
+
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
+        const QUrl from = source();
+        QTextBrowser::doSetSource(name, IsPage(name) ? QTextDocument::MarkdownResource : type);
+        if (!IsPage(name))
+            return;
+        AddHeadingAnchors(*document());
+        if (name.hasFragment())
+            scrollToAnchor(name.fragment());
+        // Come from a search: the first place of its section that holds the text is marked.
+        if (from.scheme() != HelpSearchScheme)
+            return;
+        QTextCursor start(document());
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() > 0 && HeadingAnchor(b.text()) == name.fragment()) {
+                start = QTextCursor(b);
+                break;
+            }
+        const QTextCursor hit = document()->find(from.path(), start);
+        if (!hit.isNull()) {
+            setTextCursor(hit);
+            ensureCursorVisible();
+        }
+    }
 };
 
 } // namespace
 
-std::string HelpFileName() {
-    // The help belongs to the program, not to the settings directory: the file
-    // beside the executable, else the copy built into it.
-    const std::string wanted = Upper(ExeStem + ".HLP");
-    const QDir beside(QCoreApplication::applicationDirPath());
-    for (const QString& name : beside.entryList(QDir::Files))
-        if (Upper(FromQString(name)) == wanted)
-            return FromQString(beside.filePath(name));
-    return BuiltInHelpFile;
+QString HeadingAnchor(const QString& heading) {
+    QString anchor;
+    for (const QChar c : heading.toLower()) {
+        if (c == QLatin1Char(' '))
+            anchor += QLatin1Char('-');
+        else if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            anchor += c;
+    }
+    return anchor;
 }
 
 THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("KORVEL Help"));
     setModal(false);
-    resize(620, 560);
+    resize(760, 600);
     auto* column = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     QPushButton* contents = DialogButton(this, "&Contents", [this] { browser_->home(); });
     QPushButton* back = DialogButton(this, "&Back", [this] { browser_->backward(); });
     QPushButton* close = DialogButton(this, "C&lose", [this] { this->close(); });
+    // Enter belongs to the search field: no button takes it as the default.
+    for (QPushButton* button : {contents, back, close})
+        button->setAutoDefault(false);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("HelpSearch"));
+    search_->setPlaceholderText(QStringLiteral("a word, then Enter"));
+    auto* searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    searchLabel->setBuddy(search_);
+    connect(search_, &QLineEdit::returnPressed, this, [this] { Search(search_->text()); });
     buttons->addWidget(contents);
     buttons->addWidget(back);
-    buttons->addStretch(1);
+    buttons->addSpacing(12);
+    buttons->addWidget(searchLabel);
+    buttons->addWidget(search_, 1);
+    buttons->addSpacing(12);
     buttons->addWidget(close);
     column->addLayout(buttons);
     browser_ = new THelpText(this);
@@ -97,9 +211,19 @@ void THelpViewer::ShowIndex(const std::string& fileName) {
     browser_->home();
 }
 
+void THelpViewer::Search(const QString& text) {
+    const QString word = text.trimmed();
+    if (word.isEmpty())
+        return;
+    QUrl url;
+    url.setScheme(HelpSearchScheme);
+    url.setPath(word);
+    browser_->setSource(url, QTextDocument::HtmlResource);
+}
+
 void ShowHelpFile() {
     THelpViewer& viewer = KeptDialog(Viewer, Form1);
-    viewer.ShowIndex(HelpFileName());
+    viewer.ShowIndex(BuiltInHelpFile);
     viewer.show();
     viewer.raise();
     viewer.activateWindow();

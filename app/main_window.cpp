@@ -44,14 +44,14 @@
 #include "dialogs/data_form.h"
 #include "dialogs/properties_dialog.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/values/date_time.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
 #include "engine/store/memory_pool.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "engine/host/error_box.h"
 #include "engine/values/value_format.h"
 #include "macros/macro_interpreter.h"
@@ -72,6 +72,8 @@ namespace {
 
 constexpr int VK_HELP = 47;
 constexpr int LockTagEnd = 23;
+// The hint the title bar shows, as the frame last took it (cleared as it is made).
+QString ShownHint;
 
 // A widget that reports its resizes (the edit-line bar lays out its children).
 class TResizePanel : public QWidget {
@@ -102,6 +104,33 @@ protected:
         p.setPen(ToQColor(clSilver));
         p.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("KORVEL"));
     }
+};
+
+// Esc in a menu opened from the bar closes the menu and leaves the bar too,
+// where Qt would keep the keys in the bar: the next key goes where it went
+// before the menu opened.
+class TMenuEsc : public QObject {
+public:
+    explicit TMenuEsc(QMenuBar& bar) : QObject(&bar), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier)
+            return false;
+        static_cast<QWidget*>(watched)->hide();
+        // Still holding the keys (opened by Alt or "/"): the bar's own Esc lets them go.
+        if (bar_.hasFocus()) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&bar_, &esc);
+        }
+        return true;
+    }
+
+private:
+    QMenuBar& bar_;
 };
 
 QIcon MainIcon() {
@@ -229,6 +258,8 @@ TForm1::TForm1(const std::string& firstParam, QWidget* parent) : QMainWindow(par
     setWindowTitle(QStringLiteral("KORVEL"));
     setWindowIcon(MainIcon());
     QApplication::setWindowIcon(windowIcon());
+    ShownHint.clear();
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             ApponActivate();
@@ -508,6 +539,7 @@ void TForm1::BuildMenus() {
     QMenuBar* mb = menuBar();
     mb->setNativeMenuBar(false);
     std::map<std::string_view, QActionGroup*> radioGroups;
+    auto* const menuEsc = new TMenuEsc(*mb);
     for (const TCommand& c : CommandTable()) {
         // The bars' rows are BuildBarControls' part.
         if (c.kind == TCommandKind::ButtonGroup || c.kind == TCommandKind::Button || c.kind == TCommandKind::TwoWay ||
@@ -532,6 +564,7 @@ void TForm1::BuildMenus() {
                 m->setToolTipsVisible(false);
                 connect(m, &QMenu::aboutToShow, this, [this] { WMInitMenu(); });
                 connect(m, &QMenu::aboutToHide, this, [this] { DoHint(QString()); });
+                m->installEventFilter(menuEsc);
             }
             menus_[c.id] = m;
             items_[c.id] = m->menuAction();
@@ -644,12 +677,12 @@ void TForm1::FillSizeBox() {
     Sizebox->SetItemindex(4);
 }
 
+// No entry is chosen: the box shows its caption, "Format", until a choice.
 void TForm1::FillFormatBox() {
     std::vector<QString> items;
     for (const std::string& f : FormatList)
         items.push_back(ToQString(f));
     Formatbox->SetItems(items);
-    Formatbox->SetItemindex(0);
 }
 
 // ---------------------------------------------------------------- mode and panels
@@ -663,6 +696,8 @@ void TForm1::SetMode(const std::string& text, int attr) {
 }
 
 void TForm1::SetModeReady() { SetMode("READY", ModeReadyAttr); }
+
+void TForm1::SetModeWait() { SetMode(" WAIT! ", ModeWaitAttr); }
 
 void TForm1::SetModeEdit() { SetMode("EDIT", ModeEditAttr); }
 
@@ -908,7 +943,24 @@ bool TForm1::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    // The hint is the one of the control the pointer enters, or of its
+    // nearest parent with one: entering one without any clears it. A list
+    // dropped from a box keeps the box from hearing the pointer leave.
+    if (e->type() == QEvent::Enter && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this) {
+            while (w != this && w->statusTip().isEmpty())
+                w = w->parentWidget();
+            if (w->statusTip() != ShownHint)
+                DoHint(w->statusTip());
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void TForm1::DoHint(const QString& hint) {
+    ShownHint = hint;
     const int bar = hint.indexOf(QLatin1Char('|'));
     setWindowTitle(bar < 0 ? hint : hint.mid(bar + 1));
 }
@@ -1039,7 +1091,7 @@ void TForm1::ShowModeAfterMacro() {
         edit1Change();
 }
 
-bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(name, false); }
+bool TForm1::FileSaveAs(const std::string& name) { return SaveActiveSheet(*this, name, false); }
 
 // ---------------------------------------------------------------- what the other layers ask, through the commands
 
@@ -1070,7 +1122,7 @@ void TForm1::FileSave() { Save2Click(*this); }
 
 void TForm1::FileCloseAll() { CloseAll1Click(*this); }
 
-void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(); }
+void TForm1::RecalcAllWindows() { krv::RecalcAllWindows(*this); }
 
 void TForm1::ClearEditLine() { Edit1->clear(); }
 
@@ -1083,7 +1135,7 @@ void TForm1::RunMacroFrom(int row, int col) {
 
 void TForm1::FileSaveAsDialog(const std::string& name) {
     if (TForm2* form = ActiveSheet())
-        SaveAsDialog(*form, name);
+        SaveAsDialog(*this, *form, name);
 }
 
 bool TForm1::FileOpen(const std::string& name) { return OpenWorksheet(*this, name); }
@@ -1154,7 +1206,7 @@ TSaveAnswer TForm1::ConfirmSave(const std::string& text) { return ConfirmYesNoCa
 
 bool TForm1::SaveAs(TForm2& form) {
     std::string name = form.Document() ? form.Document()->fileName : form.FileName();
-    const bool ok = SaveAsDialog(form, name);
+    const bool ok = SaveAsDialog(*this, form, name);
     form.Untitled = false;
     return ok;
 }

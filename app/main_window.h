@@ -67,6 +67,15 @@ inline constexpr std::array<int32_t, 10> FontSizes = {6, 8, 10, 12, 14, 18, 24, 
 void ShowRecalcMode(TForm1* form);
 void PopupAtCursor(TForm1* form);
 
+// The frame's services for its own windows (no effect while there is no
+// main window); the commands reach them through TCommandContext.
+void SetMode(const std::string& text, int attr);
+void SetModeReady();
+void SetModeWait();
+// Nothing for total 0; done 0 hides the gauge.
+void ShowProgress(int32_t done, int32_t total);
+void ShowBar(int kind, bool visible);
+
 class TForm1 : public QMainWindow,
                public TKeyPreview,
                public TPromptHost,
@@ -185,6 +194,9 @@ public:
     void SetMode(const std::string& text, int attr) override;
     void SetModeReady() override;
     void FocusGrid() override;
+    // TCommandContext
+    void SetModeWait() override;
+    void ShowBar(int kind, bool visible) override { krv::ShowBar(kind, visible); }
 
     // ---- edit line (edit_line.cpp)
     void EditEnter();
@@ -297,6 +309,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -14,7 +14,7 @@
 #include "dialogs/width_dialog.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"
@@ -145,11 +145,7 @@ void Reset1Click(TCommandContext& frame) {
 void Copy1Click(TCommandContext& frame) {
     if (!ActiveSheet())
         return;
-    Tcopydlg& dialog = KeptDialog(CopyDialog, frame.Frame());
-    dialog.Reload = true;
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    ShowKeptDialog(CopyDialog, frame.Frame());
 }
 
 void Comments1Click(TCommandContext& frame) {

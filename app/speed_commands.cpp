@@ -7,15 +7,14 @@
 #include <cctype>
 
 #include "app/commands/command_context.h"
-#include "app/frame_services.h"
 #include "data/fill_parse.h"
 #include "data/sort.h"
 #include "data/tool_state.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/store/undo.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/undo.h"
+#include "engine/sheet/cell_entry.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"
 #include "sheetview/sheet_operations.h"
@@ -121,7 +120,7 @@ void SpFillClick(TCommandContext& frame) {
     {
         TBusyCursor busy;
         SaveUndo();
-        SetModeWait();
+        frame.SetModeWait();
         const int r1 = std::min(sel.row1, sel.row2), r2 = std::max(sel.row1, sel.row2);
         const int c1 = std::min(sel.col1, sel.col2), c2 = std::max(sel.col1, sel.col2);
         const TCellRec* top = Cell(FindCell(r1, c1));
@@ -150,7 +149,7 @@ void SpFillClick(TCommandContext& frame) {
         Modified();
         MessageBeep(BeepDefault);
     }
-    SetModeReady();
+    frame.SetModeReady();
     frame.RefreshActiveView();
 }
 
@@ -161,14 +160,14 @@ void SpeedInsertDelete(TCommandContext& frame, int kind, bool insert) {
     if (!ActiveSheet())
         return;
     const TRangeRec sel = frame.GetSelection();
-    SetModeWait();
+    frame.SetModeWait();
     InsertDelete(0, sel, kind, insert);
     if (!insert)
         GotoCell(std::min(sel.row1, sel.row2), std::min(sel.col1, sel.col2));
     if (TForm2* f = ActiveSheet())
         f->SetModified();
     frame.RefreshActiveView();
-    SetModeReady();
+    frame.SetModeReady();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "app/commands/command_context.h"
-#include "app/frame_services.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -21,7 +20,7 @@ void Statusbar1Click(TCommandContext& frame) {
     if (frame.CommandTag < 1 || frame.CommandTag > 3)
         return;
     // The item ticked itself as it was chosen.
-    ShowBar(frame.CommandTag, frame.Item(items[frame.CommandTag])->isChecked());
+    frame.ShowBar(frame.CommandTag, frame.Item(items[frame.CommandTag])->isChecked());
 }
 
 void Horizontal1Click(TCommandContext& frame) {

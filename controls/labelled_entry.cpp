@@ -169,6 +169,11 @@ void TPEdit::Layout() {
     edit_->setGeometry(margin_, 0, w, height());
 }
 
+QSize TPEdit::sizeHint() const {
+    const QSize edit = edit_->sizeHint();
+    return {margin_ + edit.width() + (HasArea() ? AreaWidth : 0), edit.height() + 2};
+}
+
 TRect TPEdit::AreaRect() const {
     const int w = std::max(0, width() - margin_ - (HasArea() ? AreaWidth : 0));
     return {margin_ + w, 0, width(), height()};
@@ -208,6 +213,7 @@ void TPEdit::SetMargin(int m) {
     margin_ = std::max(0, m);
     FitCaption(caption_, true);
     Layout();
+    updateGeometry();
     Repaint();
 }
 
@@ -228,6 +234,7 @@ void TPEdit::SetMaxlength(int n) {
 void TPEdit::SetButton(bool on) {
     button_ = on;
     Layout();
+    updateGeometry();
     setCursor(on ? PointCursor() : QCursor(Qt::ArrowCursor));
     Invalidate();
 }
@@ -236,6 +243,7 @@ void TPEdit::SetUpdn(bool on) {
     updn_ = on;
     // A spin needs its area beside the text as a push button does.
     Layout();
+    updateGeometry();
     setCursor(on ? QCursor(Qt::ArrowCursor) : PointCursor());
     Invalidate();
 }

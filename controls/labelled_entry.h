@@ -98,6 +98,10 @@ public:
     // One spin step of +Inc (up) or -Inc.
     void Step(bool up);
 
+    // The caption's margin, the text box and the right area, so that a
+    // layout gives the field room.
+    QSize sizeHint() const override;
+
 protected:
     void Paint(TCanvas& canvas) override;
     void Resized() override;

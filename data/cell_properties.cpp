@@ -6,7 +6,7 @@
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv {
 

@@ -6,10 +6,10 @@
 #include "data/tool_state.h"
 #include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_printer.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {

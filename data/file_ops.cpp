@@ -43,16 +43,23 @@ bool ExternalRead = false;
 // Dropping a replaced file frees its pages and disk blocks, and waits for the
 // disk while the file is still being written back (over 10 ms for a large
 // sheet saved a moment ago). The save holds the files it replaces open and
-// hands the last close, where that work happens, to a worker.
+// hands the last close, where that work happens, to a worker. Small files
+// are closed at once: their close costs less than starting the worker.
 class TReplacedFiles {
 public:
     void Hold(const std::string& path) {
         std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(path, ec)))
-            if (std::FILE* f = std::fopen(path.c_str(), "rb")) held_.push_back(f);
+        if (!fs::is_regular_file(fs::symlink_status(path, ec))) return;
+        const uintmax_t size = fs::file_size(path, ec);
+        bytes_ += ec ? SmallFile : size;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) held_.push_back(f);
     }
     ~TReplacedFiles() {
         if (held_.empty()) return;
+        if (bytes_ < SmallFile) {
+            TCloser::CloseAll(held_);
+            return;
+        }
         static TCloser closer;
         closer.Close(std::move(held_));
     }
@@ -63,6 +70,9 @@ private:
     // One batch at a time, as before; the last is closed before exit.
     class TCloser {
     public:
+        static void CloseAll(const std::vector<std::FILE*>& files) {
+            for (std::FILE* f : files) std::fclose(f);
+        }
         ~TCloser() {
             {
                 const std::lock_guard lock(mutex_);
@@ -109,16 +119,15 @@ private:
                 done_.notify_all();
             }
         }
-        static void CloseAll(const std::vector<std::FILE*>& files) {
-            for (std::FILE* f : files) std::fclose(f);
-        }
         std::mutex mutex_;
         std::condition_variable wake_, done_;
         std::vector<std::FILE*> pending_;
         bool busy_ = false, stop_ = false;
         std::thread worker_;
     };
+    static constexpr uintmax_t SmallFile = 1 << 20;
     std::vector<std::FILE*> held_;
+    uintmax_t bytes_ = 0;
 };
 
 // Only regular files are read: a FIFO or a device would keep the reader

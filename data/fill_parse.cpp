@@ -8,13 +8,13 @@
 #include "data/tool_host.h"
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/evaluator.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv {
 

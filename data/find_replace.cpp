@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "engine/store/cell_walk.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 

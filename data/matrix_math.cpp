@@ -7,11 +7,11 @@
 
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/error_box.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv {
 

@@ -7,7 +7,7 @@
 #include "data/clipboard_block.h"
 #include "data/exchange_file.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
 #include "engine/host/engine_host.h"
@@ -16,8 +16,8 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
-#include "engine/files/user_functions.h"
+#include "engine/sheet/undo.h"
+#include "engine/functions/user_functions.h"
 #include "engine/values/value_format.h"
 
 namespace krv {

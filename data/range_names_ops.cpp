@@ -7,7 +7,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {

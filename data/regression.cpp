@@ -6,13 +6,13 @@
 #include "data/matrix_math.h"
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/evaluator.h"
 #include "engine/functions/functions_user.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"
 
 namespace krv {

@@ -16,7 +16,7 @@
 #include "engine/host/error_box.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"
 #include "data/tool_state.h"
 

@@ -9,11 +9,6 @@
 
 namespace krv {
 
-namespace {
-
-
-} // namespace
-
 // The page tabs of a new window: "A" .. "BL".
 std::vector<std::string> DefaultTabNames() {
     std::vector<std::string> tabs;
@@ -120,13 +115,13 @@ void TStoredWindowRecords::SetTypefaces(const std::vector<std::string>& faces) {
 TStoredWindowRecords::TStoredState& TStoredWindowRecords::State() {
     // A slot that changed hands starts afresh.
     const int d = CurrentDoc();
-    TStoredState& s = states_[size_t(d)];
+    std::unique_ptr<TStoredState>& s = states_[size_t(d)];
     const uint16_t key = d ? SheetDocs[size_t(d)].poolKey : 0;
-    if (s.poolKey != key || !d) {
-        s = TStoredState{};
-        s.poolKey = key;
+    if (!s || s->poolKey != key || !d) {
+        s = std::make_unique<TStoredState>();
+        s->poolKey = key;
     }
-    return s;
+    return *s;
 }
 
 void SheetButtonToBytes(const TSheetButtonRec& b, uint8_t* out) {

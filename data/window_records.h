@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,8 @@ private:
         TSheetFontRec font{};
     };
     TStoredState& State();
-    std::array<TStoredState, MaxSheetDocs + 1> states_;
+    // Made when a record of the slot's document is first read or written.
+    std::array<std::unique_ptr<TStoredState>, MaxSheetDocs + 1> states_;
     std::vector<std::string> faces_;
 };
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "controls/number_text.h"
@@ -11,6 +12,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/range_prompt.h"
+#include "sheetview/worksheet_window.h"
 
 namespace krv {
 
@@ -67,7 +69,89 @@ private:
     std::function<void()> esc_;
 };
 
+// Set on a dialog from the moment it hides to point one of its fields until
+// it shows itself again.
+constexpr const char* PointingProperty = "krvPointing";
+
+void ShowBackFromPointing(QWidget& dialog) {
+    dialog.setProperty(PointingProperty, false);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+// The first control that Tab reaches in the dialog takes the focus.
+void FocusFirstField(QWidget& dialog) {
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+        if (w->window() == &dialog && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&dialog)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+// Watches one kept dialog's showing and hiding, and the sheet window it was
+// last shown over.
+class TKeptDialogWatch : public QObject {
+public:
+    TKeptDialogWatch(QWidget& dialog, bool closesWithSheet)
+        : QObject(&dialog), dialog_(dialog), closesWithSheet_(closesWithSheet) {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != &dialog_ || e->spontaneous())
+            return false;
+        if (e->type() == QEvent::Show) {
+            // Seen before the dialog's own showEvent, so that a field the
+            // dialog focuses itself wins. Qt would give back the control
+            // that had the focus when the dialog closed, a button as often as not.
+            if (!backFromPointing_)
+                FocusFirstField(dialog_);
+            backFromPointing_ = false;
+            if (closesWithSheet_)
+                Follow(ActiveSheet());
+        } else if (e->type() == QEvent::Hide) {
+            backFromPointing_ = dialog_.property(PointingProperty).toBool();
+            // A dialog that opens the range prompt itself does so right after it hides.
+            QTimer::singleShot(0, this, [this] {
+                if (!dialog_.isVisible() && RangePromptActive)
+                    backFromPointing_ = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    void Follow(TForm2* sheet) {
+        QObject::disconnect(gone_);
+        doc_ = sheet ? sheet->Document() : nullptr;
+        if (doc_)
+            gone_ = connect(sheet, &QObject::destroyed, this, [this] { SheetGone(); });
+    }
+    // Another window on the document takes the place of the one gone; with
+    // none the document has closed, and the dialog, which would act on
+    // whatever sheet is left or on none, closes as well.
+    void SheetGone() {
+        for (TForm2* f : SheetWindows())
+            if (f->Document() == doc_) {
+                Follow(f);
+                return;
+            }
+        doc_ = nullptr;
+        QTimer::singleShot(0, &dialog_, [this] { dialog_.close(); });
+    }
+
+    QWidget& dialog_;
+    const bool closesWithSheet_;
+    bool backFromPointing_ = false;
+    const TSheetDoc* doc_ = nullptr;
+    QMetaObject::Connection gone_;
+};
+
 } // namespace
+
+void WatchKeptDialog(QWidget& dialog, bool closesWithSheet) { new TKeptDialogWatch(dialog, closesWithSheet); }
 
 void SetFieldRange(TPEdit& field, const TRangeRec& range) {
     std::string text;
@@ -77,21 +161,22 @@ void SetFieldRange(TPEdit& field, const TRangeRec& range) {
 
 void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const TRangeRec& start,
                 std::function<void()> answered) {
+    dialog.setProperty(PointingProperty, true);
     dialog.hide();
     QCoreApplication::processEvents();
     QPointer<QWidget> shown(&dialog);
     QPointer<TPEdit> target(&field);
-    PointPrompt(prompt, [shown, target, answered = std::move(answered)](const std::string& answer) {
+    const bool opened = PointPrompt(prompt, [shown, target, answered = std::move(answered)](const std::string& answer) {
         if (target && !answer.empty())
             target->SetText(answer);
         if (!shown)
             return;
         if (answered)
             answered();
-        shown->show();
-        shown->raise();
-        shown->activateWindow();
+        ShowBackFromPointing(*shown);
     }, start);
+    if (!opened && shown)
+        ShowBackFromPointing(*shown);
 }
 
 void OnEscInDialog(QDialog& dialog, std::function<void()> esc) {

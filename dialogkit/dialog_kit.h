@@ -38,17 +38,25 @@ void PointField(QWidget& dialog, TPEdit& field, const std::string& prompt, const
 // esc; an open drop-down list keeps its Esc and only closes.
 void OnEscInDialog(QDialog& dialog, std::function<void()> esc);
 
+// Keeps a kept dialog in step with what it is shown for: shown again after
+// it closed, it starts at its first field (back from pointing a field it
+// stays where it was); with closesWithSheet, when the sheet window it was
+// shown over goes and no other window shows that document, it closes too.
+void WatchKeptDialog(QWidget& dialog, bool closesWithSheet);
+
 // The dialog of a slot, made on first use and kept until its owner goes
 // (or for the run when there is none). Every dialog kept for the run is made
 // here, never through a pointer of its own. To be shown by ShowKeptDialog it
 // provides `bool Reload` (the next activation reads the sheet and settings
 // again) and `void FormActivate()` (that reading, done when Reload is set;
-// its showEvent calls it too).
+// its showEvent calls it too). A dialog about no one sheet declares
+// `static constexpr bool StaysWhenSheetsClose = true`.
 template <class Dialog>
 Dialog& KeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
     if (!slot) {
         slot = new Dialog(owner);
         if (owner) QObject::connect(owner, &QObject::destroyed, slot, [d = slot.data()] { delete d; });
+        WatchKeptDialog(*slot, !requires { Dialog::StaysWhenSheetsClose; });
     }
     return *slot;
 }

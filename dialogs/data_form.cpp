@@ -19,7 +19,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -14,8 +15,17 @@ namespace {
 TDialogHost SilentHost;
 TDialogHost* CurrentHost = &SilentHost;
 
-void SettleFocus(QWidget* mainWindow) {
-    if (!mainWindow || !mainWindow->isVisible() || !mainWindow->isEnabled())
+// A window that takes the keys: the main window, a dialog or a tool window;
+// not a popup, a tooltip or the like.
+bool TakesKeys(const QWidget& w) {
+    if (!w.isWindow())
+        return false;
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+void SettleFocus(QWidget* mainWindow, QWidget* opener) {
+    if (!mainWindow || !mainWindow->isVisible())
         return;
     if (QApplication::activePopupWidget())
         return;
@@ -29,9 +39,15 @@ void SettleFocus(QWidget* mainWindow) {
     }
     if (active && active != mainWindow && active->isVisible())
         return;
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != mainWindow && w->isVisible() && qobject_cast<const QDialog*>(w))
+    // The window that opened the one closed takes the keys back.
+    if (opener && opener != mainWindow) {
+        if (opener->isVisible() && opener->isEnabled()) {
+            opener->activateWindow();
             return;
+        }
+    }
+    if (!mainWindow->isEnabled())
+        return;
     const QWidget* focus = QApplication::focusWidget();
     if (active == mainWindow && focus && mainWindow->isAncestorOf(focus) && focus->isEnabled() && focus->isVisible())
         return;
@@ -39,22 +55,34 @@ void SettleFocus(QWidget* mainWindow) {
     DialogHost().ReturnKeys();
 }
 
-// Settles the focus one turn after a dialog hid, once whatever comes next
-// (another dialog, a range prompt) has shown itself.
+// Notes which window had the keys when another one showed, and one turn
+// after that one hid, once whatever comes next (another dialog, a range
+// prompt) has shown itself, settles the focus.
 class TFocusReturn : public QObject {
 public:
     explicit TFocusReturn(QWidget& mainWindow) : QObject(&mainWindow), mainWindow_(&mainWindow) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Hide && qobject_cast<QDialog*>(watched) &&
-            static_cast<QWidget*>(watched)->isWindow())
-            QTimer::singleShot(0, this, [this] { SettleFocus(mainWindow_); });
+        if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || e->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* const window = static_cast<QWidget*>(watched);
+        if (window == mainWindow_ || !TakesKeys(*window))
+            return false;
+        if (e->type() == QEvent::Show) {
+            QWidget* opener = QApplication::activeWindow();
+            if (!opener || opener == window)
+                opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+            openers_.insert(window, opener);
+        } else {
+            QTimer::singleShot(0, this, [this, opener = openers_.take(window)] { SettleFocus(mainWindow_, opener); });
+        }
         return false;
     }
 
 private:
     QPointer<QWidget> mainWindow_;
+    QHash<const QObject*, QPointer<QWidget>> openers_;
 };
 
 } // namespace

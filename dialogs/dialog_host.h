@@ -22,8 +22,9 @@ TDialogHost& DialogHost();
 // nullptr puts the silent host back.
 void SetDialogHost(TDialogHost* host);
 
-// From now on, whenever a dialog closes and no other dialog or window takes
-// the keys, the main window gets them back (through the dialog host).
+// From now on, whenever a window other than the main window closes and no
+// other window takes the keys, they go back to the window that had them
+// when it opened, or else to the main window (through the dialog host).
 void ReturnFocusWhenDialogsClose(QWidget& mainWindow);
 
 } // namespace krv

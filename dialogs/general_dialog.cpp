@@ -23,7 +23,7 @@
 #include "dialogs/dialog_host.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"

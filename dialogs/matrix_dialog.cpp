@@ -11,7 +11,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/addresses.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "sheetview/grid.h"
 
 namespace krv {

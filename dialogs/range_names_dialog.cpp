@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +135,10 @@ void TRangeDlg::FormActivate() {
     RangeText(saved_, text);
     PEdit2->SetText(text);
     PEdit1Mod();
+    // The keys start in the page's first field, not in the list: a name
+    // typed at once goes into the name field.
+    const int page = Notebook1->currentIndex();
+    (page == 1 ? PEdit3 : page == 2 ? PEdit4 : PEdit1)->Edit()->setFocus();
 }
 
 void TRangeDlg::FillList() {

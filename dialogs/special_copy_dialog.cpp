@@ -83,6 +83,10 @@ bool Tcopydlg::eventFilter(QObject* watched, QEvent* e) {
 
 void Tcopydlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    FormActivate();
+}
+
+void Tcopydlg::FormActivate() {
     if (!Reload)
         return;
     SavedRange = GetGridSelection();

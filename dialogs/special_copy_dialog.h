@@ -25,6 +25,9 @@ public:
     bool Reload = true;
     TRangeRec SavedRange;
 
+    // The source field from the selection, when Reload is set.
+    void FormActivate();
+
     // The copy mode of the ticked button.
     int CopyType() const;
     void Button1Click();

@@ -15,7 +15,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/grid.h"

@@ -225,8 +225,10 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
     const int divisions = gr.XDivisions;
     // Ticks and labels at a pixel already drawn would only draw it again.
     int lastX = INT_MIN, lastRow = -1, lastTickLen = 0, lastLabelX[2] = {INT_MIN, INT_MIN};
-    // A label that would touch the one before it in its row is left out.
+    // A label less than a blank's width from the one before it in its row is
+    // left out: closer, neighbouring labels read as one.
     int lastLabelRight[2] = {INT_MIN, INT_MIN};
+    const int blank = canvas.TextWidth(std::string_view(" "));
     auto tick = [&](int x, int row) {
         if (x == lastX && row == lastRow && g.TickLen == lastTickLen) return;
         DrawXGridLine(canvas, x, row);
@@ -248,7 +250,7 @@ void DrawXAxis(TCanvas& canvas, int tickLen, bool withLabels) {
                 FormatValue(7, gr.XFormat, label, v);
                 RemoveSpaces(label);
             }
-            if (withLabels && !label.empty() && x - canvas.TextWidth(label) / 2 > lastLabelRight[row]) {
+            if (withLabels && !label.empty() && x - canvas.TextWidth(label) / 2 >= lastLabelRight[row] + blank) {
                 DrawCentredText(canvas, x, row * CurFontH + g.PlotBottom + tickLen + g.Lift3D, label);
                 AddHitRegion(13, TextRect);
                 lastLabelX[row] = x;

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -71,7 +70,7 @@ private:
 
 namespace {
 
-TGrange* Instance = nullptr;
+QPointer<TGrange> Kept;
 
 // The 3-D buttons' items by graph type.
 constexpr int ThreeDTypes[6] = {11, 14, 15, 12, 16, 17};
@@ -190,8 +189,7 @@ void StoreFixed(char* field, int n, const std::string& text) {
 }
 
 TGrange& GraphDialog(QWidget* owner) {
-    if (!Instance) Instance = new TGrange(owner);
-    return *Instance;
+    return KeptDialog(Kept, owner);
 }
 
 TGrange::TGrange(QWidget* owner) : QDialog(owner) {
@@ -209,9 +207,6 @@ TGrange::TGrange(QWidget* owner) : QDialog(owner) {
     for (int i = 1; i <= SeriesCount; ++i) R[size_t(i)]->SetText(""), PedL[size_t(i)]->SetText("");
     for (int i = 1; i <= 4; ++i) Pedt[size_t(i)]->SetText("");
     for (TPEdit* e : {PEdit23, PEdit24, PEdit19, PEdit20, PEdit21, PEdit22, PEdit7, PEdit8, Edit9}) e->SetText("");
-    connect(this, &QObject::destroyed, [this] {
-        if (Instance == this) Instance = nullptr;
-    });
 }
 
 void TGrange::Build() {
@@ -552,8 +547,6 @@ void TGrange::Build() {
         l->addWidget(fontmenu2, 1);
         ttabmenu2->OnChange = [this](ttabmenu&) { FontElementChosen(); };
         fontmenu2->onchange = [this](Tfontmenu&) { FontChanged(); };
-        // The element list takes its keys itself: its Esc leaves as on the other pages.
-        ttabmenu2->OnEsckey = [this](ttabmenu&) { Button2Click(); };
     }
     // 8 Legends.
     {
@@ -586,6 +579,8 @@ void TGrange::Build() {
         };
     }
     resize(640, 460);
+    // Esc leaves from any control, also from those that keep the key to themselves.
+    OnEscInDialog(*this, [this] { EscKey(); });
 }
 
 void TGrange::ShowPage(int code) {
@@ -635,7 +630,6 @@ void TGrange::FormActivate() {
         Updating = false;
         ShowSeries(CurrentSeries);
     }
-    if (ttabmenu2->ItemIndex() < 0) ttabmenu2->SetItemIndex(0);
     Button6->setEnabled(CurGraph.OverlayName.len != 0);
     ShowName();
 }
@@ -710,6 +704,10 @@ void TGrange::FillControls() {
     Shape2->setStyleSheet(QStringLiteral("background:%1").arg(ToQColor(FillColour(8)).name()));
     Shape1->setStyleSheet(QStringLiteral("background:%1").arg(ToQColor(FillColour(7)).name()));
     Updating = false;
+    if (ttabmenu2->ItemIndex() < 0)
+        ttabmenu2->SetItemIndex(0);
+    else
+        FontElementChosen();
 }
 
 void TGrange::ShowSeries(int s) {
@@ -781,8 +779,11 @@ void TGrange::BtOkClick() {
 }
 
 void TGrange::Button2Click() {
-    LoadGraphRec(GraphTable[0], CurGraph);
+    // Closing takes the focus from the field that has it, and a field stores
+    // what it holds when it loses the focus: the record is put back after that.
     close();
+    QCoreApplication::processEvents();
+    LoadGraphRec(GraphTable[0], CurGraph);
 }
 
 void TGrange::PointAt(TPEdit& field) {
@@ -891,16 +892,12 @@ void TGrange::FontChanged() {
     g.ColourIndex[8 + e] = uint8_t(std::clamp(fontmenu2->Forecolor(), 0, 15));
 }
 
-void TGrange::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        // Esc leaves as Cancel does: the graph goes back to what it was.
-        if (Notebook1->currentIndex() == 7 && !ttabmenu2->hasFocus())
-            ttabmenu2->setFocus();
-        else
-            Button2Click();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+void TGrange::EscKey() {
+    // Esc leaves as Cancel does; on the Fonts page the first goes to the element list.
+    if (Notebook1->currentIndex() == 7 && !ttabmenu2->hasFocus())
+        ttabmenu2->setFocus();
+    else
+        Button2Click();
 }
 
 void TGrange::closeEvent(QCloseEvent* e) {

@@ -109,6 +109,7 @@ public:
     void ShowSeries(int s);
     void BtOkClick();
     void Button2Click();
+    void EscKey();
     void PointAt(TPEdit& field);
     void NewClick();
     void DeleteClick();
@@ -125,7 +126,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void Build();

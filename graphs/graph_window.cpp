@@ -248,11 +248,16 @@ void TGraphView::ElementAction(int id) {
         code = -20;
     else if (id == 15)
         code = -9;
-    if (code) GraphHost().ShowGraphDialog(code);
+    if (code) DialogPage(code);
     Pbox1->Invalidate();
 }
 
 void TGraphView::DialogPage(int code) {
+    // The dialog edits the current graph: a named graph shown here (a quick
+    // graph) becomes the current one first, so that the window shows the edits.
+    if (GraphIndex >= 1 && GraphIndex <= GraphCount && GraphTable[GraphIndex])
+        LoadGraphRec(GraphTable[GraphIndex], CurGraph);
+    GraphIndex = -1;
     GraphHost().ShowGraphDialog(code);
     Pbox1->Invalidate();
 }

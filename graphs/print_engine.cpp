@@ -21,7 +21,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 #include "graphs/graph_window.h"
 #include "graphs/print_preview.h"
 #include "platform/beep.h"

@@ -10,7 +10,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/values/text_routines.h"
 #include "macros/key_playback.h"

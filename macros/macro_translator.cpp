@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"

@@ -14,7 +14,7 @@
 #include "engine/store/addresses.h"
 #include "data/what_if.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"

@@ -191,7 +191,18 @@ void TGrid::PaintCellsOn(TCanvas& canvas) {
 }
 
 void TGrid::DrawRow(TCanvas& canvas, int row, int leftcol) {
-    const int cole = leftcol + Ncols() + 1;
+    // Past the sheet's last row and column the panel is blank: nothing of
+    // what stood there before may stay.
+    if (row > GridMaxRow) {
+        canvas.FillRect({0, CellRect(row, leftcol).top, panel_->width(), panel_->height()}, clWhite);
+        return;
+    }
+    int cole = leftcol + Ncols() + 1;
+    if (cole > GridMaxCol) {
+        cole = GridMaxCol;
+        const TRect last = CellRect(row, GridMaxCol);
+        canvas.FillRect({last.right, last.top, panel_->width(), last.bottom}, clWhite);
+    }
     const bool frozenCols = firstCol_ > colHeader_->Fixpos();
     if (!OnDrawRow) {
         TRect a = CellRect(row, leftcol), b = CellRect(row, cole);

@@ -4,6 +4,8 @@
 
 #include "controls/prompt_line.h"
 #include "engine/store/addresses.h"
+#include "engine/store/cell_store.h"
+#include "platform/beep.h"
 #include "sheetview/grid.h"
 
 namespace krv {
@@ -45,7 +47,11 @@ TPromptHost& PromptHost() { return *CurrentHost; }
 
 void SetPromptHost(TPromptHost* host) { CurrentHost = host ? host : &SilentHost; }
 
-void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRangeRec& range) {
+bool PointPrompt(const std::string& prompt, TPromptCallback callback, const TRangeRec& range) {
+    if (!ActiveGrid() && !CellTable) {
+        MessageBeep(BeepDefault);
+        return false;
+    }
     TPromptHost& host = PromptHost();
     PromptCallback = std::move(callback);
     PromptSavedSelection = SelectionToRestore();
@@ -65,6 +71,7 @@ void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRan
     PromptCallOnCancel = true;
     host.SetMode("RANGE", RangeModeAttr);
     host.FocusGrid();
+    return true;
 }
 
 TGrid* PromptGrid() { return RangePromptActive ? PromptPane.data() : nullptr; }

@@ -52,8 +52,10 @@ extern bool RangePromptActive;
 // Cleared by a caller right after PointPrompt when a cancel should call nothing.
 extern bool PromptCallOnCancel;
 
-// Opens the prompt with the question prompt, selecting range in the active pane.
-void PointPrompt(const std::string& prompt, TPromptCallback callback, const TRangeRec& range);
+// Opens the prompt with the question prompt, selecting range in the active
+// pane. With no sheet at all (no pane and no document) there is nothing to
+// point at: it beeps and opens nothing, and false says so.
+bool PointPrompt(const std::string& prompt, TPromptCallback callback, const TRangeRec& range);
 // Closes the open prompt and calls its callback: with the prompt line's text
 // on accept; on cancel with the starting range's text while
 // PromptCallOnCancel is set. Nothing when no prompt is open.

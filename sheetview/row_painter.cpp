@@ -6,7 +6,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"

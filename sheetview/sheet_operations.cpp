@@ -6,14 +6,14 @@
 
 #include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/formula_code.h"
 #include "engine/files/graph_record.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "sheetview/sheet_services.h"
 
 namespace krv {

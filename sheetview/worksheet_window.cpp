@@ -11,7 +11,7 @@
 #include "engine/host/error_box.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "platform/beep.h"
 #include "platform/text.h"
 #include "sheetview/range_prompt.h"
@@ -233,7 +233,6 @@ public:
         TForm2* f = Form();
         if (!f) return stored_.ClearTitle();
         f->SetFileName("");
-        f->SetCaption("");
         f->Untitled = true;
     }
     const std::vector<std::string>& Typefaces() override { return CellFontNames; }
@@ -480,8 +479,11 @@ bool TForm2::IsCurrentDoc() const {
 }
 
 void TForm2::SetFileName(const std::string& name) {
-    fileName_ = name;
     if (TSheetDoc* d = Document()) d->fileName = name;
+    for (TForm2* f : Views()) {
+        f->fileName_ = name;
+        f->SetCaption(name);
+    }
 }
 
 std::string TForm2::Caption() const { return FromQString(windowTitle()); }
@@ -552,6 +554,23 @@ void TForm2::UpdateExtent() {
 }
 
 void TForm2::RepaintPanes() {
+    // What changed in the document shows in every window on it.
+    for (TForm2* f : Views()) f->RepaintOwnPanes();
+}
+
+void TForm2::RedrawCells(int row1, int col1, int row2, int col2) {
+    for (TForm2* f : Views())
+        for (TGrid* g : {f->Grid1, f->Grid2}) g->RedrawRange(row1, col1, row2, col2);
+}
+
+std::vector<TForm2*> TForm2::Views() {
+    std::vector<TForm2*> views;
+    for (TForm2* f : Forms)
+        if (f == this || (doc_ && f->doc_ == doc_)) views.push_back(f);
+    return views;
+}
+
+void TForm2::RepaintOwnPanes() {
     Grid1->Refresh();
     if (split_) {
         const TSheetDoc* d = Document();
@@ -763,7 +782,7 @@ void TForm2::TakeCursorIntoSecondPane() {
     ShowActiveCursor();
     Grid2->FocusGrid();
     PlaceSheetButtons();
-    RepaintPanes();
+    RepaintOwnPanes();
 }
 
 void TForm2::SyncPanes(int source) {
@@ -783,7 +802,7 @@ void TForm2::SyncPanes(int source) {
     PaneSyncGuard = true;
     Grid1->ClearSelection();
     Grid2->ClearSelection();
-    RepaintPanes();
+    RepaintOwnPanes();
 }
 
 TPoint TForm2::PanelPoint(int x, int y) const {
@@ -825,7 +844,7 @@ void TForm2::SplitBoxUp(int x, int y) {
         SplitStacked = SplitSideBySide = false;
         Unsplit();
         Grid1->FocusGrid();
-        RepaintPanes();
+        RepaintOwnPanes();
         return;
     }
     // The pane boundary lands where the feedback line stood.
@@ -967,8 +986,8 @@ int FindSheetWindow(const std::string& name) {
 }
 
 void RefreshOtherViews(TForm2* form) {
-    for (TForm2* f : Forms)
-        if (f != form && f->DocIndex() == form->DocIndex()) f->RepaintPanes();
+    for (TForm2* f : form->Views())
+        if (f != form) f->RepaintOwnPanes();
 }
 
 bool QueryCloseAllSheets() {

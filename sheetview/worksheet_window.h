@@ -65,7 +65,8 @@ public:
     // This window's document is the engine's current one.
     bool IsCurrentDoc() const;
     const std::string& FileName() const { return fileName_; }
-    // Caption and file name (the document's name follows, upper case).
+    // The document's name (upper case): every window on it takes it as its
+    // file name and caption.
     void SetFileName(const std::string& name);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -102,7 +103,15 @@ public:
     void StoreSettings();
     void SetModified();
     void UpdateExtent();
+    // The panes of every window on the document: the refresh after a change
+    // to its cells.
     void RepaintPanes();
+    // The range in every pane of every window on the document.
+    void RedrawCells(int row1, int col1, int row2, int col2);
+    // Only this window's panes, for a change of its view alone.
+    void RepaintOwnPanes();
+    // The windows on the document, this one among them, oldest first.
+    std::vector<TForm2*> Views();
     void SelectStore();
     // n of 1, 2, 4 .. 64; false (nothing changed) for anything else.
     bool SetPageCount(int n);

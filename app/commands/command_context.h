@@ -46,6 +46,11 @@ public:
     virtual TForm2* NewSheetWindow(const std::string& name, bool isNew) = 0;
     // Runs the macro whose first cell is (row, col), as a Ctrl key would.
     virtual void RunMacroFrom(int row, int col) = 0;
+    // The mode panel: WAIT! while a command works, READY when it is done.
+    virtual void SetModeWait() = 0;
+    virtual void SetModeReady() = 0;
+    // Shows or hides a bar: 1 the quick-button bar, 2 the macro toolbar, 3 the status bar.
+    virtual void ShowBar(int kind, bool visible) = 0;
     // The frame's controls by component name; a name not in the table stops the program.
     virtual QAction* Item(std::string_view name) const = 0;
     virtual TSpeedButton* Button(std::string_view name) const = 0;

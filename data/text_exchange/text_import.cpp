@@ -11,7 +11,7 @@
 #include "engine/host/error_box.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {

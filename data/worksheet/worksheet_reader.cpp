@@ -22,7 +22,7 @@
 #include "engine/formula/link_cache.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "engine/values/value_format.h"
 
 namespace krv {

@@ -1,6 +1,5 @@
 #include "engine/files/file_beside.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,27 +27,23 @@ bool StillAt(int fd, const std::string& path) {
            opened.st_ino == named.st_ino;
 }
 
-bool IsTempName(std::string_view name, const std::string& target) {
-    const size_t digits = target.size() + 2;
-    return name.size() > digits && name.compare(0, target.size(), target) == 0 &&
-           name.compare(target.size(), 2, TempMark) == 0 &&
-           std::all_of(name.begin() + ptrdiff_t(digits), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Removes the temporary files of the target that no one holds locked.
-void RemoveStale(const fs::path& target) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string name = target.filename().string();
-    ForEachEntryName(dir.string(), [&](std::string_view entry) {
-        if (!IsTempName(entry, name)) return;
-        const std::string path = (dir / entry).string();
+// Removes the temporary files of the target that no one holds locked. A
+// write takes the first free name, so they are looked for by name from the
+// first up to the first free one, without reading the folder, which may hold
+// thousands of files: one look when none was left.
+void RemoveStale(const std::string& target) {
+    for (unsigned i = 0;; ++i) {
+        const std::string path = target + TempMark + std::to_string(i);
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0) return;
+        if (!S_ISREG(named.st_mode)) continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path))
             ::unlink(path.c_str());
         ::close(fd);
-    });
+    }
 }
 
 // The open file copied into a new file at backup.
@@ -131,7 +126,7 @@ bool IsWriteProtected(const std::string& path) {
 }
 
 TFileBeside::TFileBeside(const std::string& target) : target_(target) {
-    RemoveStale(fs::path(target));
+    RemoveStale(target);
     for (unsigned i = 0;; ++i) {
         const std::string name = target + TempMark + std::to_string(i);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

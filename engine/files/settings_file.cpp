@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/files/file_beside.h"
 #include "engine/host/engine_host.h"
 #include "engine/values/text_routines.h"

@@ -9,7 +9,7 @@
 #include "engine/functions/functions_text.h"
 #include "engine/functions/functions_user.h"
 #include "engine/formula/link_cache.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 #include <algorithm>
 #include <bit>

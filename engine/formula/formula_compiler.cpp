@@ -9,7 +9,7 @@
 
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
 

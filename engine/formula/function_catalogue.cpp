@@ -1,6 +1,6 @@
 #include "engine/formula/function_catalogue.h"
 
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "engine/formula/link_cache.h"
 #include "engine/functions/functions_datetime.h"
 #include "engine/functions/functions_finance.h"

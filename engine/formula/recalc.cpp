@@ -9,7 +9,7 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"

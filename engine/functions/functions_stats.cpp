@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -130,6 +132,22 @@ TTotals FirstPassTotals() {
     return {StatCount, StatSum, StatMin, StatMax};
 }
 
+// The exponents of the lowest and the highest bit set in the values
+// gathered: with them a total is known to add exactly to another.
+struct TBitSpan {
+    int low = INT_MAX, high = INT_MIN; // no value but zeros yet
+};
+
+TBitSpan Widened(TBitSpan s, double x) {
+    const uint64_t b = std::bit_cast<uint64_t>(x);
+    const int e = int(b >> 52) & 0x7FF;
+    uint64_t m = b & ((uint64_t(1) << 52) - 1);
+    if (e) m |= uint64_t(1) << 52;
+    if (!m) return s;
+    const int base = e ? e - 1075 : -1074;
+    return {std::min(s.low, base + std::countr_zero(m)), std::max(s.high, base + 63 - std::countl_zero(m))};
+}
+
 // The totals of the first rows of a range, row by row, gathered from a
 // fresh start while a recalculation evaluates its list: rows that hold no
 // formula do not change meanwhile, so a range that starts there and ends
@@ -138,15 +156,79 @@ TTotals FirstPassTotals() {
 // Rows come in order, so the sums are the same to the last bit.
 struct TRowTotals {
     TStatAccumulator totals;
+    TBitSpan bits;
     bool error;
 };
-struct TRangeTotals {
-    uint32_t epoch = 0; // RecalcListEpoch they were gathered in; 0: none
+struct TKeptSet {
+    uint32_t epoch = 0; // the recalculation list they were gathered in; 0: none
     const TCellTable* table = nullptr;
     int row1 = 0, col1 = 0, col2 = 0;
+    uint32_t used = 0; // when last read: the set read longest ago gives way
     std::vector<TRowTotals> rows; // rows[i]: rows row1..row1 + i
 };
-TRangeTotals KeptTotals;
+// Several sets side by side: the ranges of one formula and of its
+// neighbours each keep their own.
+std::array<TKeptSet, 16> KeptSets;
+uint32_t KeptReads = 0;
+
+// Ranges met in this list, by their first row and columns. A set is kept
+// from the second range that starts alike: a range that no other shares
+// (a sliding window, a total to the end of a column) would keep its rows
+// for nothing. A mark overwritten by another range is only a set started
+// one range later.
+struct TRangeMark {
+    uint32_t epoch = 0;
+    const TCellTable* table = nullptr;
+    int row1 = 0, col1 = 0, col2 = 0;
+};
+std::array<TRangeMark, 256> RangeMarks;
+
+// The list the kept totals belong to; 0 outside one.
+uint32_t KeptList() { return RecalcListEpoch; }
+
+bool SameStart(const auto& k, uint32_t list, int row1, int col1, int col2) {
+    return k.epoch == list && k.table == CellTable && k.row1 == row1 && k.col1 == col1 && k.col2 == col2;
+}
+
+// The sets of this list are the first KeptLive: most lists keep none, and
+// their short ranges look at none.
+int KeptLive = 0;
+
+TKeptSet* FindKept(uint32_t list, int row1, int col1, int col2) {
+    if (!KeptLive || KeptSets[0].epoch != list) return nullptr;
+    for (int i = 0; i < KeptLive; ++i)
+        if (SameStart(KeptSets[size_t(i)], list, row1, col1, col2)) return &KeptSets[size_t(i)];
+    return nullptr;
+}
+
+TKeptSet& NewKept(uint32_t list, int row1, int col1, int col2) {
+    if (KeptLive && KeptSets[0].epoch != list) KeptLive = 0;
+    TKeptSet* pick = &KeptSets[0];
+    if (KeptLive < int(KeptSets.size())) {
+        pick = &KeptSets[size_t(KeptLive++)];
+    } else {
+        for (TKeptSet& s : KeptSets)
+            if (s.used < pick->used) pick = &s;
+    }
+    pick->epoch = list;
+    pick->table = CellTable;
+    pick->row1 = row1;
+    pick->col1 = col1;
+    pick->col2 = col2;
+    pick->rows.clear();
+    return *pick;
+}
+
+// True when a range that starts so was met before in this list; marks it.
+bool MetBefore(uint32_t list, int row1, int col1, int col2) {
+    const size_t h = (size_t(row1) * 0x9E3779B1u ^ size_t(col1) * 0x85EBCA77u ^ size_t(col2) * 0xC2B2AE3Du ^
+                      reinterpret_cast<uintptr_t>(CellTable)) %
+                     RangeMarks.size();
+    TRangeMark& m = RangeMarks[h];
+    if (SameStart(m, list, row1, col1, col2)) return true;
+    m = TRangeMark{list, CellTable, row1, col1, col2};
+    return false;
+}
 
 // Ranges shorter than this neither start kept totals nor replace them: a
 // later range could be spared a few rows at most, and a mixed sheet's short
@@ -161,71 +243,141 @@ bool GatheredWithoutFault(const TStatAccumulator& a) {
     return a.first || (std::bit_cast<uint64_t>(a.sum) & Exponent) != Exponent;
 }
 
-// The numeric cells of a range of the current sheet. The totals grow in a
-// copy, which the compiler keeps in registers through the walk.
+// Kept totals t add to totals a gathered before them as the rows one by one
+// would when every partial sum on the way is a double without rounding:
+// all are multiples of the lowest bit set, below 2^53 of it and below the
+// largest double. Then min, max and count combine as they would too.
+bool AddsExactly(const TStatAccumulator& a, const TRowTotals& t) {
+    if (t.totals.first) return true;
+    if (!GatheredWithoutFault(a)) return false;
+    const TBitSpan s = Widened(t.bits, a.sum);
+    if (s.low == INT_MAX) return true;
+    const int top = s.high + 1 + std::bit_width(uint32_t(t.totals.count));
+    return top <= 53 + s.low && top <= 1024;
+}
+
+void AddTotals(TStatAccumulator& a, const TStatAccumulator& t) {
+    if (t.first) return;
+    a.count += t.count;
+    if (t.max > a.max) a.max = t.max;
+    if (t.min < a.min) a.min = t.min;
+    a.sum += t.sum;
+}
+
+struct TWalk {
+    TStatAccumulator totals;
+    TBitSpan bits;
+    bool error;
+};
+
+// Gathers rows from..row2 of the columns. The totals grow in a copy, which
+// stays in registers only with the walk inlined here.
+[[gnu::flatten]] TWalk SumRows(TWalk w, int col1, int col2, int from, int row2) {
+    TStatAccumulator a = w.totals;
+    bool error = w.error;
+    WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+        if (KindHasError(c->kind))
+            error = true;
+        else if (IsValueKind(CellKind(c->kind)))
+            Accumulate(a, RecordNumber(c));
+        return true;
+    });
+    return {a, w.bits, error};
+}
+
+// SumRows that also keeps, in the set, the totals before each row while
+// the rows follow the set's kept ones and hold no formula; onlyKept ends
+// the walk where keeping ends.
+TWalk KeepRows(TWalk w, int col1, int col2, int from, int row2, TKeptSet& set, bool onlyKept) {
+    if (from != set.row1 + int(set.rows.size())) return onlyKept ? w : SumRows(w, col1, col2, from, row2);
+    TStatAccumulator a = w.totals;
+    TBitSpan bits = w.bits;
+    bool error = w.error;
+    bool keeping = true;
+    // Keeps the rows before row at the totals so far; false when they are
+    // not kept. Totals that overflowed or turned NaN raised their fault
+    // flags in this formula only: a later one gathers those rows itself,
+    // and raises them again.
+    auto keepRowsBefore = [&set](int row, TStatAccumulator totals, TBitSpan b, bool err) {
+        if (!GatheredWithoutFault(totals)) return false;
+        for (int r = set.row1 + int(set.rows.size()); r < row; ++r) set.rows.push_back({totals, b, err});
+        return true;
+    };
+    WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+        if (keeping) {
+            keeping = keepRowsBefore(c->row, a, bits, error) && CellKind(c->kind) > KindFormulaNumber;
+            if (!keeping && onlyKept) return false;
+        }
+        if (KindHasError(c->kind)) {
+            error = true;
+        } else if (IsValueKind(CellKind(c->kind))) {
+            const double x = RecordNumber(c);
+            if (keeping) bits = Widened(bits, x);
+            Accumulate(a, x);
+        }
+        return true;
+    });
+    if (keeping) keepRowsBefore(row2 + 1, a, bits, error);
+    return {a, bits, error};
+}
+
+// The numeric cells of a range of the current sheet.
 void AccumulateRange(const TRangeRec& range) {
     TStatAccumulator a = StatAccumulator;
     const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
     const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
+    const uint32_t list = KeptList();
+    TKeptSet* set = nullptr;
     // A range of one row leaves the kept rows alone: its own could spare a
-    // later range one row at most, and taking their place would throw away
-    // the rows of a longer one.
-    const bool fresh =
-        a.first && !a.pass2 && RecalcListEpoch && range.col1 >= 0 && range.row1 >= 0 && row2 > row1;
-    TRangeTotals& kept = KeptTotals;
-    const bool known = fresh && kept.epoch == RecalcListEpoch && kept.table == CellTable && kept.row1 == row1 &&
-                       kept.col1 == col1 && kept.col2 == col2 && !kept.rows.empty();
-    bool ours = known; // the kept rows are this range's first rows
-    if (fresh && !known && row2 - row1 + 1 >= KeptMinRows) {
-        ours = true;
-        kept.epoch = RecalcListEpoch;
-        kept.table = CellTable;
-        kept.row1 = row1;
-        kept.col1 = col1;
-        kept.col2 = col2;
-        kept.rows.clear();
-    }
-    bool error = false;
-    int from = row1;
-    if (known) {
-        const int last = std::min(row2, row1 + int(kept.rows.size()) - 1);
-        const TRowTotals& t = kept.rows[size_t(last - row1)];
-        if (!t.totals.first) {
-            const double mean = a.mean;
-            a = t.totals;
-            a.mean = mean;
+    // later range one row at most.
+    if (!a.pass2 && list && range.col1 >= 0 && range.row1 >= 0 && row2 > row1) {
+        set = FindKept(list, row1, col1, col2);
+        if (!set && row2 - row1 + 1 >= KeptMinRows && MetBefore(list, row1, col1, col2)) {
+            set = &NewKept(list, row1, col1, col2);
+            // Gathered after other values, the rows are kept from a start
+            // of their own, which the ranges after this one read. That sum
+            // is no part of the formula's: a fault it raises is taken back.
+            if (!a.first) {
+                TStatAccumulator fresh = a;
+                fresh.first = true;
+                std::fexcept_t faults;
+                std::fegetexceptflag(&faults, FE_ALL_EXCEPT);
+                KeepRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, *set, true);
+                std::fesetexceptflag(&faults, FE_ALL_EXCEPT);
+            }
         }
-        error = t.error;
-        from = last + 1;
     }
-    // Rows are kept while they follow the kept ones and hold no formula.
-    bool keeping = ours && from == row1 + int(kept.rows.size());
-    // Keeps the rows before row at the totals so far; false when they are
-    // not kept. The totals come by value: with their address never taken
-    // they stay in registers through the walk.
-    auto keepRowsBefore = [row1](int row, TStatAccumulator totals, bool err) {
-        TRangeTotals& kept = KeptTotals;
-        // Totals that overflowed or turned NaN raised their fault flags in
-        // this formula only: a later one gathers those rows itself, and
-        // raises them again.
-        if (!GatheredWithoutFault(totals)) return false;
-        for (int r = row1 + int(kept.rows.size()); r < row; ++r) kept.rows.push_back({totals, err});
-        return true;
-    };
+    TWalk w{a, {}, false};
+    int from = row1;
+    TKeptSet* extend = nullptr;
+    if (set) {
+        set->used = ++KeptReads;
+        if (!set->rows.empty()) {
+            const int last = std::min(row2, row1 + int(set->rows.size()) - 1);
+            const TRowTotals& t = set->rows[size_t(last - row1)];
+            if (a.first) {
+                if (!t.totals.first) {
+                    w.totals = t.totals;
+                    w.totals.mean = a.mean;
+                }
+                w.bits = t.bits;
+                w.error = t.error;
+                from = last + 1;
+            } else if (AddsExactly(a, t)) {
+                AddTotals(w.totals, t.totals);
+                w.error = t.error;
+                from = last + 1;
+            }
+        }
+        if (a.first) extend = set;
+    }
     if (from <= row2)
-        WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
-            const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
-            if (keeping) keeping = keepRowsBefore(c->row, a, error) && CellKind(c->kind) > KindFormulaNumber;
-            if (KindHasError(c->kind))
-                error = true;
-            else if (IsValueKind(CellKind(c->kind)))
-                Accumulate(a, RecordNumber(c));
-            return true;
-        });
-    if (keeping) keepRowsBefore(row2 + 1, a, error);
-    StatAccumulator = a;
-    if (error) CalcError = 1;
+        w = extend ? KeepRows(w, col1, col2, from, row2, *extend, false) : SumRows(w, col1, col2, from, row2);
+    StatAccumulator = w.totals;
+    if (w.error) CalcError = 1;
 }
 
 bool NeedsDeviations(int op) {
@@ -752,7 +904,10 @@ void XyterpHandler() {
 
 void AccumulateStat(double x) { Accumulate(StatAccumulator, x); }
 
-void ForgetRangeTotals() { KeptTotals.epoch = 0; }
+void ForgetRangeTotals() {
+    KeptLive = 0;
+    for (TRangeMark& m : RangeMarks) m.epoch = 0;
+}
 
 void RangeStatistics(const TRangeRec& range, double& min, double& max, int32_t& count, double& sum,
                      double& sumSq) {

@@ -11,7 +11,7 @@
 #include "engine/functions/functions_math.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/formula/recalc.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 namespace krv {
 

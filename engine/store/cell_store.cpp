@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/host/engine_host.h"
 #include "engine/formula/formula_code.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
-#include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 
 namespace krv {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/values/date_time.h"
 #include "engine/values/text_routines.h"
 

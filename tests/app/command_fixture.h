@@ -11,7 +11,7 @@
 #include "controls/prompt_line.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"

@@ -14,6 +14,7 @@
 #include "app/startup_panel.h"
 #include "controls/labelled_entry.h"
 #include "dialogs/doc_info_dialog.h"
+#include "dialogs/justify_tool.h"
 #include "dialogs/special_copy_dialog.h"
 #include "dialogs/system_info_dialog.h"
 #include "dialogs/tips_window.h"
@@ -105,6 +106,27 @@ TEST_F(DialogCommands, WidthDialogResetGlobalAndOutOfRangeValues) {
     EXPECT_EQ(GetRowHeight(3), GetRowHeight(4));
 }
 
+// A kept dialog chosen again while it is open reads the selection again.
+TEST_F(DialogCommands, AKeptDialogChosenAgainWhileOpenTakesTheNewSelection) {
+    struct Case {
+        const char* item;
+        std::function<TPEdit*()> field;
+    } cases[] = {
+        {"Copy1", [this] { auto* d = form->findChild<Tcopydlg*>(); return d ? d->PEdit1 : nullptr; }},
+        {"Justify2", [this] { auto* d = form->findChild<TJustifyDlg*>(); return d ? d->PEdit1 : nullptr; }},
+    };
+    for (const Case& c : cases) {
+        Select(0, 0, 0, 1);
+        RunRow(*form, c.item);
+        ASSERT_NE(c.field(), nullptr) << c.item;
+        EXPECT_EQ(c.field()->Text(), "A1..A2") << c.item;
+        Select(2, 3, 3, 4);
+        RunRow(*form, c.item);
+        EXPECT_EQ(c.field()->Text(), "C4..D5") << c.item;
+        c.field()->window()->hide();
+    }
+}
+
 TEST_F(DialogCommands, SpecialCopyTypesOverlapAndAZeroScale) {
     PutCellText("2", 0, 0);
     PutCellText("4", 1, 0);
@@ -181,10 +203,14 @@ TEST_F(DialogCommands, TipsFileTipsWrapAndBadFilesNeverBlock) {
     ASSERT_EQ(mkfifo((dir + "KRV.TPS").c_str(), 0600), 0);
     EXPECT_FALSE(ReadTip(TipsFileName(), 1, tip));
     bool shown = false;
+    std::vector<std::string> said;
+    ErrorBoxHook = [&](const std::string& text) { said.push_back(text); };
     QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
     RunRow(*form, "Tips1");
     QCoreApplication::processEvents();
+    ErrorBoxHook = nullptr;
     EXPECT_FALSE(shown);
+    EXPECT_EQ(said.size(), 1u) << "Help > Tips says there are none";
 }
 
 TEST_F(DialogCommands, DocumentInfoKeepsCommentsLastLineFirstWithinLimits) {

@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/edit_line.h"
 #include "app/message_boxes.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
 #include "platform/vkeys.h"

@@ -10,7 +10,7 @@
 #include "dialogs/data_dialog.h"
 #include "dialogs/matrix_dialog.h"
 #include "dialogs/transfer_dialogs.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/run_row.h"

@@ -20,7 +20,7 @@
 #include "app/message_boxes.h"
 #include "dialogs/doc_info_dialog.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fifo_watchdog.h"
@@ -385,6 +385,26 @@ TEST_F(Files, NewViewSharesTheDocumentAndStillAsksForAName) {
     chosen.clear();
     RunRow(*form, "Save2");
     EXPECT_EQ(specs.size(), 1u);
+}
+
+// Saved under a name from the second of two windows: both show it, and a
+// new sheet then takes a name that no open window shows.
+TEST_F(Files, SaveAsFromOneViewNamesEveryViewAndNewTakesAFreeName) {
+    StartWith(OneSheet);
+    RunRow(*form, "NewView1");
+    chosen = dir + "book";
+    RunRow(*form, "SaveAs1");
+    chosen.clear();
+    const std::string book = dir + "BOOK.WKS";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{book, book}));
+    for (TForm2* f : SheetWindows())
+        EXPECT_EQ(f->FileName(), book);
+    RunRow(*form, "New");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{book, book, "SHEET1.WKS"}));
+    // One caption, one document.
+    for (TForm2* f : SheetWindows())
+        for (TForm2* g : SheetWindows())
+            EXPECT_EQ(f->Caption() == g->Caption(), f->DocIndex() == g->DocIndex()) << f->Caption() << " " << g->Caption();
 }
 
 TEST_F(Files, UplinkRecalculatesEveryWindow) {

@@ -38,6 +38,16 @@ TEST_F(FormatBar, SizeBoxOpensAboveAndReportsTheChoice) {
     EXPECT_FALSE(box->Popup()->isVisible());
 }
 
+// Nothing is chosen at start-up: the box shows its caption, with the list
+// of the settings file (here the default one) behind it.
+TEST_F(FormatBar, TheFormatBoxShowsItsCaptionUntilAnEntryIsChosen) {
+    TCbox* box = form->Formatbox;
+    EXPECT_EQ(box->Caption(), QStringLiteral("Format"));
+    EXPECT_EQ(box->Itemindex(), -1);
+    ASSERT_EQ(box->Items().size(), 9u);
+    EXPECT_EQ(box->Items().front(), QStringLiteral("F2,Fixed"));
+}
+
 TEST_F(FormatBar, ColourBoxesAndTwoWayButtonsAreLive) {
     QTest::mousePress(form->clrcombo2, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(form->clrcombo2->Popup()->isVisible());

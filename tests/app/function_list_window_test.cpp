@@ -9,7 +9,7 @@
 #include "app/edit_line.h"
 #include "app/function_list_window.h"
 #include "dialog_fixture.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "macros/macro_keywords.h"
 #include "run_row.h"
 #include "platform/beep.h"

@@ -9,7 +9,7 @@
 #include "app/graph_commands.h"
 #include "controls/labelled_entry.h"
 #include "engine/files/graph_record.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "graphs/graph_dialog.h"
 #include "graphs/graph_window.h"
 #include "tests/app/command_fixture.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "platform/beep.h"
 #include "tests/app/entry_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"

@@ -22,7 +22,7 @@
 #include "dialogs/dialog_host.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "graphs/graph_window.h"
 #include "macros/macro_interpreter.h"
 #include "sheetview/grid.h"

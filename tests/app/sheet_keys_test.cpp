@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "platform/clock.h"
 #include "tests/app/entry_fixture.h"
 

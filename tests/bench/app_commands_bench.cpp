@@ -12,7 +12,7 @@
 #include "app/message_boxes.h"
 #include "app/startup.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 

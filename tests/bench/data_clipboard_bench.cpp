@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/range_commands.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"

@@ -12,7 +12,7 @@
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/files/settings_file.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "bench_folder.h"
 #include "data/file_ops.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/link_cache.h"

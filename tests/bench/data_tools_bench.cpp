@@ -14,12 +14,12 @@
 #include "data/tool_state.h"
 #include "data/what_if.h"
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace {
 

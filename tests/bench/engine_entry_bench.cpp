@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
@@ -252,6 +252,125 @@ BENCHMARK(BM_EnterSumOver100kEmptyCells)->Unit(benchmark::kMillisecond);
 
 void BM_EnterSumOverTheWholeSheet(benchmark::State& state) { EnterOverEmptyRange(state, "@SUM(A1..IV8192)", true); }
 BENCHMARK(BM_EnterSumOverTheWholeSheet)->Unit(benchmark::kMillisecond);
+
+// Sheets of long ranges, recalculated whole (F9): column A holds numbers,
+// column B the formulas of one shape, one a row. Whole numbers add without
+// rounding; tenths (decimals) round at every step.
+double SheetNumber(int row, bool decimals) { return decimals ? (row % 97 + 1) / 10.0 : row % 97 + 1; }
+
+std::string Col(int col, int row, bool absolute = false) {
+    return (absolute ? "$" : "") + std::string(1, char('A' + col)) + (absolute ? "$" : "") + Num(row + 1);
+}
+
+// The plain sum of column col's numbers from row1 to row2, in the sheet's order.
+double PlainSum(int col, int row1, int row2) {
+    double sum = 0;
+    for (int r = row1; r <= row2; ++r) sum += CellNumber(FindCell(r, col));
+    return sum;
+}
+
+template <class Formula, class Want>
+void RecalcShape(benchmark::State& state, int rows, bool decimals, Formula formula, Want want) {
+    StartEngine();
+    ActiveSettings.manualRecalc = 1;
+    bool refused = false;
+    for (int r = 0; r < rows; ++r) {
+        PutCellNumber(r, 0, SheetNumber(r, decimals));
+        PutCellNumber(r, 2, SheetNumber(r + 7, decimals));
+    }
+    for (int r = 0; r < rows; ++r) {
+        PutCellText(formula(r), r, 3);
+        refused = refused || CalcError;
+    }
+    for (auto _ : state) RecalcWorksheet();
+    bool right = !refused;
+    for (int r = 0; right && r < rows; r += std::max(1, rows / 64)) right = CellNumber(FindCell(r, 3)) == want(r);
+    if (refused)
+        state.SkipWithError("the pool did not take the formulas");
+    else if (!right)
+        state.SkipWithError("wrong result");
+    state.SetItemsProcessed(state.iterations() * rows);
+    StopEngine();
+}
+
+// Sliding windows: Dn = @SUM(A(n-99)..An).
+void BM_RecalcSlidingWindows(benchmark::State& state) {
+    RecalcShape(
+        state, int(state.range(0)), false,
+        [](int r) { return "@SUM(" + Col(0, std::max(0, r - 99)) + ".." + Col(0, r) + ")"; },
+        [](int r) { return PlainSum(0, std::max(0, r - 99), r); });
+}
+BENCHMARK(BM_RecalcSlidingWindows)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// A chain of windows: Dn = @AVG(D(n-100)..D(n-1))+An, each over the
+// formulas above it.
+void BM_RecalcWindowChain(benchmark::State& state) {
+    std::vector<double> d;
+    RecalcShape(
+        state, int(state.range(0)), false,
+        [](int r) {
+            return r == 0 ? std::string("+A1")
+                          : "@AVG(" + Col(3, std::max(0, r - 100)) + ".." + Col(3, r - 1) + ")+" + Col(0, r);
+        },
+        [&d](int r) {
+            // Every row up to r, from the top, as the sheet computes them.
+            for (int i = int(d.size()); i <= r; ++i) {
+                double x = CellNumber(FindCell(i, 0));
+                if (i > 0) {
+                    double sum = 0;
+                    int n = 0;
+                    for (int k = std::max(0, i - 100); k < i; ++k, ++n) sum += d[size_t(k)];
+                    x = sum / n + x;
+                }
+                d.push_back(x);
+            }
+            return d[size_t(r)];
+        });
+}
+BENCHMARK(BM_RecalcWindowChain)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// Remaining totals: Dn = @SUM(An..$A$N), each to the end of the column.
+void BM_RecalcRemainingTotals(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    RecalcShape(
+        state, rows, false, [rows](int r) { return "@SUM(" + Col(0, r) + ".." + Col(0, rows - 1, true) + ")"; },
+        [rows](int r) { return PlainSum(0, r, rows - 1); });
+}
+BENCHMARK(BM_RecalcRemainingTotals)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Two long ranges in one formula, as two sums and as one list (gathered
+// from the last argument): Dn = @SUM($C$1..Cn)+@SUM($A$1..$A$N) and
+// Dn = @SUM($A$1..$A$N,$C$1..Cn); whole numbers or decimals.
+void TwoLongRanges(benchmark::State& state, bool oneList, bool decimals) {
+    const int rows = int(state.range(0));
+    const std::string column = Col(0, 0, true) + ".." + Col(0, rows - 1, true);
+    RecalcShape(
+        state, rows, decimals,
+        [&](int r) {
+            const std::string running = Col(2, 0, true) + ".." + Col(2, r);
+            return oneList ? "@SUM(" + column + "," + running + ")" : "@SUM(" + running + ")+@SUM(" + column + ")";
+        },
+        [&](int r) {
+            if (!oneList) return PlainSum(2, 0, r) + PlainSum(0, 0, rows - 1);
+            double sum = PlainSum(2, 0, r);
+            for (int k = 0; k < rows; ++k) sum += CellNumber(FindCell(k, 0));
+            return sum;
+        });
+}
+void BM_RecalcTwoLongRangesTwoSums(benchmark::State& state) { TwoLongRanges(state, false, false); }
+BENCHMARK(BM_RecalcTwoLongRangesTwoSums)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+void BM_RecalcTwoLongRangesOneList(benchmark::State& state) { TwoLongRanges(state, true, false); }
+BENCHMARK(BM_RecalcTwoLongRangesOneList)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+void BM_RecalcTwoLongRangesOneListDecimals(benchmark::State& state) { TwoLongRanges(state, true, true); }
+BENCHMARK(BM_RecalcTwoLongRangesOneListDecimals)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Running totals: Dn = @SUM($A$1..An).
+void BM_RecalcRunningTotals(benchmark::State& state) {
+    RecalcShape(
+        state, int(state.range(0)), false, [](int r) { return "@SUM(" + Col(0, 0, true) + ".." + Col(0, r) + ")"; },
+        [](int r) { return PlainSum(0, 0, r); });
+}
+BENCHMARK(BM_RecalcRunningTotals)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace krv

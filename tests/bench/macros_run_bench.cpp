@@ -16,7 +16,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "macros/macro_interpreter.h"
 #include "macros/macro_translator.h"
 #include "platform/key_queue.h"

@@ -14,7 +14,7 @@
 #include "dialogs/justify_tool.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/cell_store.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"
 
 namespace {

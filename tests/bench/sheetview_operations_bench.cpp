@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/range_names.h"

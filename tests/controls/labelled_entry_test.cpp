@@ -1,5 +1,6 @@
 // The labelled entry field: caption fitting, numbers, spin, keys, focus.
 #include <QDialog>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,33 @@ TEST_F(EntryField, LayoutPlacesLabelEditAndRightArea) {
     EXPECT_EQ(field->AreaRect(), (TRect{130, 0, 150, 22}));
     field->resize(200, 22);
     EXPECT_EQ(field->AreaRect(), (TRect{180, 0, 200, 22}));
+}
+
+// A field placed by a layout gets the room of its caption, its text box and
+// its right area (set after it was placed too), and shows.
+TEST_F(EntryField, ALayoutGivesTheFieldItsRoomAndShowsIt) {
+    struct Case {
+        bool button, updn;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        QWidget form;
+        auto* rows = new QFormLayout(&form);
+        auto* f = new TPEdit;
+        f->SetCaption("Range:");
+        rows->addRow(f);
+        f->SetMargin(50);
+        f->SetButton(c.button);
+        f->SetUpdn(c.updn);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QSize edit = f->Edit()->sizeHint();
+        EXPECT_TRUE(f->isVisible()) << c.button << c.updn;
+        EXPECT_EQ(f->height(), edit.height() + 2) << c.button << c.updn;
+        EXPECT_EQ(f->Edit()->x(), 50) << c.button << c.updn;
+        EXPECT_GE(f->Edit()->width(), edit.width()) << c.button << c.updn;
+        EXPECT_GE(f->width() - f->Edit()->geometry().right() - 1, c.button || c.updn ? TPEdit::AreaWidth : 0)
+            << c.button << c.updn;
+    }
 }
 
 // The right area takes the last 20 pixels for a push button and for a spin

@@ -6,7 +6,7 @@
 
 #include "data/cell_properties.h"
 #include "data/sheet_state_fixture.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv {
 namespace {

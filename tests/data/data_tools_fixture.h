@@ -12,7 +12,7 @@
 #include "engine/store/addresses.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "sheet_fixture.h"
 
 namespace krv::test {

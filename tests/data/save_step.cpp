@@ -13,7 +13,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 int main(int argc, char** argv) {
     using namespace krv;

@@ -19,7 +19,7 @@
 #include "data/worksheet/worksheet_reader.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "data/worksheet/wks_records.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/evaluator.h"
@@ -30,7 +30,7 @@
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 namespace krv::test {
 

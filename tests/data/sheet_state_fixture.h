@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/store/addresses.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/formula_code.h"
@@ -19,7 +19,7 @@
 #include "engine/store/records.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 namespace krv::test {
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -307,7 +308,7 @@ CellModel ModelCells(bool extract, const TRangeRec& range) {
     }
     const std::vector<std::string>& faces = WindowRecords().Typefaces();
     for (int i = 0; i < 255; ++i)
-        if (used[i]) m.faces.push_back({TailTypeface, Cat({U16(uint16_t(i)), Text0(size_t(i) < faces.size() ? faces[size_t(i)].substr(0, 80) : "")})});
+        if (used[i]) m.faces.push_back({116, Cat({U16(uint16_t(i)), Text0(size_t(i) < faces.size() ? faces[size_t(i)].substr(0, 80) : "")})});
     return m;
 }
 
@@ -396,17 +397,16 @@ protected:
         expected.insert(expected.end(), m.cells.begin(), m.cells.end());
         expected.push_back(part1.back());
         EXPECT_EQ(Serialised(part1), Serialised(expected));
-        // The tail: the typefaces and the attributes each at their place in
-        // file order, among whichever records the save wrote.
-        const auto place = [](uint16_t op) {
-            return std::find(std::begin(TailRecordOrder), std::end(TailRecordOrder), op) - std::begin(TailRecordOrder);
-        };
+        // The tail: the typefaces before the record that follows them in the
+        // file order, the attributes after the one they follow.
+        const auto at = [](WksTailId id) { return std::find(std::begin(TailRecordOrder), std::end(TailRecordOrder), id); };
+        const uint16_t afterFaces = *(at(TailTypeface) + 1), beforeAttrs = *(at(TailCellAttr) - 1);
         expected.clear();
-        std::copy_if(tail.begin(), tail.end(), std::back_inserter(expected),
-                     [](const Rec& r) { return r.op != TailTypeface && r.op != TailCellAttr; });
-        for (const auto& [id, recs] : {std::pair{TailTypeface, &m.faces}, std::pair{TailCellAttr, &m.attrs}}) {
-            const auto at = std::find_if(expected.begin(), expected.end(), [&](const Rec& r) { return place(r.op) > place(id); });
-            expected.insert(at, recs->begin(), recs->end());
+        for (const Rec& r : tail) {
+            if (r.op == TailTypeface || r.op == TailCellAttr) continue;
+            if (r.op == afterFaces) expected.insert(expected.end(), m.faces.begin(), m.faces.end());
+            expected.push_back(r);
+            if (r.op == beforeAttrs) expected.insert(expected.end(), m.attrs.begin(), m.attrs.end());
         }
         EXPECT_EQ(Serialised(tail), Serialised(expected));
     }
@@ -427,7 +427,7 @@ TEST_F(RandomSavedSheetTest, CellRecordsMatchAPlainModelWriter) {
                                            int16_t(Rand(-3, cols + 3)), int16_t(Rand(-3, rows + 3))});
         ExpectModelled(true, TRangeRec{int16_t(Rand(0, cols)), int16_t(Rand(0, rows)), 300, 9000});
     }
-    EXPECT_EQ(seen, (std::set<uint16_t>{0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x33, 0x7FF0, TailCellAttr, TailTypeface}));
+    EXPECT_EQ(seen, (std::set<uint16_t>{0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x33, 0x7FF0, 8, 116}));
 }
 
 // Enough cells that records straddle every buffer boundary, in memory and

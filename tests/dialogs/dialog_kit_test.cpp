@@ -64,6 +64,17 @@ TEST_F(DialogKitTest, ADialogGoneWhilePointingTakesNoAnswer) {
     EXPECT_FALSE(RangePromptActive);
 }
 
+TEST_F(DialogKitTest, WithNoSheetPointingKeepsTheDialogUp) {
+    TCellTable* const kept = CellTable;
+    CellTable = nullptr;
+    bool answered = false;
+    PointField(dialog, *field, "PROPERTY : Specify Range", R("A1"), [&] { answered = true; });
+    CellTable = kept;
+    EXPECT_FALSE(RangePromptActive);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(answered);
+}
+
 // A kept dialog that counts its reloads; a window of its own, as the data
 // dialogs are, so that only the kept slot ties it to its owner.
 class TCountingDialog : public QDialog {

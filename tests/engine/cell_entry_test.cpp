@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "engine/host/engine_host.h"
@@ -16,7 +16,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/value_format.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/values/text_routines.h"
 
 namespace krv {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +86,31 @@ TEST_F(FileBesideTest, AFolderThatTakesNewFilesAlwaysGetsTheNewFileBeside) {
     EXPECT_FALSE(Write("T.WKS", "dropped", false).inPlace);
     EXPECT_EQ(Read("T.WKS"), "new");
     EXPECT_EQ(Names(), (std::vector<std::string>{"OLD", "T.WKS"}));
+}
+
+// The temporary files that killed writes left are found by their names, so
+// they go also where the folder cannot be listed (write and search only);
+// one that another write holds stays.
+TEST_F(FileBesideTest, LeftTemporaryFilesGoWithoutAListingOfTheFolder) {
+    Put("T.WKS", "old version");
+    Put("T.WKS.~0", "half");
+    Put("T.WKS.~1", "half");
+    Put("T.WKS.~2", "held");
+    const int held = ::open(Path("T.WKS.~2").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
+    Outcome o{};
+    {
+        test::UnprivilegedWhileRoot user;
+        o = Write("T.WKS", "new");
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ::close(held);
+    EXPECT_TRUE(o.opened);
+    EXPECT_FALSE(o.inPlace);
+    EXPECT_EQ(Read("T.WKS"), "new");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"T.WKS", "T.WKS.~2"}));
 }
 
 TEST_F(FileBesideTest, AFolderThatTakesNoNewFileHasAWritableFileWrittenInPlace) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 namespace krv {
 

@@ -2,6 +2,7 @@
 
 #include "formula_test_support.h"
 
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/functions/functions_math.h"
@@ -345,6 +346,163 @@ TEST_F(StatFunctionsTest, ListFunctionsGiveWhatAPlainModelComputes) {
         }
         check("after changed cells");
         FreeAllCells();
+    }
+}
+
+// Long ranges that share their first row and columns keep totals for one
+// another, in one formula and across formulas, also where a range is
+// gathered after other values: over columns of whole numbers, binary
+// fractions, decimals, signed zeros and numbers near where whole numbers
+// stop adding exactly or the sum overflows, with formulas, labels, blanks
+// and errors among them. Every result is a plain sum's to the last bit.
+TEST_F(StatFunctionsTest, KeptRangeTotalsGiveWhatAPlainSumGives) {
+    const char* functions[] = {"SUM", "SUM", "SUM", "COUNT", "MIN", "MAX", "MIN", "MAX", "AVG", "VAR"};
+    constexpr int dataRows = 60, dataCols = 4, firstOut = 6, outCols = 5;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        // Each column of one kind of number, so that whole columns add
+        // exactly or do not.
+        auto number = [&](int col) -> double {
+            switch ((col + int(seed)) % 7) {
+            case 0: return pick(2001) - 1000;
+            case 1: return (pick(2001) - 1000) / 1024.0;
+            case 2: return (pick(2001) - 1000) / 10.0;
+            case 3: return pick(2) ? 0.0 : -0.0;
+            case 4: return std::ldexp(1.0, 50 + pick(3)) + pick(7) - 3; // near 2^53 in a few additions
+            case 5: return (pick(2) ? 1 : -1) * std::ldexp(1.0, 1021 + pick(3)); // overflows in a few
+            default: return std::ldexp(double(pick(1000) - 500), -1074 + pick(4)); // below the normal numbers
+            }
+        };
+        for (int r = 0; r < dataRows; ++r)
+            for (int c = 0; c < dataCols; ++c) {
+                const int k = pick(40);
+                if (k < 34)
+                    PutTestNumber(r, c, number(c));
+                else if (k < 35)
+                    PutTestLabel(r, c, "'x");
+                else if (k < 36)
+                    PutCellText("@ERR", r, c);
+                else if (k < 38)
+                    PutCellText("+" + std::to_string(pick(100)) + "/4", r, c);
+                // else no cell
+            }
+        auto existing = [&](int& row, int& col) {
+            while (!FindCell(row, col)) row = pick(dataRows), col = pick(dataCols);
+        };
+        struct TOut {
+            int row, col;
+            std::string function, text;
+            std::vector<TListArg> args;
+        };
+        std::vector<TOut> outs;
+        // More shared starts than sets are kept side by side.
+        auto longRange = [&] {
+            TListArg a{TListArg::Range, 0, 0, 0, 0, 0};
+            a.row1 = pick(3) ? 3 * pick(8) : pick(dataRows - 8);
+            a.col1 = pick(dataCols);
+            a.col2 = pick(3) ? a.col1 : a.col1 + pick(dataCols - a.col1);
+            a.row2 = pick(2) ? dataRows - 1 : a.row1 + 8 + pick(dataRows - 8 - a.row1);
+            int corner = a.col2;
+            existing(a.row2, corner);
+            a.col2 = std::max(corner, a.col1);
+            if (corner < a.col1) a.col1 = corner, a.col2 = corner;
+            if (a.row2 < a.row1) std::swap(a.row1, a.row2);
+            return a;
+        };
+        for (int r = 0; r < dataRows; ++r)
+            for (int c = firstOut; c < firstOut + outCols; ++c) {
+                TOut o{r, c, functions[pick(10)], "", {}};
+                const int n = 1 + pick(3);
+                for (int k = 0; k < n; ++k) {
+                    if (pick(4)) {
+                        o.args.push_back(longRange());
+                    } else {
+                        TListArg a{TListArg::Constant, 0, 0, 0, 0, double(pick(3) - 1)};
+                        o.args.push_back(a);
+                    }
+                }
+                o.text = "@" + o.function + "(";
+                for (size_t k = 0; k < o.args.size(); ++k) o.text += (k ? "," : "") + o.args[k].Text();
+                o.text += ")";
+                PutCellText(o.text, o.row, o.col);
+                outs.push_back(o);
+            }
+        auto check = [&](const char* when) {
+            for (const TOut& o : outs) {
+                const TListModel want = ModelList(o.function, o.args);
+                const PoolRef p = FindCell(o.row, o.col);
+                const bool error = KindHasError(Cell(p)->kind);
+                const double got = Cell(p)->value.number; // a packed field: copied, not bound
+                // What overflows is ERR by its fault flags, which the model
+                // does not raise; a minimum beside a sum that overflowed is
+                // as the flags fall.
+                if (!want.error && !std::isfinite(want.value)) {
+                    ASSERT_TRUE(error) << o.text << " seed " << seed << " " << when;
+                    continue;
+                }
+                const TListModel sum = ModelList("SUM", o.args);
+                if (!sum.error && !std::isfinite(sum.value)) continue;
+                ASSERT_EQ(error, want.error) << o.text << " seed " << seed << " " << when;
+                if (!want.error) {
+                    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want.value))
+                        << o.text << " seed " << seed << " " << when << ": " << got << " for " << want.value;
+                }
+            }
+        };
+        RecalcWorksheet();
+        check("after the whole recalculation");
+        for (int i = 0; i < 6; ++i) {
+            const int r = pick(dataRows), c = pick(dataCols);
+            PutCellNumber(r, c, number(c));
+            check("after a changed cell");
+        }
+        FreeAllCells();
+    }
+}
+
+// Of equal values the first gathered stays the minimum and the maximum: a
+// zero before a range of negative zeros, in every formula of a column of
+// them (the first meets the range, the second keeps its totals, the others
+// read them). The last argument is gathered first.
+TEST_F(StatFunctionsTest, KeptTotalsAfterAValueKeepTheFirstOfEqualValues) {
+    for (int r = 0; r < 10; ++r) PutTestNumber(r, 0, -0.0);
+    PutTestNumber(0, 2, -0.0);
+    const struct {
+        const char* formula;
+        bool negative;
+    } cases[] = {
+        {"@MAX(A1..A10,0)", false},
+        {"@MIN(A1..A10,0)", false},
+        {"@MAX(A1..A10,0,A1..A10)", true},
+        {"@MAX(A1..A10,C1)", true},
+    };
+    for (const auto& c : cases) {
+        for (int r = 0; r < 4; ++r) PutCellText(c.formula, r, 1);
+        RecalcWorksheet();
+        for (int r = 0; r < 4; ++r) {
+            const double got = Cell(FindCell(r, 1))->value.number;
+            EXPECT_EQ(std::signbit(got), c.negative) << c.formula << " in row " << r + 1;
+        }
+    }
+}
+
+// A range gathered after another value is kept from a start of its own; a
+// sum that overflows there and not in the formula's own order leaves no
+// fault behind: each formula of the column gives the finite sum.
+TEST_F(StatFunctionsTest, KeptTotalsOfALaterRangeRaiseNoFaultOfTheirOwn) {
+    const double big = std::ldexp(1.0, 1023);
+    PutTestNumber(0, 0, big);
+    PutTestNumber(1, 0, big);
+    for (int r = 2; r < 10; ++r) PutTestNumber(r, 0, 0);
+    PutTestNumber(0, 2, -1.5 * big);
+    for (int r = 0; r < 4; ++r) PutCellText("@SUM(A1..A10,C1)", r, 1);
+    RecalcWorksheet();
+    for (int r = 0; r < 4; ++r) {
+        const PoolRef p = FindCell(r, 1);
+        EXPECT_FALSE(KindHasError(Cell(p)->kind)) << "row " << r + 1;
+        const double got = Cell(p)->value.number;
+        EXPECT_EQ(got, big / 2) << "row " << r + 1;
     }
 }
 

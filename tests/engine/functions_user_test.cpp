@@ -12,7 +12,7 @@
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_names.h"
 #include "engine/formula/recalc.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 namespace krv {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 namespace krv {
 namespace {

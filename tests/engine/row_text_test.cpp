@@ -1,4 +1,4 @@
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 
 #include <gtest/gtest.h>
 

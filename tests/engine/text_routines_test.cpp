@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/host/engine_host.h"
 #include "engine/values/text_routines.h"
 

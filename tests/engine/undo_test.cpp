@@ -12,7 +12,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 #include "engine/store/range_names.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/files/graph_record.h"
 
 namespace krv {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/evaluator.h"
@@ -17,7 +17,7 @@
 #include "engine/store/range_names.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 namespace krv {
 namespace {

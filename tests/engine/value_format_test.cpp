@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/formula/formula_printer.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace krv;

@@ -2,6 +2,8 @@
 // plot whatever the values, and no more labels than the axis has pixels.
 #include "graphs/graph_axes.h"
 
+#include <climits>
+
 #include "graph_fixture.h"
 
 namespace krv::test {
@@ -103,8 +105,9 @@ TEST_F(GraphAxesTest, AnAxisDrawsNoMoreLabelsThanItHasPixels) {
     }
 }
 
-// Category labels that would run into the one before them in their row are
-// left out, so that many categories stay readable rather than one band.
+// Category labels closer than a blank's width to the one before them in
+// their row are left out, so that many categories stay readable rather than
+// one band, or one string of digits, at every size of the graph.
 TEST_F(GraphAxesTest, XLabelsThatDoNotFitAreLeftOut) {
     struct Case {
         const char* what;
@@ -112,30 +115,47 @@ TEST_F(GraphAxesTest, XLabelsThatDoNotFitAreLeftOut) {
         int cells;
     } cases[] = {{"a line of 8192 categories", 4, 8192}, {"bars of 8192", 1, 8192}, {"a line of 40", 4, 40},
                  {"bars of 3", 1, 3}};
-    for (const Case& k : cases) {
-        FreeAllCells();
-        ResetGraphSettings();
-        for (int row = 0; row < k.cells; ++row) {
-            PutCellNumber(row, 0, 1000 + row);
-            PutCellNumber(row, 1, row % 7);
-        }
-        CurGraph.GraphType = uint8_t(k.type);
-        CurGraph.XRange = Range(0, 0, 0, k.cells - 1);
-        CurGraph.SeriesRange[0] = Range(1, 0, 1, k.cells - 1);
-        Draw(400, 250);
-        std::vector<THitRegion> labels = Regions(13);
-        ASSERT_FALSE(labels.empty()) << k.what;
-        if (k.cells <= 3) {
-            EXPECT_EQ(labels.size(), size_t(k.cells)) << k.what; // room for all
-        }
-        for (size_t i = 0; i < labels.size(); ++i)
-            for (size_t j = i + 1; j < labels.size(); ++j) {
-                const THitRegion &a = labels[i], &b = labels[j];
-                const bool sameRow = a.b == b.b;
-                EXPECT_FALSE(sameRow && a.a < b.c && b.a < a.c)
-                    << k.what << ": labels " << i << " and " << j << " overlap";
+    const struct {
+        int w, h;
+    } sizes[] = {{400, 250}, {640, 480}, {1300, 1000}};
+    for (const Case& k : cases)
+        for (const auto& size : sizes) {
+            const std::string what = std::string(k.what) + " at " + std::to_string(size.w);
+            FreeAllCells();
+            ResetGraphSettings();
+            for (int row = 0; row < k.cells; ++row) {
+                PutCellNumber(row, 0, 1000 + row);
+                PutCellNumber(row, 1, row % 7);
             }
-    }
+            CurGraph.GraphType = uint8_t(k.type);
+            CurGraph.XRange = Range(0, 0, 0, k.cells - 1);
+            CurGraph.SeriesRange[0] = Range(1, 0, 1, k.cells - 1);
+            Draw(size.w, size.h);
+            // A blank in the scale labels' font of this drawing.
+            QImage scratch(8, 8, QImage::Format_RGB32);
+            TCanvas c(&scratch);
+            SetGraphFont(c, 5);
+            const int blank = c.TextWidth(std::string_view(" "));
+            ASSERT_GT(blank, 0) << what;
+            std::vector<THitRegion> labels = Regions(13);
+            ASSERT_FALSE(labels.empty()) << what;
+            if (k.cells <= 3) {
+                EXPECT_EQ(labels.size(), size_t(k.cells)) << what; // room for all
+            }
+            if (k.cells == 8192) {
+                EXPECT_GT(labels.size(), size_t(2)) << what;
+            }
+            // Labels are drawn left to right: each stands a blank or more right of the last in its row.
+            int closest = INT_MAX;
+            size_t at = 0;
+            for (size_t i = 0; i < labels.size(); ++i)
+                for (size_t j = i + 1; j < labels.size(); ++j) {
+                    const THitRegion &a = labels[i], &b = labels[j];
+                    if (a.b == b.b && b.a - a.c < closest) closest = b.a - a.c, at = j;
+                }
+            EXPECT_GE(closest, blank) << what << ": label " << at << " stands " << closest
+                                      << " pixels from one before it";
+        }
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <functional>
+
 #include "controls/bitmap_combo.h"
 #include "controls/font_picker.h"
 #include "controls/labelled_entry.h"
@@ -18,6 +21,7 @@
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
 #include "graphs/graph_dialog.h"
+#include "graphs/graph_draw.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/tab_bar.h"
 #include "platform/beep.h"
@@ -319,6 +323,133 @@ TEST_F(GraphDialogTest, EscPutsTheRecordBackAsCancelDoes) {
         EXPECT_FALSE(dlg->isVisible()) << code;
         EXPECT_EQ(std::memcmp(&CurGraph, &before, sizeof before), 0) << code;
     }
+}
+
+// Cancel and Esc put the graph back as it was whatever page was changed and
+// wherever the focus is when the dialog closes (a field stores what it holds
+// when it loses the focus), the graph draws as before, and the page shows the
+// record again when it opens next.
+TEST_F(GraphDialogTest, CancelAndEscUndoEveryPagesChangesWhereverTheFocusIs) {
+    for (int row = 0; row < 3; ++row) {
+        Put("'Q" + std::to_string(row + 1), row, 0);
+        PutCellNumber(row, 1, 10 * (row + 1));
+    }
+    CurGraph.XRange = Rng(0, 0, 0, 2);
+    CurGraph.SeriesRange[0] = Rng(1, 0, 1, 2);
+    CurGraph.GraphType = 4; // Line
+    StoreFixed(CurGraph.Titles[0], 40, "Sales");
+    StoreFixed(CurGraph.Legends[0], 20, "North");
+    auto draw = [] {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        TCanvas c(&img);
+        DrawGraph(c, img.width(), img.height(), -1);
+        return img;
+    };
+    auto focus = [this](QWidget* w) {
+        dlg->activateWindow();
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        return w;
+    };
+    using Change = std::function<QWidget*(TGrange&)>;
+    using Shown = std::function<bool(TGrange&)>;
+    const struct {
+        const char* what;
+        int page;
+        Change change; // the control left with the focus
+        Shown shownAsBefore;
+    } cases[] = {
+        {"a type button", 0,
+         [&](TGrange& d) {
+             focus(d.bmpBut1);
+             d.bmpBut1->SetItemindex(1);
+             return d.bmpBut1;
+         },
+         [](TGrange& d) { return d.bmpBut1->Itemindex() == 4; }},
+        {"a label field and its location", 1,
+         [&](TGrange& d) {
+             d.tabbar3->SetItemIndex(1);
+             focus(d.R[2]);
+             d.BmpBut14->SetItemindex(4);
+             return d.R[2];
+         },
+         [](TGrange&) { return true; }},
+        {"a series colour", 2,
+         [&](TGrange& d) {
+             d.clrbox1->SetCindex(10);
+             return focus(d.clrbox1);
+         },
+         [](TGrange& d) { return d.clrbox1->Cindex() == (CurGraph.ColourIndex[0] & 15) + 1; }},
+        {"a scale typed", 3,
+         [&](TGrange& d) {
+             focus(d.PEdit23);
+             d.PEdit23->SetText("50");
+             return d.PEdit23;
+         },
+         [](TGrange& d) { return d.PEdit23->Text() == "0"; }},
+        {"a heading typed", 5,
+         [&](TGrange& d) {
+             focus(d.Pedt[1]);
+             d.Pedt[1]->SetText("Costs");
+             return d.Pedt[1];
+         },
+         [](TGrange& d) { return d.Pedt[1]->Text() == "Sales"; }},
+        {"48 clicked in the size list", 7,
+         [&](TGrange& d) {
+             QListWidget* sizes = d.fontmenu2->SizeList;
+             const auto hit = sizes->findItems(QStringLiteral("48"), Qt::MatchExactly);
+             if (hit.isEmpty()) return static_cast<QWidget*>(nullptr);
+             sizes->scrollToItem(hit.front());
+             focus(sizes);
+             QTest::mouseClick(sizes->viewport(), Qt::LeftButton, {}, sizes->visualItemRect(hit.front()).center());
+             return QApplication::focusWidget();
+         },
+         [](TGrange& d) { return d.fontmenu2->SizeField->text() != QStringLiteral("48"); }},
+        {"a face typed", 7,
+         [&](TGrange& d) {
+             QLineEdit* name = d.fontmenu2->NameField;
+             focus(name);
+             name->selectAll();
+             QTest::keyClicks(name, "dejavu serif");
+             return name;
+         },
+         [](TGrange& d) { return d.fontmenu2->NameField->text() == QStringLiteral("ARIAL"); }},
+        {"a legend typed", 8,
+         [&](TGrange& d) {
+             focus(d.PedL[1]);
+             d.PedL[1]->SetText("South");
+             return d.PedL[1];
+         },
+         [](TGrange& d) { return d.PedL[1]->Text() == "North"; }},
+    };
+    for (const auto& k : cases)
+        for (const bool esc : {false, true}) {
+            const std::string what = std::string(k.what) + (esc ? ", Esc" : ", Cancel");
+            Open(k.page);
+            const TGraphRec before = CurGraph;
+            const QImage drawn = draw();
+            QWidget* focused = k.change(*dlg);
+            ASSERT_NE(focused, nullptr) << what;
+            ASSERT_TRUE(focused->hasFocus()) << what << ": the change leaves no focus to lose";
+            if (esc) {
+                // On the Fonts page the first Esc goes to the element list.
+                for (int i = 0; i < 2 && dlg->isVisible(); ++i) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    QApplication::processEvents();
+                }
+            } else {
+                dlg->Button2->click();
+            }
+            QApplication::processEvents();
+            EXPECT_FALSE(dlg->isVisible()) << what;
+            EXPECT_EQ(std::memcmp(&CurGraph, &before, sizeof before), 0) << what;
+            EXPECT_TRUE(draw() == drawn) << what << ": the graph draws otherwise";
+            Open(k.page);
+            EXPECT_TRUE(k.shownAsBefore(*dlg)) << what << ": the page shows the change again";
+            dlg->Button2->click();
+            QApplication::processEvents();
+        }
 }
 
 // The Fonts page names the element's font, and a face typed in any case is

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/memory_pool.h"

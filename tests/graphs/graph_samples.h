@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/files/graph_record.h"
 
 namespace krv::test {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,7 +34,11 @@ struct RecordingGraphHost : TGraphHost {
     std::vector<int> codes;
     std::string status;
     std::string answer; // the file the save dialog returns; empty cancels
-    void ShowGraphDialog(int code) override { codes.push_back(code); }
+    std::function<void()> dialog; // what the dialog does to the record while it is open
+    void ShowGraphDialog(int code) override {
+        codes.push_back(code);
+        if (dialog) dialog();
+    }
     bool SaveFileDialog(const std::string& filter, const std::string& ext, std::string& name) override {
         EXPECT_EQ(filter, "Bitmap|*.BMP");
         EXPECT_EQ(ext, "BMP");
@@ -146,6 +151,35 @@ TEST_F(GraphWindowTest, ElementsOpenTheirDialogPages) {
     host.codes.clear();
     for (int id : {0, 3, 16, -7}) view->ElementAction(id);
     EXPECT_TRUE(host.codes.empty());
+}
+
+// The window showing a named graph (a quick graph): the dialog pages it
+// opens edit the graph it shows, and it shows the edits.
+TEST_F(GraphWindowTest, ItsDialogPagesEditTheNamedGraphItShows) {
+    const struct {
+        const char* what;
+        std::function<void(TGraphView&)> open;
+    } cases[] = {{"the popup's Graph Type", [](TGraphView& v) { v.GraphType1->trigger(); }},
+                 {"a picked title", [](TGraphView& v) { v.ElementAction(9); }}};
+    for (const auto& k : cases) {
+        ResetGraphSettings();
+        Series({1, 2, 3}, {{1, 3, 2}});
+        CurGraph.GraphType = 4; // Line
+        const int index = NewNamedGraph();
+        ASSERT_GT(index, 0) << k.what;
+        view->GraphIndex = index;
+        ShowAndPaint();
+        ASSERT_EQ(First(1), nullptr) << k.what; // no bars yet
+        // The type button stores into the current graph, as the dialog's Bar does.
+        host.dialog = [] { CurGraph.GraphType = 1; };
+        k.open(*view);
+        host.dialog = nullptr;
+        TCustomControl::UpdateAll(view.get());
+        const THitRegion* bar = First(1);
+        ASSERT_NE(bar, nullptr) << k.what << ": the window still shows the line";
+        EXPECT_EQ(Shown((bar->a + bar->c) / 2, (bar->b + bar->d) / 2), FillColour(1)) << k.what;
+        view->close();
+    }
 }
 
 TEST_F(GraphWindowTest, RightClickNamesTheSelection) {

@@ -17,7 +17,7 @@
 #include "data/dbase/dbf_writer.h"
 #include "data/range_commands.h"
 #include "engine/values/date_time.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 #include "graphs/print_preview.h"
 #include "print_fixture.h"
 #include "tests/fifo_watchdog.h"

@@ -162,7 +162,7 @@ TEST_F(PlaybackTest, ControlBreakDropsTheKeysNotYetPlayed) {
 // "/" opens the menu bar, a letter a menu, the next letter its item: Save.
 TEST_F(PlaybackTest, PlayedKeysDriveTheMenus) {
     const std::string file = dir + "MENUS.WKS";
-    ASSERT_TRUE(SaveActiveSheet(file, false));
+    ASSERT_TRUE(SaveActiveSheet(*form, file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(*form, file));

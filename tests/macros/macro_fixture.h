@@ -11,7 +11,7 @@
 #include "app/message_boxes.h"
 #include "engine/store/addresses.h"
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/formula/formula_printer.h"
 #include "macros/macro_interpreter.h"
 #include "platform/key_queue.h"

@@ -14,7 +14,7 @@ TEST_F(MacroStartTest, AutoexecRunsWhenTheFileIsOpened) {
     Put("A2", "{DOWN 2}done~");
     Name("AUTOEXEC", "A1");
     const std::string file = dir + "AUTO.WKS";
-    ASSERT_TRUE(SaveActiveSheet(file, false));
+    ASSERT_TRUE(SaveActiveSheet(*form, file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_EQ(ActiveSheet(), nullptr);
@@ -30,7 +30,7 @@ TEST_F(MacroStartTest, AutoexecRunsWhenTheFileIsOpened) {
 TEST_F(MacroStartTest, AFileWithoutAutoexecRunsNothing) {
     Put("A1", "{LET C1,C1+1}");
     const std::string file = dir + "PLAIN.WKS";
-    ASSERT_TRUE(SaveActiveSheet(file, false));
+    ASSERT_TRUE(SaveActiveSheet(*form, file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(*form, file));

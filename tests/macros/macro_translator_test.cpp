@@ -1,6 +1,6 @@
 // Macro texts into coded lines: keys, Enter, key words with repeat counts,
 // commands with their arguments, range names as calls, unknown words.
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "macros/macro_keywords.h"
 #include "macros/macro_translator.h"
 #include "tests/macros/macro_fixture.h"

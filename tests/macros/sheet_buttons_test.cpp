@@ -178,7 +178,7 @@ TEST_F(SheetButtonsTest, ButtonsComeBackFromTheFileAtTheirAnchorsWithTheirCaptio
     TMbtn* gone = Sheet().AddButton("Gone", "", 10, 10, 40, 20);
     gone->hide();
     const std::string file = dir + "BUTTONS.WKS";
-    ASSERT_TRUE(SaveActiveSheet(file, false));
+    ASSERT_TRUE(SaveActiveSheet(*form, file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(*form, file));
@@ -201,7 +201,7 @@ TEST_F(SheetButtonsTest, AButtonComesBackOverItsCellBesideWidenedColumns) {
     const TRect e14 = g->CellRect(13, 4);
     Sheet().AddButton("E14", "{BEEP}", e14.left + 5, e14.top + 3, 50, 20);
     const std::string file = dir + "WIDE.WKS";
-    ASSERT_TRUE(SaveActiveSheet(file, false));
+    ASSERT_TRUE(SaveActiveSheet(*form, file, false));
     RunRow(*form, "Close1");
     QCoreApplication::processEvents();
     ASSERT_TRUE(OpenWorksheet(*form, file));

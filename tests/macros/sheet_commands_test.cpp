@@ -18,7 +18,7 @@
 #include "data/what_if.h"
 #include "dialogs/data_form.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"

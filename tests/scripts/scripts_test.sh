@@ -25,6 +25,8 @@ REPO=$T/repo
 CALLER="$T/my work"
 mkdir -p "$REPO/scripts" "$T/bin" "$CALLER"
 cp "$SRC/scripts/run" "$SRC/scripts/test" "$REPO/scripts/"
+mkdir -p "$REPO/resources/tips"
+cp "$SRC/resources/tips/KRV.TPS" "$REPO/resources/tips/"
 : >"$REPO/scripts/setup"
 echo 'echo "fuzz from=$PWD" >>"$KRV_LOG"' >"$REPO/scripts/fuzz"
 echo 'import os, sys; open(os.environ["KRV_LOG"], "a").write("layers " + os.path.realpath(sys.argv[1]) + "\n")' \
@@ -88,6 +90,19 @@ check "in its own folder there" logged "configure $REPO/build-release"
 KRV_ENV=(DISPLAY=stub KRV_RELEASE_DIR=rel)
 run_script run
 check "a relative KRV_RELEASE_DIR is taken from the calling folder" logged "configure $CALLER/rel"
+
+# The tips file goes beside the program, and into a $KRV_HOME that has none;
+# a tips file of the user's own there is kept.
+tips_of() { cmp -s "$SRC/resources/tips/KRV.TPS" "$1"; }
+check "the tips file lies beside the program" tips_of "$REPO/build-release/app/KRV.TPS"
+mkdir -p "$CALLER/home" "$CALLER/own"
+echo "1" >"$CALLER/own/KRV.TPS"
+for home in home own; do
+  KRV_ENV=(DISPLAY=stub KRV_HOME="$home")
+  run_script run
+done
+check "and in a KRV_HOME (relative, from the calling folder) without one" tips_of "$CALLER/home/KRV.TPS"
+check "while a KRV_HOME's own tips file is kept" bash -c "[ \"\$(cat '$CALLER/own/KRV.TPS')\" = 1 ]"
 
 # Someone else's X server, on a display of its own choosing.
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$T/foreign" >/dev/null 2>&1 &

@@ -1,7 +1,7 @@
 // End+arrow movement over the cells of the current document.
 #include <gtest/gtest.h>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"

@@ -104,6 +104,50 @@ TEST_F(GridPaint, WithoutAPainterRowsAreWhite) {
     EXPECT_EQ(PanelAt(g.GetCellPanel()->width() - 1, g.GetCellPanel()->height() - 1), clWhite);
 }
 
+// Whatever the panel showed before, past row 8192 and column IV it is blank,
+// and the painter is never asked for a row or a column beyond them.
+TEST_F(GridPaint, PastTheLastRowAndColumnThePanelIsBlank) {
+    const int nr = g.Nrows();
+    const struct {
+        const char* name;
+        int top, left;
+        bool scrollOnto; // the last step onto the view is a one-row scroll
+    } cases[] = {
+        {"last row", GridMaxRow - nr + 1, 0, false},
+        {"scrolled onto the last row", GridMaxRow - nr, 0, true},
+        {"last column", 0, GridMaxCol, false},
+        {"corner", GridMaxRow - nr + 1, GridMaxCol, false},
+    };
+    for (const auto& c : cases) {
+        g.SetToprow(c.top);
+        g.SetLeftcol(c.left);
+        {
+            auto dc = g.GetPanelCanvas();
+            dc->FillRect({0, 0, 2000, 2000}, clRed);
+        }
+        painter.calls.clear();
+        g.GetCellPanel()->Repaint();
+        if (c.scrollOnto)
+            g.ScrollUpOneRow(g.Toprow() + nr, false);
+        for (const FakePainter::Call& call : painter.calls) {
+            EXPECT_LE(call.row, GridMaxRow) << c.name;
+            EXPECT_LE(call.cole, GridMaxCol) << c.name;
+        }
+        const int w = g.GetCellPanel()->width(), h = g.GetCellPanel()->height();
+        const TRect last = g.CellRect(GridMaxRow, GridMaxCol);
+        const bool bottom = last.bottom < h && g.Toprow() + nr >= GridMaxRow;
+        const bool right = last.right < w && g.Leftcol() + g.Ncols() >= GridMaxCol;
+        ASSERT_TRUE(bottom || right) << c.name << ": nothing lies past the sheet";
+        if (bottom)
+            for (int x : {0, w / 2, w - 1})
+                EXPECT_EQ(PanelAt(x, h - 1), clWhite) << c.name << " x " << x;
+        if (right)
+            for (int y : {0, h / 2, h - 1})
+                EXPECT_EQ(PanelAt(w - 1, y), clWhite) << c.name << " y " << y;
+        ExpectCellsInPlace();
+    }
+}
+
 TEST_F(GridPaint, ScrollingOneRowMovesPixelsAndPaintsOnlyTheNewRows) {
     g.SetToprow(100);
     g.GetCellPanel()->Repaint();

@@ -199,6 +199,22 @@ TEST_F(RangePrompt, CallbackMayOpenTheNextPrompt) {
     EXPECT_EQ(second, std::vector<std::string>{"H8"});
 }
 
+TEST_F(RangePrompt, WithNoSheetNoPromptOpens) {
+    // The last window closed: no pane and no document to point in.
+    SetActiveGridSource(nullptr);
+    TCellTable* const kept = CellTable;
+    CellTable = nullptr;
+    const bool opened = PointPrompt("PROPERTY : Specify Range", Record(), Range(1, 1, 1, 1));
+    CellTable = kept;
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(RangePromptActive);
+    EXPECT_FALSE(main.line->isVisible());
+    EXPECT_TRUE(main.calls.empty());
+    EXPECT_EQ(BeepCount(BeepDefault), 1);
+    EndPointPrompt(true);
+    EXPECT_TRUE(answers.empty());
+}
+
 TEST_F(RangePrompt, PaneWithoutABlockGetsItsCursorCellBack) {
     // A command cleared the block: the selection has no rows.
     GotoCell(40, 2);

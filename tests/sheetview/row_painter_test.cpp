@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/value_format.h"
 #include "platform/control.h"

@@ -14,7 +14,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "platform/beep.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/sheet_host.h"

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "data/file_ops.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_names.h"
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"
 #include "platform/beep.h"
 #include "sheetview/range_prompt.h"
@@ -213,6 +213,54 @@ TEST_F(WorksheetWindowTest, ASecondWindowSharesTheDocumentAndItsStoredSizes) {
     Activate(a);
     EXPECT_EQ(LastRow, 7);
     EXPECT_EQ(CellTable, a->Document()->cellTable.get());
+}
+
+// Two windows on A and one on B: what A's window shows again after a change
+// to A's cells, A's other window shows too, whichever way it is repainted.
+TEST_F(WorksheetWindowTest, AChangeShowsInEveryWindowOnTheDocument) {
+    TForm2* a = Open("A.WKS");
+    TForm2* view = Open("A.WKS");
+    TForm2* b = Open("B.WKS");
+    for (TForm2* f : {a, view, b}) Paint(f);
+    EXPECT_EQ(a->Views(), (std::vector<TForm2*>{a, view}));
+    EXPECT_EQ(b->Views(), (std::vector<TForm2*>{b}));
+    Activate(a);
+    const struct {
+        const char* how;
+        int row;
+        void (*repaint)(TForm2* form, int row);
+    } cases[] = {
+        {"the cell redrawn", 1, [](TForm2* f, int row) { f->RedrawCells(row, 1, row, 1); }},
+        {"the panes repainted", 2, [](TForm2* f, int) { f->RepaintPanes(); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(InkIn(view->Grid1, c.row, 1), 0) << c.how;
+        Put("1300", c.row, 1);
+        c.repaint(a, c.row);
+        for (TForm2* f : {a, view}) TCustomControl::UpdateAll(f);
+        EXPECT_GT(InkIn(a->Grid1, c.row, 1), 0) << c.how;
+        EXPECT_GT(InkIn(view->Grid1, c.row, 1), 0) << c.how;
+    }
+    // B's window paints its own cells, where nothing changed.
+    Paint(b);
+    EXPECT_EQ(InkIn(b->Grid1, 1, 1), 0);
+}
+
+// A name given in one window (Save As) is every window's on the document.
+TEST_F(WorksheetWindowTest, ANameGivenInOneWindowIsEveryWindowsOnTheDocument) {
+    TForm2* a = Open("SHEET1.WKS");
+    TForm2* view = Open("SHEET1.WKS");
+    TForm2* b = Open("SHEET2.WKS");
+    view->SetFileName(Path("BOOK.WKS"));
+    for (TForm2* f : {a, view}) {
+        EXPECT_EQ(f->FileName(), Path("BOOK.WKS"));
+        EXPECT_EQ(f->Caption(), Path("BOOK.WKS"));
+    }
+    EXPECT_EQ(a->Document()->fileName, Path("BOOK.WKS"));
+    int doc = 0;
+    EXPECT_FALSE(FindSheetDoc("SHEET1.WKS", doc));
+    EXPECT_EQ(b->Caption(), "SHEET2.WKS");
+    EXPECT_EQ(FindSheetWindow("SHEET1.WKS"), -1);
 }
 
 TEST_F(WorksheetWindowTest, ClosingTheLastWindowOfAModifiedDocumentAsks) {

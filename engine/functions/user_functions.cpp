@@ -1,4 +1,4 @@
-#include "engine/files/user_functions.h"
+#include "engine/functions/user_functions.h"
 
 #include <cmath>
 #include <filesystem>

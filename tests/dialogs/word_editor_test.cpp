@@ -5,8 +5,8 @@
 #include <QTextBlock>
 
 #include "dialogs/word_editor.h"
-#include "dialog_fixture.h"
-#include "run_row.h"
+#include "tests/app/dialog_fixture.h"
+#include "tests/app/run_row.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"
 

@@ -1,9 +1,9 @@
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 #include <cmath>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 #include "engine/values/date_time.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 
 #include "controls/labelled_entry.h"
-#include "dialog_fixture.h"
+#include "tests/app/dialog_fixture.h"
 #include "dialogs/range_names_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"

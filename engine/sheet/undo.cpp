@@ -1,5 +1,5 @@
 #include "engine/store/little_endian.h"
-#include "engine/store/undo.h"
+#include "engine/sheet/undo.h"
 
 #include <cstddef>
 #include <cstring>

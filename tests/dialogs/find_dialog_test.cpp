@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "controls/labelled_entry.h"
-#include "dialog_fixture.h"
+#include "tests/app/dialog_fixture.h"
 #include "dialogs/find_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"

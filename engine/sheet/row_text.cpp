@@ -1,10 +1,10 @@
-#include "engine/store/cell_walk.h"
-#include "engine/values/row_text.h"
+#include "engine/sheet/row_text.h"
 
 #include <algorithm>
 #include <array>
 
 #include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/values/text_routines.h"

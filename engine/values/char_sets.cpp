@@ -1,4 +1,4 @@
-#include "engine/formula/char_sets.h"
+#include "engine/values/char_sets.h"
 
 #include <string_view>
 

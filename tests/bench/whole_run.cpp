@@ -1,0 +1,108 @@
+// A whole run in one process, for timing beside other programs:
+//   whole_run IN OUT                   opens IN, recalculates it and saves it as OUT,
+//                                      as a user who opens a sheet, presses Calc and saves;
+//   whole_run make SHAPE ROWS OUT [fold]  writes a sheet of one shape with ROWS rows;
+//                                      folded, two sheets of ROWS / 2 rows side by side.
+// Shapes: onecell, sliding, windowchain, remaining, running, twosums, onelist.
+// Exits 0 when every step succeeded.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "data/file_ops.h"
+#include "engine/files/settings_file.h"
+#include "engine/formula/link_cache.h"
+#include "engine/formula/recalc.h"
+#include "engine/store/cell_store.h"
+#include "engine/store/memory_pool.h"
+#include "engine/values/cell_entry.h"
+
+namespace {
+
+using namespace krv;
+
+std::string At(int col, int row, bool absolute = false) {
+    const std::string mark = absolute ? "$" : "";
+    return mark + char('A' + col) + mark + std::to_string(row + 1);
+}
+
+// Column base holds numbers, base + 2 more numbers, base + 3 the formulas.
+using TShape = std::function<std::string(int row, int rows, int base)>;
+
+const std::map<std::string, TShape>& Shapes() {
+    static const std::map<std::string, TShape> shapes{
+        {"sliding",
+         [](int r, int, int b) { return "@SUM(" + At(b, std::max(0, r - 99)) + ".." + At(b, r) + ")"; }},
+        {"windowchain",
+         [](int r, int, int b) {
+             return r ? "@AVG(" + At(b + 3, std::max(0, r - 100)) + ".." + At(b + 3, r - 1) + ")+" + At(b, r)
+                      : "+" + At(b, r);
+         }},
+        {"remaining", [](int r, int n, int b) { return "@SUM(" + At(b, r) + ".." + At(b, n - 1, true) + ")"; }},
+        {"running", [](int r, int, int b) { return "@SUM(" + At(b, 0, true) + ".." + At(b, r) + ")"; }},
+        {"twosums",
+         [](int r, int n, int b) {
+             return "@SUM(" + At(b + 2, 0, true) + ".." + At(b + 2, r) + ")+@SUM(" + At(b, 0, true) + ".." +
+                    At(b, n - 1, true) + ")";
+         }},
+        {"onelist",
+         [](int r, int n, int b) {
+             return "@SUM(" + At(b, 0, true) + ".." + At(b, n - 1, true) + "," + At(b + 2, 0, true) + ".." +
+                    At(b + 2, r) + ")";
+         }},
+    };
+    return shapes;
+}
+
+void StartEngine() {
+    InitDefaults();
+    InitPool();
+    InitEngine();
+    InstallLinkFunctions();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    int doc = 0;
+    OpenSheetDoc("SHEET1.WKS", doc);
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+}
+
+int Make(const std::string& shape, int rows, const std::string& out, bool fold) {
+    StartEngine();
+    ActiveSettings.manualRecalc = 1;
+    if (shape == "onecell") {
+        PutCellNumber(0, 0, 1);
+        return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
+    }
+    const auto s = Shapes().find(shape);
+    if (s == Shapes().end() || rows < 1) return 2;
+    const int copies = fold ? 2 : 1, n = fold ? rows / 2 : rows;
+    for (int k = 0; k < copies; ++k) {
+        const int base = 5 * k;
+        for (int r = 0; r < n; ++r) {
+            PutCellNumber(r, base, r % 97 + 1);
+            PutCellNumber(r, base + 2, (r + 7) % 97 + 1);
+        }
+        for (int r = 0; r < n; ++r) {
+            PutCellText(s->second(r, n, base), r, base + 3);
+            if (CalcError) return 1;
+        }
+    }
+    RecalcWorksheet();
+    return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::string(argv[1]) == "make")
+        return Make(argv[2], std::atoi(argv[3]), argv[4], argc > 5 && std::string(argv[5]) == "fold");
+    if (argc != 3) return 2;
+    StartEngine();
+    ReadWorksheetFile(argv[1], 0, TRangeRec{0, 0, 0, 0}, "");
+    if (CalcError) return 1;
+    RecalcWorksheet();
+    return WriteWorksheetFile(argv[2], false, TRangeRec{}) ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The layering check on copies of the engine, each with one fault put in:
+# an include of a higher floor of the engine however it is spelt, a folder
+# the order does not know, and a listed upward include that is gone. The
+# build it reads is the real one, whose compiles lie outside the copies.
+set -uo pipefail
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=$1
+T=$(mktemp -d "${TMPDIR:-/tmp}/krv layers.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+passed=0 failed=0
+
+# case <name> <expected exit> <expected line, or empty> <change...>
+case_() {
+  local name=$1 want=$2 line=$3
+  shift 3
+  local copy="$T/$name"
+  mkdir -p "$copy/scripts"
+  cp -r "$SRC/engine" "$copy/"
+  cp "$SRC/scripts/check-layers" "$copy/scripts/"
+  (cd "$copy" && eval "$*")
+  python3 "$copy/scripts/check-layers" "$BUILD" >"$copy/out" 2>&1
+  local rc=$?
+  if [ $rc -ne "$want" ] || { [ -n "$line" ] && ! grep -qF -- "$line" "$copy/out"; } ||
+    { [ -z "$line" ] && grep -q 'engine' "$copy/out"; }; then
+    echo "FAILED: $name (exit $rc, wanted $want)"
+    cat "$copy/out"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+case_ unchanged 0 "" :
+case_ header_includes_higher 1 \
+  'engine/store/records.h:2: engine/store/ must not include engine/formula/recalc.h' \
+  "sed -i '1a #include \"engine/formula/recalc.h\"' engine/store/records.h"
+case_ relative_spelling 1 \
+  'engine/values/date_time.cpp:1: engine/values/ must not include engine/functions/functions_math.h' \
+  "sed -i '1i #include \"../functions/functions_math.h\"' engine/values/date_time.cpp"
+case_ source_includes_top_floor 1 \
+  'engine/formula/recalc.cpp:1: engine/formula/ must not include engine/sheet/undo.h' \
+  "sed -i '1i #include <engine/sheet/undo.h>' engine/formula/recalc.cpp"
+case_ unknown_folder 1 'engine/extra/extra.h: engine/extra has no place' \
+  "mkdir engine/extra && echo '#pragma once' >engine/extra/extra.h"
+case_ listed_include_gone 1 \
+  'engine/store/addresses.cpp no longer includes engine/values/text_routines.h' \
+  "sed -i '/engine\/values\/text_routines.h/d' engine/store/addresses.cpp"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
