@@ -17,7 +17,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
-#include "engine/values/cell_entry.h"
+#include "engine/sheet/cell_entry.h"
 
 namespace {
 
