@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/store/cell_walk.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -55,7 +56,7 @@ int64_t MissingCells(const TRangeRec& box) {
     int64_t missing = 0;
     for (int r = box.row1; r <= box.row2; ++r) {
         int64_t have = 0;
-        for (PoolRef p = FindCellPos(r, box.col1); p && Cell(p)->column <= box.col2; p = Cell(p)->next) ++have;
+        for ([[maybe_unused]] const TWalkCell c : CellsOfRow(r, box.col1, box.col2)) ++have;
         missing += width - have;
     }
     return missing;
@@ -86,11 +87,10 @@ bool ApplyCellProperties(const TRangeRec& range, const TCellProperties& props, i
     CalcError = 0;
     if (ActiveSettings.protection) {
         // A missing cell counts as locked: nothing is made.
-        for (int r = box.row1; r <= box.row2; ++r)
-            for (PoolRef p = FindCellPos(r, box.col1); p && Cell(p)->column <= box.col2; p = Cell(p)->next) {
-                TCellRec* c = Cell(p);
-                if (!(c->format & 0x80)) ApplyTo(c, box, r, c->column, props, mask);
-            }
+        for (const TWalkCell cell : CellsIn(box)) {
+            TCellRec* c = Cell(cell.cell);
+            if (!(c->format & 0x80)) ApplyTo(c, box, cell.row, cell.col, props, mask);
+        }
         MarkModified();
         return true;
     }

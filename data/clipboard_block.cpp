@@ -4,6 +4,7 @@
 
 #include "data/range_commands.h"
 #include "data/tool_state.h"
+#include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -76,19 +77,20 @@ bool BuildClipboardBlock(const TRangeRec& range, bool text, std::string& out) {
     const int col1 = box.col1, col2 = box.col2, row1 = box.row1, row2 = box.row2;
     std::string field;
     for (int r = row1; r <= row2; ++r) {
-        PoolRef p = FindCellPos(r, col1);
-        for (int c = col1; c <= col2; ++c) {
-            if (c > col1) out += '\t';
-            while (p && Cell(p)->column < c) p = Cell(p)->next;
-            if (!p || Cell(p)->column != c) continue;
+        // A tab before every field but the first, a cell's text or none.
+        int tabs = 0;
+        for (const TWalkCell cell : CellsOfRow(r, col1, col2)) {
+            out.append(size_t(cell.col - col1 - tabs), '\t');
+            tabs = cell.col - col1;
             if (text)
-                TextField(r, c, field);
+                TextField(r, cell.col, field);
             else
-                PrivateField(p, field);
+                PrivateField(cell.cell, field);
             out += field;
             // The NUL still has to fit.
             if (out.size() >= ClipboardBlockMax) break;
         }
+        if (out.size() < ClipboardBlockMax) out.append(size_t(col2 - col1 - tabs), '\t');
         out += "\r\n";
         if (out.size() >= ClipboardBlockMax) {
             out.clear();

@@ -369,14 +369,14 @@ bool ResolveLoadedFormulas() {
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
     const TRegisteringAll all;
-    ForEachVisitedCell(CurRange, [&](int) {
-        const PoolRef cell = VisitCell;
+    for (const TWalkCell w : CellsIn(CurRange)) {
+        const PoolRef cell = w.cell;
         TCellRec* c = Cell(cell);
-        if (!(c->kind & KindFileRefsBit)) return;
+        if (!(c->kind & KindFileRefsBit)) continue;
         c->kind &= 0x0F;
         // Every reference leaves the file form: a cell that cannot be
         // made becomes a deleted reference, so the walk never stops early.
-        RelocateFormula(FormulaCodeBytes(cell), VisitRow, VisitCol, true);
+        RelocateFormula(FormulaCodeBytes(cell), w.row, w.col, true);
         LinkUsed = 0;
         if (!RegisterFormulaRefs(cell, true)) registered = false;
         if (CalcError && HasFreeMemory()) CalcError = 0;
@@ -385,7 +385,7 @@ bool ResolveLoadedFormulas() {
             EvaluateCell(cell);
             LoadFoundLinks = true;
         }
-    });
+    }
     return registered && PoolRefusalCount() == refusals;
 }
 

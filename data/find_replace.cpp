@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/store/cell_walk.h"
 #include "engine/values/char_sets.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/formula_printer.h"
@@ -63,11 +64,9 @@ std::string Key(const std::string& find, bool caseInsensitive) {
 bool FindNext(const std::string& key, bool caseInsensitive) {
     const int row2 = Row2(), col1 = Col1(), col2 = Col2();
     for (; SearchRow <= row2; ++SearchRow, SearchCol = col1) {
-        for (PoolRef p = FindCellPos(SearchRow, SearchCol); p; p = Cell(p)->next) {
-            const int col = Cell(p)->column;
-            if (col > col2) break;
-            SearchCol = col;
-            Examine(p, caseInsensitive);
+        for (const TWalkCell c : CellsOfRow(SearchRow, SearchCol, col2)) {
+            SearchCol = c.col;
+            Examine(c.cell, caseInsensitive);
             if (ComparedText.find(key) != std::string::npos) return true;
         }
     }

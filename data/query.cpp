@@ -5,6 +5,7 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
+#include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -78,11 +79,11 @@ bool LabelMatches(int record, int fieldCol, PoolRef criterion) {
 // Copies the record into the output row under the output's field names.
 void CopyRecord(int record, const TRangeRec& out, int outRow) {
     std::string name, text;
-    for (PoolRef h = FindCellPos(out.row1, out.col1); h && Cell(h)->column <= out.col2; h = Cell(h)->next) {
-        CellStoredText(h, name);
+    for (const TWalkCell h : CellsOfRow(out.row1, out.col1, out.col2)) {
+        CellStoredText(h.cell, name);
         const int field = FieldColumn(name);
         if (field < 0) continue;
-        const int col = Cell(h)->column;
+        const int col = h.col;
         const PoolRef src = FindCell(record, field);
         switch (CellKindOf(src)) {
         case KindFormulaNumber:
@@ -108,9 +109,9 @@ int FieldColumn(const std::string& name) {
     if (name.empty()) return -1;
     const TRangeRec& in = QueryRanges.input;
     std::string s;
-    for (PoolRef p = FindCellPos(in.row1, in.col1); p && Cell(p)->column <= in.col2; p = Cell(p)->next) {
-        CellStoredText(p, s);
-        if (s == name) return Cell(p)->column;
+    for (const TWalkCell c : CellsOfRow(in.row1, in.col1, in.col2)) {
+        CellStoredText(c.cell, s);
+        if (s == name) return c.col;
     }
     return -1;
 }
@@ -193,8 +194,8 @@ void DataQuery(const TRangeRec& input, const TRangeRec& criteria, const TRangeRe
         // The formula criteria show the value of their own rows again.
         const TRangeRec& c = QueryRanges.criteria;
         for (int r = c.row1 + 1; r <= c.row1 + rows; ++r)
-            for (PoolRef p = FindCellPos(r, c.col1); p && Cell(p)->column <= c.col2; p = Cell(p)->next)
-                if (IsFormulaCell(p)) EvaluateCell(p);
+            for (const TWalkCell cell : CellsOfRow(r, c.col1, c.col2))
+                if (IsFormulaCell(cell.cell)) EvaluateCell(cell.cell);
     }
     ToolHost().RefreshActiveView();
 }

@@ -60,7 +60,7 @@ void ForEachCreatedCell(const Box& b, const std::function<void(PoolRef)>& visit)
 }
 
 void ForEachExisting(const Box& b, const std::function<void(PoolRef)>& visit) {
-    ForEachCellInRange([&](int) { visit(VisitCell); }, RangeOf(b));
+    for (const TWalkCell c : CellsIn(RangeOf(b))) visit(c.cell);
 }
 
 bool IsExactLabel(PoolRef cell) { return cell && Cell(cell)->kind == KindLabel; }
@@ -311,9 +311,8 @@ void RangeCopySpecial(int mode, const TRangeRec& source, const TRangeRec& destin
         ShowError("Out of Range");
         return;
     }
-    ForEachExisting(s, [&](PoolRef p) {
-        if (CellUnlocked(p)) cells.push_back(ReadSource(p, VisitRow, VisitCol, mode));
-    });
+    for (const TWalkCell c : CellsIn(RangeOf(s)))
+        if (CellUnlocked(c.cell)) cells.push_back(ReadSource(c.cell, c.row, c.col, mode));
     for (const SourceCell& one : cells) {
         int dr = one.row - s.row1, dc = one.col - s.col1;
         if (across) std::swap(dr, dc);
@@ -395,11 +394,8 @@ void ExternalFunctionReset() {
     SaveUndo();
     CurRange = TRangeRec{0, 0, MaxCols - 1, MaxRows - 1};
     std::vector<std::pair<int, int>> calls;
-    ForEachCellInRange(
-        [&](int col) {
-            if (IsFormulaCell(VisitCell) && FormulaHasUserFunc(FormulaCodeBytes(VisitCell))) calls.emplace_back(VisitRow, col);
-        },
-        CurRange);
+    for (const TWalkCell c : CellsIn(CurRange))
+        if (IsFormulaCell(c.cell) && FormulaHasUserFunc(FormulaCodeBytes(c.cell))) calls.emplace_back(c.row, c.col);
     for (const auto& [row, col] : calls) {
         std::string s;
         CellContentsText(FindCell(row, col), s);

@@ -9,6 +9,7 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
+#include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
@@ -133,11 +134,11 @@ bool InChain(PoolRef cell) { return cell && Cell(cell)->column <= Work->range.co
 // moved corners covers other cells than before.
 void ReleaseBlockFormulas(int first, int last) {
     for (int r = first; r <= last; ++r)
-        for (PoolRef p = BlockHead(r); InChain(p); p = Cell(p)->next) {
-            ReleaseOutsideFormulas(p, first, last);
-            if (IsFormulaCell(p)) {
-                RegisterFormulaRefs(p, false);
-                Work->moved.push_back(p);
+        for (const TWalkCell c : CellsOfRow(r, Work->range.col1, Work->range.col2)) {
+            ReleaseOutsideFormulas(c.cell, first, last);
+            if (IsFormulaCell(c.cell)) {
+                RegisterFormulaRefs(c.cell, false);
+                Work->moved.push_back(c.cell);
             }
         }
 }

@@ -166,15 +166,16 @@ TAuditTree AuditTree(int row, int col, int depth) {
 
 std::vector<std::string> XRefRows(const TRangeRec& range) {
     std::vector<std::string> rows;
-    ForEachCellInRange([&rows](int col) {
-        const TCellRec* c = Cell(VisitCell);
+    for (const TWalkCell w : CellsIn(range)) {
+        const int col = w.col;
+        const TCellRec* c = Cell(w.cell);
         std::vector<std::string> deps;
-        Dependencies().ReadersOf(VisitCell, [&](PoolRef formula) {
+        Dependencies().ReadersOf(w.cell, [&](PoolRef formula) {
             const TCellRec* f = Cell(formula);
             deps.push_back(Address(f->row, f->column));
         });
         const int kind = c->kind & 15;
-        std::string row = Address(VisitRow, col) + ":" + TypeWord(kind) + " " + Number(kind) + ":" +
+        std::string row = Address(w.row, col) + ":" + TypeWord(kind) + " " + Number(kind) + ":" +
                           Number(int64_t(deps.size())) + "#:";
         for (size_t i = 0; i < deps.size(); ++i) {
             if (i > 0 && i % XRefAddressesPerRow == 0) {
@@ -186,7 +187,7 @@ std::vector<std::string> XRefRows(const TRangeRec& range) {
             row += deps[i];
         }
         rows.push_back(row);
-    }, range);
+    }
     return rows;
 }
 

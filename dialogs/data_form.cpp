@@ -15,6 +15,7 @@
 #include "data/tool_host.h"
 #include "data/tool_state.h"
 #include "dialogs/range_dialog.h"
+#include "engine/store/cell_walk.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/engine_host.h"
 #include "engine/store/cell_store.h"
@@ -132,9 +133,8 @@ void TFdlg::CountRecords() {
     int n = 1;
     for (; Range.row1 + n < MaxRows; ++n) {
         const int row = Range.row1 + n;
-        bool inRange = false;
-        for (PoolRef p = FindCellPos(row, Range.col1); p && Cell(p)->column <= Range.col2; p = Cell(p)->next)
-            if (Cell(p)->column >= Range.col1) inRange = true;
+        const CellsIn cells = CellsOfRow(row, Range.col1, Range.col2);
+        const bool inRange = cells.begin() != cells.end();
         bool filled = false;
         std::string s;
         for (const FormField& f : Fields) {

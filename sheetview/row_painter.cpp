@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/store/cell_walk.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
@@ -253,10 +254,9 @@ void TRowPainter::DrawRowCells(TGrid& grid, TCanvas& canvas, int row, int cols, 
 
     // The row's cells by column, up to the first one beyond the span.
     cells_.fill(0);
-    for (PoolRef p = FindCellPos(row, cols); p; p = Cell(p)->next) {
-        const int col = Cell(p)->column;
-        cells_[size_t(col)] = p;
-        if (col > cole) break;
+    for (const TWalkCell c : CellsOfRow(row, cols, MaxCols - 1)) {
+        cells_[size_t(c.col)] = c.cell;
+        if (c.col > cole) break;
     }
     // The row's background.
     const TSheetSettings& s = ActiveSettings;

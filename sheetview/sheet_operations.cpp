@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -57,7 +58,7 @@ void RemoveBlock(int row1, int col1, int row2, int col2) {
     // sheet where the lists are incomplete, while the block's formulas, which
     // no list names, still refer to one another.
     for (int r = row1; r <= row2; ++r)
-        for (PoolRef p = FindCellPos(r, col1); p && Cell(p)->column <= col2; p = Cell(p)->next) RemoveCellRefs(p);
+        for (const TWalkCell c : CellsOfRow(r, col1, col2)) RemoveCellRefs(c.cell);
     for (int r = row1; r <= row2; ++r) {
         PoolRef p = FindCellPos(r, col1);
         while (p && Cell(p)->column <= col2) {

@@ -7,6 +7,7 @@
 
 #include "data/exchange_file.h"
 #include "data/tool_state.h"
+#include "engine/store/cell_walk.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -151,14 +152,18 @@ bool DbfExportStream(TRecordOutput& out, const TRangeRec& range) {
     std::string record;
     for (int row = r.row1 + 1; row <= r.row2 && !fields.empty() && !out.Failed(); ++row) {
         record.assign(1, ' ');
-        PoolRef p = FindCellPos(row, r.col1);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const int col = r.col1 + int(i);
-            while (p && Cell(p)->column < col) p = Cell(p)->next;
-            std::string s = FieldText(p && Cell(p)->column == col ? p : 0, fields[i]);
+        size_t i = 0;
+        const auto put = [&](PoolRef p) {
+            std::string s = FieldText(p, fields[i]);
             s.resize(fields[i].width, ' ');
             record += s;
+            ++i;
+        };
+        for (const TWalkCell c : CellsOfRow(row, r.col1, r.col1 + int(fields.size()) - 1)) {
+            while (r.col1 + int(i) < c.col) put(0);
+            put(c.cell);
         }
+        while (i < fields.size()) put(0);
         out.Bytes(reinterpret_cast<const uint8_t*>(record.data()), record.size());
     }
     return out.Flush();

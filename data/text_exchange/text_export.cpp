@@ -2,6 +2,7 @@
 
 #include "data/exchange_file.h"
 #include "data/tool_state.h"
+#include "engine/store/cell_walk.h"
 #include "engine/host/error_box.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
@@ -51,14 +52,20 @@ void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range)
     std::string line, field;
     for (int row = r.row1; row <= r.row2; ++row) {
         line.clear();
-        // One walk along the row's list instead of a search per field.
-        PoolRef p = FindCellPos(row, r.col1);
-        for (int col = r.col1; col <= r.col2; ++col) {
-            while (p && Cell(p)->column < col) p = Cell(p)->next;
-            ExportCellText(p && Cell(p)->column == col ? p : 0, field);
+        // One walk along the row's list instead of a search per field; a
+        // column without a cell is an empty field.
+        int col = r.col1;
+        const auto put = [&](PoolRef p) {
+            ExportCellText(p, field);
             AppendField(line, field, mode == ExportQuoted);
             if (col < r.col2) line += ',';
+            ++col;
+        };
+        for (const TWalkCell c : CellsOfRow(row, r.col1, r.col2)) {
+            while (col < c.col) put(0);
+            put(c.cell);
         }
+        while (col <= r.col2) put(0);
         line += "\r\n";
         out.Bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     }

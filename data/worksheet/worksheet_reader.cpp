@@ -31,103 +31,35 @@ namespace krv {
 
 namespace {
 
-// What the check needs of each opcode, made once from the operand classes so
-// that a token costs one look-up: most tokens are a fixed size with fixed pops
-// and pushes; the others are read as their class demands.
-enum TokenCheckKind : uint8_t {
-    TokenFixed,
-    TokenUncounted, // fixed size; its argument count lives in the document
-    TokenRefused,   // END before the end
-    TokenString,    // characters up to a 0 byte
-    TokenExternal,  // eight bytes, then characters up to a 0 byte
-    TokenFuncList,  // a count byte of arguments
-    TokenRangeFunc, // one argument per column of the reference token after it
-};
-struct TTokenCheck {
-    uint8_t kind = TokenFixed;
-    uint8_t size = 1; // with the opcode
-    uint8_t pops = 0;
-    uint8_t pushes = 0;
-};
-
-const std::array<TTokenCheck, 256> TokenChecks = [] {
-    std::array<TTokenCheck, 256> t{};
-    for (int op = 0; op < 256; ++op) {
-        TTokenCheck& k = t[size_t(op)];
-        const int cls = OpClass[size_t(op)];
-        switch (cls) {
-        case ClassEnd: k.kind = TokenRefused; break;
-        case ClassNumber:
-        case ClassCellRef:
-        case ClassRange:
-        case ClassInteger:
-            k.size = uint8_t(1 + ClassOperandLength[size_t(cls)]);
-            k.pushes = 1;
-            break;
-        case ClassString:
-        case ClassExternal:
-            k.kind = cls == ClassString ? TokenString : TokenExternal;
-            k.pushes = 1;
-            break;
-        case ClassParen: break;
-        case ClassPrefix:
-        case ClassPostfix: k.pops = k.pushes = 1; break;
-        case ClassInfix:
-            k.pops = 2;
-            k.pushes = 1;
-            break;
-        case ClassFuncList:
-            k.kind = TokenFuncList;
-            k.pushes = 1;
-            break;
-        case ClassUserFunc:
-            k.kind = TokenUncounted;
-            k.size = 2;
-            break;
-        default:
-            if (cls >= ClassFunc0 && cls <= ClassFunc4) {
-                k.pops = uint8_t(cls - ClassFunc0);
-                k.pushes = 1;
-            }
-            if (op == OpRangeFunc) k.kind = TokenRangeFunc;
-            break;
-        }
-    }
-    return t;
-}();
-
 // The check from the token at pos on, depth values counted so far, for the
 // codes with a token of another kind than fixed.
 [[gnu::noinline]] bool LoadableFrom(const uint8_t* code, int end, int pos, int depth) {
     bool counted = true; // stack effects known so far
     while (pos < end) {
-        const TTokenCheck& k = TokenChecks[code[pos]];
+        const TTokenShape& k = TokenShapes[code[pos]];
         int next = pos + k.size;
         int pops = k.pops;
         switch (k.kind) {
         case TokenFixed: break;
-        case TokenRefused: return false; // only at the end
-        case TokenString:
-        case TokenExternal: {
-            const int text = k.kind == TokenExternal ? pos + 9 : pos + 1;
-            const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
+        case TokenEnd: return false; // only at the end
+        case TokenText: {
+            const void* nul = next < end ? std::memchr(code + next, 0, size_t(end - next)) : nullptr;
             if (!nul) return false;
             next = int(static_cast<const uint8_t*>(nul) - code) + 1;
             break;
         }
-        case TokenFuncList:
+        case TokenCount:
             if (pos + 1 >= end) return false;
             pops = code[pos + 1];
-            next = pos + 2;
             break;
         case TokenRangeFunc: {
-            const int ref = pos + 1;
+            const int ref = next;
             if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
-            next = ref + (code[ref] == OpCellRef ? 5 : 9);
+            next = ref + TokenShapes[code[ref]].size;
             counted = false;
             break;
         }
-        default: counted = false; break; // TokenUncounted
+        default: counted = false; break; // TokenUserFunc: its arguments are the document's
         }
         if (next > end) return false;
         if (counted) {
@@ -150,13 +82,12 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
     // here, without a call.
     int depth = 0;
     for (int pos = FormulaCodeStart; pos < end;) {
-        const TTokenCheck k = TokenChecks[code[pos]];
+        const TTokenShape k = TokenShapes[code[pos]];
         int next = pos + k.size, pops = k.pops;
         if (k.kind != TokenFixed) {
-            if (k.kind != TokenFuncList) return LoadableFrom(code, end, pos, depth);
+            if (k.kind != TokenCount) return LoadableFrom(code, end, pos, depth);
             if (pos + 1 >= end) return false;
             pops = code[pos + 1];
-            next = pos + 2;
         }
         if (next > end || depth < pops) return false;
         depth += k.pushes - pops;

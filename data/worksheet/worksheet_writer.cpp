@@ -13,6 +13,7 @@
 #include "data/tool_state.h"
 #include "data/worksheet/wks_records.h"
 #include "data/window_records.h"
+#include "engine/store/cell_walk.h"
 #include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
@@ -336,10 +337,10 @@ void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& ran
     const int baseRow = extract ? r.row1 : 0, baseCol = extract ? r.col1 : 0;
     for (int row = std::max<int>(r.row1, 0); row <= r.row2 && row < MaxRows; ++row) {
         // The cells of a row's list are live.
-        for (PoolRef p = FindCellPos(row, r.col1); p;) {
+        for (const TWalkCell cell : CellsOfRow(row, r.col1, r.col2)) {
+            const PoolRef p = cell.cell;
             const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
-            const int col = c->column;
-            if (col > r.col2) break;
+            const int col = cell.col;
             if (CellKind(c->kind) <= KindBlank) {
                 // Only a cell with attributes of its own can name a typeface.
                 if (HasOwnAttributes(c)) {
@@ -348,7 +349,6 @@ void WriteWorksheetStream(TRecordOutput& out, bool extract, const TRangeRec& ran
                 }
                 if (!out.Failed()) WriteCell(out, c, row, col, baseRow, baseCol);
             }
-            p = c->next;
         }
     }
     const uint8_t part1End[] = {1, 0, 0, 0, 0x1A, 0};

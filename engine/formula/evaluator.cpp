@@ -154,73 +154,31 @@ int RangeFuncColumns(const uint8_t* code, int pos) {
     return std::abs(c1 - c2) + 1;
 }
 
-// The slots a step of an operand class with fixed arguments takes.
-int ClassArgs(int cls) {
-    switch (cls) {
-    case ClassPrefix:
-    case ClassPostfix: return 1;
-    case ClassInfix: return 2;
-    case ClassFunc0:
-    case ClassFunc1:
-    case ClassFunc2:
-    case ClassFunc3:
-    case ClassFunc4: return cls - ClassFunc0;
-    default: return 0;
-    }
-}
+} // namespace
 
-// The slots the step at pos takes from the stack.
 int StepArgs(const uint8_t* code, int pos) {
-    const int op = code[pos];
-    if (op == OpRangeFunc) return RangeFuncColumns(code, pos + 1);
-    const int cls = OpClass[size_t(op)];
-    if (cls == ClassFuncList) return code[pos + 1];
-    if (cls == ClassUserFunc) {
+    const TTokenShape& shape = TokenShapes[code[pos]];
+    switch (shape.kind) {
+    case TokenCount: return code[pos + 1];
+    case TokenUserFunc: {
         std::string name;
         int n = 0;
         return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
     }
-    return ClassArgs(cls);
-}
-
-// The operand bytes after an opcode of this class that its handler may leave
-// to the evaluator: a count byte, a user function's index byte.
-int ClassOperandSkip(int cls) { return cls == ClassFuncList || cls == ClassUserFunc ? 1 : 0; }
-
-// The position after the operand bytes of the step at pos that its handler
-// may leave to the evaluator; for a range-defined function its reference token.
-int OperandEnd(const uint8_t* code, int pos) {
-    const int op = code[pos];
-    if (op == OpRangeFunc) return pos + 1 + RefTokenLength(code, pos + 1);
-    return pos + 1 + ClassOperandSkip(OpClass[size_t(op)]);
-}
-
-// What the step loop needs of an opcode before and after its handler runs,
-// read once from its class instead of at every step. Steps whose slots or
-// operand length lie in the code (argument lists, user and range-defined
-// functions) are asked of the code.
-struct alignas(4) TStepShape { // four bytes: one load per step
-    int8_t args;       // the slots a step takes; -1: StepArgs reads the code; ListCountByte: the count byte
-    bool mayPush;      // without arguments the step leaves a new slot
-    int8_t operandEnd; // the evaluator steps this far past the opcode at least; -1: OperandEnd reads the code
-};
-
-// An argument list takes the slots its count byte, right after the opcode, tells.
-constexpr int8_t ListCountByte = -2;
-
-std::array<TStepShape, 256> MakeStepShapes() {
-    std::array<TStepShape, 256> t{};
-    for (int op = 0; op < 256; ++op) {
-        const int cls = OpClass[size_t(op)];
-        const bool argsInCode = op == OpRangeFunc || cls == ClassFuncList || cls == ClassUserFunc;
-        t[size_t(op)].args = int8_t(argsInCode ? -1 : ClassArgs(cls));
-        if (op != OpRangeFunc && cls == ClassFuncList) t[size_t(op)].args = ListCountByte;
-        t[size_t(op)].mayPush = cls != ClassEnd && cls != ClassParen;
-        t[size_t(op)].operandEnd = int8_t(op == OpRangeFunc ? -1 : 1 + ClassOperandSkip(cls));
+    case TokenRangeFunc: return RangeFuncColumns(code, pos + 1);
+    default: return shape.pops;
     }
-    return t;
 }
-const std::array<TStepShape, 256> StepShapes = MakeStepShapes();
+
+namespace {
+
+// The position the step at pos ends at least: past the operand bytes its
+// handler may leave to the evaluator (a count byte, a user function's index
+// byte), for a range-defined function past its reference token.
+[[gnu::always_inline]] inline int StepEnd(const uint8_t* code, int pos, const TTokenShape& shape) {
+    const int end = pos + shape.size;
+    return shape.kind == TokenRangeFunc ? end + RefTokenLength(code, end) : end;
+}
 
 // --- Operand tokens -------------------------------------------------------------
 
@@ -441,11 +399,11 @@ void Concat() {
 void Percent() { SetSlotNumber(EvalSP, Top().value * 0.01); }
 
 // The table before FillOpHandlers adds the families: operands and
-// operators, ERR for every function, nothing above the catalogue.
-constexpr std::array<TOpHandler, 256> BaseHandlers() {
+// operators, ERR for every function up to lastNamed, nothing above it.
+constexpr std::array<TOpHandler, 256> BaseHandlers(int lastNamed) {
     std::array<TOpHandler, 256> t{};
     for (auto& h : t) h = DoNothing;
-    for (int op = OpFactorial + 1; op <= FuncNameCount; ++op) t[size_t(op)] = NoFunctionHandler;
+    for (int op = OpFactorial + 1; op <= lastNamed; ++op) t[size_t(op)] = NoFunctionHandler;
     t[OpUserFunc] = NoFunctionHandler;
     t[OpRangeFunc] = NoFunctionHandler;
     t[OpNumber] = NumberToken;
@@ -500,19 +458,19 @@ bool RunSteps() {
         const int pos = EvalPC;
         const int op = EvalCode[pos];
         const int sp = EvalSP;
-        const TStepShape shape = StepShapes[size_t(op)];
+        const TTokenShape shape = TokenShapes[size_t(op)];
         EvalOp = int16_t(op);
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
         EvalTop = &EvalStack[sp];
-        const int args = shape.args >= 0                ? shape.args
-                         : shape.args == ListCountByte ? EvalCode[pos + 1]
-                                                       : StepArgs(EvalCode, pos);
-        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.mayPush)) {
+        const int args = shape.kind <= TokenEnd     ? shape.pops
+                         : shape.kind == TokenCount ? EvalCode[pos + 1]
+                                                    : StepArgs(EvalCode, pos);
+        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.pushes)) {
             EvalStackFault = true;
         } else {
             OpHandlers[size_t(op)]();
-            const int end = shape.operandEnd >= 0 ? pos + shape.operandEnd : OperandEnd(EvalCode, pos);
+            const int end = StepEnd(EvalCode, pos, shape);
             if (EvalPC < end) EvalPC = int16_t(end);
         }
         const int topSlot = EvalSP;
@@ -656,11 +614,13 @@ TOutsideFaults::~TOutsideFaults() {
     if (pending_) std::feraiseexcept(pending_);
 }
 
-std::array<TOpHandler, 256> OpHandlers = BaseHandlers();
+// Made by the compiler: until FillOpHandlers, where the catalogue's end is
+// known, every function opcode is ERR.
+constinit std::array<TOpHandler, 256> OpHandlers = BaseHandlers(OpUserFunc - 1);
 
 // Each @function family's installer is called here, after the base table.
 void FillOpHandlers() {
-    OpHandlers = BaseHandlers();
+    OpHandlers = BaseHandlers(FuncNameCount);
     InstallMathFunctions();
     InstallStatFunctions();
     InstallFinanceFunctions();

@@ -116,6 +116,9 @@ void SetOpHandler(int opcode, TOpHandler handler);
 // leaves the opcode's ERR).
 #define KRV_INSTALL_HANDLER(opcode, name, cls, handler) SetOpHandler(opcode, handler);
 
+// The slots the step at pos takes from the stack, as the evaluator runs it.
+int StepArgs(const uint8_t* code, int pos);
+
 // Factorial of the top slot: the postfix "!", and @FACT.
 void FactorialHandler();
 

@@ -28,31 +28,6 @@ std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
 constexpr uint64_t PresenceAfterCells = 65536;
 
-// Per opcode, the bytes of its token with the operands, when they are of a
-// fixed length (as NextTokenPos steps), 0 for END and the tokens that end
-// at a 0 byte; and the references among the operands. The walks over code
-// take most tokens by this table alone, made at start-up from OpClass (a
-// constant, there before it).
-struct TTokenShape {
-    uint8_t size;
-    uint8_t refs; // 2 for a range: both corners
-};
-std::array<TTokenShape, 256> MakeTokenShapes() {
-    std::array<TTokenShape, 256> t{};
-    for (size_t op = 0; op < t.size(); ++op) {
-        const int cls = OpClass[op];
-        t[op].refs = uint8_t(cls == ClassCellRef ? 1 : cls == ClassRange ? 2 : 0);
-        if (cls == ClassEnd || cls == ClassString || cls == ClassExternal) continue;
-        // A whole code buffer, so that no step of NextTokenPos reads past it.
-        std::array<uint8_t, FormulaCodeMax + 1> code{};
-        code[0] = uint8_t(FormulaCodeMax - 1);
-        code[FormulaCodeStart] = uint8_t(op);
-        t[op].size = uint8_t(NextTokenPos(code.data(), FormulaCodeStart) - FormulaCodeStart);
-    }
-    return t;
-}
-const std::array<TTokenShape, 256> TokenShapes = MakeTokenShapes();
-
 // Calls visit(opcode, operandPos, references) for every token before END
 // whose operands lie inside the code; a token cut short by byte 0 ends the
 // walk.
@@ -62,8 +37,8 @@ template <class Visit> [[gnu::always_inline]] inline void WalkShapes(const uint8
         const uint8_t op = code[pos];
         const TTokenShape shape = TokenShapes[op];
         int next = pos + shape.size;
-        if (!shape.size) [[unlikely]] {
-            if (OpClass[op] == ClassEnd) return;
+        if (shape.kind == TokenText || shape.kind == TokenEnd) [[unlikely]] {
+            if (shape.kind == TokenEnd) return;
             next = NextTokenPos(code, pos);
         }
         if (next > end + 1) [[unlikely]] return;
@@ -295,17 +270,11 @@ int SkipToZero(const uint8_t* code, int pos, int length) {
 }
 
 int NextTokenPos(const uint8_t* code, int pos) {
+    const TTokenShape& shape = TokenShapes[code[pos]];
+    const int next = pos + shape.size;
+    if (shape.kind != TokenText) return next;
     const int end = code[0];
-    const int cls = OpClass[code[pos]];
-    switch (cls) {
-    case ClassString: return SkipToZero(code, pos + 1, end);
-    case ClassExternal: {
-        const int name = pos + 9; // past the four coordinates
-        return name > end + 1 ? name : SkipToZero(code, name, end);
-    }
-    case ClassUserFunc: return pos + 2;
-    default: return pos + 1 + (cls >= 0 && cls < int(ClassOperandLength.size()) ? ClassOperandLength[size_t(cls)] : 0);
-    }
+    return next > end + 1 ? next : SkipToZero(code, next, end);
 }
 
 // --- Reference tokens ---------------------------------------------------
@@ -424,7 +393,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     WalkShapes(code, [&](uint8_t op, int at, int refs) {
         ++tokens;
         lastFailed = false;
-        if (op == OpcodeOf("LINK")) LinkUsed = 1;
+        if (op == OpLink) LinkUsed = 1;
         if (n == MaxRefBoxes) return;
         if (refs == 1) {
             int row, col;
@@ -530,14 +499,14 @@ void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
     reads.clear();
     const uint8_t* code = FormulaCodeBytes(cell);
     if (!IsCompleteCode(code)) return;
-    WalkTokens(code, [&](uint8_t op, int at) {
+    WalkShapes(code, [&](uint8_t, int at, int refs) {
         TRefBox b{};
-        if (OpClass[op] == ClassCellRef) {
+        if (refs == 1) {
             int row, col;
             bool rowAbs, colAbs;
             if (const PoolRef target = DecodeCellRef(CodeRef(code, at), row, col, rowAbs, colAbs))
                 reads.push_back({target, 0, TRangeBox{int16_t(row), int16_t(row), uint8_t(col), uint8_t(col)}});
-        } else if (OpClass[op] == ClassRange && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2) == 2) {
+        } else if (refs == 2 && RangeCells(code, at, b.row1, b.col1, b.row2, b.col2) == 2) {
             reads.push_back({0, uint8_t(at), BoxOf(b)});
         }
     });
@@ -550,18 +519,18 @@ bool FormulaNamesCell(const uint8_t* code, PoolRef cell) {
 }
 
 void UnregisterRangeRefs(const TRangeRec& range) {
-    ForEachCellInRange([](int) { RegisterFormulaRefs(VisitCell, false); }, range);
+    for (const TWalkCell c : CellsIn(range)) RegisterFormulaRefs(c.cell, false);
 }
 
 void ClearRefsTo(PoolRef formulaCell, int row, int col) {
     uint8_t* code = FormulaCodeBytes(formulaCell);
     if (!code) return;
-    WalkTokens(code, [&](uint8_t op, int at) {
-        if (OpClass[op] == ClassCellRef) {
+    WalkShapes(code, [&](uint8_t, int at, int refs) {
+        if (refs == 1) {
             if (!RefIsAt(CodeRef(code, at), row, col)) return;
             PutCodeRef(code, at, 0);
             LinkDependent(formulaCell, row, col, false);
-        } else if (OpClass[op] == ClassRange) {
+        } else if (refs == 2) {
             const bool onSecond = RefIsAt(CodeRef(code, at), row, col);
             if (!onSecond && !RefIsAt(CodeRef(code, at + 4), row, col)) return;
             PutCodeRef(code, at + 4, 0);

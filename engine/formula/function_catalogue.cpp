@@ -1,8 +1,42 @@
 #include "engine/formula/function_catalogue.h"
 
+#include "engine/functions/user_functions.h"
+#include "engine/formula/link_cache.h"
+#include "engine/functions/functions_datetime.h"
+#include "engine/functions/functions_finance.h"
+#include "engine/functions/functions_lookup.h"
+#include "engine/functions/functions_math.h"
+#include "engine/functions/functions_numeric.h"
+#include "engine/functions/functions_stats.h"
+#include "engine/functions/functions_text.h"
+#include "engine/functions/functions_user.h"
+
 namespace krv {
 
 namespace {
+
+// Every family's rows, in family order.
+constexpr TFunctionRow FunctionRows[] = {
+    KRV_MATH_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_STAT_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_FINANCE_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_DATETIME_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_TEXT_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_LOOKUP_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_LINK_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_NUMERIC_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_USER_FUNCTIONS(KRV_FUNCTION_ROW)
+    KRV_EVALUATING_FUNCTIONS(KRV_FUNCTION_ROW)
+};
+
+constexpr int HighestOpcode = [] {
+    int highest = 0;
+    for (const TFunctionRow& r : FunctionRows) highest = r.opcode > highest ? r.opcode : highest;
+    return highest;
+}();
+
+// The opcodes other modules single out by number.
+static_assert(OpcodeIn(FunctionRows, "LINK") == OpLink);
 
 constexpr int16_t Pre = ClassPrefix, In = ClassInfix, Post = ClassPostfix;
 
@@ -18,17 +52,41 @@ constexpr TFunctionRow LanguageRows[] = {
 };
 
 struct TCatalogue {
-    std::array<TFuncName, FuncNameCount + 1> names{};
+    std::array<TFuncName, 256> names{};
     std::array<int16_t, 256> classes{};
+    std::array<TTokenShape, 256> shapes{};
 };
+
+// A token by its opcode's class.
+constexpr TTokenShape ShapeOf(int op, int cls) {
+    switch (cls) {
+    case ClassNumber: return {9, TokenFixed, 0, 0, 1};
+    case ClassCellRef: return {5, TokenFixed, 1, 0, 1};
+    case ClassRange: return {9, TokenFixed, 2, 0, 1};
+    case ClassEnd: return {1, TokenEnd, 0, 0, 0};
+    case ClassParen: return {1, TokenFixed, 0, 0, 0};
+    case ClassInteger: return {3, TokenFixed, 0, 0, 1};
+    case ClassString: return {1, TokenText, 0, 0, 1};
+    case ClassExternal: return {9, TokenText, 0, 0, 1}; // past the four coordinates
+    case ClassPrefix:
+    case ClassPostfix: return {1, TokenFixed, 0, 1, 1};
+    case ClassInfix: return {1, TokenFixed, 0, 2, 1};
+    case ClassFuncList: return {2, TokenCount, 0, 0, 1};
+    case ClassUserFunc: return {2, TokenUserFunc, 0, 0, 1};
+    default:
+        if (cls < ClassFunc0 || cls > ClassFunc4) throw "an opcode without a class";
+        if (op == OpRangeFunc) return {1, TokenRangeFunc, 0, 0, 1};
+        return {1, TokenFixed, 0, uint8_t(cls - ClassFunc0), 1};
+    }
+}
 
 // Every opcode FirstNamedOpcode..FuncNameCount gets exactly one row; a gap,
 // a duplicate, a bad class or a long name stops the build here.
 constexpr TCatalogue BuildCatalogue() {
     TCatalogue c;
-    std::array<bool, FuncNameCount + 1> seen{};
+    std::array<bool, HighestOpcode + 1> seen{};
     auto add = [&](const TFunctionRow& r) {
-        if (r.opcode < FirstNamedOpcode || r.opcode > FuncNameCount) throw "opcode outside the catalogue";
+        if (r.opcode < FirstNamedOpcode || r.opcode >= OpUserFunc) throw "opcode outside the catalogue";
         if (seen[size_t(r.opcode)]) throw "two rows for one opcode";
         if (r.name.size() > 12) throw "name longer than 12 characters";
         const bool function = r.cls >= ClassFunc0 && r.cls <= ClassFuncList;
@@ -41,7 +99,7 @@ constexpr TCatalogue BuildCatalogue() {
     };
     for (const TFunctionRow& r : LanguageRows) add(r);
     for (const TFunctionRow& r : FunctionRows) add(r);
-    for (int op = FirstNamedOpcode; op <= FuncNameCount; ++op)
+    for (int op = FirstNamedOpcode; op <= HighestOpcode; ++op)
         if (!seen[size_t(op)]) throw "an opcode without a row";
     // A second row of a name could never be looked up.
     for (const TFunctionRow& r : FunctionRows) {
@@ -53,10 +111,11 @@ constexpr TCatalogue BuildCatalogue() {
     }
 
     for (int op = 0; op <= OpExternal; ++op) c.classes[size_t(op)] = int16_t(op);
-    for (int op = FuncNameCount + 1; op < OpUserFunc; ++op) c.classes[size_t(op)] = ClassFunc1;
+    for (int op = HighestOpcode + 1; op < OpUserFunc; ++op) c.classes[size_t(op)] = ClassFunc1;
     c.classes[OpUserFunc] = ClassUserFunc;
     // The range-defined function's range token follows as an ordinary operand.
     c.classes[OpRangeFunc] = ClassFunc1;
+    for (int op = 0; op < 256; ++op) c.shapes[size_t(op)] = ShapeOf(op, c.classes[size_t(op)]);
     return c;
 }
 
@@ -64,9 +123,10 @@ constexpr TCatalogue Catalogue = BuildCatalogue();
 
 } // namespace
 
-constexpr std::array<TFuncName, FuncNameCount + 1> FuncNames = Catalogue.names;
+constexpr int FuncNameCount = HighestOpcode;
+constexpr std::array<TFuncName, 256> FuncNames = Catalogue.names;
 constexpr std::array<int16_t, 256> OpClass = Catalogue.classes;
-constexpr std::array<int16_t, 17> ClassOperandLength = {8, 4, 8, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+constexpr std::array<TTokenShape, 256> TokenShapes = Catalogue.shapes;
 
 int LookupFunction(std::string_view name) {
     if (name.empty() || name.size() > 12) return 0;

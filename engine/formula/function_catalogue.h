@@ -5,25 +5,17 @@
 // the worksheet-file formula code and must never change.
 //
 // The @function rows are written once, each in its family's header, as a
-// list macro of rows row(opcode, name, class, handler); this header puts the
-// families together, the catalogue is built from them at compile time (a gap
-// or a duplicate stops the build), and each family's installer puts the same
-// rows' handlers into OpHandlers.
+// list macro of rows row(opcode, name, class, handler); the catalogue's
+// source alone puts the families together and builds the tables from them
+// at compile time (a gap or a duplicate stops the build), so that a new row
+// recompiles the catalogue and its family only. Each family's installer puts
+// the same rows' handlers into OpHandlers.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "engine/functions/user_functions.h"
-#include "engine/formula/link_cache.h"
-#include "engine/functions/functions_datetime.h"
-#include "engine/functions/functions_finance.h"
-#include "engine/functions/functions_lookup.h"
-#include "engine/functions/functions_math.h"
-#include "engine/functions/functions_numeric.h"
-#include "engine/functions/functions_stats.h"
-#include "engine/functions/functions_text.h"
-#include "engine/functions/functions_user.h"
 #include "engine/store/records.h"
 
 namespace krv {
@@ -80,6 +72,7 @@ enum Opcode : uint8_t {
     OpConcat = 24,
     OpPercent = 25,
     OpFactorial = 26,
+    OpLink = 123,
     OpUserFunc = 254,
     OpRangeFunc = 255,
 };
@@ -95,47 +88,57 @@ struct TFunctionRow {
 };
 
 #define KRV_FUNCTION_ROW(opcode, name, cls, handler) TFunctionRow{opcode, name, cls},
-// Every family's rows, in family order.
-inline constexpr TFunctionRow FunctionRows[] = {
-    KRV_MATH_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_STAT_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_FINANCE_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_DATETIME_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_TEXT_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_LOOKUP_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_LINK_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_NUMERIC_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_USER_FUNCTIONS(KRV_FUNCTION_ROW)
-    KRV_EVALUATING_FUNCTIONS(KRV_FUNCTION_ROW)
-};
-#undef KRV_FUNCTION_ROW
 
-// The opcode of an @function, for the handlers and the few modules that
-// single one out; a name no family lists stops the build.
-consteval int OpcodeOf(std::string_view name) {
-    for (const TFunctionRow& r : FunctionRows)
+// The opcode of a name among rows; a name they lack stops the build.
+template <size_t N> consteval int OpcodeIn(const TFunctionRow (&rows)[N], std::string_view name) {
+    for (const TFunctionRow& r : rows)
         if (r.name == name) return r.opcode;
     throw "no @function of that name";
 }
 
+// In a family's source: OpcodeOf(name) over the family's own list, for its
+// handlers' cases.
+#define KRV_FAMILY_OPCODES(list)                                                                   \
+    namespace {                                                                                    \
+    constexpr TFunctionRow FamilyRows[] = {list(KRV_FUNCTION_ROW)};                                \
+    consteval int OpcodeOf(std::string_view name) { return OpcodeIn(FamilyRows, name); }           \
+    }
+
 // The highest opcode with a name.
-constexpr int FuncNameCount = [] {
-    int highest = 0;
-    for (const TFunctionRow& r : FunctionRows) highest = r.opcode > highest ? r.opcode : highest;
-    return highest;
-}();
+extern const int FuncNameCount;
 constexpr int FirstNamedOpcode = 8;
 
-// Names by opcode; entries 8..FuncNameCount are used, 0..7 are empty, as are
-// the opcodes without a function (27..30, 42, 114).
-extern const std::array<TFuncName, FuncNameCount + 1> FuncNames;
+// Names by opcode; entries 8..FuncNameCount are used, the others are empty,
+// as are the opcodes without a function (27..30, 42, 114).
+extern const std::array<TFuncName, 256> FuncNames;
 
 // Operand class of every opcode.
 extern const std::array<int16_t, 256> OpClass;
 
-// Operand bytes that follow the opcode, by class 0..16. Classes 6 and 7 have
-// variable operands and class 254 takes 1; walks treat those specially.
-extern const std::array<int16_t, 17> ClassOperandLength;
+// How the bytes of a token end and how its arguments are counted. The kinds
+// whose arguments the table gives come first, those of a fixed size are all
+// but text and END.
+enum TTokenKind : uint8_t {
+    TokenFixed,     // size bytes; pops as given
+    TokenText,      // size bytes, then characters up to a 0 byte (a string, an external reference)
+    TokenEnd,       // END: the code ends here
+    TokenCount,     // size bytes; the byte after the opcode counts the arguments
+    TokenUserFunc,  // size bytes; the document's user function the byte after the opcode names takes them
+    TokenRangeFunc, // the opcode alone; one argument per column of the reference token after it
+};
+
+// What every opcode's token is: its size, the references among its operand
+// bytes, and what its step takes from the stack and leaves there. The one
+// description of the code that its walks, the evaluator's step loop and the
+// file reader's check all read; built with the classes at compile time.
+struct alignas(8) TTokenShape {
+    uint8_t size;   // bytes with the opcode; of a text token those before its characters
+    uint8_t kind;   // TTokenKind
+    uint8_t refs;   // TCellRefs from the byte after the opcode: 1, or 2 for a range's corners
+    uint8_t pops;   // the slots the step takes, when its kind gives them
+    uint8_t pushes; // the slots it leaves: 1 for a value, 0 for END and the parentheses marker
+};
+extern const std::array<TTokenShape, 256> TokenShapes;
 
 // Opcode 8..FuncNameCount of a name (upper case, without "@"), the first
 // match in opcode order; 0 when none. Empty names never match.

@@ -11,6 +11,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_DATETIME_FUNCTIONS)
+
 namespace {
 
 // Four hundred years of the Julian calendar, which DateSerial uses before 1582.

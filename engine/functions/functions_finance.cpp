@@ -10,6 +10,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_FINANCE_FUNCTIONS)
+
 namespace {
 
 constexpr int IrrSteps = 25;
@@ -93,19 +95,17 @@ void Loan() {
 double DiscountedSum(double r, const TRangeRec& range) {
     const double f = SafeDiv(1, 1 + r);
     double d = f, sum = 0;
-    ForEachCellInRange(
-        [&](int) {
-            const uint8_t kind = Cell(VisitCell)->kind;
-            if (kind == KindBlank) return;
-            if (KindHasError(kind)) {
-                CalcError = 1;
-            } else {
-                const uint8_t k = CellKind(kind);
-                if (k == KindFormulaNumber || k == KindReal || k == KindInteger) sum += CellNumber(VisitCell) * d;
-            }
-            d *= f;
-        },
-        range);
+    for (const TWalkCell c : CellsIn(range)) {
+        const uint8_t kind = Cell(c.cell)->kind;
+        if (kind == KindBlank) continue;
+        if (KindHasError(kind)) {
+            CalcError = 1;
+        } else {
+            const uint8_t k = CellKind(kind);
+            if (k == KindFormulaNumber || k == KindReal || k == KindInteger) sum += CellNumber(c.cell) * d;
+        }
+        d *= f;
+    }
     return sum;
 }
 
@@ -124,17 +124,15 @@ void Npv() {
 // approaches 0 as the rate grows without bound.
 bool FlowsChangeSign(const TRangeRec& range) {
     bool positive = false, negative = false;
-    ForEachCellInRange(
-        [&](int) {
-            const uint8_t kind = Cell(VisitCell)->kind;
-            const uint8_t k = CellKind(kind);
-            if (KindHasError(kind) || (k != KindFormulaNumber && k != KindReal && k != KindInteger)) return;
-            const double x = CellNumber(VisitCell);
-            positive = positive || x > 0;
-            negative = negative || x < 0;
-            StopVisit = positive && negative;
-        },
-        range);
+    for (const TWalkCell c : CellsIn(range)) {
+        const uint8_t kind = Cell(c.cell)->kind;
+        const uint8_t k = CellKind(kind);
+        if (KindHasError(kind) || (k != KindFormulaNumber && k != KindReal && k != KindInteger)) continue;
+        const double x = CellNumber(c.cell);
+        positive = positive || x > 0;
+        negative = negative || x < 0;
+        if (positive && negative) break;
+    }
     return positive && negative;
 }
 

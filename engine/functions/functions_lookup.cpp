@@ -23,6 +23,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_LOOKUP_FUNCTIONS)
+
 int32_t LastIOResult = 0;
 
 namespace {

@@ -11,6 +11,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_MATH_FUNCTIONS)
+
 namespace {
 
 constexpr double Pi = 3.141592653589793;

@@ -7,6 +7,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_NUMERIC_FUNCTIONS)
+
 namespace {
 
 // Opcodes of the family.

@@ -20,6 +20,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_STAT_FUNCTIONS)
+
 TStatAccumulator StatAccumulator{true, 0, 0, 0, 0, 0, 0, false};
 PoolRef QueryCell = 0;
 
@@ -34,51 +36,13 @@ constexpr double RankZero = 1e-7;
 // How the token at pos uses the stack, as the evaluator runs it: the slots it
 // takes, whether it leaves a value, and where the next token starts.
 void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next) {
-    const int op = code[pos];
-    leaves = true;
-    if (op == OpRangeFunc) {
-        // One argument per column of the reference token that follows.
-        const int ref = pos + 1;
-        int r1, c1, r2, c2;
-        bool a, b;
-        args = 0;
-        if (code[ref] == OpCellRef) {
-            args = 1;
-            next = ref + 5;
-        } else if (code[ref] == OpRange) {
-            if (DecodeCellRef(CodeRef(code, ref + 1), r1, c1, a, b) && DecodeCellRef(CodeRef(code, ref + 5), r2, c2, a, b))
-                args = std::abs(c1 - c2) + 1;
-            next = ref + 9;
-        } else {
-            next = ref;
-        }
-        return;
-    }
-    const int cls = OpClass[size_t(op)];
+    const TTokenShape& shape = TokenShapes[code[pos]];
+    args = StepArgs(code, pos);
+    leaves = shape.pushes != 0;
     next = NextTokenPos(code, pos);
-    switch (cls) {
-    case ClassEnd:
-    case ClassParen:
-        args = 0;
-        leaves = false;
-        return;
-    case ClassPrefix:
-    case ClassPostfix: args = 1; return;
-    case ClassInfix: args = 2; return;
-    case ClassFunc0:
-    case ClassFunc1:
-    case ClassFunc2:
-    case ClassFunc3:
-    case ClassFunc4: args = cls - ClassFunc0; return;
-    case ClassFuncList: args = code[pos + 1]; return;
-    case ClassUserFunc: {
-        std::string name;
-        int n = 0;
-        args = SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
-        return;
-    }
-    default: args = 0; return; // an operand
-    }
+    // A range-defined function's step takes its reference token with it.
+    if (shape.kind == TokenRangeFunc && (code[next] == OpCellRef || code[next] == OpRange))
+        next += TokenShapes[code[next]].size;
 }
 
 // The code spans of the arguments of the running step: argument k of n
@@ -606,11 +570,8 @@ void SelectValues(const TFormulaCode& code, const TRangeRec& range, TCellTable* 
     {
         TRangeTableScope scope(table);
         // Blank cells are no rows: registering the range creates them.
-        ForEachCellInRange(
-            [&](int col) {
-                if (Cell(VisitCell)->kind != KindBlank) rows.push_back({VisitCell, VisitRow, col});
-            },
-            range);
+        for (const TWalkCell c : CellsIn(range))
+            if (Cell(c.cell)->kind != KindBlank) rows.push_back({c.cell, c.row, c.col});
     }
     if (!SaveEvalState()) {
         RestoreEvalState();
@@ -696,12 +657,10 @@ void ReadMatrix(const TRangeRec& r, TMatrix& m, bool* filled = nullptr) {
     m.v.assign(size_t(m.rows) * size_t(m.cols), 0.0);
     bool any = false;
     TRangeTableScope scope(RangeArgTable);
-    ForEachCellInRange(
-        [&](int col) {
-            if (CellKind(Cell(VisitCell)->kind) != KindBlank) any = true;
-            m.at(VisitRow - r.row1, col - r.col1) = CellNumber(VisitCell);
-        },
-        r);
+    for (const TWalkCell c : CellsIn(r)) {
+        if (CellKind(Cell(c.cell)->kind) != KindBlank) any = true;
+        m.at(c.row - r.row1, c.col - r.col1) = CellNumber(c.cell);
+    }
     if (filled) *filled = any;
 }
 
@@ -788,12 +747,10 @@ void CountaHandler() {
     int32_t count = 0;
     if (ArgRange(1, 1, r)) {
         TRangeTableScope scope(RangeArgTable);
-        ForEachCellInRange(
-            [&](int) {
-                const uint8_t kind = Cell(VisitCell)->kind;
-                if (!KindHasError(kind) && CellKind(kind) <= KindLabel) ++count;
-            },
-            r);
+        for (const TWalkCell c : CellsIn(r)) {
+            const uint8_t kind = Cell(c.cell)->kind;
+            if (!KindHasError(kind) && CellKind(kind) <= KindLabel) ++count;
+        }
     }
     SetResult(1, count);
 }

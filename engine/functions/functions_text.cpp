@@ -13,6 +13,8 @@
 
 namespace krv {
 
+KRV_FAMILY_OPCODES(KRV_TEXT_FUNCTIONS)
+
 namespace {
 
 // Opcodes of the family (fixed by the worksheet-file formula code).

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/values/text_routines.h"
@@ -90,7 +91,8 @@ void RowAsText(std::string& s, int row, int col1, int col2) {
 
     // The formula printer reports an overlong text; here it only shows.
     const uint8_t savedError = CalcError;
-    for (PoolRef p = FindCellPos(row, first); p && Cell(p)->column <= last; p = Cell(p)->next) {
+    for (const TWalkCell cell : CellsOfRow(row, first, last)) {
+        const PoolRef p = cell.cell;
         const TCellRec* c = Cell(p);
         const int w = width[c->column];
         if (w <= 0) continue;

@@ -1,7 +1,7 @@
 #pragma once
-// The engine's one cell walk: the existing cells of a range, row by row.
+// The engine's one cell walk: the existing cells of a block, row by row.
 #include <algorithm>
-#include <functional>
+#include <iterator>
 
 #include "engine/store/cell_store.h"
 
@@ -10,69 +10,98 @@ namespace krv {
 // Cells a walk steps over from a row's head before it searches the row.
 constexpr int WalkHeadSteps = 8;
 
-// Calls visit(row, cell) for every existing cell of the range (corners
-// taken in either order): rows top to bottom, each row in ascending column
-// order; a visit that returns false ends the walk. An invalid range visits
-// nothing. The cell's successor is read after its visit.
-template <class Visit> void WalkCellsInRange(const TRangeRec& range, Visit visit) {
-    if (range.col1 < 0 || range.row1 < 0) return;
-    const int col1 = std::min(range.col1, range.col2), col2 = std::max(range.col1, range.col2);
-    const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
-    const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
-    auto at = [](PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); };
-    for (int row = row1; row <= row2; ++row) {
-        // A range in a narrow row starts a few cells along: stepping there
-        // from the row's head costs less than its search, which takes over
-        // for a start further along.
-        PoolRef p = RowHead(row);
-        for (int steps = 0; p && at(p)->column < col1; ++steps) {
-            if (steps == WalkHeadSteps) {
-                p = FindCellPos(row, col1);
-                break;
-            }
-            p = at(p)->next;
-        }
-        while (p && at(p)->column <= col2) {
+// A cell the walk meets.
+struct TWalkCell {
+    int row;
+    int col;
+    PoolRef cell;
+};
+
+// The existing cells of a block (corners taken in either order), for a
+// range-for: rows top to bottom, each row in ascending column order.
+//   for (const TWalkCell c : CellsIn(range)) ...
+// An invalid range holds nothing. A cell's successor is read when the walk
+// steps past it, after the body: the body may change the cell and the cells
+// after it, but not unlink it.
+class CellsIn {
+public:
+    explicit CellsIn(const TRangeRec& range) {
+        if (range.col1 < 0 || range.row1 < 0) return;
+        col1_ = std::min(range.col1, range.col2);
+        col2_ = std::max(range.col1, range.col2);
+        row1_ = std::max(0, std::min<int>(range.row1, range.row2));
+        row2_ = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
+    }
+
+    class Iterator {
+    public:
+        TWalkCell operator*() const { return {row_, At(p_)->column, p_}; }
+        Iterator& operator++() {
             // No cell after the last column's can be inside: its successor
             // is not even looked at.
-            const bool last = at(p)->column == col2;
-            if (!visit(row, p)) return;
-            if (last) break;
-            p = at(p)->next;
+            const TCellRec* c = At(p_);
+            if (c->column == col2_ || !(p_ = c->next) || At(p_)->column > col2_) {
+                ++row_;
+                Seek();
+            }
+            return *this;
         }
-    }
+        bool operator==(std::default_sentinel_t) const { return !p_; }
+
+    private:
+        friend class CellsIn;
+        Iterator(int row1, int row2, int col1, int col2) : row_(row1), row2_(row2), col1_(col1), col2_(col2) { Seek(); }
+        static const TCellRec* At(PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); }
+        // The first cell inside from row_ on.
+        void Seek() {
+            for (; row_ <= row2_; ++row_) {
+                // A block in a narrow row starts a few cells along: stepping
+                // there from the row's head costs less than its search, which
+                // takes over for a start further along.
+                PoolRef p = RowHead(row_);
+                for (int steps = 0; p && At(p)->column < col1_; ++steps) {
+                    if (steps == WalkHeadSteps) {
+                        p = FindCellPos(row_, col1_);
+                        break;
+                    }
+                    p = At(p)->next;
+                }
+                if (p && At(p)->column <= col2_) {
+                    p_ = p;
+                    return;
+                }
+            }
+            p_ = 0;
+        }
+        int row_, row2_, col1_, col2_;
+        PoolRef p_ = 0;
+    };
+
+    Iterator begin() const { return Iterator(row1_, row2_, col1_, col2_); }
+    std::default_sentinel_t end() const { return {}; }
+
+private:
+    friend CellsIn CellsOfRow(int row, int col1, int col2);
+    CellsIn() = default;
+    int row1_ = 1, row2_ = 0, col1_ = 0, col2_ = -1; // nothing
+};
+
+// The existing cells of a row in columns col1..col2, in that order: none
+// when col2 is before col1 or the row lies outside the sheet.
+inline CellsIn CellsOfRow(int row, int col1, int col2) {
+    CellsIn cells;
+    if (row < 0 || row >= MaxRows) return cells;
+    cells.row1_ = cells.row2_ = row;
+    cells.col1_ = col1;
+    cells.col2_ = col2;
+    return cells;
 }
 
-// The cell being visited; restored after every walk, so walks may nest.
-extern int VisitRow;
-extern int VisitCol;
-extern PoolRef VisitCell;
-// A visitor sets it to end the walk; cleared when a walk starts.
-extern bool StopVisit;
-
-// Calls visit(column) for every existing cell of the range, in the order of
-// WalkCellsInRange, with VisitRow, VisitCol and VisitCell set and restored
-// afterwards; StopVisit ends the walk. A template for the hot callers: no
-// call through a std::function per cell.
-template <class Visit> void ForEachVisitedCell(const TRangeRec& range, Visit visit) {
-    const int savedRow = VisitRow, savedCol = VisitCol;
-    const PoolRef savedCell = VisitCell;
-    StopVisit = false;
-    WalkCellsInRange(range, [&](int row, PoolRef p) {
-        VisitRow = row;
-        VisitCol = Cell(p)->column;
-        VisitCell = p;
-        visit(VisitCol);
-        return !StopVisit;
-    });
-    VisitRow = savedRow;
-    VisitCol = savedCol;
-    VisitCell = savedCell;
+// The walk for a caller that ends it early: visit(row, cell) for each cell
+// of CellsIn(range) until a visit returns false.
+template <class Visit> void WalkCellsInRange(const TRangeRec& range, Visit visit) {
+    for (const TWalkCell c : CellsIn(range))
+        if (!visit(c.row, c.cell)) return;
 }
-
-using TCellVisitor = std::function<void(int col)>;
-
-// ForEachVisitedCell through a std::function.
-void ForEachCellInRange(const TCellVisitor& visitor, const TRangeRec& range);
 
 } // namespace krv

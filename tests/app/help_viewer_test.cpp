@@ -167,10 +167,13 @@ TEST_F(Help, EveryFunctionHasItsLineInTheHelp) {
     QFile file(QStringLiteral(":/help/functions.md"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    for (const TFunctionRow& row : FunctionRows) {
-        const QString call = QLatin1Char('@') + QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+    // The @functions: every named opcode after the operators.
+    for (int op = OpFactorial + 1; op <= FuncNameCount; ++op) {
+        const std::string name = FuncName(op);
+        if (name.empty()) continue;
+        const QString call = QLatin1Char('@') + QString::fromStdString(name);
         // Named with its arguments, as `@NAME(` or, without any, `@NAME`.
-        const bool none = row.cls == ClassFunc0;
+        const bool none = OpClass[size_t(op)] == ClassFunc0;
         EXPECT_TRUE(text.contains(QLatin1Char('`') + call + (none ? QStringLiteral("`") : QStringLiteral("("))))
             << call.toStdString();
     }

@@ -1,10 +1,11 @@
-// What users wait for in the store: creating and freeing many cells, and
-// finding a cell in a full row.
+// What users wait for in the store: creating and freeing many cells,
+// finding a cell in a full row, and walking the cells of a block.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/store/cell_walk.h"
 
 namespace {
 
@@ -57,5 +58,34 @@ void BM_FindCellInFullRow(benchmark::State& state) {
     ClosePool();
 }
 BENCHMARK(BM_FindCellInFullRow);
+
+// The cells of C1..X8192 in a sheet whose rows hold every other column of
+// A..Z: 90,112 cells, walked with CellsIn (range 1) and with the loop along
+// each row's list it stands for (range 0).
+void BM_WalkBlock(benchmark::State& state) {
+    InitPool();
+    int doc;
+    OpenSheetDoc("BENCH", doc);
+    MakeDocCurrent(doc);
+    InitWorksheetDefaults();
+    for (int r = 0; r < MaxRows; ++r)
+        for (int c = 0; c < 26; c += 2) Cell(GetCell(r, c))->format = uint8_t(r + c);
+    const TRangeRec block{2, 0, 23, MaxRows - 1};
+    const bool walk = state.range(0) != 0;
+    for (auto _ : state) {
+        unsigned sum = 0;
+        if (walk) {
+            for (const TWalkCell c : CellsIn(block)) sum += Cell(c.cell)->format + unsigned(c.col);
+        } else {
+            for (int r = block.row1; r <= block.row2; ++r)
+                for (PoolRef p = FindCellPos(r, block.col1); p && Cell(p)->column <= block.col2; p = Cell(p)->next)
+                    sum += Cell(p)->format + Cell(p)->column;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    FreeAllSheetDocs();
+    ClosePool();
+}
+BENCHMARK(BM_WalkBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -783,6 +783,17 @@ TEST_F(ReaderTest, HugeAndEmptyRecordsNeverDerailTheStream) {
 }
 
 
+// The bytes after the opcode of a fixed-length operand, by its class.
+int OperandBytes(int cls) {
+    switch (cls) {
+    case ClassNumber:
+    case ClassRange: return 8;
+    case ClassCellRef: return 4;
+    case ClassInteger: return 2;
+    default: return 0;
+    }
+}
+
 // The formula check as it was before its per-opcode table, kept as the model.
 bool LoadableByClasses(const uint8_t* code, int size) {
     if (!code || size < 3) return false;
@@ -803,7 +814,7 @@ bool LoadableByClasses(const uint8_t* code, int size) {
         case ClassCellRef:
         case ClassRange:
         case ClassInteger:
-            next += ClassOperandLength[size_t(cls)];
+            next += OperandBytes(cls);
             pushes = 1;
             break;
         case ClassString:
@@ -877,8 +888,8 @@ TEST(FormulaCheck, AgreesWithTheCheckByClassesOnRandomCodes) {
                 code.push_back(uint8_t(pick(4)));
             } else if (op == OpRangeFunc) {
                 code.push_back(pick(2) ? uint8_t(OpCellRef) : uint8_t(OpRange));
-            } else if (cls >= 0 && cls < int(ClassOperandLength.size())) {
-                for (int i = ClassOperandLength[size_t(cls)]; i > 0; --i) code.push_back(uint8_t(pick(256)));
+            } else {
+                for (int i = OperandBytes(cls); i > 0; --i) code.push_back(uint8_t(pick(256)));
             }
         }
         code.push_back(OpEnd);

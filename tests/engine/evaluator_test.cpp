@@ -286,6 +286,46 @@ TEST_F(EvaluatorTest, ReferencesPushTheCellsValues) {
     ExpectOutcome(Run(Code().Range(GetCell(0, 3), 0).End()), Err, 0, "", "range with a deleted corner");
 }
 
+// The token table against the handlers and the layout of the code: every
+// opcode's step, given the arguments its shape counts, takes its operand
+// bytes and leaves one value, and a walk by NextTokenPos steps over the
+// token as it is written.
+TEST_F(EvaluatorTest, EveryStepTakesWhatItsTokenShapeSays) {
+    const PoolRef a1 = Number(0, 0, 1), b1 = Number(0, 1, 2);
+    for (int op = 0; op < 256; ++op) {
+        if (op == OpEnd) continue;
+        const TTokenShape shape = TokenShapes[size_t(op)];
+        int args = shape.pops;
+        if (shape.kind == TokenCount) args = 2;
+        if (shape.kind == TokenRangeFunc) args = 1; // one column: its reference
+        if (!shape.pushes) args = 1;                // the parentheses marker follows a value
+        Code c;
+        for (int i = 0; i < args; ++i) c.Int(1);
+        const int at = int(c.b.size());
+        switch (op) {
+        case OpNumber: c.Num(1); break;
+        case OpCellRef: c.Ref(a1); break;
+        case OpRange: c.Range(a1, b1); break;
+        case OpInteger: c.Int(1); break;
+        case OpString: c.Str("ab"); break;
+        case OpExternal: c.Ext(0, 0, 0, 0, "NOFILE.WKS"); break;
+        default:
+            c.Op(op);
+            if (shape.kind == TokenCount) c.Byte(args);
+            if (shape.kind == TokenUserFunc) c.Byte(1);
+        }
+        const int after = int(c.b.size());
+        if (shape.kind == TokenRangeFunc) c.Ref(a1);
+        const TFormulaCode code = c.End();
+        SCOPED_TRACE(testing::Message() << "opcode " << op);
+        EXPECT_EQ(NextTokenPos(CodeBytes(code), at), after);
+        EXPECT_EQ(shape.refs, op == OpCellRef ? 1 : op == OpRange ? 2 : 0);
+        Run(code);
+        EXPECT_EQ(EvalPC, uint8_t(code[0]));
+        EXPECT_EQ(EvalSP, 1);
+    }
+}
+
 TEST_F(EvaluatorTest, FaultsAreCaughtThroughTheFloatingPointFlags) {
     // An overflow ends the evaluation and leaves CalcError set for the caller.
     ExpectOutcome(Eval("1E300*1E300"), Err, 0, "", "overflow");
@@ -472,7 +512,7 @@ TEST_F(EvaluatorTest, RegisteredHandlersReadArgumentsAndLeaveOneResult) {
             if (a.refPos) {
                 TRangeRec r;
                 ReadRangeArg(r);
-                ForEachCellInRange([&](int) { total += CellNumber(VisitCell); }, r);
+                for (const TWalkCell c : CellsIn(r)) total += CellNumber(c.cell);
             } else {
                 total += a.value;
             }

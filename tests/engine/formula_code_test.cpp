@@ -287,7 +287,7 @@ TEST_F(FormulaCodeTest, RegistrationSkipsDeletedReferencesAndNotesLinks) {
     // "{" is byte 123, the @LINK opcode, but inside a string it is no call.
     PutFormula(0, 8, CodeBuilder().Str("{x").End());
     EXPECT_EQ(LinkUsed, 0);
-    PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpcodeOf("LINK")).End());
+    PutFormula(0, 9, CodeBuilder().Str("B.WKS").Op(OpLink).End());
     EXPECT_EQ(LinkUsed, 1);
 }
 
@@ -855,44 +855,54 @@ TEST_F(FormulaCodeTest, ReferenceHelpers) {
 
 TEST_F(FormulaCodeTest, CellWalkVisitsExistingCellsRowByRow) {
     for (auto [r, c] : {std::pair{0, 0}, {0, 5}, {0, 1}, {2, 3}, {1, 9}, {3, 2}, {2, 1}, {2, 4}}) GetCell(r, c);
-    TRangeRec range;
-    range.col1 = 4, range.row1 = 2, range.col2 = 1, range.row2 = 0; // corners reversed
-    std::vector<std::pair<int, int>> seen;
-    ForEachCellInRange(
-        [&](int col) {
-            EXPECT_EQ(col, VisitCol);
-            EXPECT_EQ(VisitCell, FindCell(VisitRow, VisitCol));
-            seen.push_back({VisitRow, col});
-        },
-        range);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {2, 1}, {2, 3}, {2, 4}}));
-
-    seen.clear();
-    ForEachCellInRange([&](int col) { seen.push_back({VisitRow, col}); }, TRangeRec{});
-    EXPECT_TRUE(seen.empty()); // the empty range, though A1 exists
+    // A long row: a start past the first cells is searched for.
+    for (int c = 0; c < 20; ++c) GetCell(5, c);
+    using Cells = std::vector<std::pair<int, int>>;
+    auto walk = [](const CellsIn& cells) {
+        Cells seen;
+        for (const TWalkCell c : cells) {
+            EXPECT_EQ(c.cell, FindCell(c.row, c.col));
+            seen.push_back({c.row, c.col});
+        }
+        return seen;
+    };
+    const struct {
+        const char* what;
+        CellsIn cells;
+        Cells want;
+    } cases[] = {
+        {"corners reversed", CellsIn(TRangeRec{4, 2, 1, 0}), {{0, 1}, {2, 1}, {2, 3}, {2, 4}}},
+        {"the empty range, though A1 exists", CellsIn(TRangeRec{}), {}},
+        {"rows past the sheet", CellsIn(TRangeRec{2, 3, 2, 20000}), {{3, 2}, {5, 2}}},
+        {"far along a long row", CellsIn(TRangeRec{15, 5, 17, 5}), {{5, 15}, {5, 16}, {5, 17}}},
+        {"a row", CellsOfRow(2, 1, 3), {{2, 1}, {2, 3}}},
+        {"a row from before its first column", CellsOfRow(0, -5, 255), {{0, 0}, {0, 1}, {0, 5}}},
+        {"a row whose columns are reversed", CellsOfRow(2, 3, 1), {}},
+        {"a row outside the sheet", CellsOfRow(-1, 0, 255), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(walk(c.cells), c.want) << c.what;
 }
 
-TEST_F(FormulaCodeTest, CellWalksNestAndStop) {
+TEST_F(FormulaCodeTest, CellWalksNestStopAndMeetCellsMadeAhead) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) GetCell(r, c);
-    TRangeRec all;
-    all.col1 = 0, all.row1 = 0, all.col2 = 2, all.row2 = 2;
-    TRangeRec corner;
-    corner.col1 = 2, corner.row1 = 2, corner.col2 = 2, corner.row2 = 2;
     int outer = 0;
-    ForEachCellInRange(
-        [&](int col) {
-            ++outer;
-            const int row = VisitRow;
-            const PoolRef cell = VisitCell;
-            ForEachCellInRange([](int) { StopVisit = true; }, corner);
-            EXPECT_EQ(VisitRow, row);
-            EXPECT_EQ(VisitCol, col);
-            EXPECT_EQ(VisitCell, cell);
-            StopVisit = row == 1 && col == 1;
-        },
-        all);
+    for (const TWalkCell c : CellsIn(TRangeRec{0, 0, 2, 2})) {
+        ++outer;
+        int inner = 0;
+        for ([[maybe_unused]] const TWalkCell d : CellsIn(TRangeRec{2, 2, 2, 2})) ++inner;
+        EXPECT_EQ(inner, 1);
+        if (c.row == 1 && c.col == 1) break;
+    }
     EXPECT_EQ(outer, 5); // stopped at B2
+    // The successor is read after the body: a cell it makes next is met.
+    GetCell(4, 9);
+    std::vector<int> cols;
+    for (const TWalkCell c : CellsOfRow(4, 0, 255)) {
+        cols.push_back(c.col);
+        if (c.col == 9) GetCell(4, 12);
+    }
+    EXPECT_EQ(cols, (std::vector<int>{9, 12}));
 }
 
 // The table of short ranges a whole recalculation reads gives every cell the

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <tuple>
 #include <string>
 
 namespace krv {
@@ -129,19 +132,38 @@ TEST(FunctionCatalogue, EveryNamedFunctionGetsItsHandler) {
     EXPECT_NE(OpHandlers[OpRangeFunc], none);
 }
 
-TEST(FunctionCatalogue, OperandLengthsByClass) {
-    for (int cls = 0; cls < int(ClassOperandLength.size()); ++cls) {
-        int expected = 0;
-        switch (cls) {
-        case ClassNumber: expected = 8; break;
-        case ClassCellRef: expected = 4; break;
-        case ClassRange: expected = 8; break;
-        case ClassInteger: expected = 2; break;
-        case ClassFuncList: expected = 1; break;
-        default: break;
-        }
-        EXPECT_EQ(ClassOperandLength[size_t(cls)], expected) << cls;
+// Each class's token as the code's layout writes it: the bytes with the
+// opcode (of a text token, those before its characters), its references and
+// the values its step takes and leaves.
+TEST(FunctionCatalogue, TokenShapesFollowTheLayoutOfEachClass) {
+    struct Layout {
+        int cls, size, kind, refs, pops, pushes;
+    };
+    const Layout layouts[] = {
+        {ClassNumber, 9, TokenFixed, 0, 0, 1},   {ClassCellRef, 5, TokenFixed, 1, 0, 1},
+        {ClassRange, 9, TokenFixed, 2, 0, 1},    {ClassEnd, 1, TokenEnd, 0, 0, 0},
+        {ClassParen, 1, TokenFixed, 0, 0, 0},    {ClassInteger, 3, TokenFixed, 0, 0, 1},
+        {ClassString, 1, TokenText, 0, 0, 1},    {ClassExternal, 9, TokenText, 0, 0, 1},
+        {ClassPrefix, 1, TokenFixed, 0, 1, 1},   {ClassInfix, 1, TokenFixed, 0, 2, 1},
+        {ClassFunc0, 1, TokenFixed, 0, 0, 1},    {ClassFunc1, 1, TokenFixed, 0, 1, 1},
+        {ClassFunc2, 1, TokenFixed, 0, 2, 1},    {ClassFunc3, 1, TokenFixed, 0, 3, 1},
+        {ClassFunc4, 1, TokenFixed, 0, 4, 1},    {ClassFuncList, 2, TokenCount, 0, 0, 1},
+        {ClassPostfix, 1, TokenFixed, 0, 1, 1},  {ClassUserFunc, 2, TokenUserFunc, 0, 0, 1},
+    };
+    std::set<int> classes;
+    for (int op = 0; op < 256; ++op) {
+        const TTokenShape shape = TokenShapes[size_t(op)];
+        // The range-defined function: its reference token follows as a token of its own.
+        const int cls = op == OpRangeFunc ? -1 : OpClass[size_t(op)];
+        const Layout* l = std::find_if(std::begin(layouts), std::end(layouts), [&](const Layout& x) { return x.cls == cls; });
+        const Layout got{cls, shape.size, shape.kind, shape.refs, shape.pops, shape.pushes};
+        const Layout want = cls < 0 ? Layout{cls, 1, TokenRangeFunc, 0, 0, 1} : l != std::end(layouts) ? *l : Layout{};
+        EXPECT_EQ(std::make_tuple(got.cls, got.size, got.kind, got.refs, got.pops, got.pushes),
+                  std::make_tuple(want.cls, want.size, want.kind, want.refs, want.pops, want.pushes))
+            << "opcode " << op;
+        classes.insert(cls);
     }
+    EXPECT_EQ(classes.size(), std::size(layouts) + 1); // every class is some opcode's
 }
 
 } // namespace
