@@ -36,9 +36,14 @@ protected:
         SavedSheet s;
         return s.Read(home + QLatin1Char('/') + path) ? s.Number(0, 0) : std::nan("");
     }
-    // Whether a second window of that title (a question over its dialog) is shown.
+    // Whether a second window of that title (a question over the dialog that
+    // has the keys) is shown and has taken the keys: an answer typed while it
+    // is only mapped would go to the dialog under it.
     bool QuestionOver(const QString& title) {
-        return WaitUntil([&] { return ShownWindows(title).size() >= 2; }, 5000);
+        const XApi::Window dialog = FocusedWindow();
+        return WaitUntil([&] { return ShownWindows(title).size() >= 2; }, 5000) && WaitUntil([&] {
+                   return FocusedWindow() != dialog && FocusedWindowName().find(title.toStdString()) != std::string::npos;
+               }, 5000);
     }
     void Enter(const std::string& text) {
         Type(text);
