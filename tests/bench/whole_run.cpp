@@ -3,7 +3,9 @@
 //                                      as a user who opens a sheet, presses Calc and saves;
 //   whole_run make SHAPE ROWS OUT [fold]  writes a sheet of one shape with ROWS rows;
 //                                      folded, two sheets of ROWS / 2 rows side by side.
-// Shapes: onecell, sliding, windowchain, remaining, running, twosums, onelist.
+// Shapes: onecell, sliding, windowchain, remaining, running, twosums, onelist,
+// bigranges (ROWS rows of 122 numbers, and 1,000 formulas that each sum the
+// whole block: 499,712 numbers at 4,096 rows).
 // Exits 0 when every step succeeded.
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "engine/formula/link_cache.h"
 #include "engine/formula/recalc.h"
 #include "engine/sheet/cell_entry.h"
+#include "engine/store/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 
@@ -74,6 +77,19 @@ int Make(const std::string& shape, int rows, const std::string& out, bool fold) 
     ActiveSettings.manualRecalc = 1;
     if (shape == "onecell") {
         PutCellNumber(0, 0, 1);
+        return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
+    }
+    if (shape == "bigranges") {
+        constexpr int blockCols = 122, sums = 1000;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < blockCols; ++c) PutCellNumber(r, c, (r + c) % 97 + 1);
+        std::string block;
+        CellAddrText(rows - 1, blockCols - 1, false, block, false);
+        for (int k = 0; k < sums; ++k) {
+            PutCellText("@SUM(A1.." + block + ")+" + std::to_string(k), k % rows, blockCols + 1 + k / rows);
+            if (CalcError) return 1;
+        }
+        RecalcWorksheet();
         return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
     }
     const auto s = Shapes().find(shape);
