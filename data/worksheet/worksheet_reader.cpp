@@ -199,6 +199,8 @@ private:
     bool linkPending_ = false;
     int linkRow_ = 0, linkCol_ = 0;
     double linkNumber_ = 0;
+    // The cell PlaceCell gave last.
+    PoolRef lastPlaced_ = 0;
 };
 
 TRangeRec TStreamReader::Range(const TRangeRec& r) const {
@@ -539,7 +541,13 @@ void ClearForLoad(PoolRef cell) {
 }
 
 PoolRef TStreamReader::PlaceCell(int row, int col) {
-    const PoolRef cell = GetCell(row, col);
+    // Files hold their rows' cells in column order: a cell past the last one
+    // placed, at the end of the same row, is made after it without a search.
+    const TCellRec* last = Cell(lastPlaced_);
+    const bool appended = last && last->row == row && last->column < col && !last->next && IsCellAddrValid(row, col);
+    if (appended) MarkModified();
+    const PoolRef cell = appended ? NewCellBetween(lastPlaced_, 0, row, col) : GetCell(row, col);
+    lastPlaced_ = cell;
     if (!cell) {
         if (CalcError)
             ctx_.placementFailed = true;
@@ -741,6 +749,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     default: break;
     }
+    if (kind & KindFileRefsBit) ctx_.fileFormulas.push_back(cell);
     TCellRec* c = Cell(cell);
     c->kind = kind;
     c->text = text;

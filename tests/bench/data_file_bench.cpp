@@ -142,15 +142,6 @@ void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, v
     std::filesystem::remove(path);
 }
 
-// 100,000 formulas that all read A1.
-void BM_Open100kFormulasOnOneCell(benchmark::State& state) {
-    OpenFanIn(state, "krv_bench_fan.wks", 100000, [] {
-        PutCellText("1", 0, 0);
-        for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
-    });
-}
-BENCHMARK(BM_Open100kFormulasOnOneCell)->Unit(benchmark::kMillisecond);
-
 // A column of running totals: row n sums A1..An.
 void BM_Open2048RunningTotals(benchmark::State& state) {
     OpenFanIn(state, "krv_bench_totals.wks", 2048, [] {
@@ -406,6 +397,8 @@ template <void (*Build)()> bool MadeBuilt(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+// 100,000 formulas that all read A1: the time goes into registering the
+// dependents.
 void BuildFan() {
     PutCellText("1", 0, 0);
     for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
