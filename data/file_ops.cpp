@@ -374,7 +374,7 @@ bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
     if (!std::is_sorted(cells.begin(), cells.end(), before)) std::sort(cells.begin(), cells.end(), before);
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
-    const TRegisteringAll all;
+    const TRegisteringAll all(cells.size());
     for (const PoolRef cell : cells) {
         TCellRec* c = Cell(cell);
         // Read again since as another kind, or met before.

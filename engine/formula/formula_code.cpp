@@ -24,6 +24,7 @@ void (*RecalcAfterRefCut)(PoolRef formulaCell) = nullptr;
 namespace {
 
 int RegisteringAll = 0;
+size_t FormulasToRegister = 0;
 std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
 constexpr uint64_t PresenceAfterCells = 65536;
@@ -456,6 +457,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
         // The order only tells nodes and ranges apart: a formula with no
         // range, registered while the document has none, needs none.
         if (index && (ranges || (n && index->HasRanges()))) {
+            if (FormulasToRegister) index->Reserve(std::exchange(FormulasToRegister, 0));
             index->Register(cell);
             for (int i = 0; i < n; ++i)
                 if (boxes[i].rangeAt) index->AddRange(cell, uint8_t(boxes[i].rangeAt), BoxOf(boxes[i]));
@@ -486,13 +488,16 @@ bool DependentsIncomplete() {
     return d && d->recalcWhole;
 }
 
-TRegisteringAll::TRegisteringAll() { ++RegisteringAll; }
+TRegisteringAll::TRegisteringAll(size_t formulas) {
+    if (!RegisteringAll++) FormulasToRegister = formulas;
+}
 
 TRegisteringAll::~TRegisteringAll() {
     if (--RegisteringAll) return;
     CellPresence = nullptr;
     Presence.reset();
     WalkedForCells = 0;
+    FormulasToRegister = 0;
 }
 
 void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {
