@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bench_folder.h"
@@ -443,16 +444,29 @@ void OpenShape(benchmark::State& state, const TOpenShape* shape) {
     MakeBackups = 0;
     MessageCounter messages;
     SetEngineHost(&messages);
+    // faults: the pages an open faults in, on average.
+    const auto faultsSoFar = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    long faults = 0, before = 0;
     int opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (opened) ReleaseDoc(opened);
+        if (opened) {
+            faults += faultsSoFar() - before;
+            ReleaseDoc(opened);
+        }
         opened = NewDoc(path);
+        before = faultsSoFar();
         state.ResumeTiming();
         ReadWorksheetFile(path, 0, TRangeRec{0, 0, 0, 0}, "");
     }
+    faults += faultsSoFar() - before;
     if (messages.boxes || CalcError) state.SkipWithError("the file did not open cleanly");
     state.counters["bytes"] = double(std::filesystem::file_size(path));
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     SetEngineHost(nullptr);
     FreeAllSheetDocs();
     ClosePool();
