@@ -231,9 +231,16 @@ void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const st
               const std::string& fileName) {
     TReadContext ctx = ReadContext(flags, target, source);
     ctx.fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
+    // The list of the formulas read keeps its storage from one read to the
+    // next: its pages are in memory already. A read within a read (an
+    // external sheet) makes its own.
+    static std::vector<PoolRef> keptFormulas;
+    ctx.fileFormulas.swap(keptFormulas);
     const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetStream(in, ctx);
     FinishRead(ctx, flags, refusals);
+    ctx.fileFormulas.clear();
+    if (ctx.fileFormulas.capacity() > keptFormulas.capacity()) ctx.fileFormulas.swap(keptFormulas);
 }
 
 // The document of an external reference: read under its own pool key into
