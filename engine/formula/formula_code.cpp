@@ -27,7 +27,11 @@ int RegisteringAll = 0;
 size_t FormulasToRegister = 0;
 std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
-constexpr uint64_t PresenceAfterCells = 65536;
+// The map's pass visits each cell of the document once, and its bits (256
+// KB, faulted in) cost about a walk over the fewest cells here: it is made
+// once the walks come to more cells than the document holds, within these.
+constexpr uint64_t PresenceAfterFewest = 16384, PresenceAfterMost = 65536;
+uint64_t PresenceAfterCells = PresenceAfterMost;
 
 // Calls visit(opcode, operandPos, references) for every token before END
 // whose operands lie inside the code; a token cut short by byte 0 ends the
@@ -489,7 +493,13 @@ bool DependentsIncomplete() {
 }
 
 TRegisteringAll::TRegisteringAll(size_t formulas) {
-    if (!RegisteringAll++) FormulasToRegister = formulas;
+    if (RegisteringAll++) return;
+    FormulasToRegister = formulas;
+    // Every cell takes a chunk of the document's pool bytes: at most that many cells.
+    uint16_t key = 0;
+    GetPoolKey(key);
+    const uint64_t cells = PoolKeyBytes(key) / ChunkBytes(sizeof(TCellRec));
+    PresenceAfterCells = std::clamp(cells, PresenceAfterFewest, PresenceAfterMost);
 }
 
 TRegisteringAll::~TRegisteringAll() {
