@@ -1,5 +1,6 @@
 #include "data/file_ops.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +215,7 @@ void FinishRead(TReadContext& ctx, int32_t flags, uint32_t refusals) {
     if (ctx.link) return;
     // Formulas in file form must never outlive the read (whatever the flags
     // say): their references would be taken for cells.
-    if (!ctx.valuesOnly && !ResolveLoadedFormulas()) ctx.outOfMemory = true;
+    if (!ctx.valuesOnly && !ResolveLoadedFormulas(ctx.fileFormulas)) ctx.outOfMemory = true;
     // Whatever the pool refused is missing from the sheet, or never updates.
     if (PoolRefusalCount() != refusals) ctx.outOfMemory = true;
     if (ctx.merge && !(flags & ReadUnresolved)) {
@@ -230,9 +231,16 @@ void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const st
               const std::string& fileName) {
     TReadContext ctx = ReadContext(flags, target, source);
     ctx.fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
+    // The list of the formulas read keeps its storage from one read to the
+    // next: its pages are in memory already. A read within a read (an
+    // external sheet) makes its own.
+    static std::vector<PoolRef> keptFormulas;
+    ctx.fileFormulas.swap(keptFormulas);
     const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetStream(in, ctx);
     FinishRead(ctx, flags, refusals);
+    ctx.fileFormulas.clear();
+    if (ctx.fileFormulas.capacity() > keptFormulas.capacity()) ctx.fileFormulas.swap(keptFormulas);
 }
 
 // The document of an external reference: read under its own pool key into
@@ -364,19 +372,24 @@ void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const T
     ReadFrom(in, flags, target, source, "");
 }
 
-bool ResolveLoadedFormulas() {
+bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
     MakeRange(CurRange, 0, 0, LastCol, LastRow);
+    // Registered row by row, as a walk over the sheet meets them: a file
+    // may hold its cells in any order. A cell read twice is one position.
+    const auto position = [](PoolRef p) { return int(Cell(p)->row) * MaxCols + Cell(p)->column; };
+    const auto before = [&](PoolRef a, PoolRef b) { return position(a) < position(b); };
+    if (!std::is_sorted(cells.begin(), cells.end(), before)) std::sort(cells.begin(), cells.end(), before);
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
-    const TRegisteringAll all;
-    for (const TWalkCell w : CellsIn(CurRange)) {
-        const PoolRef cell = w.cell;
+    const TRegisteringAll all(cells.size());
+    for (const PoolRef cell : cells) {
         TCellRec* c = Cell(cell);
+        // Read again since as another kind, or met before.
         if (!(c->kind & KindFileRefsBit)) continue;
         c->kind &= 0x0F;
         // Every reference leaves the file form: a cell that cannot be
         // made becomes a deleted reference, so the walk never stops early.
-        RelocateFormula(FormulaCodeBytes(cell), w.row, w.col, true);
+        RelocateFormula(FormulaCodeBytes(cell), c->row, c->column, true);
         LinkUsed = 0;
         if (!RegisterFormulaRefs(cell, true)) registered = false;
         if (CalcError && HasFreeMemory()) CalcError = 0;

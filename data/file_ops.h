@@ -36,10 +36,11 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
 void ReadWorksheetBytes(const uint8_t* data, size_t size, int32_t flags, const TRangeRec& target,
                         const std::string& source);
 
-// Turns the file-form references of every loaded formula of the used area
-// into cells and registers them. False when the pool could not hold them
-// all: some reference or dependents node is missing.
-bool ResolveLoadedFormulas();
+// Turns the file-form references of the loaded formulas among the cells
+// into cells and registers them, in the order of the sheet's rows and
+// columns. False when the pool could not hold them all: some reference or
+// dependents node is missing.
+bool ResolveLoadedFormulas(std::vector<PoolRef>& cells);
 
 // Reads every file of the @LINK cache in link mode.
 void RefreshFileLinks();

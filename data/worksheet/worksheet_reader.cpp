@@ -199,6 +199,10 @@ private:
     bool linkPending_ = false;
     int linkRow_ = 0, linkCol_ = 0;
     double linkNumber_ = 0;
+    // The cell PlaceCell gave last, and whether it made it (a blank, with
+    // nothing to clear).
+    PoolRef lastPlaced_ = 0;
+    bool placedBlank_ = false;
 };
 
 TRangeRec TStreamReader::Range(const TRangeRec& r) const {
@@ -539,7 +543,14 @@ void ClearForLoad(PoolRef cell) {
 }
 
 PoolRef TStreamReader::PlaceCell(int row, int col) {
-    const PoolRef cell = GetCell(row, col);
+    // Files hold their rows' cells in column order: a cell past the last one
+    // placed, at the end of the same row, is made after it without a search.
+    const TCellRec* last = Cell(lastPlaced_);
+    const bool appended = last && last->row == row && last->column < col && !last->next && IsCellAddrValid(row, col);
+    if (appended) MarkModified();
+    const PoolRef cell = appended ? NewCellBetween(lastPlaced_, 0, row, col) : GetCell(row, col);
+    lastPlaced_ = cell;
+    placedBlank_ = appended;
     if (!cell) {
         if (CalcError)
             ctx_.placementFailed = true;
@@ -678,7 +689,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     const bool combine = ctx_.merge && (ctx_.arithmetic == 2 || ctx_.arithmetic == 3);
     const double before = combine ? CellNumber(cell) : 0;
     auto merged = [&](double x) { return !combine ? x : ctx_.arithmetic == 3 ? before - x : before + x; };
-    ClearForLoad(cell);
+    if (!placedBlank_) ClearForLoad(cell);
     PoolRef text = 0;
     uint8_t kind = KindBlank;
     double number = 0;
@@ -741,6 +752,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
         break;
     default: break;
     }
+    if (kind & KindFileRefsBit) ctx_.fileFormulas.push_back(cell);
     TCellRec* c = Cell(cell);
     c->kind = kind;
     c->text = text;

@@ -32,6 +32,8 @@ struct TReadContext {
     bool focusActivePane = false;   // CURSORW12 = 2
     bool placementFailed = false;   // a cell position outside the sheet
     std::string runtimeFailure;     // "Error at Record:" text of a record whose reading failed
+    // The cells given formulas in file form, in the order they were read.
+    std::vector<PoolRef> fileFormulas;
 };
 
 // Reads a record stream into the current document by the context's mode.

@@ -24,9 +24,14 @@ void (*RecalcAfterRefCut)(PoolRef formulaCell) = nullptr;
 namespace {
 
 int RegisteringAll = 0;
+size_t FormulasToRegister = 0;
 std::unique_ptr<TCellPresence> Presence;
 uint64_t WalkedForCells = 0;
-constexpr uint64_t PresenceAfterCells = 65536;
+// The map's pass visits each cell of the document once, and its bits (256
+// KB, faulted in) cost about a walk over the fewest cells here: it is made
+// once the walks come to more cells than the document holds, within these.
+constexpr uint64_t PresenceAfterFewest = 16384, PresenceAfterMost = 65536;
+uint64_t PresenceAfterCells = PresenceAfterMost;
 
 // Calls visit(opcode, operandPos, references) for every token before END
 // whose operands lie inside the code; a token cut short by byte 0 ends the
@@ -456,6 +461,7 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
         // The order only tells nodes and ranges apart: a formula with no
         // range, registered while the document has none, needs none.
         if (index && (ranges || (n && index->HasRanges()))) {
+            if (FormulasToRegister) index->Reserve(std::exchange(FormulasToRegister, 0));
             index->Register(cell);
             for (int i = 0; i < n; ++i)
                 if (boxes[i].rangeAt) index->AddRange(cell, uint8_t(boxes[i].rangeAt), BoxOf(boxes[i]));
@@ -486,13 +492,22 @@ bool DependentsIncomplete() {
     return d && d->recalcWhole;
 }
 
-TRegisteringAll::TRegisteringAll() { ++RegisteringAll; }
+TRegisteringAll::TRegisteringAll(size_t formulas) {
+    if (RegisteringAll++) return;
+    FormulasToRegister = formulas;
+    // Every cell takes a chunk of the document's pool bytes: at most that many cells.
+    uint16_t key = 0;
+    GetPoolKey(key);
+    const uint64_t cells = PoolKeyBytes(key) / ChunkBytes(sizeof(TCellRec));
+    PresenceAfterCells = std::clamp(cells, PresenceAfterFewest, PresenceAfterMost);
+}
 
 TRegisteringAll::~TRegisteringAll() {
     if (--RegisteringAll) return;
     CellPresence = nullptr;
     Presence.reset();
     WalkedForCells = 0;
+    FormulasToRegister = 0;
 }
 
 void FormulaReads(PoolRef cell, std::vector<TFormulaRead>& reads) {

@@ -144,10 +144,11 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add);
 bool DependentsIncomplete();
 // While it lives, the formulas of a whole sheet register (a file read, an
 // undo): which cells exist is kept from the first range on, so that ranges
-// whose cells are all there cost no walk over them.
+// whose cells are all there cost no walk over them. formulas: how many are
+// to register at most; the range index takes room for them at its first.
 class TRegisteringAll {
 public:
-    TRegisteringAll();
+    explicit TRegisteringAll(size_t formulas = 0);
     ~TRegisteringAll();
     TRegisteringAll(const TRegisteringAll&) = delete;
     TRegisteringAll& operator=(const TRegisteringAll&) = delete;

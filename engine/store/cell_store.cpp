@@ -136,12 +136,21 @@ template <class Each> void ForEachRowWord(const uint64_t* column, int row1, int 
 } // namespace
 
 bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
-    bool all = true;
-    for (int c = col1; c <= col2 && all; ++c)
-        ForEachRowWord(bits_.data() + size_t(c) * WordsPerColumn, row1, row2, [&all](uint64_t word, uint64_t want, int) {
-            return all = (word & want) == want;
-        });
-    return all;
+    const int first = row1 / 64, last = row2 / 64;
+    const uint64_t fromFirst = ~uint64_t(0) << (row1 % 64), toLast = ~uint64_t(0) >> (63 - row2 % 64);
+    for (int c = col1; c <= col2; ++c) {
+        const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
+        // The words between the first and the last are whole: one AND over
+        // them, without a test a word, goes in wide steps.
+        uint64_t all = ~uint64_t(0);
+        for (int w = first + 1; w < last; ++w) all &= column[w];
+        if (first == last)
+            all &= column[first] | ~(fromFirst & toLast);
+        else
+            all &= (column[first] | ~fromFirst) & (column[last] | ~toLast);
+        if (~all) return false;
+    }
+    return true;
 }
 
 int TCellPresence::CountPresent(int row1, int row2, int col) const {

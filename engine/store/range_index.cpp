@@ -53,8 +53,7 @@ TRangeIndex::TOrderSlot* TRangeIndex::FindSlot(PoolRef formula) {
     return const_cast<TOrderSlot*>(static_cast<const TRangeIndex*>(this)->FindSlot(formula));
 }
 
-void TRangeIndex::GrowSlots() {
-    const size_t size = std::max<size_t>(64, slots_.size() * 2);
+void TRangeIndex::GrowSlots(size_t size) {
     std::vector<TOrderSlot> old = SpareSlots().Take(size);
     old.resize(size);
     old.swap(slots_);
@@ -83,9 +82,17 @@ void TRangeIndex::EraseSlot(TOrderSlot* slot) {
     --usedSlots_;
 }
 
+void TRangeIndex::Reserve(size_t formulas) {
+    // The table holds at most three quarters of its size.
+    size_t size = std::max<size_t>(64, slots_.size());
+    while (formulas * 4 > size * 3) size *= 2;
+    if (size > slots_.size()) GrowSlots(size);
+    if (formulas > entries_.capacity()) GrowEntries(formulas);
+}
+
 void TRangeIndex::Register(PoolRef formula) {
     // One probe finds the formula or the empty slot it goes in.
-    if ((usedSlots_ + 1) * 4 > slots_.size() * 3) GrowSlots();
+    if ((usedSlots_ + 1) * 4 > slots_.size() * 3) GrowSlots(std::max<size_t>(64, slots_.size() * 2));
     const size_t mask = slots_.size() - 1;
     size_t i = SlotHash(formula) & mask;
     while (slots_[i].formula && slots_[i].formula != formula) i = (i + 1) & mask;
@@ -109,14 +116,16 @@ uint32_t TRangeIndex::NewEntry() {
         freeEntries_ = entries_[id].next;
         return id;
     }
-    if (entries_.size() == entries_.capacity()) {
-        std::vector<TEntry> grown = SpareEntries().Take(std::max<size_t>(64, entries_.size() * 2));
-        grown.assign(entries_.begin(), entries_.end());
-        grown.swap(entries_);
-        SpareEntries().Give(grown);
-    }
+    if (entries_.size() == entries_.capacity()) GrowEntries(std::max<size_t>(64, entries_.size() * 2));
     entries_.emplace_back();
     return uint32_t(entries_.size() - 1);
+}
+
+void TRangeIndex::GrowEntries(size_t size) {
+    std::vector<TEntry> grown = SpareEntries().Take(size);
+    grown.assign(entries_.begin(), entries_.end());
+    grown.swap(entries_);
+    SpareEntries().Give(grown);
 }
 
 void TRangeIndex::FreeEntry(uint32_t id) {

@@ -52,6 +52,9 @@ public:
         return s ? s->order : 0;
     }
     bool HasRanges() const { return liveEntries_ != 0; }
+    // Room for the orders and the ranges of that many formulas at once: a
+    // sheet's formulas registered one after the other rehash no table.
+    void Reserve(size_t formulas);
     void Clear();
 
     // Calls visit(entry) for every entry holding the cell (retired ones
@@ -125,7 +128,8 @@ private:
         }
     }
     void EraseSlot(TOrderSlot* slot);
-    void GrowSlots();
+    void GrowSlots(size_t size);
+    void GrowEntries(size_t size);
     // Storage that cleared indexes gave back, for the next ones to grow in.
     template <class T> struct TSpares;
     static TSpares<TOrderSlot>& SpareSlots();

@@ -2,9 +2,15 @@
 // and a whole run of opening, recalculating and saving.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench_folder.h"
 #include "data/file_ops.h"
@@ -136,15 +142,6 @@ void OpenFanIn(benchmark::State& state, const std::string& file, int formulas, v
     ClosePool();
     std::filesystem::remove(path);
 }
-
-// 100,000 formulas that all read A1.
-void BM_Open100kFormulasOnOneCell(benchmark::State& state) {
-    OpenFanIn(state, "krv_bench_fan.wks", 100000, [] {
-        PutCellText("1", 0, 0);
-        for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
-    });
-}
-BENCHMARK(BM_Open100kFormulasOnOneCell)->Unit(benchmark::kMillisecond);
 
 // A column of running totals: row n sums A1..An.
 void BM_Open2048RunningTotals(benchmark::State& state) {
@@ -365,5 +362,148 @@ void BM_SaveIntoFolderOf2000Files(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SaveIntoFolderOf2000Files)->Unit(benchmark::kMillisecond);
+
+// --- An open beside the physical limit -------------------------------------
+// Each sheet is opened into a fresh document (BM_Open<Shape>, the read alone,
+// as the Open command does) and, beside it, the same file's bytes are read
+// from the page cache into a buffer (BM_ReadFileOf<Shape>): the open's time
+// over the read's is how far it stands from what the file itself costs.
+
+struct TOpenShape {
+    const char* name;
+    // Writes the sheet to path; false when it could not.
+    bool (*make)(const std::string& path);
+};
+
+// A sheet the whole-run tool makes, as scripts/beside times it.
+template <const char* Shape> bool MadeByWholeRun(const std::string& path) {
+    const std::string command = std::string("'") + KRV_WHOLE_RUN_EXE + "' make " + Shape + " 8192 '" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+constexpr char Sliding[] = "sliding", Running[] = "running";
+
+template <Mix M> bool Made500k(const std::string& path) {
+    const int built = BuildSheet(M);
+    const bool written = WriteWorksheetFile(path, false, TRangeRec{});
+    ReleaseDoc(built);
+    return written;
+}
+
+template <void (*Build)()> bool MadeBuilt(const std::string& path) {
+    FreshPool();
+    InstallLinkFunctions();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    SaveGeneratedSheet(path, Build);
+    return std::filesystem::exists(path);
+}
+
+// 100,000 formulas that all read A1: the time goes into registering the
+// dependents.
+void BuildFan() {
+    PutCellText("1", 0, 0);
+    for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
+}
+
+void BuildChainedSums() {
+    for (int r = 0; r < 8192; ++r) {
+        PutCellText(std::to_string(r), r, 0);
+        PutCellText(r ? "@SUM(B" + Row(r - 1) + "..B" + Row(r - 1) + ",A" + Row(r) + ")" : "@SUM(A1)", r, 1);
+    }
+}
+
+const TOpenShape OpenShapes[] = {
+    {"500kNumbers", Made500k<Mix::Numbers>},
+    {"500kMixedCells", Made500k<Mix::Mixed>},
+    {"100kFormulasOnOneCell", MadeBuilt<BuildFan>},
+    {"8192ChainedSums", MadeBuilt<BuildChainedSums>},
+    {"MixedSheet", MadeBuilt<BuildMixedSheet>},
+    {"8192SlidingWindows", MadeByWholeRun<Sliding>},
+    {"8192RunningTotals", MadeByWholeRun<Running>},
+};
+
+// The shape's file, made once a process; empty when it could not be made.
+const std::string& ShapeFile(const TOpenShape& shape) {
+    static std::map<std::string, std::string> files;
+    auto [at, isNew] = files.try_emplace(shape.name);
+    if (isNew) {
+        const std::string path = krv_bench::BenchPath(std::string("krv_open_") + shape.name + ".wks");
+        if (shape.make(path)) at->second = path;
+        FreeAllSheetDocs();
+        ClosePool();
+    }
+    return at->second;
+}
+
+void OpenShape(benchmark::State& state, const TOpenShape* shape) {
+    const std::string& path = ShapeFile(*shape);
+    if (path.empty()) return state.SkipWithError("the sheet was not made");
+    FreshPool();
+    InstallLinkFunctions();
+    InitWorksheetFiles();
+    MakeBackups = 0;
+    MessageCounter messages;
+    SetEngineHost(&messages);
+    // faults: the pages an open faults in, on average.
+    const auto faultsSoFar = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    long faults = 0, before = 0;
+    int opened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (opened) {
+            faults += faultsSoFar() - before;
+            ReleaseDoc(opened);
+        }
+        opened = NewDoc(path);
+        before = faultsSoFar();
+        state.ResumeTiming();
+        ReadWorksheetFile(path, 0, TRangeRec{0, 0, 0, 0}, "");
+    }
+    faults += faultsSoFar() - before;
+    if (messages.boxes || CalcError) state.SkipWithError("the file did not open cleanly");
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+    SetEngineHost(nullptr);
+    FreeAllSheetDocs();
+    ClosePool();
+}
+
+// The file read whole into a buffer of its size, its pages and the
+// buffer's already in memory from a first read.
+void ReadFileOfShape(benchmark::State& state, const TOpenShape* shape) {
+    const std::string& path = ShapeFile(*shape);
+    if (path.empty()) return state.SkipWithError("the sheet was not made");
+    const size_t size = size_t(std::filesystem::file_size(path));
+    const auto buffer = std::make_unique<char[]>(size);
+    auto readAll = [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        size_t got = 0;
+        for (ssize_t n; got < size && (n = ::read(fd, buffer.get() + got, size - got)) > 0;) got += size_t(n);
+        ::close(fd);
+        return got == size;
+    };
+    if (!readAll()) return state.SkipWithError("the file could not be read");
+    for (auto _ : state) {
+        readAll();
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = double(size);
+}
+
+const bool OpenShapesRegistered = [] {
+    for (const TOpenShape& shape : OpenShapes) {
+        benchmark::RegisterBenchmark((std::string("BM_Open") + shape.name).c_str(), OpenShape, &shape)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_ReadFileOf") + shape.name).c_str(), ReadFileOfShape, &shape)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace

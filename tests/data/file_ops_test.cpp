@@ -13,6 +13,8 @@
 
 #include "data/tool_state.h"
 #include "engine/store/addresses.h"
+#include "data/worksheet/wks_records.h"
+#include "engine/formula/dependents.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
@@ -928,6 +930,63 @@ TEST_F(RandomOpenedSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
             ASSERT_EQ(merged[i], typed[i]) << "cell " << merged[i].row << "," << merged[i].col << " " << typed[i].text;
         ASSERT_TRUE(Save("MERGED" + n + ".WKS"));
         ExpectSameCellSection("TYPED" + n + ".WKS", "MERGED" + n + ".WKS");
+    }
+}
+
+// A file may hold its cells in any order: with the cell records shuffled
+// (a text result kept after its formula), it opens to the sheet the ordered
+// file gives, down to the order in which every cell's readers come.
+TEST_F(RandomOpenedSheetTest, ShuffledCellRecordsOpenAsTheOrderedFile) {
+    std::mt19937 rng(2612);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string n = std::to_string(round);
+        NewDoc(Path("TYPED" + n + ".WKS"));
+        Enter(RandomEntries(rng, 8 + round * 7));
+        Put("+\"text\"", 2, 13); // a formula with a text result, and its STRING record
+        ASSERT_TRUE(Save("ORDERED" + n + ".WKS"));
+
+        const Bytes ordered = FileBytes(Path("ORDERED" + n + ".WKS"));
+        std::vector<Rec> part1, tail;
+        SplitStream(ordered, part1, tail);
+        std::vector<size_t> slots;
+        std::vector<std::vector<Rec>> cells;
+        for (size_t i = 0; i < part1.size(); ++i) {
+            const uint8_t op = uint8_t(part1[i].op);
+            if (op == WksString && !cells.empty()) {
+                cells.back().push_back(part1[i]);
+            } else if (op >= WksBlank && op <= WksFormula) {
+                slots.push_back(i);
+                cells.push_back({part1[i]});
+            }
+        }
+        ASSERT_GT(cells.size(), 20u);
+        std::shuffle(cells.begin(), cells.end(), rng);
+        StreamBuilder shuffled;
+        size_t part1Bytes = 0, next = 0;
+        for (size_t i = 0; i < part1.size(); ++i) {
+            part1Bytes += 4 + part1[i].data.size();
+            if (next < slots.size() && slots[next] == i) {
+                for (const Rec& r : cells[next++]) shuffled.Record(r.op, r.data);
+            } else if (uint8_t(part1[i].op) != WksString) {
+                shuffled.Record(part1[i].op, part1[i].data);
+            }
+        }
+        shuffled.Raw(Bytes(ordered.begin() + std::ptrdiff_t(part1Bytes), ordered.end()));
+        WriteBytes(Path("SHUFFLED" + n + ".WKS"), shuffled.bytes);
+
+        Open("ORDERED" + n + ".WKS");
+        const std::vector<TCellState> fromOrdered = State();
+        const std::string readersFromOrdered = Dependencies().Dump();
+        Open("SHUFFLED" + n + ".WKS");
+        EXPECT_TRUE(host.boxes.empty());
+        const std::vector<TCellState> fromShuffled = State();
+        ASSERT_EQ(fromShuffled.size(), fromOrdered.size());
+        for (size_t i = 0; i < fromShuffled.size(); ++i)
+            ASSERT_EQ(fromShuffled[i], fromOrdered[i]) << "cell " << fromOrdered[i].row << "," << fromOrdered[i].col;
+        EXPECT_EQ(Dependencies().Dump(), readersFromOrdered);
+        ASSERT_TRUE(Save("RESAVED" + n + ".WKS"));
+        ExpectSameCellSection("ORDERED" + n + ".WKS", "RESAVED" + n + ".WKS");
     }
 }
 

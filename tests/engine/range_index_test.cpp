@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -108,9 +109,13 @@ protected:
             ASSERT_LT(index.OrderOf(byModel[i - 1].second), index.OrderOf(byModel[i].second));
         for (const auto& [o, f] : byModel) ASSERT_NE(index.OrderOf(f), 0u);
     }
+
+    // A file's formulas, then rounds of changes, each checked against the
+    // model; afterFile runs between the two.
+    void RegisterAndChange(const std::function<void()>& afterFile = [] {});
 };
 
-TEST_F(RangeIndexTest, FindsWhatAListOfEveryRangeHoldsThroughEveryChange) {
+void RangeIndexTest::RegisterAndChange(const std::function<void()>& afterFile) {
     std::vector<PoolRef> formulas;
     for (uint32_t block = 1; block <= 40; ++block)
         for (uint32_t offset = 7896; offset >= 36 && formulas.size() < block * 200; offset -= 36)
@@ -118,6 +123,7 @@ TEST_F(RangeIndexTest, FindsWhatAListOfEveryRangeHoldsThroughEveryChange) {
     // A file's formulas, row by row.
     for (size_t i = 0; i < 3000; ++i) Register(formulas[i], int(i * 8191 / 3000));
     CheckOrders();
+    afterFile();
     for (int round = 0; round < 12; ++round) {
         // Entries one by one, scattered over the sheet, with removals between.
         for (int step = 0; step < 400; ++step) {
@@ -162,6 +168,19 @@ TEST_F(RangeIndexTest, FindsWhatAListOfEveryRangeHoldsThroughEveryChange) {
         }
         CheckWalk(8160, 8191, 0, 3);
     }
+}
+
+TEST_F(RangeIndexTest, FindsWhatAListOfEveryRangeHoldsThroughEveryChange) { RegisterAndChange(); }
+
+// Room taken for a file's formulas before they register, and more taken
+// once they are in, changes no answer.
+TEST_F(RangeIndexTest, RoomTakenBeforeAndAmongTheFormulasChangesNothing) {
+    index.Reserve(3000);
+    RegisterAndChange([&] {
+        index.Reserve(20000);
+        CheckOrders();
+        CheckWalk(4000, 4040, 0, 8);
+    });
 }
 
 } // namespace
