@@ -12,6 +12,8 @@
 #include <string>
 
 #include "data/file_ops.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/link_cache.h"
 #include "engine/formula/recalc.h"

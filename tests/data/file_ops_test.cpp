@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
