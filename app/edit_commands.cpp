@@ -7,7 +7,7 @@
 #include "app/command_prompt.h"
 #include "app/commands/command_context.h"
 #include "data/range_commands.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/undo.h"
 #include "sheetview/sheet_operations.h"
 #include "sheetview/worksheet_window.h"

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "data/range_commands.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"

@@ -17,7 +17,7 @@
 #include "data/file_ops.h"
 #include "dialogs/transfer_dialogs.h"
 #include "dialogkit/dialog_kit.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
 #include "engine/values/date_time.h"

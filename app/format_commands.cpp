@@ -13,7 +13,7 @@
 #include "data/range_commands.h"
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/undo.h"
 #include "engine/values/value_format.h"

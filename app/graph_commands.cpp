@@ -11,7 +11,7 @@
 #include "app/message_boxes.h"
 #include "engine/files/graph_record.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "graphs/graph_dialog.h"
 #include "graphs/graph_window.h"
 #include "macros/macro_interpreter.h"

@@ -9,7 +9,7 @@
 #include "app/frame_services.h"
 #include "macros/macro_interpreter.h"
 #include "sheetview/sheet_buttons.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"

@@ -43,7 +43,7 @@
 #include "controls/prompt_line.h"
 #include "dialogs/data_form.h"
 #include "dialogs/properties_dialog.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/values/date_time.h"
 #include "engine/store/cell_store.h"

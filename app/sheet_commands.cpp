@@ -12,7 +12,7 @@
 #include "dialogs/special_copy_dialog.h"
 #include "dialogs/system_info_dialog.h"
 #include "dialogs/width_dialog.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"

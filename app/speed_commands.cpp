@@ -11,7 +11,7 @@
 #include "data/sort.h"
 #include "data/tool_state.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/undo.h"
 #include "engine/sheet/cell_entry.h"

@@ -22,7 +22,7 @@
 #include "dialogkit/file_dialog.h"
 #include "dialogs/tips_window.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/recalc.h"
+#include "engine/functions/engine_start.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
 

@@ -5,7 +5,7 @@
 #include "data/range_commands.h"
 #include "data/tool_state.h"
 #include "engine/store/cell_walk.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/formula_printer.h"

@@ -16,7 +16,7 @@
 #include "data/window_records.h"
 #include "data/worksheet/worksheet_reader.h"
 #include "data/worksheet/worksheet_writer.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
 #include "engine/host/error_box.h"

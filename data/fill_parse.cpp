@@ -7,7 +7,7 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/error_box.h"

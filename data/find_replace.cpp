@@ -8,7 +8,7 @@
 #include "engine/formula/formula_printer.h"
 #include "engine/host/engine_host.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"

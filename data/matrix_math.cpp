@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/error_box.h"

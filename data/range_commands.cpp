@@ -6,7 +6,7 @@
 
 #include "data/clipboard_block.h"
 #include "data/exchange_file.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"

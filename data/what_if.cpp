@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/store/little_endian.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 
 namespace krv {

@@ -9,7 +9,7 @@
 
 #include "controls/number_text.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"

@@ -24,7 +24,7 @@
 #include "engine/formula/dependents.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
 #include "engine/values/text_routines.h"

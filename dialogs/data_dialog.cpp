@@ -24,7 +24,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/engine_host.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"

@@ -13,7 +13,7 @@
 #include "controls/labelled_entry.h"
 #include "data/justify.h"
 #include "dialogkit/dialog_kit.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"

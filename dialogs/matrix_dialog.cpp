@@ -10,7 +10,7 @@
 #include "data/tool_host.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/host/engine_host.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/undo.h"
 #include "sheetview/grid.h"
 

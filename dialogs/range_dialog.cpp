@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "dialogkit/dialog_kit.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"

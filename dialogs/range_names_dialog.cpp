@@ -15,7 +15,7 @@
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
 #include "dialogkit/dialog_kit.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
 #include "platform/beep.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "dialogkit/dialog_kit.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/values/text_routines.h"

@@ -23,7 +23,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "engine/files/disk_path.h"
 #include "engine/host/engine_host.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "platform/text.h"
 #include "sheetview/grid.h"
 

@@ -14,7 +14,7 @@
 #include "data/tool_host.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/little_endian.h"
 #include "sheetview/grid.h"

@@ -21,7 +21,7 @@
 #include "controls/palette_box.h"
 #include "dialogkit/dialog_kit.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"

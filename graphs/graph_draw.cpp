@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
 #include "engine/files/graph_record.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/evaluator.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/values/value_format.h"

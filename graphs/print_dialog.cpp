@@ -18,7 +18,7 @@
 #include "dialogkit/file_dialog.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "graphs/graph_dialog.h"
 #include "graphs/graph_window.h"

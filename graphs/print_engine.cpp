@@ -18,7 +18,7 @@
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "engine/sheet/row_text.h"

@@ -19,7 +19,7 @@
 #include "engine/files/disk_path.h"
 #include "engine/functions/functions_lookup.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/undo.h"
 #include "engine/sheet/cell_entry.h"

@@ -5,7 +5,7 @@
 #include "engine/files/disk_path.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/values/text_routines.h"

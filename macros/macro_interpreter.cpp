@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/formula/formula_printer.h"

@@ -9,7 +9,7 @@
 #include "data/tool_state.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "macros/macro_interpreter.h"
 #include "macros/macro_keywords.h"

@@ -11,7 +11,7 @@
 #include "data/regression.h"
 #include "data/sort.h"
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "data/what_if.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/char_sets.h"

@@ -7,7 +7,7 @@
 #include "data/range_commands.h"
 #include "data/range_names_ops.h"
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/formula/recalc.h"
 #include "engine/store/range_names.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "controls/prompt_line.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"

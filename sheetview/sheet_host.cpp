@@ -9,7 +9,7 @@
 #include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 #include "engine/files/disk_path.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "platform/clipboard.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/store/cell_walk.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "data/file_ops.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
+#include "engine/files/doc_globals.h"
 #include "engine/host/error_box.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 
 #include "engine/files/settings_file.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
 #include "platform/beep.h"

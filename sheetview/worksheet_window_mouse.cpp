@@ -3,7 +3,7 @@
 // properties once the button comes up.
 #include <algorithm>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 #include "sheetview/worksheet_window_input.h"

@@ -8,7 +8,7 @@
 #include "data/range_commands.h"
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/sheet/cell_entry.h"

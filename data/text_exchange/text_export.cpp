@@ -4,7 +4,7 @@
 #include "data/tool_state.h"
 #include "engine/store/cell_walk.h"
 #include "engine/host/error_box.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"

@@ -14,7 +14,7 @@
 #include "data/worksheet/wks_records.h"
 #include "data/window_records.h"
 #include "engine/store/cell_walk.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "engine/formula/formula_code.h"

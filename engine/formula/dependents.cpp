@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_walk.h"
 
 namespace krv {

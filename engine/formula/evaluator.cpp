@@ -1,16 +1,5 @@
 #include "engine/formula/evaluator.h"
 
-#include "engine/functions/functions_datetime.h"
-#include "engine/functions/functions_finance.h"
-#include "engine/functions/functions_lookup.h"
-#include "engine/functions/functions_math.h"
-#include "engine/functions/functions_stats.h"
-#include "engine/functions/functions_numeric.h"
-#include "engine/functions/functions_text.h"
-#include "engine/functions/functions_user.h"
-#include "engine/formula/link_cache.h"
-#include "engine/functions/user_functions.h"
-
 #include <algorithm>
 #include <bit>
 #include <cfenv>
@@ -18,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/files/disk_path.h"
 #include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
@@ -398,7 +387,7 @@ void Concat() {
 
 void Percent() { SetSlotNumber(EvalSP, Top().value * 0.01); }
 
-// The table before FillOpHandlers adds the families: operands and
+// The table before the families' installers add theirs: operands and
 // operators, ERR for every function up to lastNamed, nothing above it.
 constexpr std::array<TOpHandler, 256> BaseHandlers(int lastNamed) {
     std::array<TOpHandler, 256> t{};
@@ -614,24 +603,11 @@ TOutsideFaults::~TOutsideFaults() {
     if (pending_) std::feraiseexcept(pending_);
 }
 
-// Made by the compiler: until FillOpHandlers, where the catalogue's end is
+// Made by the compiler: until ResetOpHandlers, where the catalogue's end is
 // known, every function opcode is ERR.
 constinit std::array<TOpHandler, 256> OpHandlers = BaseHandlers(OpUserFunc - 1);
 
-// Each @function family's installer is called here, after the base table.
-void FillOpHandlers() {
-    OpHandlers = BaseHandlers(FuncNameCount);
-    InstallMathFunctions();
-    InstallStatFunctions();
-    InstallFinanceFunctions();
-    InstallDateTimeFunctions();
-    InstallTextFunctions();
-    InstallLookupFunctions();
-    InstallLinkFunctions();
-    InstallNumericFunctions();
-    InstallUserFunctions();
-    InstallEvaluatingFunctions();
-}
+void ResetOpHandlers() { OpHandlers = BaseHandlers(FuncNameCount); }
 
 void SetOpHandler(int opcode, TOpHandler handler) {
     if (opcode >= 0 && opcode < int(OpHandlers.size()) && handler) OpHandlers[size_t(opcode)] = handler;

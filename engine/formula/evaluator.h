@@ -6,7 +6,7 @@
 // Writing a handler (an @function family):
 // - A family lists its rows (opcode, name, argument class, handler) once in
 //   its header; its installer puts their handlers into the table, and
-//   FillOpHandlers calls every installer.
+//   FillOpHandlers (engine/functions/engine_start.h) calls every installer.
 // - A handler with n fixed arguments finds them in the top n slots, the last
 //   argument on top: EvalArg(k, n) is argument k (1 = first). The evaluator
 //   has checked that the n slots are there. The result replaces the first
@@ -107,10 +107,11 @@ extern TCellTable* (*LoadExternalSheet)(const std::string& fileName);
 using TOpHandler = void (*)();
 extern std::array<TOpHandler, 256> OpHandlers;
 
-// Fills the whole table: operands and operators, every family's handlers,
-// ERR for the opcodes without a function, and nothing for the opcodes the
-// compiler never emits. Filling again restores it.
-void FillOpHandlers();
+// The evaluator's own table over all 256 opcodes: operands and operators,
+// ERR for every opcode of the catalogue, and nothing for the opcodes the
+// compiler never emits. FillOpHandlers starts from it and adds every
+// family's handlers.
+void ResetOpHandlers();
 void SetOpHandler(int opcode, TOpHandler handler);
 // A family's installer expands its row list with this (a nullptr handler
 // leaves the opcode's ERR).

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
 #include "engine/host/engine_host.h"
@@ -485,6 +485,19 @@ bool RegisterFormulaRefs(PoolRef cell, bool add) {
         d->unregistered.insert(cell);
     }
     return false;
+}
+
+void EmptyCell(PoolRef cell) {
+    if (!cell) return;
+    TCellRec* c = Cell(cell);
+    if (CellKind(c->kind) == KindBlank) return;
+    RegisterFormulaRefs(cell, false);
+    c = Cell(cell);
+    const bool stringResult = CellKind(c->kind) == KindFormulaText;
+    FreeHeapString(c->text);
+    if (stringResult) FreeCellStrResult(c);
+    c->kind = KindBlank;
+    c->value.raw = 0;
 }
 
 bool DependentsIncomplete() {

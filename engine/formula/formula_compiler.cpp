@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/char_sets.h"
 #include "engine/store/range_names.h"

@@ -6,10 +6,12 @@
 //
 // The @function rows are written once, each in its family's header, as a
 // list macro of rows row(opcode, name, class, handler); the catalogue's
-// source alone puts the families together and builds the tables from them
-// at compile time (a gap or a duplicate stops the build), so that a new row
-// recompiles the catalogue and its family only. Each family's installer puts
-// the same rows' handlers into OpHandlers.
+// source alone (engine/functions/function_catalogue.cpp, on the floor of the
+// families) puts the families together and builds the tables declared here
+// from them at compile time (a gap or a duplicate stops the build), so that a
+// new row recompiles the catalogue and its family only. Each family's
+// installer puts the same rows' handlers into OpHandlers, and FillOpHandlers
+// in that source calls every installer.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,6 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
-#include "engine/values/char_sets.h"
 #include "engine/host/error_box.h"
 #include "engine/formula/dependents.h"
 #include "engine/formula/evaluator.h"
@@ -93,12 +92,6 @@ double EvaluateText(const std::string& text, std::string& s) {
         s.clear();
     }
     return s.empty() ? x : 0;
-}
-
-void InitEngine() {
-    FillOpHandlers();
-    BuildCharSets();
-    RecalcAfterRefCut = &RecalcFromCell;
 }
 
 } // namespace krv

@@ -1,6 +1,6 @@
 #pragma once
-// Recalculation along the dependents lists, free-standing formula text, and
-// the engine's start-up.
+// Recalculation along the dependents lists and free-standing formula text.
+// The engine's start-up (InitEngine) is engine/functions/engine_start.h.
 #include <initializer_list>
 #include <string>
 
@@ -31,9 +31,5 @@ void RecalcAll();
 // deep the chains go, also where the lists miss formulas.
 void RecalcWorksheet();
 double EvaluateText(const std::string& text, std::string& s);
-
-// Fills the dispatch table, builds the character sets, seeds the random
-// generator and wires the engine's internal hooks. Idempotent.
-void InitEngine();
 
 } // namespace krv

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
 #include "engine/formula/evaluator.h"

@@ -1,14 +1,7 @@
-#include "engine/store/little_endian.h"
 #include "engine/store/cell_store.h"
 
-#include <algorithm>
 #include <bit>
 #include <new>
-
-#include "engine/formula/formula_code.h"
-#include "engine/files/graph_record.h"
-#include "engine/files/settings_file.h"
-#include "engine/values/value_format.h"
 
 namespace krv {
 
@@ -39,8 +32,6 @@ TSheetDoc& TSheetDocTable::Make(std::unique_ptr<TSheetDoc>& slot) {
 }
 
 namespace {
-
-bool TemplateBuilt = false;
 
 // The document whose table is current, 0 when none.
 int OwnerOfCellTable() {
@@ -280,19 +271,6 @@ void UnlinkAndFreeCell(PoolRef cell) {
     FreeCellRecord(cell);
 }
 
-void EmptyCell(PoolRef cell) {
-    if (!cell) return;
-    TCellRec* c = Cell(cell);
-    if (CellKind(c->kind) == KindBlank) return;
-    RegisterFormulaRefs(cell, false);
-    c = Cell(cell);
-    const bool stringResult = CellKind(c->kind) == KindFormulaText;
-    FreeHeapString(c->text);
-    if (stringResult) FreeCellStrResult(c);
-    c->kind = KindBlank;
-    c->value.raw = 0;
-}
-
 void FreeAllCells() {
     ForgetHints();
     if (TSheetDoc* d = CurSheetDoc()) {
@@ -325,21 +303,6 @@ double CellNumber(PoolRef cell) { return cell ? RecordNumber(Cell(cell)) : 0; }
 void CellRawText(PoolRef cell, std::string& s) {
     s = cell ? HeapString(Cell(cell)->text) : std::string();
     if (s.size() > size_t(MaxTextLen)) s.resize(MaxTextLen);
-}
-
-void CellDisplayText(PoolRef cell, std::string& s) {
-    s.clear();
-    if (!cell) return;
-    const TCellRec* c = Cell(cell);
-    if (KindHasError(c->kind)) return;
-    switch (CellKind(c->kind)) {
-    case KindFormulaText: s = "'" + HeapString(c->value.strResult); break;
-    case KindFormulaNumber:
-    case KindReal:
-    case KindInteger: FormatValue(20, c->format, s, CellNumber(cell)); break;
-    case KindLabel: s = HeapString(c->text); break;
-    default: break;
-    }
 }
 
 void CellStringValue(PoolRef cell, std::string& s) {
@@ -426,38 +389,6 @@ void FreeAllSheetDocs() {
     }
 }
 
-void SaveDocGlobals() {
-    const int i = OwnerOfCellTable();
-    if (!i) return;
-    TSheetDoc& d = SheetDocs[i];
-    d.lastRow = LastRow;
-    d.lastCol = LastCol;
-    d.graphCount = uint8_t(GraphCount);
-    d.rangeNameCount = uint8_t(RangeNameCount);
-    d.sheetFuncCount = uint8_t(SheetFuncCount);
-    StoreGraphRec(GraphTable[0], CurGraph);
-    std::copy(std::begin(GraphTable), std::end(GraphTable), d.graphTable.begin());
-    d.print = PrintState;
-    std::copy(std::begin(RangeNames), std::end(RangeNames), d.rangeNames.begin());
-    std::copy(std::begin(SheetFuncs), std::end(SheetFuncs), d.sheetFuncs.begin());
-}
-
-void LoadDocGlobals() {
-    const int i = OwnerOfCellTable();
-    if (!i) return;
-    const TSheetDoc& d = SheetDocs[i];
-    LastRow = d.lastRow;
-    LastCol = d.lastCol;
-    GraphCount = d.graphCount;
-    RangeNameCount = d.rangeNameCount;
-    SheetFuncCount = d.sheetFuncCount;
-    std::copy(d.sheetFuncs.begin(), d.sheetFuncs.end(), std::begin(SheetFuncs));
-    std::copy(d.graphTable.begin(), d.graphTable.end(), std::begin(GraphTable));
-    PrintState = d.print;
-    std::copy(d.rangeNames.begin(), d.rangeNames.end(), std::begin(RangeNames));
-    LoadGraphRec(GraphTable[0], CurGraph);
-}
-
 namespace {
 // Slot 0 of the document table saves a context; its cell table is borrowed.
 TCellTable* SavedTable = nullptr;
@@ -477,18 +408,6 @@ void LoadSheetContext() {
     LastRow = s.lastRow;
     LastCol = s.lastCol;
     SetPoolKey(s.poolKey);
-}
-
-void MakeDocCurrent(int doc) {
-    if (doc < 1 || doc > SheetDocCount || !SheetDocs[doc].cellTable) return;
-    TSheetDoc& d = SheetDocs[doc];
-    if (CellTable == d.cellTable.get()) return;
-    SaveDocGlobals();
-    if (int old = OwnerOfCellTable()) SheetDocs[old].settings = ActiveSettings;
-    SetPoolKey(d.poolKey);
-    CellTable = d.cellTable.get();
-    ActiveSettings = d.settings;
-    LoadDocGlobals();
 }
 
 int CurrentDoc() { return OwnerOfCellTable(); }
@@ -511,53 +430,6 @@ TSheetDoc* CurSheetDoc() {
 TRangeIndex* CurRangeIndex() {
     TSheetDoc* d = CurSheetDoc();
     return d ? &d->rangeIndex : nullptr;
-}
-
-void ResetLayoutDefaults() {
-    TLayoutDefaults l{};
-    l.rowHeight = 16;
-    auto put16 = [&](int off, uint16_t v) { PutLE16(l.body + off, v); };
-    // cursor column and row 0; the format applied globally, General unless
-    // one was (the sheet's own default cannot stand for itself)
-    const TFormatCode global = TFormatCode(GlobalFormat & ~FmtProtectedBit);
-    l.body[4] = global == FmtDefault ? FmtGeneral : global;
-    put16(6, 9);   // column width
-    put16(8, 7);   // columns on screen
-    put16(10, 20); // rows on screen
-    // left column, top row and titles stay 0
-    put16(24, 4);  // border widths in columns and rows
-    put16(26, 4);
-    put16(28, 72); // window width
-    LayoutDefaults[0] = l;
-    LayoutDefaults[1] = l;
-}
-
-void InitWorksheetDefaults() {
-    if (!TemplateBuilt) {
-        TemplateBuilt = true;
-        CellTemplate = TCellRec{};
-        CellTemplate.kind = KindBlank;
-        CellTemplate.typeface = 255;
-        CellTemplate.colour = 0xC0000000u;
-        CellTemplate.format = 0xFF;
-    }
-    ResetGraphSettings();
-    GraphCount = 0;
-    std::fill(std::begin(GraphTable), std::end(GraphTable), 0);
-    PoolGetMem(GraphTable[0], GraphRecSize);
-    StoreGraphRec(GraphTable[0], CurGraph);
-    RangeNameCount = 0;
-    std::fill(std::begin(RangeNames), std::end(RangeNames), 0);
-    PoolGetMem(RangeNames[0], sizeof(TRangeName));
-    if (TRangeName* n = PoolAs<TRangeName>(RangeNames[0])) *n = TRangeName{};
-    SheetFuncCount = 0;
-    std::fill(std::begin(SheetFuncs), std::end(SheetFuncs), 0);
-    PrintState = TPrintState{};
-    ActiveSettings = DefaultSettings;
-    LastRow = LastCol = 0;
-    ResetLayoutDefaults();
-    ActiveSettings.defaultFormat = LayoutDefaults[0].body[4];
-    for (auto& r : ActiveSettings.ranges) r = TRangeRec{};
 }
 
 } // namespace krv

@@ -211,7 +211,6 @@ void LinkCell(PoolRef cell, int row, int col);
 void UnlinkCell(PoolRef prev, PoolRef cell, int row);
 inline PoolRef RowHead(int i) { return CellTable && i >= 0 && i < CellTableSize ? (*CellTable)[size_t(i)] : 0; }
 void SetRowHead(int i, PoolRef p);
-void EmptyCell(PoolRef cell);
 void FreeAllCells();
 void ExtendUsedArea(int row, int col);
 
@@ -238,8 +237,11 @@ bool IsTextCell(PoolRef cell);
 bool IsLabelCell(PoolRef cell);
 double CellNumber(PoolRef cell);
 void CellRawText(PoolRef cell, std::string& s);
-void CellDisplayText(PoolRef cell, std::string& s);
 void CellStringValue(PoolRef cell, std::string& s);
+// What a cell shows (CellDisplayText) is value display's
+// (engine/values/value_format.h); emptying a cell (EmptyCell), which takes its
+// formula out of the dependents lists, the formula code's
+// (engine/formula/formula_code.h).
 
 // Documents, by their names as found on disk (a name that differs in case
 // is another file).
@@ -249,12 +251,10 @@ bool FindSheetDoc(const std::string& name, int& doc);
 bool OpenSheetDoc(const std::string& name, int& doc);
 void ReleaseSheetDoc(uint16_t key);
 void FreeAllSheetDocs();
-void SaveDocGlobals();
-void LoadDocGlobals();
 void StoreSheetContext();
 void LoadSheetContext();
-// The activation sequence of a worksheet window.
-void MakeDocCurrent(int doc);
+// The document switch (MakeDocCurrent, SaveDocGlobals, LoadDocGlobals) and a
+// new document's globals also keep the graph globals: engine/files/doc_globals.h.
 int CurrentDoc();
 // The current document's stored sizes; nullptr when no document is current.
 TColSizes* CurColSizes();
@@ -262,8 +262,5 @@ TRowSizes* CurRowSizes();
 // The current document itself, and its range index; nullptr when none is current.
 TSheetDoc* CurSheetDoc();
 TRangeIndex* CurRangeIndex();
-
-void InitWorksheetDefaults();
-void ResetLayoutDefaults();
 
 } // namespace krv

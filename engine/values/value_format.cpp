@@ -394,6 +394,21 @@ void FormatValue(int width, TFormatCode format, std::string& s, double x) {
         s.erase(0, first);
 }
 
+void CellDisplayText(PoolRef cell, std::string& s) {
+    s.clear();
+    if (!cell) return;
+    const TCellRec* c = Cell(cell);
+    if (KindHasError(c->kind)) return;
+    switch (CellKind(c->kind)) {
+    case KindFormulaText: s = "'" + HeapString(c->value.strResult); break;
+    case KindFormulaNumber:
+    case KindReal:
+    case KindInteger: FormatValue(20, c->format, s, CellNumber(cell)); break;
+    case KindLabel: s = HeapString(c->text); break;
+    default: break;
+    }
+}
+
 TFormatCode ParseFormatCode(const std::string& text) {
     if (text.empty()) return FmtDefault;
     const char letter = UpperChar(text[0]);

@@ -55,6 +55,10 @@ void FormatCodeText(TFormatCode format, std::string& s);
 // Every number ends in one blank, percent values in "%", negative comma and
 // currency values in ")"; hidden values give the empty text.
 void FormatValue(int width, TFormatCode format, std::string& s, double x);
+// What a cell shows of its value: a text result after "'", a number in the
+// cell's format for 20 characters, a label with its prefix; empty for a nil
+// cell, a blank and an error.
+void CellDisplayText(PoolRef cell, std::string& s);
 
 // The general number form: plain with up to 15 significant digits for
 // 1e-6 <= |x| <= 1e6, otherwise d.dddE+XX with up to 10 significant digits.

@@ -8,7 +8,7 @@
 
 #include "app/message_boxes.h"
 #include "app_fixture.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 #include "sheetview/grid.h"

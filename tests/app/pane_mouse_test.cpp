@@ -5,7 +5,7 @@
 // next entry follow.
 #include <QTest>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "platform/beep.h"
 #include "tests/app/entry_fixture.h"

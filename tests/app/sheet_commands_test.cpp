@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/message_boxes.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/range_names.h"
 #include "graphs/graph_window.h"

@@ -7,9 +7,10 @@
 
 #include "data/cell_properties.h"
 #include "data/find_replace.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/sheet/cell_entry.h"

@@ -12,8 +12,9 @@
 #include "data/dbase/dbf_writer.h"
 #include "data/text_exchange/text_export.h"
 #include "data/text_exchange/text_import.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
 

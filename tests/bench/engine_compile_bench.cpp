@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/store/memory_pool.h"
 #include "engine/values/text_routines.h"

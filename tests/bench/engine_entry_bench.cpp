@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/values/text_routines.h"

@@ -6,6 +6,7 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
+#include "engine/files/doc_globals.h"
 
 namespace {
 

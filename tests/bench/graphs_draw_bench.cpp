@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/store/memory_pool.h"
-#include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 #include "graphs/graph_draw.h"
 #include "graphs/graph_window.h"

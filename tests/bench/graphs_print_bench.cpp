@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/sheet/cell_entry.h"

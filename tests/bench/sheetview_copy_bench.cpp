@@ -6,7 +6,8 @@
 
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
-#include "engine/formula/recalc.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
 #include "sheetview/sheet_operations.h"
 

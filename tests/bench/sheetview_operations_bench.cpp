@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/range_names.h"
-#include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 #include "sheetview/sheet_operations.h"
 

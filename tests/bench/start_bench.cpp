@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 #include "engine/store/cell_store.h"
-#include "engine/formula/recalc.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
 
 namespace {

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "data/file_ops.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/link_cache.h"
 #include "engine/formula/recalc.h"
 #include "engine/sheet/cell_entry.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/tool_host.h"
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/files/settings_file.h"
 #include "engine/sheet/undo.h"

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
 #include "data/worksheet/wks_records.h"
 #include "engine/formula/dependents.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"

@@ -9,7 +9,7 @@
 #include "data/tool_state.h"
 #include "data/worksheet/record_stream.h"
 #include "data/worksheet/worksheet_reader.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
 #include "engine/values/value_format.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "data/tool_state.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/formula/formula_code.h"
 #include "engine/store/range_names.h"
 #include "data/worksheet/wks_records.h"

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/formula/formula_code.h"
 #include "engine/files/graph_record.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

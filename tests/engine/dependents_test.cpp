@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/formula/dependents.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/recalc.h"
 #include "engine/host/engine_host.h"
 #include "engine/sheet/cell_entry.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 
 namespace krv {

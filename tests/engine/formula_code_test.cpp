@@ -1,3 +1,4 @@
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"
 

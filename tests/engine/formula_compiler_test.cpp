@@ -1,3 +1,4 @@
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_compiler.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/char_sets.h"
 #include "engine/store/range_names.h"

@@ -1,10 +1,11 @@
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/char_sets.h"
 #include "engine/formula/formula_compiler.h"

@@ -1,3 +1,4 @@
+#include "engine/functions/engine_start.h"
 #include "engine/formula/function_catalogue.h"
 
 #include "engine/formula/evaluator.h"

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/functions/functions_user.h"

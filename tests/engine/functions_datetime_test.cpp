@@ -9,11 +9,12 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/functions/functions_datetime.h"
 #include "engine/store/memory_pool.h"
-#include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 
 namespace krv {

@@ -13,13 +13,14 @@
 #include <string>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/host/engine_host.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/functions/functions_lookup.h"
 #include "engine/store/memory_pool.h"
-#include "engine/formula/recalc.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
 

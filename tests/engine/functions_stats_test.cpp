@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/char_sets.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/functions/functions_math.h"

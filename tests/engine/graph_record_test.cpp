@@ -1,3 +1,4 @@
+#include "engine/files/doc_globals.h"
 #include "engine/files/graph_record.h"
 
 #include <gtest/gtest.h>

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/functions/functions_numeric.h"
 #include "engine/store/memory_pool.h"
 #include "engine/functions/numeric_library.h"
-#include "engine/formula/recalc.h"
 
 namespace krv {
 namespace {

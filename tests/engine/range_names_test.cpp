@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/store/range_names.h"
 
 namespace krv {

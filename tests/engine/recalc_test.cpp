@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/host/engine_host.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"

@@ -1,3 +1,4 @@
+#include "engine/files/doc_globals.h"
 #include "engine/sheet/row_text.h"
 
 #include <gtest/gtest.h>

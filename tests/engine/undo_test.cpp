@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/host/engine_host.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/recalc.h"
@@ -14,6 +16,7 @@
 #include "engine/store/range_names.h"
 #include "engine/sheet/undo.h"
 #include "engine/files/graph_record.h"
+#include "engine/values/value_format.h"
 
 namespace krv {
 namespace {

@@ -8,7 +8,9 @@
 
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "engine/host/engine_host.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"

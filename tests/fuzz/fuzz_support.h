@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"

@@ -10,6 +10,8 @@
 #include "data/worksheet/worksheet_reader.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/formula/link_cache.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"

@@ -8,6 +8,8 @@
 
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/files/graph_record.h"
 #include "engine/store/memory_pool.h"
 #include "engine/formula/recalc.h"

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/functions/engine_start.h"
 #include "engine/files/graph_record.h"
 #include "engine/files/settings_file.h"
 #include "engine/formula/recalc.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/sheet/cell_entry.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 #include "engine/store/range_names.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/formula/formula_printer.h"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layering check on copies of the engine, each with one fault put in:
-# an include of a higher floor of the engine however it is spelt, a folder
-# the order does not know, and a listed upward include that is gone. The
-# build it reads is the real one, whose compiles lie outside the copies.
+# an include of a higher floor of the engine however it is spelt, and a
+# folder the order does not know. The build it reads is the real one, whose
+# compiles lie outside the copies.
 set -uo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$1
@@ -43,9 +43,10 @@ case_ source_includes_top_floor 1 \
   "sed -i '1i #include <engine/sheet/undo.h>' engine/formula/recalc.cpp"
 case_ unknown_folder 1 'engine/extra/extra.h: engine/extra has no place' \
   "mkdir engine/extra && echo '#pragma once' >engine/extra/extra.h"
-case_ listed_include_gone 1 \
-  'engine/store/addresses.cpp no longer includes engine/values/text_routines.h' \
-  "sed -i '/engine\/values\/text_routines.h/d' engine/store/addresses.cpp"
+# Once allowed, until the cell store's formula call moved up: no exception is left.
+case_ store_includes_formula 1 \
+  'engine/store/cell_store.cpp:1: engine/store/ must not include engine/formula/formula_code.h' \
+  "sed -i '1i #include \"engine/formula/formula_code.h\"' engine/store/cell_store.cpp"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

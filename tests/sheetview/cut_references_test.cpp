@@ -18,6 +18,7 @@
 #include "data/tool_state.h"
 #include "data/worksheet/record_stream.h"
 #include "data/worksheet/worksheet_writer.h"
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"
 #include "engine/formula/formula_printer.h"

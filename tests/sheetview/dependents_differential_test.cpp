@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/sheet_state_fixture.h"
+#include "engine/files/doc_globals.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"

@@ -3,6 +3,8 @@
 
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/formula/formula_code.h"
 #include "platform/beep.h"
 #include "platform/vkeys.h"
 #include "sheetview/end_navigation.h"

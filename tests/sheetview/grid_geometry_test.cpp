@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
 #include "platform/beep.h"
 #include "sheetview/grid.h"
 

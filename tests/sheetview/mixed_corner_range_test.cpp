@@ -10,6 +10,7 @@
 #include "data/worksheet/record_stream.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "sheetview/sheet_operations.h"
+#include "engine/files/doc_globals.h"
 
 namespace krv {
 namespace {

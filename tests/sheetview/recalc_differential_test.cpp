@@ -23,6 +23,7 @@
 #include "data/file_ops.h"
 #include "data/worksheet/worksheet_writer.h"
 #include "data/tool_state.h"
+#include "engine/files/doc_globals.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "sheetview/sheet_operations.h"

@@ -10,8 +10,9 @@
 
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
+#include "engine/files/doc_globals.h"
+#include "engine/functions/engine_start.h"
 #include "engine/store/memory_pool.h"
-#include "engine/formula/recalc.h"
 #include "engine/sheet/row_text.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/value_format.h"

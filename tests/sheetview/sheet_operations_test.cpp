@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/sheet_state_fixture.h"
+#include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"
 #include "engine/host/error_box.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/functions/engine_start.h"
 #include "engine/files/settings_file.h"
-#include "engine/formula/recalc.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/range_names.h"
 #include "engine/sheet/cell_entry.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Text forms of cell addresses and ranges, their parsing, and the range helpers.
+// Above the store and the host: row numbers print through the text routines,
+// and "RANGE" and "CURSOR" read the host's selection and cursor.
 #include <cstdint>
 #include <string>
 

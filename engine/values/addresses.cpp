@@ -1,4 +1,4 @@
-#include "engine/store/addresses.h"
+#include "engine/values/addresses.h"
 
 #include <algorithm>
 

@@ -1,5 +1,11 @@
+// The one source that reads every family's list: the catalogue's tables,
+// declared in engine/formula/function_catalogue.h for the compiler, the
+// printer and the evaluator, and FillOpHandlers, which calls every family's
+// installer. A new row recompiles this file and its family's only.
 #include "engine/formula/function_catalogue.h"
 
+#include "engine/functions/engine_start.h"
+#include "engine/formula/evaluator.h"
 #include "engine/functions/user_functions.h"
 #include "engine/formula/link_cache.h"
 #include "engine/functions/functions_datetime.h"
@@ -140,6 +146,21 @@ int LookupFunction(std::string_view name) {
 std::string FuncName(int opcode) {
     if (opcode < FirstNamedOpcode || opcode > FuncNameCount) return {};
     return FuncNames[size_t(opcode)].str();
+}
+
+// The installers in the order of the families' rows above.
+void FillOpHandlers() {
+    ResetOpHandlers();
+    InstallMathFunctions();
+    InstallStatFunctions();
+    InstallFinanceFunctions();
+    InstallDateTimeFunctions();
+    InstallTextFunctions();
+    InstallLookupFunctions();
+    InstallLinkFunctions();
+    InstallNumericFunctions();
+    InstallUserFunctions();
+    InstallEvaluatingFunctions();
 }
 
 } // namespace krv
