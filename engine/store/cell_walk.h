@@ -99,15 +99,10 @@ public:
     // totals in registers where the iterator's states do not.
     template <class Visit> void Walk(Visit visit) const {
         // A loop for each way to a row's first cell: the choice is not made per row.
-        auto rows = [&](auto firstFrom) {
-            for (int row = row1_; row <= row2_; ++row)
-                for (PoolRef p = Inside(firstFrom(row)); p; p = NextInRow(p))
-                    if (!visit(row, p)) return;
-        };
         if (starts_)
-            rows([this](int row) { return starts_->FirstFrom(row); });
+            WalkRows<true>(visit);
         else
-            rows([this](int row) { return FirstCellFrom(row, col1_); });
+            WalkRows<false>(visit);
     }
 
 private:
@@ -115,14 +110,21 @@ private:
     CellsIn() = default;
     static const TCellRec* At(PoolRef p) { return reinterpret_cast<const TCellRec*>(PoolPtrFast(p)); }
     PoolRef Inside(PoolRef p) const { return p && At(p)->column <= col2_ ? p : 0; }
-    PoolRef FirstInRow(int row) const {
-        return Inside(starts_ ? starts_->FirstFrom(row) : FirstCellFrom(row, col1_));
+    // A row's first cell inside: from the starts, or from the row's head.
+    template <bool FromStarts> PoolRef FirstInRow(int row) const {
+        return Inside(FromStarts ? starts_->FirstFrom(row) : FirstCellFrom(row, col1_));
     }
+    PoolRef FirstInRow(int row) const { return starts_ ? FirstInRow<true>(row) : FirstInRow<false>(row); }
     // No cell after the last column's can be inside: its successor is not
     // even looked at.
     PoolRef NextInRow(PoolRef p) const {
         const TCellRec* c = At(p);
         return c->column == col2_ ? 0 : Inside(c->next);
+    }
+    template <bool FromStarts, class Visit> void WalkRows(Visit& visit) const {
+        for (int row = row1_; row <= row2_; ++row)
+            for (PoolRef p = FirstInRow<FromStarts>(row); p; p = NextInRow(p))
+                if (!visit(row, p)) return;
     }
     int row1_ = 1, row2_ = 0, col1_ = 0, col2_ = -1; // nothing
     TColumnStarts* starts_ = nullptr;
@@ -142,7 +144,7 @@ public:
 
 private:
     friend class CellsIn;
-    Iterator(const CellsIn& block) : block_(block), row_(block.row1_) { Seek(); }
+    explicit Iterator(const CellsIn& block) : block_(block), row_(block.row1_) { Seek(); }
     // The first cell inside from row_ on.
     void Seek() {
         for (; row_ <= block_.row2_; ++row_)
