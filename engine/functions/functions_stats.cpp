@@ -293,9 +293,42 @@ struct TWalk {
     bool error;
 };
 
+// Where each row's cells begin at the first columns of this list's ranges,
+// a few columns at a time: a list of windows over a column reads each of
+// its rows many times. What another list found is not trusted: cells may
+// have moved since.
+struct TListColumnStarts {
+    uint32_t list = 0;
+    uint32_t used = 0; // when last read: the one read longest ago gives way
+    TColumnStarts starts;
+};
+std::array<TListColumnStarts, 8> ListColumnStarts;
+uint32_t ListColumnStartsReads = 0;
+
+// Shorter ranges walk from their rows' heads, as outside a list: they
+// would make a column's starts give way for a few rows.
+constexpr int ListColumnStartsMinRows = 8;
+
+TColumnStarts& StartsFor(uint32_t list, int col) {
+    TListColumnStarts* pick = &ListColumnStarts[0];
+    for (TListColumnStarts& s : ListColumnStarts) {
+        if (s.list == list && s.starts.Serves(col)) {
+            pick = &s;
+            break;
+        }
+        if (s.used < pick->used) pick = &s;
+    }
+    if (pick->list != list || !pick->starts.Serves(col)) {
+        pick->list = list;
+        pick->starts.Reset(col);
+    }
+    pick->used = ++ListColumnStartsReads;
+    return pick->starts;
+}
+
 // Gathers rows from..row2 of the columns. The totals grow in a copy, which
 // stays in registers only with the walk inlined here.
-[[gnu::flatten]] TWalk SumRows(TWalk w, int col1, int col2, int from, int row2) {
+[[gnu::flatten]] TWalk SumRows(TWalk w, int col1, int col2, int from, int row2, TColumnStarts* starts) {
     TStatAccumulator a = w.totals;
     bool error = w.error;
     WalkCellsInRange(TRangeRec{int16_t(col1), int16_t(from), int16_t(col2), int16_t(row2)}, [&](int, PoolRef p) {
@@ -305,15 +338,16 @@ struct TWalk {
         else if (IsValueKind(CellKind(c->kind)))
             Accumulate(a, RecordNumber(c));
         return true;
-    });
+    }, starts);
     return {a, w.bits, error};
 }
 
 // SumRows that also keeps, in the set, the totals before each row while
 // the rows follow the set's kept ones and hold no formula; onlyKept ends
 // the walk where keeping ends.
-TWalk KeepRows(TWalk w, int col1, int col2, int from, int row2, TKeptSet& set, bool onlyKept) {
-    if (from != set.row1 + int(set.rows.size())) return onlyKept ? w : SumRows(w, col1, col2, from, row2);
+TWalk KeepRows(TWalk w, int col1, int col2, int from, int row2, TKeptSet& set, bool onlyKept,
+               TColumnStarts* starts) {
+    if (from != set.row1 + int(set.rows.size())) return onlyKept ? w : SumRows(w, col1, col2, from, row2, starts);
     TStatAccumulator a = w.totals;
     TBitSpan bits = w.bits;
     bool error = w.error;
@@ -341,7 +375,7 @@ TWalk KeepRows(TWalk w, int col1, int col2, int from, int row2, TKeptSet& set, b
             Accumulate(a, x);
         }
         return true;
-    });
+    }, starts);
     if (keeping) keepRowsBefore(row2 + 1, a, bits, error);
     return {a, bits, error};
 }
@@ -353,6 +387,8 @@ void AccumulateRange(const TRangeRec& range) {
     const int row1 = std::max(0, std::min<int>(range.row1, range.row2));
     const int row2 = std::min(MaxRows - 1, std::max<int>(range.row1, range.row2));
     const uint32_t list = KeptList();
+    const bool tall = range.col1 >= 0 && range.row1 >= 0 && row2 - row1 + 1 >= ListColumnStartsMinRows;
+    TColumnStarts* starts = list && tall ? &StartsFor(list, col1) : nullptr;
     TKeptSet* set = nullptr;
     // A range of one row leaves the kept rows alone: its own could spare a
     // later range one row at most.
@@ -368,7 +404,7 @@ void AccumulateRange(const TRangeRec& range) {
                 fresh.first = true;
                 std::fexcept_t faults;
                 std::fegetexceptflag(&faults, FE_ALL_EXCEPT);
-                KeepRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, *set, true);
+                KeepRows(TWalk{fresh, {}, false}, col1, col2, row1, row2, *set, true, starts);
                 std::fesetexceptflag(&faults, FE_ALL_EXCEPT);
             }
         }
@@ -398,7 +434,8 @@ void AccumulateRange(const TRangeRec& range) {
         if (a.first) extend = set;
     }
     if (from <= row2)
-        w = extend ? KeepRows(w, col1, col2, from, row2, *extend, false) : SumRows(w, col1, col2, from, row2);
+        w = extend ? KeepRows(w, col1, col2, from, row2, *extend, false, starts)
+                   : SumRows(w, col1, col2, from, row2, starts);
     StatAccumulator = w.totals;
     if (w.error) CalcError = 1;
 }

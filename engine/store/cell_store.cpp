@@ -78,11 +78,13 @@ void ForgetRowHint(int row) {
 } // namespace
 
 void SetRowHead(int i, PoolRef p) {
+    ++RowListEdits;
     ForgetRowHint(i);
     if (CellTable && i >= 0 && i < CellTableSize) (*CellTable)[i] = p;
 }
 
 TCellPresence* CellPresence = nullptr;
+uint32_t RowListEdits = 0;
 
 TCellPresence::TCellPresence() : table_(CellTable), bits_(size_t(MaxCols) * WordsPerColumn, 0) {
     // The row lists link live cells only: no check per link.
@@ -154,7 +156,10 @@ int TCellPresence::CountPresent(int row1, int row2, int col) const {
     return n;
 }
 
-TCellTablePtr NewCellTable() { return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable)))); }
+TCellTablePtr NewCellTable() {
+    ++RowListEdits; // it may take the place of one freed
+    return TCellTablePtr(static_cast<TCellTable*>(std::calloc(1, sizeof(TCellTable))));
+}
 
 namespace {
 
@@ -209,6 +214,7 @@ PoolRef FindCell(int row, int col) {
 }
 
 void LinkCell(PoolRef cell, int row, int col) {
+    ++RowListEdits;
     PoolRef at = FindCellPos(row, col);
     Cell(cell)->next = at;
     if (CellPrev)
@@ -219,6 +225,7 @@ void LinkCell(PoolRef cell, int row, int col) {
 
 void UnlinkCell(PoolRef prev, PoolRef cell, int row) {
     if (!cell) return;
+    ++RowListEdits;
     ForgetRowHint(row);
     if (prev)
         Cell(prev)->next = Cell(cell)->next;
@@ -241,6 +248,7 @@ PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     c->column = uint8_t(col);
     c->row = int16_t(row);
     if (CellPresence) CellPresence->Note(row, col, true);
+    ++RowListEdits;
     c->next = next;
     if (prev)
         Cell(prev)->next = p;

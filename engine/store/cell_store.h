@@ -165,6 +165,12 @@ private:
 };
 extern TCellPresence* CellPresence;
 
+// Counts the changes to any table's row lists (a cell linked or unlinked,
+// a row's head set, a table made), so that what was found in them can tell
+// whether it still holds. Cells that change their column or row in place
+// are not counted.
+extern uint32_t RowListEdits;
+
 // Cells of the current document.
 inline bool IsCellAddrValid(int row, int col) { return row >= 0 && row < MaxRows && col >= 0 && col < MaxCols; }
 inline void MarkModified() { ActiveSettings.modified = 1; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -9,6 +10,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
+#include "engine/store/cell_walk.h"
 #include "engine/files/graph_record.h"
 #include "engine/values/value_format.h"
 
@@ -159,7 +161,9 @@ TEST_F(CellStoreTest, PresenceFollowsTheCellsMadeAndFreed) {
 // (as inserting columns does), row moves and document switches, each
 // look-up checked against a plain walk of the row and each changed row
 // against a model of which cells exist: the row hints must never answer
-// from a cell that left its place or its document.
+// from a cell that left its place or its document. After every step a block
+// walked through column starts kept from step to step meets what the plain
+// walk meets: every change of a row list must make them find again.
 TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
     constexpr int Rows = 6, Cols = 40;
     int docs[2] = {doc, NewDoc("SECOND.WKS")};
@@ -172,6 +176,35 @@ TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
         PoolRef p = RowHead(row);
         while (p && Cell(p)->column < col) prev = p, p = Cell(p)->next;
         return p;
+    };
+    // Kept across steps; their own draws leave the steps' sequence as it was.
+    std::array<TColumnStarts, 3> starts;
+    std::mt19937 walkRng(20261217);
+    auto walkPick = [&](int n) { return int(walkRng() % unsigned(n)); };
+    // Each starts mostly walks its own column, and mostly every row, so that
+    // what it found is read again right after the next change.
+    constexpr int OwnColumns[] = {0, 9, 23};
+    auto checkBlockWalk = [&](int step, int k) {
+        const int r1 = walkPick(2) ? 0 : walkPick(Rows);
+        const int r2 = walkPick(2) ? Rows - 1 : std::min(Rows - 1, r1 + walkPick(Rows));
+        const int c1 = walkPick(4) ? OwnColumns[k] : walkPick(Cols), c2 = std::min(Cols - 1, c1 + walkPick(8));
+        const TRangeRec block{int16_t(c1), int16_t(r1), int16_t(c2), int16_t(r2)};
+        TColumnStarts& s = starts[size_t(k)];
+        if (!s.Serves(c1)) s.Reset(c1);
+        std::vector<PoolRef> want, got, early;
+        for (int r = r1; r <= r2; ++r)
+            for (PoolRef p = RowHead(r); p; p = Cell(p)->next)
+                if (Cell(p)->column >= c1 && Cell(p)->column <= c2) want.push_back(p);
+        for (const TWalkCell c : CellsIn(block, &s)) got.push_back(c.cell);
+        ASSERT_EQ(got, want) << step;
+        // A walk that ends early ends after the visit that said so.
+        const size_t stop = 1 + size_t(walkPick(int(want.size()) + 1));
+        WalkCellsInRange(block, [&](int, PoolRef p) {
+            early.push_back(p);
+            return early.size() < stop;
+        }, &s);
+        ASSERT_EQ(early, std::vector<PoolRef>(want.begin(), want.begin() + std::ptrdiff_t(std::min(stop, want.size()))))
+            << step;
     };
     auto checkRow = [&](int row) {
         std::vector<int> want;
@@ -251,6 +284,8 @@ TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
                 p = next;
             }
             for (PoolRef p = FindCellPos(row, col); p; p = Cell(p)->next) Cell(p)->column = uint8_t(Cell(p)->column + shift);
+            // No count tells of cells renumbered in place.
+            for (TColumnStarts& s : starts) s.Reset(0);
             std::set<std::pair<int, int>> moved;
             for (const auto& [r, c] : cells) moved.insert({r, r == row && c >= col ? c + shift : c});
             cells = moved;
@@ -297,6 +332,8 @@ TEST_F(CellStoreTest, LookUpsMatchAPlainWalkOverRandomChanges) {
             for (int r = 0; r < Rows; ++r) checkRow(r);
             break;
         }
+        if (HasFatalFailure()) return;
+        for (int k = 0; k < int(starts.size()) && !HasFatalFailure(); ++k) checkBlockWalk(step, k);
         if (HasFatalFailure()) return;
     }
 }

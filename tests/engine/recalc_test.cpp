@@ -668,6 +668,112 @@ TEST_F(RecalcTest, RunningTotalsSeeTheCellsARangeFunctionFills) {
     EXPECT_EQ(Value(second), 2 + 2 + 16 + 4 + 5 + 6);
 }
 
+// Where the formulas' ranges could not be registered, their cells need not
+// exist: a range-defined function that makes one while the recalculation
+// runs makes the windows evaluated after it see it.
+TEST_F(RecalcTest, WindowsSeeTheCellARangeFunctionMakesDuringTheRecalculation) {
+    SmallPool();
+    for (int r = 0; r < 10; ++r)
+        if (r != 1) Number(r, 3, r + 1); // D1..D10 but D2
+    // The arguments go into its top row, B2..D2; compiling makes its corners only.
+    InsertRangeName("FILL", TRangeRec{1, 1, 3, 2}, 1, RangeNameCount); // B2..D3
+    // 2,000 rows: more cells than the pool holds, so none is made for them.
+    const PoolRef before = Formula(0, 1, "@SUM(D1..D2000)");
+    Formula(0, 2, "@FILL(0,0,B1)+@SUM(Z1..Z2000)");
+    const PoolRef after = Formula(0, 4, "@SUM(D1..D2000)+C1");
+    ASSERT_TRUE(DependentsIncomplete());
+    ASSERT_EQ(FindCell(1, 3), 0u);
+    RecalcWorksheet();
+    EXPECT_EQ(Value(before), 55 - 2);
+    EXPECT_EQ(CellNumber(FindCell(1, 3)), 53);
+    EXPECT_EQ(Value(after), 55 - 2 + 53);
+}
+
+// Windows over columns of numbers, labels and missing cells, and over the
+// formulas of the rows above them (chains of windows), tall and short, of
+// one column or a few, some starting at the top of their column, give in a
+// recalculation what each gives evaluated alone, row by row from the top,
+// to the last bit: recalculated whole, and after one number changes. Rows
+// hold many cells before the windows' columns, as wide sheets do.
+TEST_F(RecalcTest, ColumnWindowsGiveWhatEachFormulaGivesAlone) {
+    constexpr int Rows = 90, DataCols = 12, FormulaCols = 4;
+    const char* const functions[] = {"SUM", "AVG", "MIN", "MAX", "COUNT", "STD", "VARU"};
+    std::mt19937 rng(20261218);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto at = [](int col, int row, const char* mark = "") {
+        return mark + std::string(1, char('A' + col)) + mark + std::to_string(row + 1);
+    };
+    auto number = [&] { return (pick(20001) - 10000) / 64.0 + 0.1 * pick(10); };
+    for (int sheet = 0; sheet < 6; ++sheet) {
+        FreeAllCells();
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < DataCols; ++c) {
+                switch (pick(7)) {
+                case 0: break; // no cell
+                case 1: {
+                    const PoolRef p = GetCell(r, c);
+                    Cell(p)->kind = KindLabel;
+                    Cell(p)->text = NewHeapString("'x");
+                    break;
+                }
+                case 2: {
+                    const PoolRef p = GetCell(r, c);
+                    Cell(p)->kind = KindInteger;
+                    Cell(p)->value.integer = int16_t(pick(2001) - 1000);
+                    break;
+                }
+                default: Number(r, c, number());
+                }
+            }
+        // Row by row, left to right: the order that evaluates each after what it reads.
+        std::vector<PoolRef> formulas;
+        for (int r = 0; r < Rows; ++r)
+            for (int f = DataCols; f < DataCols + FormulaCols; ++f) {
+                if (pick(4) == 0) continue;
+                std::string range;
+                const int shape = r ? pick(3) : pick(2);
+                if (shape == 0) { // over the numbers
+                    const int c1 = pick(DataCols), c2 = std::min(DataCols - 1, c1 + pick(3));
+                    const int h = pick(4) ? 8 + pick(33) : 1 + pick(7);
+                    const int r1 = pick(Rows - h + 1);
+                    range = at(c1, r1) + ".." + at(c2, r1 + h - 1);
+                } else if (shape == 1) { // a column's total down to this row
+                    const int c = pick(DataCols);
+                    range = at(c, 0, "$") + ".." + at(c, r);
+                } else { // over the formulas above
+                    const int c1 = DataCols + pick(FormulaCols), c2 = std::min(DataCols + FormulaCols - 1, c1 + pick(2));
+                    const int r1 = std::max(0, r - 1 - pick(40));
+                    range = at(c1, r1) + ".." + at(c2, r - 1);
+                }
+                std::string text = std::string("@") + functions[pick(int(std::size(functions)))] + "(" + range + ")";
+                if (pick(3) == 0) text += "+" + at(pick(DataCols), r);
+                formulas.push_back(Formula(r, f, text));
+            }
+        auto alone = [&] {
+            for (PoolRef f : formulas) EvaluateCell(f);
+            return ReadResults(formulas);
+        };
+        auto expectSame = [&](const std::vector<Result>& got, const std::vector<Result>& want, const char* what) {
+            for (size_t i = 0; i < formulas.size(); ++i) {
+                ASSERT_EQ(got[i].kind, want[i].kind) << what << ", sheet " << sheet << ", formula " << i;
+                ASSERT_EQ(got[i].bits, want[i].bits) << what << ", sheet " << sheet << ", formula " << i;
+            }
+        };
+        const std::vector<Result> want = alone();
+        SpoilResults(formulas);
+        RecalcWorksheet();
+        expectSame(ReadResults(formulas), want, "whole recalculation");
+        if (HasFatalFailure()) return;
+
+        // What the change leaves alone keeps its values, which the formulas
+        // after it read: the model goes after the recalculation.
+        RecalcFromCell(Number(pick(Rows), pick(DataCols), number()));
+        const std::vector<Result> got = ReadResults(formulas);
+        expectSame(got, alone(), "after one change");
+        if (HasFatalFailure()) return;
+    }
+}
+
 // The totals a recalculation keeps of tall ranges must not hide a fault:
 // over random sheets of numbers near the overflow bound (and an infinity or
 // two, read, not made), formulas over overlapping ranges of 2 to 20 rows,
