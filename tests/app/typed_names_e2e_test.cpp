@@ -68,6 +68,7 @@ TEST_F(TypedNamesE2E, SaveAsAsksAboutTheFileItWouldReplace) {
     // No: back in the dialog, nothing written; Esc leaves it.
     Press(XK_Escape);
     ASSERT_TRUE(WaitUntil([&] { return ShownWindows(QStringLiteral("SAVE AS")).size() == 1; }));
+    ASSERT_TRUE(WaitForFocus("SAVE AS")) << "the dialog did not take the keys back: " << FocusedWindowName();
     Press(XK_Escape);
     ASSERT_TRUE(WaitForMainWindow());
     EXPECT_EQ(A1(QStringLiteral("SPLIT.WKS")), 11);
