@@ -56,13 +56,18 @@ void FreshPool() {
     InitEngine();
 }
 
-// Mixed: numbers, labels and formulas that use the number beside them, a
-// third each. Numbers: nothing but numbers.
-int BuildSheet(Mix mix = Mix::Mixed) {
+// A fresh pool with the file code set up as the program sets it, without backups.
+void FreshFilePool() {
     FreshPool();
     InstallLinkFunctions();
     InitWorksheetFiles();
     MakeBackups = 0;
+}
+
+// Mixed: numbers, labels and formulas that use the number beside them, a
+// third each. Numbers: nothing but numbers.
+int BuildSheet(Mix mix = Mix::Mixed) {
+    FreshFilePool();
     const int d = NewDoc("BENCH.WKS");
     ActiveSettings.manualRecalc = 1;
     for (int r = 0; r < BenchRows; ++r) {
@@ -392,10 +397,7 @@ template <Mix M> bool Made500k(const std::string& path) {
 }
 
 template <void (*Build)()> bool MadeBuilt(const std::string& path) {
-    FreshPool();
-    InstallLinkFunctions();
-    InitWorksheetFiles();
-    MakeBackups = 0;
+    FreshFilePool();
     SaveGeneratedSheet(path, Build);
     return std::filesystem::exists(path);
 }
@@ -440,10 +442,7 @@ const std::string& ShapeFile(const TOpenShape& shape) {
 void OpenShape(benchmark::State& state, const TOpenShape* shape) {
     const std::string& path = ShapeFile(*shape);
     if (path.empty()) return state.SkipWithError("the sheet was not made");
-    FreshPool();
-    InstallLinkFunctions();
-    InitWorksheetFiles();
-    MakeBackups = 0;
+    FreshFilePool();
     MessageCounter messages;
     SetEngineHost(&messages);
     // faults: the pages an open faults in, on average.

@@ -827,6 +827,18 @@ protected:
     // The current document's cells row by row, and each row's list checked
     // against the look-up: every cell and every gap is found where a walk
     // along the row finds it.
+    // The two sheets' cells agree one by one; the first that differs is named.
+    static ::testing::AssertionResult SameCells(const std::vector<TCellState>& got,
+                                                const std::vector<TCellState>& want) {
+        if (got.size() != want.size())
+            return ::testing::AssertionFailure() << got.size() << " cells where " << want.size() << " were wanted";
+        for (size_t i = 0; i < got.size(); ++i)
+            if (!(got[i] == want[i]))
+                return ::testing::AssertionFailure() << "cell " << want[i].row << "," << want[i].col << ": "
+                                                     << ::testing::PrintToString(got[i]) << ", wanted "
+                                                     << ::testing::PrintToString(want[i]);
+        return ::testing::AssertionSuccess();
+    }
     static std::vector<TCellState> State() {
         std::vector<TCellState> out;
         for (int row = 0; row <= LastRow + 1 && row < MaxRows; ++row) {
@@ -887,9 +899,7 @@ TEST_F(RandomOpenedSheetTest, OpenedSheetsAreTheSheetsAsEnteredAndSaveToTheSameB
         EXPECT_EQ(LastRow, lastRow);
         EXPECT_EQ(LastCol, lastCol);
         const std::vector<TCellState> opened = State();
-        ASSERT_EQ(opened.size(), entered.size());
-        for (size_t i = 0; i < opened.size(); ++i)
-            ASSERT_EQ(opened[i], entered[i]) << "cell " << opened[i].row << "," << opened[i].col << " " << entered[i].text;
+        ASSERT_TRUE(SameCells(opened, entered));
         ASSERT_TRUE(Save("B" + n + ".WKS"));
         ExpectSameCellSection("A" + n + ".WKS", "B" + n + ".WKS");
     }
@@ -925,9 +935,7 @@ TEST_F(RandomOpenedSheetTest, MergedSheetsAreTheSheetsTypedOverTheDocument) {
         ReadWorksheetFile(Path("SOURCE" + n + ".WKS"), ReadMerge, TRangeRec{0, 0, 0, 0}, "");
         RecalcWorksheet();
         const std::vector<TCellState> merged = State();
-        ASSERT_EQ(merged.size(), typed.size());
-        for (size_t i = 0; i < merged.size(); ++i)
-            ASSERT_EQ(merged[i], typed[i]) << "cell " << merged[i].row << "," << merged[i].col << " " << typed[i].text;
+        ASSERT_TRUE(SameCells(merged, typed));
         ASSERT_TRUE(Save("MERGED" + n + ".WKS"));
         ExpectSameCellSection("TYPED" + n + ".WKS", "MERGED" + n + ".WKS");
     }
@@ -981,9 +989,7 @@ TEST_F(RandomOpenedSheetTest, ShuffledCellRecordsOpenAsTheOrderedFile) {
         Open("SHUFFLED" + n + ".WKS");
         EXPECT_TRUE(host.boxes.empty());
         const std::vector<TCellState> fromShuffled = State();
-        ASSERT_EQ(fromShuffled.size(), fromOrdered.size());
-        for (size_t i = 0; i < fromShuffled.size(); ++i)
-            ASSERT_EQ(fromShuffled[i], fromOrdered[i]) << "cell " << fromOrdered[i].row << "," << fromOrdered[i].col;
+        ASSERT_TRUE(SameCells(fromShuffled, fromOrdered));
         EXPECT_EQ(Dependencies().Dump(), readersFromOrdered);
         ASSERT_TRUE(Save("RESAVED" + n + ".WKS"));
         ExpectSameCellSection("ORDERED" + n + ".WKS", "RESAVED" + n + ".WKS");
