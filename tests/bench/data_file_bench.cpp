@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench_folder.h"
+#include "bench_sheets.h"
 #include "data/file_ops.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -27,8 +28,9 @@ namespace {
 
 using namespace krv;
 
-constexpr int BenchRows = 7813;
-constexpr int BenchCols = 64; // 500,032 cells
+using krv_bench::ManyCellsCols;
+using krv_bench::ManyCellsRows;
+using krv_bench::Mix;
 
 std::string BenchFile() { return krv_bench::BenchPath("krv_bench_500k.wks"); }
 
@@ -44,8 +46,6 @@ void ReleaseDoc(int d) {
     SheetDocs[size_t(d)].windows = 0;
     ReleaseSheetDoc(SheetDocs[size_t(d)].poolKey);
 }
-
-enum class Mix { Mixed, Numbers };
 
 // Documents an earlier benchmark of this program left open go first: a new
 // pool under them would leave their rows pointing at nothing.
@@ -64,21 +64,12 @@ void FreshFilePool() {
     MakeBackups = 0;
 }
 
-// Mixed: numbers, labels and formulas that use the number beside them, a
-// third each. Numbers: nothing but numbers.
+// The 500,032 cells in a fresh pool's new document.
 int BuildSheet(Mix mix = Mix::Mixed) {
     FreshFilePool();
     const int d = NewDoc("BENCH.WKS");
     ActiveSettings.manualRecalc = 1;
-    for (int r = 0; r < BenchRows; ++r) {
-        for (int c = 0; c < BenchCols; ++c) {
-            switch (mix == Mix::Numbers ? 0 : c % 3) {
-            case 0: PutCellText(std::to_string(r * 0.25 + c), r, c); break;
-            case 1: PutCellText("'item " + std::to_string(r), r, c); break;
-            default: PutCellText("+" + std::string(1, char('A' + (c - 2) % 26)) + std::to_string(r + 1) + "*2", r, c); break;
-            }
-        }
-    }
+    krv_bench::PutManyCells(mix);
     return d;
 }
 
@@ -106,7 +97,7 @@ void OpenAndRecalc(benchmark::State& state, Mix mix) {
         ReadWorksheetFile(BenchFile(), 0, TRangeRec{0, 0, 0, 0}, "");
         RecalcWorksheet();
     }
-    state.counters["cells"] = double(BenchRows) * BenchCols;
+    state.counters["cells"] = double(ManyCellsRows) * ManyCellsCols;
     FreeAllSheetDocs();
     ClosePool();
     std::filesystem::remove(BenchFile());
@@ -169,10 +160,10 @@ int BigRangeSums = 0;
 void BM_OpenBigRangeSums(benchmark::State& state) {
     BigRangeSums = int(state.range(0));
     OpenFanIn(state, "krv_bench_big_ranges.wks", BigRangeSums, [] {
-        for (int r = 0; r < BenchRows; ++r)
-            for (int c = 0; c < BenchCols; ++c) PutCellNumber(r, c, r * 0.25 + c);
-        const std::string block = "@SUM($A$1..$BL$" + std::to_string(BenchRows) + ")+";
-        for (int k = 0; k < BigRangeSums; ++k) PutCellText(block + std::to_string(k), k, BenchCols);
+        for (int r = 0; r < ManyCellsRows; ++r)
+            for (int c = 0; c < ManyCellsCols; ++c) PutCellNumber(r, c, r * 0.25 + c);
+        const std::string block = "@SUM($A$1..$BL$" + std::to_string(ManyCellsRows) + ")+";
+        for (int k = 0; k < BigRangeSums; ++k) PutCellText(block + std::to_string(k), k, ManyCellsCols);
     });
 }
 BENCHMARK(BM_OpenBigRangeSums)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -231,10 +222,7 @@ BENCHMARK(BM_OpenAndRecalcRunningTotals)->Arg(2048)->Arg(8192)->Unit(benchmark::
 // 8,192 sums in a chain, each over the one above it and the number beside it.
 void BM_OpenAndRecalcChainedSums(benchmark::State& state) {
     OpenAndRecalcGenerated(state, "krv_bench_chained.wks", 8192, [](int n) {
-        for (int r = 0; r < n; ++r) {
-            PutCellText(std::to_string(r), r, 0);
-            PutCellText(r ? "@SUM(B" + Row(r - 1) + "..B" + Row(r - 1) + ",A" + Row(r) + ")" : "@SUM(A1)", r, 1);
-        }
+        krv_bench::PutChainedSums(n);
     }, 8192);
 }
 BENCHMARK(BM_OpenAndRecalcChainedSums)->Unit(benchmark::kMillisecond);
@@ -260,8 +248,6 @@ void BM_OpenAndRecalcFanOut(benchmark::State& state) {
     }, 100000);
 }
 BENCHMARK(BM_OpenAndRecalcFanOut)->Unit(benchmark::kMillisecond);
-
-std::string Above(int r, int n) { return Row(r < n ? 0 : r - n); }
 
 // A whole run over a file, as a user who opens a sheet, presses Calc and
 // saves: the sheet is built and saved once; each round then opens it into a
@@ -298,36 +284,14 @@ void OpenRecalcSave(benchmark::State& state, const std::string& file, int formul
     std::filesystem::remove(saved);
 }
 
-// 8,192 rows of a number and eight formulas over short ranges of their row
-// and of the rows just above: 65,536 formulas over 8192 x 9 cells.
-void BuildMixedSheet() {
-    for (int r = 0; r < 8192; ++r) {
-        const std::string n = Row(r);
-        PutCellText(std::to_string(r % 97 + 1), r, 0);
-        PutCellText("+A" + n + "*2", r, 1);
-        PutCellText("@SUM(A" + n + "..B" + n + ")", r, 2);
-        PutCellText("@SUM(A" + Above(r, 2) + "..A" + n + ")", r, 3);
-        PutCellText("+C" + n + "-D" + n, r, 4);
-        PutCellText("@AVG(B" + n + "..E" + n + ")", r, 5);
-        PutCellText("@MAX(F" + Above(r, 3) + "..F" + n + ")", r, 6);
-        PutCellText("+G" + n + "/2+A" + n, r, 7);
-        PutCellText("@SUM(F" + n + "..H" + n + ")", r, 8);
-    }
-}
-
 void BM_OpenRecalcSaveMixedSheet(benchmark::State& state) {
-    OpenRecalcSave(state, "krv_bench_mixed.wks", 65536, BuildMixedSheet);
+    OpenRecalcSave(state, "krv_bench_mixed.wks", 65536, [] { krv_bench::PutMixedSheet(); });
 }
 BENCHMARK(BM_OpenRecalcSaveMixedSheet)->Unit(benchmark::kMillisecond);
 
 // 8,192 sums in a chain, each over the one above it and the number beside it.
 void BM_OpenRecalcSaveChainedSums(benchmark::State& state) {
-    OpenRecalcSave(state, "krv_bench_chain.wks", 8192, [] {
-        for (int r = 0; r < 8192; ++r) {
-            PutCellText(std::to_string(r), r, 0);
-            PutCellText(r ? "@SUM(B" + Row(r - 1) + "..B" + Row(r - 1) + ",A" + Row(r) + ")" : "@SUM(A1)", r, 1);
-        }
-    });
+    OpenRecalcSave(state, "krv_bench_chain.wks", 8192, [] { krv_bench::PutChainedSums(); });
 }
 BENCHMARK(BM_OpenRecalcSaveChainedSums)->Unit(benchmark::kMillisecond);
 
@@ -402,19 +366,9 @@ template <void (*Build)()> bool MadeBuilt(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
-// 100,000 formulas that all read A1: the time goes into registering the
-// dependents.
-void BuildFan() {
-    PutCellText("1", 0, 0);
-    for (int i = 0; i < 100000; ++i) PutCellText("+$A$1*2", i % 8000, 1 + i / 8000);
-}
-
-void BuildChainedSums() {
-    for (int r = 0; r < 8192; ++r) {
-        PutCellText(std::to_string(r), r, 0);
-        PutCellText(r ? "@SUM(B" + Row(r - 1) + "..B" + Row(r - 1) + ",A" + Row(r) + ")" : "@SUM(A1)", r, 1);
-    }
-}
+void BuildFan() { krv_bench::PutFan(); }
+void BuildChainedSums() { krv_bench::PutChainedSums(); }
+void BuildMixedSheet() { krv_bench::PutMixedSheet(); }
 
 const TOpenShape OpenShapes[] = {
     {"500kNumbers", Made500k<Mix::Numbers>},

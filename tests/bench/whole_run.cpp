@@ -5,7 +5,10 @@
 //                                      folded, two sheets of ROWS / 2 rows side by side.
 // Shapes: onecell, sliding, windowchain, remaining, running, twosums, onelist,
 // bigranges (ROWS rows of 122 numbers, and 1,000 formulas that each sum the
-// whole block: 499,712 numbers at 4,096 rows).
+// whole block: 499,712 numbers at 4,096 rows), and the sheets the open's
+// benchmarks read: numbers and cells (ROWS rows of 64 numbers, or of
+// numbers, labels and formulas; folded, half the rows of 128), fan (100,000
+// formulas on A1, ROWS to a column), chained, mixed.
 // Exits 0 when every step succeeded.
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench_sheets.h"
 #include "data/file_ops.h"
 #include "engine/files/doc_globals.h"
 #include "engine/functions/engine_start.h"
@@ -90,6 +94,22 @@ int Make(const std::string& shape, int rows, const std::string& out, bool fold) 
         for (int k = 0; k < sums; ++k) {
             PutCellText("@SUM(A1.." + block + ")+" + std::to_string(k), k % rows, blockCols + 1 + k / rows);
             if (CalcError) return 1;
+        }
+        RecalcWorksheet();
+        return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
+    }
+    if (shape == "numbers" || shape == "cells") {
+        const krv_bench::Mix mix = shape == "numbers" ? krv_bench::Mix::Numbers : krv_bench::Mix::Mixed;
+        krv_bench::PutManyCells(mix, fold ? (rows + 1) / 2 : rows, krv_bench::ManyCellsCols * (fold ? 2 : 1));
+        return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
+    }
+    if (shape == "fan" || shape == "chained" || shape == "mixed") {
+        const int n = fold ? rows / 2 : rows;
+        if (shape == "fan") {
+            krv_bench::PutFan(n);
+        } else {
+            const auto put = shape == "chained" ? krv_bench::PutChainedSums : krv_bench::PutMixedSheet;
+            for (int k = 0; k < (fold ? 2 : 1); ++k) put(n, 10 * k);
         }
         RecalcWorksheet();
         return WriteWorksheetFile(out, false, TRangeRec{}) ? 0 : 1;
