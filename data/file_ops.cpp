@@ -389,9 +389,8 @@ bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
         c->kind &= 0x0F;
         // Every reference leaves the file form: a cell that cannot be
         // made becomes a deleted reference, so the walk never stops early.
-        RelocateFormula(FormulaCodeBytes(cell), c->row, c->column, true);
         LinkUsed = 0;
-        if (!RegisterFormulaRefs(cell, true)) registered = false;
+        if (!RelocateAndRegister(cell)) registered = false;
         if (CalcError && HasFreeMemory()) CalcError = 0;
         if (LinkUsed) {
             LinkUsed = 0;
