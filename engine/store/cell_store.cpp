@@ -110,7 +110,8 @@ void TCellPresence::Widen(int columns) {
     full_.resize(size_t(columns) * FullWordsPerColumn, 0);
 }
 
-void TCellPresence::Note(int row, int col, bool present) {
+// Out of line: the cells made without a map take no room for it.
+[[gnu::noinline]] void TCellPresence::Note(int row, int col, bool present) {
     if (CellTable != table_) return;
     if (col >= columns_) {
         if (!present) return;
@@ -151,21 +152,23 @@ bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
     if (col2 >= columns_) return false;
     const int first = row1 / 64, last = row2 / 64;
     const uint64_t fromFirst = ~uint64_t(0) << (row1 % 64), toLast = ~uint64_t(0) >> (63 - row2 % 64);
+    if (first == last) {
+        const uint64_t want = fromFirst & toLast;
+        for (int c = col1; c <= col2; ++c)
+            if ((bits_[size_t(c) * WordsPerColumn + size_t(first)] & want) != want) return false;
+        return true;
+    }
     // The whole words between the first and the last, as bits of the full
-    // words' map (first + 1 .. last - 1; none when they are neighbours).
+    // words' map (none when they are neighbours).
     uint64_t between[FullWordsPerColumn] = {};
-    for (int k = 0; k < FullWordsPerColumn; ++k) {
+    for (int k = 0; k < FullWordsPerColumn && last - first > 1; ++k) {
         const int lo = std::max(first + 1, 64 * k), hi = std::min(last - 1, 64 * k + 63);
         if (lo <= hi) between[k] = (~uint64_t(0) >> (63 - (hi - 64 * k))) & (~uint64_t(0) << (lo - 64 * k));
     }
     for (int c = col1; c <= col2; ++c) {
         const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
-        const uint64_t* full = full_.data() + size_t(c) * FullWordsPerColumn;
-        if (first == last) {
-            if (~(column[first] | ~(fromFirst & toLast))) return false;
-            continue;
-        }
         if (~((column[first] | ~fromFirst) & (column[last] | ~toLast))) return false;
+        const uint64_t* full = full_.data() + size_t(c) * FullWordsPerColumn;
         for (int k = 0; k < FullWordsPerColumn; ++k)
             if ((full[k] & between[k]) != between[k]) return false;
     }
