@@ -108,16 +108,18 @@ constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
 
 // A formula being registered stands in no list but those this registration
 // has reached, and there at the head: the head is the only place to look.
+// The target is a live cell, and its list holds live nodes.
 bool AddDependentNode(PoolRef target, PoolRef formula) {
-    const PoolRef head = Cell(target)->dependents;
-    if (head && PoolAs<TDependent>(head)->formula == formula) return true;
+    TCellRec* t = reinterpret_cast<TCellRec*>(PoolPtrFast(target));
+    const PoolRef head = t->dependents;
+    if (head && reinterpret_cast<const TDependent*>(PoolPtrFast(head))->formula == formula) return true;
     PoolRef node = 0;
     PoolGetMem(node, sizeof(TDependent));
-    TDependent* n = PoolAs<TDependent>(node);
-    if (!n) return false;
+    if (!node) return false;
+    TDependent* n = reinterpret_cast<TDependent*>(PoolPtrFast(node));
     n->formula = formula;
     n->next = head;
-    Cell(target)->dependents = node;
+    t->dependents = node;
     return true;
 }
 
@@ -492,15 +494,14 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     return RegisterBoxes(cell, doc, boxes, n, ranges);
 }
 
-bool RelocateAndRegister(PoolRef cell) {
-    TCellRec* c = Cell(cell);
-    uint8_t* code = FormulaCodeBytes(cell);
+bool RelocateAndRegister(PoolRef cell, TSheetDoc* doc) {
+    const TCellRec* c = Cell(cell);
+    uint8_t* code = CellKind(c->kind) <= KindFormulaNumber ? PoolPtr(c->text) : nullptr;
     if (!IsCompleteCode(code)) {
         RelocateFormula(code, c->row, c->column, true);
         return RegisterFormulaRefs(cell, true);
     }
     const int row = c->row, col = c->column;
-    TSheetDoc* doc = CurSheetDoc();
     ForgetUnregistered(doc, cell);
     TRefBox boxes[MaxRefBoxes];
     int n = 0;
