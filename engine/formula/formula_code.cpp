@@ -395,6 +395,23 @@ namespace {
 
 bool RegisterBoxes(PoolRef cell, TSheetDoc* doc, const TRefBox* boxes, int n, int ranges) {
     TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
+    if (!ranges) {
+        // References alone, whose cells exist: a node each, when the pool
+        // has room for them even as cells (BoxesFit's first answer).
+        constexpr uint64_t refBytes = ChunkBytes(sizeof(TCellRec)) + ChunkBytes(sizeof(TDependent));
+        if (uint64_t(n) * refBytes <= PoolRoomBytes()) {
+            for (int i = 0; i < n; ++i) {
+                if (AddDependentNode(boxes[i].target, cell)) continue;
+                while (i--) RemoveDependentNode(boxes[i].target, cell, true);
+                return false;
+            }
+            if (index && n && index->HasRanges()) {
+                if (FormulasToRegister) index->Reserve(std::exchange(FormulasToRegister, 0));
+                index->Register(cell);
+            }
+            return true;
+        }
+    }
     // The map of the cells costs a pass over them: it is made once the
     // cells of ranges registered come to more.
     if (RegisteringAll && !Presence) {

@@ -1116,5 +1116,49 @@ TEST_F(FormulaCodeSmallPoolTest, OneWalkGivingOutInALaterRangeLeavesTheFormulaUn
     EXPECT_EQ(naming, Cells{f});
 }
 
+// References alone, with room for their nodes by the pool's count but none
+// where it can give it (holes of four bytes, and one of twelve): the node
+// made goes again, with its bytes, whether the formula was entered or read.
+TEST_F(FormulaCodeSmallPoolTest, ReferencesAloneGivingOutHalfwayKeepNoNode) {
+    const PoolRef c1 = Number(0, 2, 1), d1 = Number(0, 3, 1), e1 = Number(0, 4, 1);
+    const PoolRef entered = GetCell(1, 5), read = GetCell(2, 5);
+    const auto rowAbs = [](PoolRef target) { return SetRefFlags(target, true, false); };
+    Cell(entered)->text =
+        NewFormulaCode(CodeBuilder().Ref(rowAbs(c1)).Ref(rowAbs(d1)).Op(OpAdd).Ref(rowAbs(e1)).Op(OpAdd).End());
+    Cell(entered)->kind = KindFormulaNumber;
+    // From F3: C1, D1, E1.
+    Cell(read)->text = NewFormulaCode(CodeBuilder()
+                                          .Ref(FileRef(Abs(0), Rel(-3)))
+                                          .Ref(FileRef(Abs(0), Rel(-2)))
+                                          .Op(OpAdd)
+                                          .Ref(FileRef(Abs(0), Rel(-1)))
+                                          .Op(OpAdd)
+                                          .End());
+    Cell(read)->kind = KindFormulaNumber;
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    for (size_t i = 0; i < 3; ++i) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 4; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    for (const PoolRef f : {entered, read}) {
+        SCOPED_TRACE(f == read ? "read" : "entered");
+        const uint32_t refusals = PoolRefusalCount();
+        EXPECT_FALSE(f == read ? RelocateAndRegister(f, CurSheetDoc()) : RegisterFormulaRefs(f, true));
+        EXPECT_GT(PoolRefusalCount(), refusals);
+        for (const PoolRef target : {c1, d1, e1}) EXPECT_EQ(Cell(target)->dependents, 0u);
+        EXPECT_EQ(PoolFreeCounter(), counter);
+        EXPECT_EQ(CurSheetDoc()->unregistered.count(f), 1u);
+    }
+    EXPECT_EQ(FormulaCodeOf(Cell(read)->text), FormulaCodeOf(Cell(entered)->text));
+    // With room, each reference gets its node.
+    for (size_t i = 3; i < 40; i += 2) PoolFreeMem(crumbs[i], 1);
+    EXPECT_TRUE(RegisterFormulaRefs(read, true));
+    for (const PoolRef target : {c1, d1, e1}) EXPECT_EQ(Dependents(Cell(target)->row, Cell(target)->column), Cells{read});
+}
+
 } // namespace
 } // namespace krv
