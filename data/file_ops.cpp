@@ -400,7 +400,7 @@ bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
             LinkUsed = 0;
             EvaluateCell(cell);
             LoadFoundLinks = true;
-            doc = CurSheetDoc(); // the evaluation may switch documents and back
+            doc = CurSheetDoc(); // the one the evaluation, which reads other files, left current
         }
     }
     return registered && PoolRefusalCount() == refusals;

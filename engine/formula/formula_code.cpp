@@ -393,6 +393,8 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
 
 namespace {
 
+// Adds the formula to what the boxes its walk found name (ranges of them
+// ranges), all or nothing.
 bool RegisterBoxes(PoolRef cell, TSheetDoc* doc, const TRefBox* boxes, int n, int ranges) {
     TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
     if (!ranges) {

@@ -110,7 +110,8 @@ void TCellPresence::Widen(int columns) {
     full_.resize(size_t(columns) * FullWordsPerColumn, 0);
 }
 
-// Out of line: the cells made without a map take no room for it.
+// Out of line: making and freeing cells, mostly done without a map, keeps
+// this off its path.
 [[gnu::noinline]] void TCellPresence::Note(int row, int col, bool present) {
     if (CellTable != table_) return;
     if (col >= columns_) {
