@@ -376,12 +376,16 @@ bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
     MakeRange(CurRange, 0, 0, LastCol, LastRow);
     // Registered row by row, as a walk over the sheet meets them: a file
     // may hold its cells in any order. A cell read twice is one position.
-    const auto position = [](PoolRef p) { return int(Cell(p)->row) * MaxCols + Cell(p)->column; };
+    const auto position = [](PoolRef p) {
+        const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
+        return int(c->row) * MaxCols + c->column;
+    };
     const auto before = [&](PoolRef a, PoolRef b) { return position(a) < position(b); };
     if (!std::is_sorted(cells.begin(), cells.end(), before)) std::sort(cells.begin(), cells.end(), before);
     const uint32_t refusals = PoolRefusalCount();
     bool registered = true;
     const TRegisteringAll all(cells.size());
+    TSheetDoc* doc = CurSheetDoc();
     for (const PoolRef cell : cells) {
         TCellRec* c = Cell(cell);
         // Read again since as another kind, or met before.
@@ -389,14 +393,14 @@ bool ResolveLoadedFormulas(std::vector<PoolRef>& cells) {
         c->kind &= 0x0F;
         // Every reference leaves the file form: a cell that cannot be
         // made becomes a deleted reference, so the walk never stops early.
-        RelocateFormula(FormulaCodeBytes(cell), c->row, c->column, true);
         LinkUsed = 0;
-        if (!RegisterFormulaRefs(cell, true)) registered = false;
+        if (!RelocateAndRegister(cell, doc)) registered = false;
         if (CalcError && HasFreeMemory()) CalcError = 0;
         if (LinkUsed) {
             LinkUsed = 0;
             EvaluateCell(cell);
             LoadFoundLinks = true;
+            doc = CurSheetDoc(); // the one the evaluation, which reads other files, left current
         }
     }
     return registered && PoolRefusalCount() == refusals;

@@ -108,16 +108,18 @@ constexpr int MaxRefBoxes = FormulaCodeMax / 5 + 1;
 
 // A formula being registered stands in no list but those this registration
 // has reached, and there at the head: the head is the only place to look.
+// The target is a live cell, and its list holds live nodes.
 bool AddDependentNode(PoolRef target, PoolRef formula) {
-    const PoolRef head = Cell(target)->dependents;
-    if (head && PoolAs<TDependent>(head)->formula == formula) return true;
+    TCellRec* t = reinterpret_cast<TCellRec*>(PoolPtrFast(target));
+    const PoolRef head = t->dependents;
+    if (head && reinterpret_cast<const TDependent*>(PoolPtrFast(head))->formula == formula) return true;
     PoolRef node = 0;
     PoolGetMem(node, sizeof(TDependent));
-    TDependent* n = PoolAs<TDependent>(node);
-    if (!n) return false;
+    if (!node) return false;
+    TDependent* n = reinterpret_cast<TDependent*>(PoolPtrFast(node));
     n->formula = formula;
     n->next = head;
-    Cell(target)->dependents = node;
+    t->dependents = node;
     return true;
 }
 
@@ -335,19 +337,25 @@ namespace {
     PutRefWords(code, pos, SetCoordAbs(rowAbs ? r : r - row, rowAbs), SetCoordAbs(colAbs ? k : k - col, colAbs));
 }
 
-[[gnu::always_inline]] inline void FromFileForm(uint8_t* code, int pos, int row, int col) {
+// The cell the reference names now, 0 for a deleted one; r, c its position.
+[[gnu::always_inline]] inline PoolRef FromFileForm(uint8_t* code, int pos, int row, int col, int& r, int& c) {
     const uint16_t colWord = CodeWord(code, pos);
     const uint16_t rowWord = CodeWord(code, pos + 2);
     // The writer's mark for a deleted reference, not an offset of -1, -1.
     if (colWord == DeletedRefWord && rowWord == DeletedRefWord) {
         PutCodeRef(code, pos, 0);
-        return;
+        return 0;
     }
-    int r, c;
     WrapRefCoord(rowWord, row, r);
     WrapRefCoord(colWord, col, c);
     const PoolRef cell = GetCell(r, c);
     PutCodeRef(code, pos, cell ? SetRefFlags(cell, IsCoordAbsolute(rowWord), IsCoordAbsolute(colWord)) : 0);
+    return cell;
+}
+
+[[gnu::always_inline]] inline void FromFileForm(uint8_t* code, int pos, int row, int col) {
+    int r, c;
+    FromFileForm(code, pos, row, col, r, c);
 }
 
 } // namespace
@@ -383,46 +391,28 @@ void LinkDependent(PoolRef formulaCell, int row, int col, bool add) {
     }
 }
 
-bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
-    // Whatever comes of it, the caller accounts for the formula from here on.
-    TSheetDoc* doc = CurSheetDoc();
-    ForgetUnregistered(doc, cell);
-    const uint8_t* code = FormulaCodeBytes(cell);
-    if (!IsCompleteCode(code)) return true;
-    TRefBox boxes[MaxRefBoxes];
-    int n = 0;
-    // CalcError tells whether the last token was a deleted reference or a
-    // range that lost a corner; set once, after the walk.
-    int tokens = 0, ranges = 0;
-    bool lastFailed = false;
-    WalkShapes(code, [&](uint8_t op, int at, int refs) {
-        ++tokens;
-        lastFailed = false;
-        if (op == OpLink) LinkUsed = 1;
-        if (n == MaxRefBoxes) return;
-        if (refs == 1) {
-            int row, col;
-            const TCellRef ref = CodeRef(code, at);
-            if (RefCell(ref, row, col))
-                boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(ref)};
-            else
-                lastFailed = true;
-        } else if (refs == 2) {
-            TRefBox& b = boxes[n];
-            b.rangeAt = at;
-            b.target = 0;
-            const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
-            if (corners) ++n, ++ranges;
-            lastFailed = corners < 2;
-        }
-    });
-    if (tokens) CalcError = lastFailed;
+namespace {
+
+// Adds the formula to what the boxes its walk found name (ranges of them
+// ranges), all or nothing.
+bool RegisterBoxes(PoolRef cell, TSheetDoc* doc, const TRefBox* boxes, int n, int ranges) {
     TRangeIndex* index = doc ? &doc->rangeIndex : nullptr;
-    if (!add) {
-        for (int i = 0; i < n; ++i)
-            if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
-        if (index) index->Unregister(cell);
-        return true;
+    if (!ranges) {
+        // References alone, whose cells exist: a node each, when the pool
+        // has room for them even as cells (BoxesFit's first answer).
+        constexpr uint64_t refBytes = ChunkBytes(sizeof(TCellRec)) + ChunkBytes(sizeof(TDependent));
+        if (uint64_t(n) * refBytes <= PoolRoomBytes()) {
+            for (int i = 0; i < n; ++i) {
+                if (AddDependentNode(boxes[i].target, cell)) continue;
+                while (i--) RemoveDependentNode(boxes[i].target, cell, true);
+                return false;
+            }
+            if (index && n && index->HasRanges()) {
+                if (FormulasToRegister) index->Reserve(std::exchange(FormulasToRegister, 0));
+                index->Register(cell);
+            }
+            return true;
+        }
     }
     // The map of the cells costs a pass over them: it is made once the
     // cells of ranges registered come to more.
@@ -475,6 +465,101 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     for (const PoolRef p : made) UnlinkAndFreeCell(p);
     LastRow = lastRow;
     LastCol = lastCol;
+    return false;
+}
+
+} // namespace
+
+bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
+    // Whatever comes of it, the caller accounts for the formula from here on.
+    TSheetDoc* doc = CurSheetDoc();
+    ForgetUnregistered(doc, cell);
+    const uint8_t* code = FormulaCodeBytes(cell);
+    if (!IsCompleteCode(code)) return true;
+    TRefBox boxes[MaxRefBoxes];
+    int n = 0;
+    // CalcError tells whether the last token was a deleted reference or a
+    // range that lost a corner; set once, after the walk.
+    int tokens = 0, ranges = 0;
+    bool lastFailed = false;
+    WalkShapes(code, [&](uint8_t op, int at, int refs) {
+        ++tokens;
+        lastFailed = false;
+        if (op == OpLink) LinkUsed = 1;
+        if (n == MaxRefBoxes) return;
+        if (refs == 1) {
+            int row, col;
+            const TCellRef ref = CodeRef(code, at);
+            if (RefCell(ref, row, col))
+                boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(ref)};
+            else
+                lastFailed = true;
+        } else if (refs == 2) {
+            TRefBox& b = boxes[n];
+            b.rangeAt = at;
+            b.target = 0;
+            const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
+            if (corners) ++n, ++ranges;
+            lastFailed = corners < 2;
+        }
+    });
+    if (tokens) CalcError = lastFailed;
+    if (!add) {
+        for (int i = 0; i < n; ++i)
+            if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
+        if (doc) doc->rangeIndex.Unregister(cell);
+        return true;
+    }
+    return RegisterBoxes(cell, doc, boxes, n, ranges);
+}
+
+bool RelocateAndRegister(PoolRef cell, TSheetDoc* doc) {
+    const TCellRec* c = Cell(cell);
+    uint8_t* code = CellKind(c->kind) <= KindFormulaNumber ? PoolPtr(c->text) : nullptr;
+    if (!IsCompleteCode(code)) {
+        RelocateFormula(code, c->row, c->column, true);
+        return RegisterFormulaRefs(cell, true);
+    }
+    const int row = c->row, col = c->column;
+    ForgetUnregistered(doc, cell);
+    TRefBox boxes[MaxRefBoxes];
+    int n = 0;
+    // TryRegisterFormulaRefs' walk, with each cell known from its
+    // reference's conversion rather than looked up again.
+    int tokens = 0, ranges = 0;
+    bool lastFailed = false;
+    WalkShapes(code, [&](uint8_t op, int at, int refs) {
+        ++tokens;
+        lastFailed = false;
+        if (op == OpLink) LinkUsed = 1;
+        if (refs == 1) {
+            int r, k;
+            const PoolRef target = FromFileForm(code, at, row, col, r, k);
+            if (n == MaxRefBoxes) return;
+            if (target)
+                boxes[n++] = TRefBox{r, k, r, k, 0, target};
+            else
+                lastFailed = true;
+        } else if (refs == 2) {
+            // The second corner is stored first.
+            int ra = -1, ca = -1, rb = -1, cb = -1;
+            const bool second = FromFileForm(code, at, row, col, ra, ca) != 0;
+            const bool first = FromFileForm(code, at + 4, row, col, rb, cb) != 0;
+            if (n == MaxRefBoxes) return;
+            lastFailed = !first || !second;
+            if (!first && !second) return;
+            if (!first) rb = ra, cb = ca;
+            if (!second) ra = rb, ca = cb;
+            boxes[n++] = TRefBox{std::min(ra, rb), std::min(ca, cb), std::max(ra, rb), std::max(ca, cb), at, 0};
+            ++ranges;
+        }
+    });
+    if (tokens) CalcError = lastFailed;
+    if (RegisterBoxes(cell, doc, boxes, n, ranges)) return true;
+    if (doc) {
+        doc->recalcWhole = true;
+        doc->unregistered.insert(cell);
+    }
     return false;
 }
 

@@ -139,6 +139,10 @@ bool RegisterFormulaRefs(PoolRef cell, bool add);
 // The same for a caller that takes the formula out of its cell again when
 // adding fails.
 bool TryRegisterFormulaRefs(PoolRef cell, bool add);
+// A formula read with its references in file form: RelocateFormula(code,
+// row, col, true), then RegisterFormulaRefs(cell, true), in one walk of
+// its code. doc: the current document (CurSheetDoc()), taken once for many.
+bool RelocateAndRegister(PoolRef cell, TSheetDoc* doc);
 // Makes a cell blank where it stands: takes a formula out of the dependents
 // lists and the range index, frees the text (a label's, a formula's code) and
 // a text result. Nothing for nil or a blank cell.

@@ -1,5 +1,6 @@
 #include "engine/store/cell_store.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -86,24 +87,44 @@ void SetRowHead(int i, PoolRef p) {
 TCellPresence* CellPresence = nullptr;
 uint32_t RowListEdits = 0;
 
-TCellPresence::TCellPresence() : table_(CellTable), bits_(size_t(MaxCols) * WordsPerColumn, 0) {
+TCellPresence::TCellPresence() : table_(CellTable) {
+    Widen(std::clamp<int>(LastCol, 0, MaxCols - 1) + 1);
     // The row lists link live cells only: no check per link.
     for (int r = 0; r <= LastRow && r < MaxRows; ++r) {
-        uint64_t* word = bits_.data() + size_t(r / 64);
         const uint64_t bit = uint64_t(1) << (r % 64);
         for (PoolRef p = RowHead(r); p;) {
             const TCellRec* c = reinterpret_cast<const TCellRec*>(PoolPtrFast(p));
-            word[size_t(c->column) * WordsPerColumn] |= bit;
+            if (c->column >= columns_) [[unlikely]]
+                Widen(c->column + 1);
+            bits_[size_t(c->column) * WordsPerColumn + size_t(r / 64)] |= bit;
             p = c->next;
         }
     }
+    for (size_t w = 0; w < bits_.size(); ++w)
+        if (bits_[w] == ~uint64_t(0)) full_[w / 64] |= uint64_t(1) << (w % 64);
 }
 
-void TCellPresence::Note(int row, int col, bool present) {
+void TCellPresence::Widen(int columns) {
+    columns_ = columns;
+    bits_.resize(size_t(columns) * WordsPerColumn, 0);
+    full_.resize(size_t(columns) * FullWordsPerColumn, 0);
+}
+
+// Out of line: making and freeing cells, mostly done without a map, keeps
+// this off its path.
+[[gnu::noinline]] void TCellPresence::Note(int row, int col, bool present) {
     if (CellTable != table_) return;
-    uint64_t& w = bits_[size_t(col) * WordsPerColumn + size_t(row / 64)];
+    if (col >= columns_) {
+        if (!present) return;
+        Widen(col + 1);
+    }
+    const size_t at = size_t(col) * WordsPerColumn + size_t(row / 64);
+    uint64_t& w = bits_[at];
     const uint64_t bit = uint64_t(1) << (row % 64);
     w = present ? w | bit : w & ~bit;
+    uint64_t& full = full_[at / 64];
+    const uint64_t fullBit = uint64_t(1) << (at % 64);
+    full = w == ~uint64_t(0) ? full | fullBit : full & ~fullBit;
 }
 
 namespace {
@@ -129,24 +150,34 @@ template <class Each> void ForEachRowWord(const uint64_t* column, int row1, int 
 } // namespace
 
 bool TCellPresence::AllPresent(int row1, int row2, int col1, int col2) const {
+    if (col2 >= columns_) return false;
     const int first = row1 / 64, last = row2 / 64;
     const uint64_t fromFirst = ~uint64_t(0) << (row1 % 64), toLast = ~uint64_t(0) >> (63 - row2 % 64);
+    if (first == last) {
+        const uint64_t want = fromFirst & toLast;
+        for (int c = col1; c <= col2; ++c)
+            if ((bits_[size_t(c) * WordsPerColumn + size_t(first)] & want) != want) return false;
+        return true;
+    }
+    // The whole words between the first and the last, as bits of the full
+    // words' map (none when they are neighbours).
+    uint64_t between[FullWordsPerColumn] = {};
+    for (int k = 0; k < FullWordsPerColumn && last - first > 1; ++k) {
+        const int lo = std::max(first + 1, 64 * k), hi = std::min(last - 1, 64 * k + 63);
+        if (lo <= hi) between[k] = (~uint64_t(0) >> (63 - (hi - 64 * k))) & (~uint64_t(0) << (lo - 64 * k));
+    }
     for (int c = col1; c <= col2; ++c) {
         const uint64_t* column = bits_.data() + size_t(c) * WordsPerColumn;
-        // The words between the first and the last are whole: one AND over
-        // them, without a test a word, goes in wide steps.
-        uint64_t all = ~uint64_t(0);
-        for (int w = first + 1; w < last; ++w) all &= column[w];
-        if (first == last)
-            all &= column[first] | ~(fromFirst & toLast);
-        else
-            all &= (column[first] | ~fromFirst) & (column[last] | ~toLast);
-        if (~all) return false;
+        if (~((column[first] | ~fromFirst) & (column[last] | ~toLast))) return false;
+        const uint64_t* full = full_.data() + size_t(c) * FullWordsPerColumn;
+        for (int k = 0; k < FullWordsPerColumn; ++k)
+            if ((full[k] & between[k]) != between[k]) return false;
     }
     return true;
 }
 
 int TCellPresence::CountPresent(int row1, int row2, int col) const {
+    if (col >= columns_) return 0;
     int n = 0;
     ForEachRowWord(bits_.data() + size_t(col) * WordsPerColumn, row1, row2, [&n](uint64_t word, uint64_t want, int rows) {
         // Most words of a range's rows are full: counted without a popcount.

@@ -160,8 +160,15 @@ public:
 
 private:
     static constexpr int WordsPerColumn = MaxRows / 64;
+    // Per column, a bit per word of its bits: set while the word is full,
+    // so that a long run of rows is checked a few words at a time.
+    static constexpr int FullWordsPerColumn = WordsPerColumn / 64;
+    void Widen(int columns);
     const TCellTable* table_;
-    std::vector<uint64_t> bits_; // column by column
+    // Column by column, for the columns up to the highest that held a cell:
+    // those past it hold none.
+    std::vector<uint64_t> bits_, full_;
+    int columns_ = 0;
 };
 extern TCellPresence* CellPresence;
 

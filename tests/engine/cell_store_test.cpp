@@ -365,6 +365,50 @@ TEST_F(CellStoreTest, PresenceAnswersAsACellByCellCheckOverRandomChanges) {
     CellPresence = nullptr;
 }
 
+// Runs of rows up to whole columns, as running totals ask for them, against
+// a model of the cells while a few holes come and go: in columns full when
+// the map was made, in one filled only after it (past its highest column
+// then), and in one that stays empty.
+TEST_F(CellStoreTest, PresenceAnswersLongRunsAsTheCellsStandWhileHolesComeAndGo) {
+    constexpr int Cols = 6, Empty = 4, FilledAfter = 5;
+    std::vector<std::vector<bool>> there(Cols, std::vector<bool>(MaxRows, false));
+    for (int r = 0; r < MaxRows; ++r) GetCellRun(r, 0, Empty - 1, [](PoolRef, bool) { return true; });
+    for (int c = 0; c < Empty; ++c) std::fill(there[size_t(c)].begin(), there[size_t(c)].end(), true);
+    TCellPresence presence;
+    CellPresence = &presence;
+    for (int r = 0; r < MaxRows; ++r) GetCell(r, FilledAfter);
+    std::fill(there[FilledAfter].begin(), there[FilledAfter].end(), true);
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<std::pair<int, int>> holes;
+    int held = 0;
+    for (int step = 0; step < 3000; ++step) {
+        if (holes.size() < 2 || (holes.size() < 6 && pick(2))) {
+            const int r = pick(MaxRows), c = pick(Cols);
+            if (c != Empty && there[size_t(c)][size_t(r)]) {
+                UnlinkAndFreeCell(FindCell(r, c));
+                there[size_t(c)][size_t(r)] = false;
+                holes.emplace_back(r, c);
+            }
+        } else {
+            const size_t k = size_t(pick(int(holes.size())));
+            GetCell(holes[k].first, holes[k].second);
+            there[size_t(holes[k].second)][size_t(holes[k].first)] = true;
+            holes.erase(holes.begin() + std::ptrdiff_t(k));
+        }
+        // From the first row, or from anywhere; up to a few columns.
+        const int r1 = pick(3) ? 0 : pick(MaxRows), r2 = r1 + pick(MaxRows - r1);
+        const int c1 = pick(Cols), c2 = std::min(Cols - 1, c1 + pick(3));
+        bool all = true;
+        for (int c = c1; c <= c2 && all; ++c)
+            for (int r = r1; r <= r2 && all; ++r) all = there[size_t(c)][size_t(r)];
+        held += all;
+        ASSERT_EQ(presence.AllPresent(r1, r2, c1, c2), all) << step << ": " << r1 << ".." << r2 << ", " << c1 << ".." << c2;
+    }
+    EXPECT_GT(held, 300);
+    CellPresence = nullptr;
+}
+
 TEST_F(CellStoreTest, UnlinkAndFreeCellGivesTheRecordBack) {
     for (int col : {0, 1, 2}) GetCell(6, col);
     const uint32_t before = PoolKeyBytes(SheetDocs[doc].poolKey);

@@ -1,6 +1,7 @@
 #include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"
+#include "engine/formula/formula_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/store/cell_store.h"
@@ -973,6 +975,189 @@ TEST_F(FormulaCodeTest, ShortRangeTableGivesTheReadersTheIndexGives) {
                 if (const PoolRef f = FindCell(r, c); f && Cell(f)->kind == KindFormulaNumber) RegisterFormulaRefs(f, false);
         FreeAllCells();
     }
+}
+
+// A reference in file form: the column word, then the row word.
+TCellRef FileRef(uint16_t rowWord, uint16_t colWord) { return TCellRef(colWord) | TCellRef(rowWord) << 16; }
+uint16_t Abs(int v) { return SetCoordAbs(v, true); }
+uint16_t Rel(int offset) { return SetCoordAbs(offset, false); }
+
+// What a document's registration shows: each cell with its readers in their
+// order, the used area, and whether it recalculates whole.
+std::string RegistrationState() {
+    std::string out = Dependencies().Dump();
+    for (int r = 0; r <= LastRow; ++r)
+        for (PoolRef p = RowHead(r); p; p = Cell(p)->next) {
+            out += std::to_string(r) + "," + std::to_string(Cell(p)->column) + ":";
+            for (PoolRef d = Cell(p)->dependents; d; d = PoolAs<TDependent>(d)->next)
+                out += " " + std::to_string(Cell(PoolAs<TDependent>(d)->formula)->row) + "," +
+                       std::to_string(Cell(PoolAs<TDependent>(d)->formula)->column);
+            out += "\n";
+        }
+    out += "used " + std::to_string(LastRow) + "," + std::to_string(LastCol);
+    out += DependentsIncomplete() ? " whole\n" : "\n";
+    return out;
+}
+
+// The open's one walk against the conversion and the registration one after
+// the other, in two documents holding the same cells: references to cells
+// there and not there, deleted ones, columns off the sheet, ranges whole,
+// missing cells and with one or both corners deleted, a cell named twice, a
+// @LINK; with a formula registered before, so that orders interleave.
+TEST_F(FormulaCodeTest, OneWalkRegistersAsTheConversionThenTheRegistration) {
+    constexpr int Row = 5, Col = 3; // the formula cell, D6
+    const TCellRef a1 = FileRef(Abs(0), Abs(0)), a3 = FileRef(Abs(2), Abs(0)), up = FileRef(Rel(-1), Rel(-1));
+    const TCellRef missing = FileRef(Rel(3), Rel(1)), deleted = FileRef(DeletedRefWord, DeletedRefWord);
+    const TCellRef offSheet = FileRef(Abs(0), Abs(300));
+    struct Case {
+        const char* what;
+        TFormulaCode code;
+    };
+    const Case cases[] = {
+        {"absolute", CodeBuilder().Ref(a1).Int(2).Op(OpAdd).End()},
+        {"relative", CodeBuilder().Ref(up).End()},
+        {"a cell not there", CodeBuilder().Ref(missing).Ref(a1).Op(OpAdd).End()},
+        {"deleted last", CodeBuilder().Ref(a1).Ref(deleted).End()},
+        {"deleted, then a sum", CodeBuilder().Ref(deleted).Ref(a1).Op(OpAdd).End()},
+        {"off the sheet", CodeBuilder().Ref(offSheet).End()},
+        {"a range", CodeBuilder().Range(a1, a3).List(80, 1).End()},
+        {"a range of cells not there", CodeBuilder().Range(up, missing).List(80, 1).End()},
+        {"first corner deleted", CodeBuilder().Range(deleted, a3).List(80, 1).End()},
+        {"second corner deleted", CodeBuilder().Range(up, deleted).List(80, 1).End()},
+        {"both corners deleted", CodeBuilder().Range(deleted, deleted).List(80, 1).End()},
+        {"a cell twice and in a range", CodeBuilder().Ref(a1).Ref(a1).Op(OpAdd).Range(a1, a3).List(80, 1).Op(OpAdd).End()},
+        {"a link", CodeBuilder().Str("B.WKS").Op(OpLink).Ref(a1).Op(OpAdd).End()},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string state[2], text[2];
+        int error[2], link[2];
+        bool taken[2];
+        for (const bool oneWalk : {false, true}) {
+            int d = 0;
+            OpenSheetDoc("CASE" + std::to_string(n++), d);
+            MakeDocCurrent(d);
+            InitWorksheetDefaults();
+            Number(0, 0, 1);
+            Number(1, 0, 2);
+            Number(4, 2, 3);
+            PutFormula(3, 1, CodeBuilder().Range(GetCell(0, 0), GetCell(1, 0)).List(80, 1).End());
+            const PoolRef f = GetCell(Row, Col);
+            Cell(f)->text = NewFormulaCode(k.code);
+            Cell(f)->kind = KindFormulaNumber;
+            CalcError = 0;
+            LinkUsed = 0;
+            if (oneWalk) {
+                taken[1] = RelocateAndRegister(f, CurSheetDoc());
+            } else {
+                RelocateFormula(FormulaCodeBytes(f), Row, Col, true);
+                taken[0] = RegisterFormulaRefs(f, true);
+            }
+            error[oneWalk] = CalcError;
+            link[oneWalk] = LinkUsed;
+            FormulaText(FormulaCodeBytes(f), text[oneWalk]);
+            state[oneWalk] = RegistrationState();
+            MakeDocCurrent(doc);
+            ReleaseSheetDoc(SheetDocs[d].poolKey);
+        }
+        EXPECT_TRUE(taken[0]);
+        EXPECT_EQ(taken[1], taken[0]);
+        EXPECT_EQ(error[1], error[0]);
+        EXPECT_EQ(link[1], link[0]);
+        EXPECT_EQ(text[1], text[0]);
+        EXPECT_EQ(state[1], state[0]);
+    }
+}
+
+// The pool gives out in the second range of a formula read: its references
+// are cells from then on (the cells their conversion made stay), and nothing
+// else of it does: no node, no index entry, no cell made for its ranges.
+TEST_F(FormulaCodeSmallPoolTest, OneWalkGivingOutInALaterRangeLeavesTheFormulaUnregistered) {
+    Number(0, 0, 1);
+    Number(49, 0, 1);
+    Number(0, 1, 1);
+    Number(1999, 1, 1);
+    // From F1: C1 (not there yet), A1..A50, B1..B2000.
+    const TFormulaCode code = CodeBuilder()
+                                  .Ref(FileRef(Rel(0), Rel(-3)))
+                                  .Range(FileRef(Abs(0), Abs(0)), FileRef(Abs(49), Abs(0)))
+                                  .List(80, 1)
+                                  .Op(OpAdd)
+                                  .Range(FileRef(Abs(0), Abs(1)), FileRef(Abs(1999), Abs(1)))
+                                  .List(80, 1)
+                                  .Op(OpAdd)
+                                  .End();
+    const PoolRef f = GetCell(0, 5);
+    Cell(f)->text = NewFormulaCode(code);
+    Cell(f)->kind = KindFormulaNumber;
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    // Room for C1 and the first range's cells, holes of four bytes for the rest.
+    for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 1; i < 4000; i += 2) PoolFreeMem(crumbs[i], 1);
+    EXPECT_FALSE(RelocateAndRegister(f, CurSheetDoc()));
+    const PoolRef c1 = FindCell(0, 2);
+    ASSERT_NE(c1, 0u);
+    EXPECT_TRUE(FormulaNamesCell(FormulaCodeBytes(f), c1));
+    for (int r = 1; r < 49; ++r) ASSERT_EQ(FindCell(r, 0), 0u) << r;
+    for (int r = 1; r < 1999; ++r) ASSERT_EQ(FindCell(r, 1), 0u) << r;
+    EXPECT_EQ(Cell(c1)->dependents, 0u);
+    EXPECT_FALSE(CurRangeIndex()->HasRanges());
+    EXPECT_TRUE(DependentsIncomplete());
+    EXPECT_EQ(CurSheetDoc()->unregistered.count(f), 1u);
+    // What it names still finds it.
+    std::vector<PoolRef> naming;
+    Dependencies().FormulasNaming(c1, naming);
+    EXPECT_EQ(naming, Cells{f});
+}
+
+// References alone, with room for their nodes by the pool's count but none
+// where it can give it (holes of four bytes, and one of twelve): the node
+// made goes again, with its bytes, whether the formula was entered or read.
+TEST_F(FormulaCodeSmallPoolTest, ReferencesAloneGivingOutHalfwayKeepNoNode) {
+    const PoolRef c1 = Number(0, 2, 1), d1 = Number(0, 3, 1), e1 = Number(0, 4, 1);
+    const PoolRef entered = GetCell(1, 5), read = GetCell(2, 5);
+    const auto rowAbs = [](PoolRef target) { return SetRefFlags(target, true, false); };
+    Cell(entered)->text =
+        NewFormulaCode(CodeBuilder().Ref(rowAbs(c1)).Ref(rowAbs(d1)).Op(OpAdd).Ref(rowAbs(e1)).Op(OpAdd).End());
+    Cell(entered)->kind = KindFormulaNumber;
+    // From F3: C1, D1, E1.
+    Cell(read)->text = NewFormulaCode(CodeBuilder()
+                                          .Ref(FileRef(Abs(0), Rel(-3)))
+                                          .Ref(FileRef(Abs(0), Rel(-2)))
+                                          .Op(OpAdd)
+                                          .Ref(FileRef(Abs(0), Rel(-1)))
+                                          .Op(OpAdd)
+                                          .End());
+    Cell(read)->kind = KindFormulaNumber;
+    std::vector<PoolRef> crumbs;
+    for (PoolRef p;;) {
+        PoolGetMem(p, 1);
+        if (!p) break;
+        crumbs.push_back(p);
+    }
+    for (size_t i = 0; i < 3; ++i) PoolFreeMem(crumbs[i], 1);
+    for (size_t i = 4; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
+    const uint32_t counter = PoolFreeCounter();
+    for (const PoolRef f : {entered, read}) {
+        SCOPED_TRACE(f == read ? "read" : "entered");
+        const uint32_t refusals = PoolRefusalCount();
+        EXPECT_FALSE(f == read ? RelocateAndRegister(f, CurSheetDoc()) : RegisterFormulaRefs(f, true));
+        EXPECT_GT(PoolRefusalCount(), refusals);
+        for (const PoolRef target : {c1, d1, e1}) EXPECT_EQ(Cell(target)->dependents, 0u);
+        EXPECT_EQ(PoolFreeCounter(), counter);
+        EXPECT_EQ(CurSheetDoc()->unregistered.count(f), 1u);
+    }
+    EXPECT_EQ(FormulaCodeOf(Cell(read)->text), FormulaCodeOf(Cell(entered)->text));
+    // With room, each reference gets its node.
+    for (size_t i = 3; i < 40; i += 2) PoolFreeMem(crumbs[i], 1);
+    EXPECT_TRUE(RegisterFormulaRefs(read, true));
+    for (const PoolRef target : {c1, d1, e1}) EXPECT_EQ(Dependents(Cell(target)->row, Cell(target)->column), Cells{read});
 }
 
 } // namespace
