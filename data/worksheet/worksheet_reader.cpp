@@ -701,7 +701,8 @@ int TStreamReader::CellRun() {
 
     // Nothing below throws: what the records made stays whole.
     std::vector<PoolRef>& formulas = ctx_.fileFormulas;
-    if (formulas.capacity() - formulas.size() < size_t(n)) formulas.reserve(std::max(2 * formulas.capacity(), formulas.size() + size_t(n)));
+    if (formulas.capacity() - formulas.size() < size_t(n))
+        formulas.reserve(std::max(2 * formulas.capacity(), formulas.size() + size_t(n)));
     // The first cell of an empty row is where GetCell makes it, after a
     // search that found no cell.
     if (!prev) CellPrev = 0;

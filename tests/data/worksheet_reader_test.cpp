@@ -358,8 +358,10 @@ TEST_F(ReaderTest, CellsReadTogetherTakeTheChunksOfCellsReadAlone) {
         EXPECT_EQ(open.boxes, merge.boxes);
         EXPECT_EQ(open.refusals > 0, c.refused);
         EXPECT_EQ(open.cells.size() < all.cells.size(), c.cut);
+        const std::vector<std::string> refusedBoxes{"Error:Invalid Formula was deleted!",
+                                                    "Error:Out of Memory/File may be truncated"};
         if (c.refused)
-            EXPECT_EQ(open.boxes, (std::vector<std::string>{"Error:Invalid Formula was deleted!", "Error:Out of Memory/File may be truncated"}));
+            EXPECT_EQ(open.boxes, refusedBoxes);
         else
             EXPECT_EQ(open.cells, all.cells);
     }
