@@ -75,6 +75,14 @@ public:
         }
         return TakeAcross(n);
     }
+    // The bytes of the block not yet taken, n of them, without a read:
+    // records that lie whole in them are read in place and passed over with
+    // Pass.
+    const uint8_t* Ahead(size_t& n) const {
+        n = have_ - pos_;
+        return base_ + pos_;
+    }
+    void Pass(size_t n) { pos_ += n; }
     // False when the input ends first (what could be read is consumed).
     bool Read(uint8_t* dst, size_t n);
     bool Skip(size_t n);

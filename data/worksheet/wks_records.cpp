@@ -2,16 +2,12 @@
 
 #include "engine/files/graph_record.h"
 
-#include <cmath>
-
 namespace krv {
 
 uint8_t WksSplitMode = 0;
 bool WksSyncFlag = false;
 uint16_t WksDefaultWidth = 0;
 uint8_t WksTableType = 1;
-
-double FixDouble(double x) { return std::isfinite(x) ? x : 0; }
 
 // Bytes of the serialised graph record.
 std::array<uint8_t, GraphRecSize> GraphBytes(const TGraphRec& g) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -143,7 +144,7 @@ extern uint8_t WksTableType;
 
 // A stored number from a file: what is no finite number (infinities, NaNs)
 // gives 0; every finite number comes back as it was saved.
-double FixDouble(double x);
+inline double FixDouble(double x) { return std::isfinite(x) ? x : 0; }
 
 // One record's data as it is built.
 class TRecBuf {

@@ -103,6 +103,57 @@ namespace {
 
 // The most of a text record that is read: 255 characters and a NUL.
 constexpr size_t TextRecordTake = 256;
+// The stream asks whether the pool has room once every so many records.
+constexpr int FreeMemoryCheckRecords = 32;
+
+// A cell record of a run, as it lies in the input's block.
+struct TRunCell {
+    const uint8_t* header;
+    uint8_t column;
+    // The pool string the record asks for after its cell: its length byte
+    // (a label's characters, a formula's END index); 0 for none.
+    uint8_t text;
+    bool prefixOnly; // a label without characters: the sheet's prefix
+};
+
+// Whether a cell record read in place stands for what CellRecord makes of
+// it on an open: of one of the common kinds, no longer than they are read,
+// a formula that passes the check. Sets the record's text.
+bool ReadsInPlace(const uint8_t* h, uint16_t len, TRunCell& cell) {
+    const uint8_t* body = h + 4;
+    cell.text = 0;
+    cell.prefixOnly = false;
+    switch (h[0]) {
+    case WksInteger: return len == IntegerRecordSize;
+    case WksNumber: return len == NumberRecordSize;
+    case WksLabel: {
+        if (len < LabelHeadSize + 1 || len > MaxLabelRecord) return false;
+        const size_t left = len - LabelHeadSize;
+        const void* nul = std::memchr(body + LabelHeadSize, 0, left);
+        const size_t k = nul ? size_t(static_cast<const uint8_t*>(nul) - (body + LabelHeadSize)) : left;
+        cell.prefixOnly = k == 0;
+        cell.text = uint8_t(std::max<size_t>(std::min<size_t>(k, MaxTextLen), 1));
+        return true;
+    }
+    case WksFormula: {
+        if (len < FormulaHeadSize || len > MaxFormulaRecord) return false;
+        const size_t size = GetLE16(body + FormulaHeadSize - 2);
+        if (size > size_t(len - FormulaHeadSize)) return false;
+        // The check reads the code with its first two bytes (END index, 0).
+        uint8_t code[FormulaCodeMax + 1];
+        static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= sizeof code);
+        size_t end = size + 1;
+        code[1] = 0;
+        if (size) std::memcpy(code + 2, body + FormulaHeadSize, size);
+        if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
+        code[0] = uint8_t(end);
+        if (!IsLoadableFormula(code, int(end + 1))) return false;
+        cell.text = uint8_t(end);
+        return true;
+    }
+    default: return false;
+    }
+}
 
 class TStreamReader {
 public:
@@ -172,6 +223,7 @@ private:
     void Name(uint16_t len, int extra);
     void NamedGraph(uint16_t len);
     void GraphBody(TRecView& v);
+    int CellRun();
     void CellRecord(uint8_t op, uint8_t colour, uint16_t len);
     void LinkValue(uint8_t op, int row, int col, TRecView& v);
     void FlushLink();
@@ -247,10 +299,16 @@ void TStreamReader::Run() {
 
 void TStreamReader::WksStream() {
     while (!CalcError) {
-        if (++records_ % 32 == 0 && !HasFreeMemory()) {
+        if (++records_ % FreeMemoryCheckRecords == 0 && !HasFreeMemory()) {
             ctx_.outOfMemory = true;
             CalcError = 1;
             return;
+        }
+        if (Opening()) {
+            if (const int n = CellRun()) {
+                records_ += n - 1;
+                continue;
+            }
         }
         uint16_t opcode, len;
         if (!Header(opcode, len)) return;
@@ -598,6 +656,143 @@ void TStreamReader::LinkValue(uint8_t op, int row, int col, TRecView& v) {
     LinkIsText = op == WksLabel;
     const double x = op == WksInteger ? double(int16_t(v.U16())) : op == WksNumber ? FixDouble(v.F64()) : 0;
     SetLinkValue(row, col, x, LinkIsText ? text(1) : std::string());
+}
+
+// The cell records that follow one another along a row, each past the one
+// before (the first past the row's last cell, or in an empty row), read in
+// place from the input's block as CellRecord reads them one by one. Their
+// cells and texts are asked of the pool in one run, in the order the
+// records would ask; the count read, 0 when the next record is no such one.
+// A run ends before the next free-memory check.
+int TStreamReader::CellRun() {
+    size_t have;
+    const uint8_t* const input = in_.Ahead(have);
+    const int most = FreeMemoryCheckRecords - records_ % FreeMemoryCheckRecords;
+    TRunCell cells[FreeMemoryCheckRecords];
+    uint32_t sizes[2 * FreeMemoryCheckRecords];
+    int n = 0, requests = 0, row = 0;
+    PoolRef prev = 0;
+    for (size_t at = 0; n < most && have - at >= 4;) {
+        const uint8_t* const h = input + at;
+        const uint16_t len = GetLE16(h + 2);
+        if (have - at - 4 < len || len < CellHeaderSize) break;
+        const int col = GetLE16(h + 5), r = GetLE16(h + 7);
+        if (n == 0) {
+            if (!IsCellAddrValid(r, col)) break;
+            const TCellRec* last = Cell(lastPlaced_);
+            if (last && last->row == r && last->column < col && !last->next)
+                prev = lastPlaced_;
+            else if (!CellTable || RowHead(r))
+                break;
+            row = r;
+        } else if (r != row || col <= cells[n - 1].column || col >= MaxCols) {
+            break;
+        }
+        TRunCell& cell = cells[n];
+        if (!ReadsInPlace(h, len, cell)) break;
+        cell.header = h;
+        cell.column = uint8_t(col);
+        sizes[requests++] = sizeof(TCellRec);
+        if (cell.text) sizes[requests++] = uint32_t(cell.text) + 1;
+        at += 4 + size_t(len);
+        ++n;
+    }
+    if (n == 0) return 0;
+
+    // Nothing below throws: what the records made stays whole.
+    std::vector<PoolRef>& formulas = ctx_.fileFormulas;
+    if (formulas.capacity() - formulas.size() < size_t(n))
+        formulas.reserve(std::max(2 * formulas.capacity(), formulas.size() + size_t(n)));
+    // The first cell of an empty row is where GetCell makes it, after a
+    // search that found no cell.
+    if (!prev) CellPrev = 0;
+    MarkModified();
+    PoolRef refs[2 * FreeMemoryCheckRecords];
+    int carved = PoolGetRun(sizes, requests, refs), taken = 0;
+    // A request the run could not carve is asked for alone (opening a block,
+    // or refused); the ones after it are carved again.
+    auto take = [&](uint32_t size) {
+        if (taken < carved) return refs[taken++];
+        PoolRef p;
+        PoolGetMem(p, size);
+        if (p && ++taken < requests) carved = taken + PoolGetRun(sizes + taken, requests - taken, refs + taken);
+        return p;
+    };
+    // The records up to and with the i-th are read.
+    auto readTo = [&](int i) {
+        const uint8_t* h = cells[i].header;
+        lastOpcode_ = GetLE16(h);
+        lastLength_ = GetLE16(h + 2);
+        in_.Pass(size_t(h + 4 + lastLength_ - cells[0].header));
+        ExtendUsedArea(row, cells[i].column);
+        return i + 1;
+    };
+    for (int i = 0; i < n; ++i) {
+        const TRunCell& run = cells[i];
+        const uint8_t* const h = run.header;
+        const uint8_t* const body = h + 4;
+        const PoolRef cell = take(sizeof(TCellRec));
+        lastPlaced_ = cell;
+        placedBlank_ = true;
+        if (!cell) {
+            ctx_.outOfMemory = true;
+            CalcError = 1;
+            return readTo(i);
+        }
+        TCellRec* const c = MakeCellIn(cell, prev, 0, row, run.column);
+        prev = cell;
+        PoolRef text = 0;
+        if (run.text) {
+            text = take(uint32_t(run.text) + 1);
+            if (!text) {
+                ctx_.outOfMemory = true;
+                CalcError = 1;
+                return readTo(i);
+            }
+            uint8_t* d = PoolPtrFast(text);
+            d[0] = run.text;
+            if (h[0] == WksFormula) {
+                // The code's first two bytes (END index, 0) are not in the file.
+                d[1] = 0;
+                std::memcpy(d + 2, body + FormulaHeadSize, size_t(run.text) - 1);
+            } else if (run.prefixOnly) {
+                d[1] = uint8_t(ActiveSettings.labelPrefix);
+            } else {
+                std::memcpy(d + 1, body + LabelHeadSize, run.text);
+            }
+        }
+        uint8_t kind = KindLabel;
+        double number = 0;
+        switch (h[0]) {
+        case WksInteger: kind = KindInteger; break;
+        case WksNumber:
+            kind = KindReal;
+            number = FixDouble(GetLEDouble(body + CellHeaderSize));
+            break;
+        case WksFormula: {
+            const uint64_t stored = GetLE64(body + CellHeaderSize);
+            kind = KindFormulaNumber | KindFileRefsBit;
+            number = FixDouble(std::bit_cast<double>(stored));
+            if ((stored >> 48) == ErrorValueHigh) {
+                kind |= KindErrorBit;
+                number = -1.0;
+            }
+            formulas.push_back(cell);
+            break;
+        }
+        default: break;
+        }
+        c->kind = kind;
+        c->text = text;
+        c->value.raw = 0;
+        if (kind == KindInteger)
+            c->value.integer = int16_t(GetLE16(body + CellHeaderSize));
+        else if (kind != KindLabel)
+            c->value.number = number;
+        c->format = body[0];
+        c->colour = OpcodeColour(h[1]);
+    }
+    return readTo(n - 1);
 }
 
 void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {

@@ -264,27 +264,11 @@ void UnlinkCell(PoolRef prev, PoolRef cell, int row) {
         SetRowHead(row, Cell(cell)->next);
 }
 
-void ExtendUsedArea(int row, int col) {
-    if (row > LastRow) LastRow = int16_t(row);
-    if (col > LastCol) LastCol = int16_t(col);
-}
-
 PoolRef NewCellBetween(PoolRef prev, PoolRef next, int row, int col) {
     ExtendUsedArea(row, col);
     PoolRef p;
     PoolGetMem(p, sizeof(TCellRec));
-    if (!p) return 0;
-    TCellRec* c = reinterpret_cast<TCellRec*>(PoolPtrFast(p));
-    *c = CellTemplate;
-    c->column = uint8_t(col);
-    c->row = int16_t(row);
-    if (CellPresence) CellPresence->Note(row, col, true);
-    ++RowListEdits;
-    c->next = next;
-    if (prev)
-        Cell(prev)->next = p;
-    else
-        SetRowHead(row, p);
+    if (p) MakeCellIn(p, prev, next, row, col);
     return p;
 }
 

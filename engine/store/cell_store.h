@@ -224,8 +224,27 @@ void LinkCell(PoolRef cell, int row, int col);
 void UnlinkCell(PoolRef prev, PoolRef cell, int row);
 inline PoolRef RowHead(int i) { return CellTable && i >= 0 && i < CellTableSize ? (*CellTable)[size_t(i)] : 0; }
 void SetRowHead(int i, PoolRef p);
+// The cell NewCellBetween makes, in the chunk p the caller took from the
+// pool for it; the used area is the caller's to extend.
+inline TCellRec* MakeCellIn(PoolRef p, PoolRef prev, PoolRef next, int row, int col) {
+    TCellRec* c = reinterpret_cast<TCellRec*>(PoolPtrFast(p));
+    *c = CellTemplate;
+    c->column = uint8_t(col);
+    c->row = int16_t(row);
+    if (CellPresence) CellPresence->Note(row, col, true);
+    ++RowListEdits;
+    c->next = next;
+    if (prev)
+        reinterpret_cast<TCellRec*>(PoolPtrFast(prev))->next = p;
+    else
+        SetRowHead(row, p);
+    return c;
+}
 void FreeAllCells();
-void ExtendUsedArea(int row, int col);
+inline void ExtendUsedArea(int row, int col) {
+    if (row > LastRow) LastRow = int16_t(row);
+    if (col > LastCol) LastCol = int16_t(col);
+}
 
 // Cell values.
 inline uint8_t CellKind(uint8_t kind) { return kind & 7; }

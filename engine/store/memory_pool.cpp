@@ -459,6 +459,52 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
     p = uint32_t(KeyBlock) * PoolBlockSize + out;
 }
 
+int PoolGetRun(const uint32_t* sizes, int n, PoolRef* out) {
+    // The fast path of PoolGetMem request after request, while the chunk
+    // past the rover holds them: what none of them changes (the key, the
+    // block, its owner, its largest figure, the full-pool note) is read
+    // once, and they are carved from the chunk's end one below the other.
+    if (n <= 0 || CachedKey != CurrentKey) return 0;
+    PoolSlot& s = Slots[KeyBlock];
+    if (s.owner != CurrentKey || !s.block) return 0;
+    uint8_t* const b = s.block;
+    uint8_t* const before = b + s.rover;
+    uint8_t* const at = b + Rd(before, 2);
+    const uint32_t free = Rd(at, 0);
+    // Every chunk below this passes the block's and the full pool's tests.
+    const uint32_t bound = std::min<uint32_t>(s.largest + 1u, FullKey == CurrentKey ? FullChunk : PoolBlockSize);
+    const uint32_t counter = FreeCounter;
+    uint32_t taken = 0;
+    int k = 0;
+    for (; k < n; ++k) {
+        const uint32_t size = sizes[k];
+        const uint32_t c = ChunkBytes(size);
+        if (size > PoolLargestRequest || c >= bound || c > free - taken || counter - taken < PoolRefuseBelow) break;
+        taken += c;
+        out[k] = taken;
+    }
+    if (k == 0) return 0;
+    const uint32_t end = uint32_t(at - b) + free;
+    for (int i = 0; i < k; ++i) {
+        const uint32_t off = end - out[i];
+        UnpoisonTaken(b, uint16_t(off), uint16_t(ChunkBytes(sizes[i])));
+        out[i] = uint32_t(KeyBlock) * PoolBlockSize + off;
+    }
+    // The chunk's tail is taken, or the whole chunk leaves the free list.
+    if (free > taken)
+        Wr(at, 0, uint16_t(free - taken));
+    else
+        std::memcpy(before + 2, at + 2, 2);
+    s.used = uint16_t(s.used + taken);
+    UsedTotal += taken;
+    FreeCounter = counter - taken;
+    if (RoomKey == CurrentKey) {
+        uint16_t& g = GroupRoom[uint32_t(KeyBlock) / RoomGroupSlots];
+        g = std::max(g, s.largest);
+    }
+    return k;
+}
+
 void PoolFreeMem(PoolRef p, uint32_t size) {
     if (p == 0 || size > PoolLargestRequest) return;
     const int slot = static_cast<int>(p / PoolBlockSize);

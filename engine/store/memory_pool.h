@@ -35,6 +35,12 @@ void GetPoolKey(uint16_t& key);
 void SetPoolKey(uint16_t key);
 
 void PoolGetMem(PoolRef& p, uint32_t size);
+// Chunks for n requests of the given sizes made in a row, as n calls of
+// PoolGetMem would hand them out, for as many of the first requests as the
+// current key's block gives without a search: out[0..k) gets them and k is
+// returned; the others are the caller's to ask for one by one, in order and
+// before any other request.
+int PoolGetRun(const uint32_t* sizes, int n, PoolRef* out);
 void PoolFreeMem(PoolRef p, uint32_t size);
 void ReleasePoolKey(uint16_t key);
 

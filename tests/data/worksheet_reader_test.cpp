@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "data/tool_state.h"
@@ -268,6 +270,101 @@ TEST_F(ReaderTest, FullPoolEndsTheReadAndSaysTheFileMayBeTruncated) {
     EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
     EXPECT_EQ(Label(0, 0), "'" + std::string(30, 'p'));
     EXPECT_EQ(FindCell(7999, 0), 0u);
+}
+
+// An open reads the cells that follow one another along a row together; a
+// merge reads each record alone. In the same pool both give the same cells
+// in the same chunks, with the same figures and messages: over the whole
+// sheet, and in pools that run out anywhere in it (inside a run, at a
+// label's text or a formula's code, across the file's read blocks). The
+// file holds labels of every length, formulas (one the check refuses), a
+// row whose cells come out of column order and a cell read twice.
+TEST_F(ReaderTest, CellsReadTogetherTakeTheChunksOfCellsReadAlone) {
+    StreamBuilder s;
+    s.Bof();
+    std::mt19937 rng(7);
+    const uint8_t times2[] = {OpCellRef, 0xFF, 0xBF, 0x00, 0x80, OpInteger, 2, 0, OpMultiply, OpEnd};
+    for (int row = 0; row < 700; ++row) {
+        std::vector<int> cols(12);
+        std::iota(cols.begin(), cols.end(), 0);
+        if (row % 50 == 7) std::shuffle(cols.begin(), cols.end(), rng);
+        if (row % 50 == 8) cols.push_back(3);
+        for (const int col : cols) {
+            switch ((row + col) % 6) {
+            case 0: s.Record(0x0D, IntegerCell(col, row, int16_t(row - col))); break;
+            case 1: s.Record(0x0E, Cat({CellHead(0x02, col, row), Double(row + col / 8.0)})); break;
+            case 2: s.Record(0x0F, Cat({CellHead(0xFF, col, row), Text0("'" + std::string(size_t(rng() % 240), 'x'))})); break;
+            case 3: s.Record(0x0F, Cat({CellHead(0xFF, col, row), Text0(rng() % 4 ? "\"" : "")})); break;
+            case 4: s.Record(0x10, FormulaCell(col, row, row, Bytes(std::begin(times2), std::end(times2)))); break;
+            default:
+                if (row % 100 == 11)
+                    s.Record(0x10, FormulaCell(col, row, 0, {OpAdd, OpEnd})); // refused by the check
+                else
+                    s.Record(0x10, FormulaCell(col, row, row, {OpInteger, uint8_t(col), 0, OpEnd}));
+            }
+        }
+    }
+    s.Eof();
+    WriteBytes(Path("RUNS.WKS"), s.bytes);
+
+    struct TRead {
+        std::vector<std::tuple<int, int, PoolRef, double, std::string>> cells;
+        uint32_t used = 0, freeCounter = 0, refusals = 0;
+        int lastRow = 0, lastCol = 0;
+        std::vector<std::string> boxes;
+    };
+    auto read = [&](int32_t flags, uint64_t poolBytes) {
+        FreeAllSheetDocs();
+        InitPool(poolBytes);
+        NewDoc("RUNS" + std::to_string(flags) + ".WKS");
+        host.boxes.clear();
+        const uint32_t refusals = PoolRefusalCount();
+        ReadWorksheetFile(Path("RUNS.WKS"), flags, TRangeRec{0, 0, 0, 0}, "");
+        TRead r;
+        for (int row = 0; row < MaxRows; ++row)
+            for (PoolRef p = RowHead(row); p; p = Cell(p)->next)
+                r.cells.emplace_back(row, Cell(p)->column, p, CellNumber(p), HeapString(Cell(p)->text));
+        r.used = PoolUsedBytes();
+        r.freeCounter = PoolFreeCounter();
+        r.refusals = PoolRefusalCount() - refusals;
+        r.lastRow = LastRow;
+        r.lastCol = LastCol;
+        r.boxes = host.boxes;
+        return r;
+    };
+    const uint64_t whole = uint64_t(PoolMaxCapacity) * PoolBlockSize;
+    const TRead all = read(0, whole);
+    ASSERT_EQ(all.refusals, 0u);
+    const int blocks = int(all.used / PoolBlockSize) + 1;
+    // refused: the pool refused a request; cut: some cell of the file is missing.
+    const struct Case { uint64_t poolBytes; bool refused, cut; } cases[] = {
+        {whole, false, false},
+        {uint64_t(blocks + 2) * PoolBlockSize, false, false},
+        {uint64_t(blocks - 1) * PoolBlockSize, true, false}, // the formulas' registration
+        {uint64_t(blocks * 2 / 3) * PoolBlockSize, true, true},
+        {uint64_t(blocks / 3) * PoolBlockSize + 5000, true, true},
+        {uint64_t(7) * PoolBlockSize, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pool of " + std::to_string(c.poolBytes) + " bytes");
+        const TRead open = read(0, c.poolBytes);
+        const TRead merge = read(ReadMerge | ReadUnresolved, c.poolBytes);
+        EXPECT_EQ(open.cells, merge.cells);
+        EXPECT_EQ(open.used, merge.used);
+        EXPECT_EQ(open.freeCounter, merge.freeCounter);
+        EXPECT_EQ(open.refusals, merge.refusals);
+        EXPECT_EQ(open.lastRow, merge.lastRow);
+        EXPECT_EQ(open.lastCol, merge.lastCol);
+        EXPECT_EQ(open.boxes, merge.boxes);
+        EXPECT_EQ(open.refusals > 0, c.refused);
+        EXPECT_EQ(open.cells.size() < all.cells.size(), c.cut);
+        const std::vector<std::string> refusedBoxes{"Error:Invalid Formula was deleted!",
+                                                    "Error:Out of Memory/File may be truncated"};
+        if (c.refused)
+            EXPECT_EQ(open.boxes, refusedBoxes);
+        else
+            EXPECT_EQ(open.cells, all.cells);
+    }
 }
 
 TEST_F(ReaderTest, RangeThatWouldFillThePoolStaysUnregisteredAndSaysSo) {

@@ -499,6 +499,70 @@ TEST_F(PoolTest, HandsOutWhatThePlainSearchFinds) {
     EXPECT_GT(PoolRefusalCount(), 0u); // the pool did run full
 }
 
+// Runs of requests of every length, cells and short texts as a file's
+// records ask for them, and the requests a run left over asked for one by
+// one, with chunks given back and documents replaced between them, in
+// pools that run full (the larger out of blocks, the smaller below the
+// counter's mark too): each gets the chunk the plain search gives, and the
+// figures agree.
+TEST_F(PoolTest, RunsTakeWhatTheirRequestsOneByOneTake) {
+    for (const int capacity : {120, 24}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        InitPool(uint64_t(capacity) * PoolBlockSize);
+        PlainPool plain(capacity);
+        std::mt19937 random(61);
+        struct Live { PoolRef p; uint32_t size; uint16_t key; };
+        std::vector<Live> live;
+        uint16_t keys[2];
+        for (uint16_t& k : keys) NewPoolKey(k);
+        const uint32_t sizes[] = {33, 33, 33, 33, 33, 33, 33, 1, 7, 12, 33, 241, 33, 1000, 7927, 7928};
+        int carved = 0, shortRuns = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const int what = int(random() % 100);
+            if (what < 60 || live.empty()) {
+                const uint16_t k = keys[random() % 2];
+                SetPoolKey(k);
+                uint32_t run[64];
+                PoolRef got[64];
+                const int n = int(random() % 65);
+                for (int i = 0; i < n; ++i) run[i] = sizes[random() % std::size(sizes)];
+                const int k0 = PoolGetRun(run, n, got);
+                ASSERT_GE(k0, 0);
+                ASSERT_LE(k0, n);
+                carved += k0;
+                shortRuns += k0 < n;
+                for (int i = 0; i < n; ++i) {
+                    if (i >= k0) PoolGetMem(got[i], run[i]);
+                    ASSERT_EQ(got[i], plain.Get(k, run[i])) << "step " << step << ", request " << i << " of " << n
+                                                            << ", " << (i < k0 ? "carved" : "alone");
+                    if (got[i]) live.push_back({got[i], run[i], k});
+                }
+            } else if (what < 98) {
+                for (int j = int(random() % 40); j >= 0 && !live.empty(); --j) {
+                    const size_t i = random() % live.size();
+                    PoolFreeMem(live[i].p, live[i].size);
+                    plain.Free(live[i].p, live[i].size);
+                    live[i] = live.back();
+                    live.pop_back();
+                }
+            } else {
+                uint16_t& k = keys[random() % 2];
+                ReleasePoolKey(k);
+                plain.Release(k);
+                std::erase_if(live, [&](const Live& l) { return l.key == k; });
+                NewPoolKey(k);
+            }
+            ASSERT_EQ(PoolUsedBytes(), plain.Used()) << "step " << step;
+            ASSERT_EQ(PoolFreeCounter(), plain.FreeCounter()) << "step " << step;
+        }
+        EXPECT_EQ(PoolHighestBlock(), plain.Highest());
+        for (int i = 0; i <= capacity; ++i) EXPECT_EQ(PoolSlotOwner(i), plain.Owner(i)) << "slot " << i;
+        EXPECT_GT(carved, 2000);
+        EXPECT_GT(shortRuns, 100);
+        EXPECT_GT(PoolRefusalCount(), 0u);
+    }
+}
+
 TEST_F(PoolTest, FiguresUseTheFixedTotal) {
     PoolRef p;
     PoolGetMem(p, 33);
