@@ -220,25 +220,28 @@ bool TRangeIndex::ByRow(const TSlot& a, const TSlot& b) { return a.row1 != b.row
 void TRangeIndex::Link(uint32_t id) {
     const TEntry& e = entries_[id];
     const TSlot slot{e.box.row1, e.box.row2, e.box.row2, id};
+    const int16_t span = int16_t(slot.row2 - slot.row1);
     ForEachColumnNode(e.box.col1, e.box.col2, [&](unsigned c) {
         TColumnSet& set = sets_[c];
         std::vector<TSlot>& added = set.added;
+        const size_t count = added.size(), limit = AddedLimit(set.items.size());
         // A file's formulas come row by row: their slots go last, or a few
         // places before (a range that starts rows above its formula). Few
         // added, a slot goes in its place among them all; many, among the
         // last ones only, or they are sorted when the set is next built.
-        const size_t among = added.size() < AddedLimit(set.items.size()) ? added.size() : NearTheEnd;
-        const auto from = added.end() - std::ptrdiff_t(std::min(among, added.size()));
-        if (added.empty() || !ByRow(slot, added.back())) {
+        if (!count || !ByRow(slot, added.back())) {
             added.push_back(slot);
-        } else if (set.addedSorted && (from == added.begin() || !ByRow(slot, *from))) {
-            added.insert(std::upper_bound(from, added.end(), slot, ByRow), slot);
         } else {
-            added.push_back(slot);
-            set.addedSorted = false;
+            const auto from = added.end() - std::ptrdiff_t(count < limit ? count : std::min(NearTheEnd, count));
+            if (set.addedSorted && (from == added.begin() || !ByRow(slot, *from))) {
+                added.insert(std::upper_bound(from, added.end(), slot, ByRow), slot);
+            } else {
+                added.push_back(slot);
+                set.addedSorted = false;
+            }
         }
-        if (!set.addedSorted || added.size() > AddedLimit(set.items.size())) set.dirty = true;
-        set.tallest = std::max(set.tallest, int16_t(slot.row2 - slot.row1));
+        if (!set.addedSorted || count >= limit) set.dirty = true;
+        if (span > set.tallest) set.tallest = span;
         emptyRows_[c] = -1;
         if (!set.used) MarkUsed(c, true);
     });
