@@ -106,6 +106,19 @@ constexpr size_t TextRecordTake = 256;
 // The stream asks whether the pool has room once every so many records.
 constexpr int FreeMemoryCheckRecords = 32;
 
+// The code of a formula record, size bytes at bytes, as a cell holds it:
+// the file leaves out its first two bytes (END index, 0) and may end it with
+// a 0 after END. Its END index; 0 when the load check refuses it.
+size_t LoadedFormulaCode(const uint8_t* bytes, size_t size, uint8_t (&code)[FormulaCodeMax + 1]) {
+    static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= FormulaCodeMax + 1);
+    size_t end = size + 1;
+    code[1] = 0;
+    if (size) std::memcpy(code + 2, bytes, size);
+    if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
+    code[0] = uint8_t(end);
+    return IsLoadableFormula(code, int(end + 1)) ? end : 0;
+}
+
 // A cell record of a run, as it lies in the input's block.
 struct TRunCell {
     const uint8_t* header;
@@ -139,17 +152,9 @@ bool ReadsInPlace(const uint8_t* h, uint16_t len, TRunCell& cell) {
         if (len < FormulaHeadSize || len > MaxFormulaRecord) return false;
         const size_t size = GetLE16(body + FormulaHeadSize - 2);
         if (size > size_t(len - FormulaHeadSize)) return false;
-        // The check reads the code with its first two bytes (END index, 0).
         uint8_t code[FormulaCodeMax + 1];
-        static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= sizeof code);
-        size_t end = size + 1;
-        code[1] = 0;
-        if (size) std::memcpy(code + 2, body + FormulaHeadSize, size);
-        if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
-        code[0] = uint8_t(end);
-        if (!IsLoadableFormula(code, int(end + 1))) return false;
-        cell.text = uint8_t(end);
-        return true;
+        cell.text = uint8_t(LoadedFormulaCode(body + FormulaHeadSize, size, code));
+        return cell.text != 0;
     }
     default: return false;
     }
@@ -833,14 +838,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
                 ctx_.invalidFormula = true;
                 return;
             }
-            // The code's first two bytes (END index, 0) are not in the file.
-            static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= sizeof code);
-            size_t end = size + 1;
-            code[1] = 0;
-            v.Raw(code + 2, size);
-            if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
-            code[0] = uint8_t(end);
-            if (!IsLoadableFormula(code, int(end + 1))) {
+            if (!LoadedFormulaCode(v.Here(), size, code)) {
                 ctx_.invalidFormula = true;
                 return;
             }

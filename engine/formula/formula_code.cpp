@@ -78,14 +78,13 @@ template <class Visit> void WalkRefs(const uint8_t* code, Visit visit) {
     return true;
 }
 
-// The cells a range token (second corner stored first) is registered with,
-// corners in ascending order: the whole rectangle; once one corner was
-// deleted, the cell of the corner left, whose deletion must reach the
-// formula too. The number of corners left: 0 when both are deleted.
-inline int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
-    int ra = -1, ca = -1, rb = -1, cb = -1;
-    const bool second = RefCell(CodeRef(code, at), ra, ca);
-    const bool first = RefCell(CodeRef(code, at + 4), rb, cb);
+// The cells a range is registered with, from its corners (first at rb, cb,
+// second at ra, ca; each there or deleted), in ascending order: the whole
+// rectangle; once one corner was deleted, the cell of the corner left,
+// whose deletion must reach the formula too. The number of corners left:
+// 0 when both are deleted.
+inline int CornerCells(bool first, int rb, int cb, bool second, int ra, int ca, int& row1, int& col1, int& row2,
+                       int& col2) {
     if (!first && !second) return 0;
     if (!first) rb = ra, cb = ca;
     if (!second) ra = rb, ca = cb;
@@ -94,6 +93,14 @@ inline int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& ro
     col1 = std::min(ca, cb);
     col2 = std::max(ca, cb);
     return int(first) + int(second);
+}
+
+// CornerCells of a range token (second corner stored first) in pointer form.
+inline int RangeCells(const uint8_t* code, int at, int& row1, int& col1, int& row2, int& col2) {
+    int ra = -1, ca = -1, rb = -1, cb = -1;
+    const bool second = RefCell(CodeRef(code, at), ra, ca);
+    const bool first = RefCell(CodeRef(code, at + 4), rb, cb);
+    return CornerCells(first, rb, cb, second, ra, ca, row1, col1, row2, col2);
 }
 
 // A rectangle of cells a formula names: a range (rangeAt: the token's
@@ -220,6 +227,14 @@ TRangeBox BoxOf(const TRefBox& b) {
 
 void ForgetUnregistered(TSheetDoc* d, PoolRef formula) {
     if (d && !d->unregistered.empty()) d->unregistered.erase(formula);
+}
+
+// A formula the pool could not register: the document recalculates whole
+// until it is.
+void NoteUnregistered(TSheetDoc* d, PoolRef formula) {
+    if (!d) return;
+    d->recalcWhole = true;
+    d->unregistered.insert(formula);
 }
 
 bool RefIsAt(TCellRef ref, int row, int col) {
@@ -546,29 +561,23 @@ bool RelocateAndRegister(PoolRef cell, TSheetDoc* doc) {
             const bool second = FromFileForm(code, at, row, col, ra, ca) != 0;
             const bool first = FromFileForm(code, at + 4, row, col, rb, cb) != 0;
             if (n == MaxRefBoxes) return;
-            lastFailed = !first || !second;
-            if (!first && !second) return;
-            if (!first) rb = ra, cb = ca;
-            if (!second) ra = rb, ca = cb;
-            boxes[n++] = TRefBox{std::min(ra, rb), std::min(ca, cb), std::max(ra, rb), std::max(ca, cb), at, 0};
-            ++ranges;
+            TRefBox& b = boxes[n];
+            b.rangeAt = at;
+            b.target = 0;
+            const int corners = CornerCells(first, rb, cb, second, ra, ca, b.row1, b.col1, b.row2, b.col2);
+            if (corners) ++n, ++ranges;
+            lastFailed = corners < 2;
         }
     });
     if (tokens) CalcError = lastFailed;
     if (RegisterBoxes(cell, doc, boxes, n, ranges)) return true;
-    if (doc) {
-        doc->recalcWhole = true;
-        doc->unregistered.insert(cell);
-    }
+    NoteUnregistered(doc, cell);
     return false;
 }
 
 bool RegisterFormulaRefs(PoolRef cell, bool add) {
     if (TryRegisterFormulaRefs(cell, add)) return true;
-    if (TSheetDoc* d = CurSheetDoc()) {
-        d->recalcWhole = true;
-        d->unregistered.insert(cell);
-    }
+    NoteUnregistered(CurSheetDoc(), cell);
     return false;
 }
 
