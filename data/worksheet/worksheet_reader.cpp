@@ -72,12 +72,11 @@ namespace {
     return !counted || depth == 1;
 }
 
-} // namespace
-
-bool IsLoadableFormula(const uint8_t* code, int size) {
-    if (!code || size < 3) return false;
-    const int end = code[0];
-    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
+// The check of a code's tokens, code[FormulaCodeStart..end] with END at
+// end; the bytes before them are not read, so that a record's code is
+// checked where it lies.
+bool LoadableTokens(const uint8_t* code, int end) {
+    if (end < FormulaCodeStart + 1 || end >= FormulaCodeMax) return false;
     if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
     // Most codes hold fixed tokens and argument lists only: they are checked
     // here, without a call.
@@ -97,6 +96,14 @@ bool IsLoadableFormula(const uint8_t* code, int size) {
     return depth == 1;
 }
 
+} // namespace
+
+bool IsLoadableFormula(const uint8_t* code, int size) {
+    if (!code || size < 3) return false;
+    const int end = code[0];
+    return end + 1 == size && code[1] == 0 && LoadableTokens(code, end);
+}
+
 // --- Reader -----------------------------------------------------------------
 
 namespace {
@@ -106,17 +113,25 @@ constexpr size_t TextRecordTake = 256;
 // The stream asks whether the pool has room once every so many records.
 constexpr int FreeMemoryCheckRecords = 32;
 
-// The code of a formula record, size bytes at bytes, as a cell holds it:
-// the file leaves out its first two bytes (END index, 0) and may end it with
-// a 0 after END. Its END index; 0 when the load check refuses it.
+// The END index of a formula record's code, size bytes at bytes, as a cell
+// holds the code: the file leaves out its first two bytes (END index, 0)
+// and may end it with a 0 after END. 0 when the load check refuses it.
+size_t LoadedCodeEnd(const uint8_t* bytes, size_t size) {
+    size_t end = size + 1;
+    if (size >= 2 && bytes[size - 1] == 0 && bytes[size - 2] == OpEnd) end -= 1;
+    // The file's bytes stand where the cell's code has them from its third on.
+    return LoadableTokens(bytes - FormulaCodeStart, int(end)) ? end : 0;
+}
+
+// The code of a formula record as a cell holds it; its END index, 0 when
+// the load check refuses it.
 size_t LoadedFormulaCode(const uint8_t* bytes, size_t size, uint8_t (&code)[FormulaCodeMax + 1]) {
     static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= FormulaCodeMax + 1);
-    size_t end = size + 1;
+    const size_t end = LoadedCodeEnd(bytes, size);
+    code[0] = uint8_t(end);
     code[1] = 0;
     if (size) std::memcpy(code + 2, bytes, size);
-    if (size >= 2 && code[end] == 0 && code[end - 1] == OpEnd) end -= 1;
-    code[0] = uint8_t(end);
-    return IsLoadableFormula(code, int(end + 1)) ? end : 0;
+    return end;
 }
 
 // A cell record of a run, as it lies in the input's block.
@@ -152,8 +167,7 @@ bool ReadsInPlace(const uint8_t* h, uint16_t len, TRunCell& cell) {
         if (len < FormulaHeadSize || len > MaxFormulaRecord) return false;
         const size_t size = GetLE16(body + FormulaHeadSize - 2);
         if (size > size_t(len - FormulaHeadSize)) return false;
-        uint8_t code[FormulaCodeMax + 1];
-        cell.text = uint8_t(LoadedFormulaCode(body + FormulaHeadSize, size, code));
+        cell.text = uint8_t(LoadedCodeEnd(body + FormulaHeadSize, size));
         return cell.text != 0;
     }
     default: return false;
