@@ -80,20 +80,21 @@ bool LoadableTokens(const uint8_t* code, int end) {
     if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
     // Most codes hold fixed tokens and argument lists only: they are checked
     // here, without a call.
-    int depth = 0;
-    for (int pos = FormulaCodeStart; pos < end;) {
+    int depth = 0, pos = FormulaCodeStart;
+    while (pos < end) {
         const TTokenShape k = TokenShapes[code[pos]];
-        int next = pos + k.size, pops = k.pops;
+        int pops = k.pops;
         if (k.kind != TokenFixed) {
             if (k.kind != TokenCount) return LoadableFrom(code, end, pos, depth);
             if (pos + 1 >= end) return false;
             pops = code[pos + 1];
         }
-        if (next > end || depth < pops) return false;
+        if (depth < pops) return false;
         depth += k.pushes - pops;
-        pos = next;
+        pos += k.size;
     }
-    return depth == 1;
+    // A token running past END ends the walk beyond it.
+    return pos == end && depth == 1;
 }
 
 } // namespace
