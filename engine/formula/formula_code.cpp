@@ -216,7 +216,11 @@ bool BoxesFit(const TRefBox* boxes, int n, bool& allThere) {
         most += uint64_t(boxes[i].row2 - boxes[i].row1 + 1) * uint64_t(boxes[i].col2 - boxes[i].col1 + 1) * cellBytes;
     }
     if (most + references * nodeBytes <= room) return true;
-    const uint64_t missing = CellPresence ? CountMissingCells(*CellPresence, boxes, n) : CountMissingCells(boxes, n);
+    // The map answers "all there" from its full words, without a count.
+    const auto there = [](const TRefBox& b) { return CellPresence->AllPresent(b.row1, b.row2, b.col1, b.col2); };
+    const uint64_t missing = !CellPresence                      ? CountMissingCells(boxes, n)
+                             : std::all_of(boxes, boxes + n, there) ? 0
+                                                                 : CountMissingCells(*CellPresence, boxes, n);
     allThere = missing == 0;
     return missing * cellBytes + references * nodeBytes <= room;
 }
