@@ -487,6 +487,43 @@ bool RegisterBoxes(PoolRef cell, TSheetDoc* doc, const TRefBox* boxes, int n, in
     return false;
 }
 
+// The boxes of a formula's references in one walk of its code: cellAt(at,
+// row, col) gives the cell of the reference at at (0 for a deleted one) and
+// its position. CalcError tells whether the last token was a deleted
+// reference or a range that lost a corner; set once, after the walk.
+template <class CellAt> void CollectBoxes(const uint8_t* code, CellAt cellAt, TRefBox* boxes, int& n, int& ranges) {
+    n = ranges = 0;
+    int tokens = 0;
+    bool lastFailed = false;
+    WalkShapes(code, [&](uint8_t op, int at, int refs) {
+        ++tokens;
+        lastFailed = false;
+        if (op == OpLink) LinkUsed = 1;
+        if (refs == 1) {
+            int r, k;
+            const PoolRef target = cellAt(at, r, k);
+            if (n == MaxRefBoxes) return;
+            if (target)
+                boxes[n++] = TRefBox{r, k, r, k, 0, target};
+            else
+                lastFailed = true;
+        } else if (refs == 2) {
+            // The second corner is stored first.
+            int ra = -1, ca = -1, rb = -1, cb = -1;
+            const bool second = cellAt(at, ra, ca) != 0;
+            const bool first = cellAt(at + 4, rb, cb) != 0;
+            if (n == MaxRefBoxes) return;
+            TRefBox& b = boxes[n];
+            b.rangeAt = at;
+            b.target = 0;
+            const int corners = CornerCells(first, rb, cb, second, ra, ca, b.row1, b.col1, b.row2, b.col2);
+            if (corners) ++n, ++ranges;
+            lastFailed = corners < 2;
+        }
+    });
+    if (tokens) CalcError = lastFailed;
+}
+
 } // namespace
 
 bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
@@ -496,33 +533,12 @@ bool TryRegisterFormulaRefs(PoolRef cell, bool add) {
     const uint8_t* code = FormulaCodeBytes(cell);
     if (!IsCompleteCode(code)) return true;
     TRefBox boxes[MaxRefBoxes];
-    int n = 0;
-    // CalcError tells whether the last token was a deleted reference or a
-    // range that lost a corner; set once, after the walk.
-    int tokens = 0, ranges = 0;
-    bool lastFailed = false;
-    WalkShapes(code, [&](uint8_t op, int at, int refs) {
-        ++tokens;
-        lastFailed = false;
-        if (op == OpLink) LinkUsed = 1;
-        if (n == MaxRefBoxes) return;
-        if (refs == 1) {
-            int row, col;
-            const TCellRef ref = CodeRef(code, at);
-            if (RefCell(ref, row, col))
-                boxes[n++] = TRefBox{row, col, row, col, 0, RefPointer(ref)};
-            else
-                lastFailed = true;
-        } else if (refs == 2) {
-            TRefBox& b = boxes[n];
-            b.rangeAt = at;
-            b.target = 0;
-            const int corners = RangeCells(code, at, b.row1, b.col1, b.row2, b.col2);
-            if (corners) ++n, ++ranges;
-            lastFailed = corners < 2;
-        }
-    });
-    if (tokens) CalcError = lastFailed;
+    int n, ranges;
+    const auto cellAt = [code](int at, int& row, int& col) {
+        const TCellRef ref = CodeRef(code, at);
+        return RefCell(ref, row, col) ? RefPointer(ref) : PoolRef(0);
+    };
+    CollectBoxes(code, cellAt, boxes, n, ranges);
     if (!add) {
         for (int i = 0; i < n; ++i)
             if (!boxes[i].rangeAt) RemoveDependentNode(boxes[i].target, cell, false);
@@ -542,38 +558,10 @@ bool RelocateAndRegister(PoolRef cell, TSheetDoc* doc) {
     const int row = c->row, col = c->column;
     ForgetUnregistered(doc, cell);
     TRefBox boxes[MaxRefBoxes];
-    int n = 0;
-    // TryRegisterFormulaRefs' walk, with each cell known from its
-    // reference's conversion rather than looked up again.
-    int tokens = 0, ranges = 0;
-    bool lastFailed = false;
-    WalkShapes(code, [&](uint8_t op, int at, int refs) {
-        ++tokens;
-        lastFailed = false;
-        if (op == OpLink) LinkUsed = 1;
-        if (refs == 1) {
-            int r, k;
-            const PoolRef target = FromFileForm(code, at, row, col, r, k);
-            if (n == MaxRefBoxes) return;
-            if (target)
-                boxes[n++] = TRefBox{r, k, r, k, 0, target};
-            else
-                lastFailed = true;
-        } else if (refs == 2) {
-            // The second corner is stored first.
-            int ra = -1, ca = -1, rb = -1, cb = -1;
-            const bool second = FromFileForm(code, at, row, col, ra, ca) != 0;
-            const bool first = FromFileForm(code, at + 4, row, col, rb, cb) != 0;
-            if (n == MaxRefBoxes) return;
-            TRefBox& b = boxes[n];
-            b.rangeAt = at;
-            b.target = 0;
-            const int corners = CornerCells(first, rb, cb, second, ra, ca, b.row1, b.col1, b.row2, b.col2);
-            if (corners) ++n, ++ranges;
-            lastFailed = corners < 2;
-        }
-    });
-    if (tokens) CalcError = lastFailed;
+    int n, ranges;
+    // Each cell is known from its reference's conversion, not looked up again.
+    const auto cellAt = [code, row, col](int at, int& r, int& k) { return FromFileForm(code, at, row, col, r, k); };
+    CollectBoxes(code, cellAt, boxes, n, ranges);
     if (RegisterBoxes(cell, doc, boxes, n, ranges)) return true;
     NoteUnregistered(doc, cell);
     return false;
