@@ -422,6 +422,25 @@ namespace {
     }
 }
 
+// The fast path's taking of bytes from the end of the key block's chunk at,
+// free bytes long, past the rover: the block's and the pool's figures, and
+// the chunk shortened or out of the free list. The offset of the bytes taken.
+[[gnu::always_inline]] inline uint32_t TakeFromRoverChunk(PoolSlot& s, uint8_t* before, uint8_t* at, uint32_t free,
+                                                          uint32_t bytes) {
+    s.used = uint16_t(s.used + bytes);
+    UsedTotal += bytes;
+    FreeCounter -= bytes;
+    if (RoomKey == CurrentKey) { // NoteRoom of a block known to be ours
+        uint16_t& g = GroupRoom[uint32_t(KeyBlock) / RoomGroupSlots];
+        g = std::max(g, s.largest);
+    }
+    const uint32_t rest = free - bytes;
+    if (rest)
+        Wr(at, 0, uint16_t(rest));
+    else
+        std::memcpy(before + 2, at + 2, 2);
+    return uint32_t(at - s.block) + rest;
+}
 
 } // namespace
 
@@ -441,20 +460,7 @@ void PoolGetMem(PoolRef& p, uint32_t size) {
     uint8_t* const at = b + Rd(before, 2);
     const uint32_t free = Rd(at, 0);
     if (free < c) return GetMemSlow(p, size);
-    s.used = uint16_t(s.used + c);
-    UsedTotal += c;
-    FreeCounter -= c;
-    if (RoomKey == CurrentKey) { // NoteRoom of a block known to be ours
-        uint16_t& g = GroupRoom[uint32_t(KeyBlock) / RoomGroupSlots];
-        g = std::max(g, s.largest);
-    }
-    // The chunk's tail is taken, or the whole chunk leaves the free list.
-    const uint32_t rest = free - c;
-    if (rest)
-        Wr(at, 0, uint16_t(rest));
-    else
-        std::memcpy(before + 2, at + 2, 2);
-    const uint32_t out = uint32_t(at - b) + rest;
+    const uint32_t out = TakeFromRoverChunk(s, before, at, free, c);
     UnpoisonTaken(b, uint16_t(out), uint16_t(c));
     p = uint32_t(KeyBlock) * PoolBlockSize + out;
 }
@@ -484,23 +490,11 @@ int PoolGetRun(const uint32_t* sizes, int n, PoolRef* out) {
         out[k] = taken;
     }
     if (k == 0) return 0;
-    const uint32_t end = uint32_t(at - b) + free;
+    const uint32_t end = TakeFromRoverChunk(s, before, at, free, taken) + taken;
     for (int i = 0; i < k; ++i) {
         const uint32_t off = end - out[i];
         UnpoisonTaken(b, uint16_t(off), uint16_t(ChunkBytes(sizes[i])));
         out[i] = uint32_t(KeyBlock) * PoolBlockSize + off;
-    }
-    // The chunk's tail is taken, or the whole chunk leaves the free list.
-    if (free > taken)
-        Wr(at, 0, uint16_t(free - taken));
-    else
-        std::memcpy(before + 2, at + 2, 2);
-    s.used = uint16_t(s.used + taken);
-    UsedTotal += taken;
-    FreeCounter = counter - taken;
-    if (RoomKey == CurrentKey) {
-        uint16_t& g = GroupRoom[uint32_t(KeyBlock) / RoomGroupSlots];
-        g = std::max(g, s.largest);
     }
     return k;
 }

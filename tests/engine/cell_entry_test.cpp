@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pool_test_support.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
@@ -522,12 +523,7 @@ TEST_F(CellEntryRangeTest, RangeRefusedOnTheWayLeavesNothingBehind) {
     PutCellText("1", 0, 0);
     PutCellText("2", 999, 0);
     PutCellText("3", 5, 5);
-    std::vector<PoolRef> crumbs;
-    for (PoolRef p;;) {
-        PoolGetMem(p, 1);
-        if (!p) break;
-        crumbs.push_back(p);
-    }
+    const std::vector<PoolRef> crumbs = TakeEveryChunk();
     // Holes of four bytes everywhere, and one run that holds the code and a
     // few cells.
     for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);

@@ -1,3 +1,4 @@
+#include "pool_test_support.h"
 #include "engine/files/doc_globals.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/dependents.h"
@@ -338,12 +339,7 @@ TEST_F(FormulaCodeSmallPoolTest, PoolGivingOutInALaterRangeUndoesTheWholeRegistr
     const PoolRef f = GetCell(0, 5);
     Cell(f)->text = NewFormulaCode(code);
     Cell(f)->kind = KindFormulaNumber;
-    std::vector<PoolRef> crumbs;
-    for (PoolRef p;;) {
-        PoolGetMem(p, 1);
-        if (!p) break;
-        crumbs.push_back(p);
-    }
+    const std::vector<PoolRef> crumbs = TakeEveryChunk();
     // Holes of four bytes everywhere, and runs for the first range's cells
     // and a few of the second's.
     for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
@@ -1091,12 +1087,7 @@ TEST_F(FormulaCodeSmallPoolTest, OneWalkGivingOutInALaterRangeLeavesTheFormulaUn
     const PoolRef f = GetCell(0, 5);
     Cell(f)->text = NewFormulaCode(code);
     Cell(f)->kind = KindFormulaNumber;
-    std::vector<PoolRef> crumbs;
-    for (PoolRef p;;) {
-        PoolGetMem(p, 1);
-        if (!p) break;
-        crumbs.push_back(p);
-    }
+    const std::vector<PoolRef> crumbs = TakeEveryChunk();
     // Room for C1 and the first range's cells, holes of four bytes for the rest.
     for (size_t i = 0; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
     for (size_t i = 1; i < 4000; i += 2) PoolFreeMem(crumbs[i], 1);
@@ -1135,12 +1126,7 @@ TEST_F(FormulaCodeSmallPoolTest, ReferencesAloneGivingOutHalfwayKeepNoNode) {
                                           .Op(OpAdd)
                                           .End());
     Cell(read)->kind = KindFormulaNumber;
-    std::vector<PoolRef> crumbs;
-    for (PoolRef p;;) {
-        PoolGetMem(p, 1);
-        if (!p) break;
-        crumbs.push_back(p);
-    }
+    const std::vector<PoolRef> crumbs = TakeEveryChunk();
     for (size_t i = 0; i < 3; ++i) PoolFreeMem(crumbs[i], 1);
     for (size_t i = 4; i < crumbs.size(); i += 2) PoolFreeMem(crumbs[i], 1);
     const uint32_t counter = PoolFreeCounter();

@@ -454,6 +454,34 @@ private:
     int highest_ = -1;
 };
 
+// The chunks the documents of a random test hold, given back and released
+// in the pool and in the plain model alike.
+struct TLiveChunks {
+    struct Live { PoolRef p; uint32_t size; uint16_t key; };
+    PlainPool& plain;
+    std::vector<Live> live;
+    void Add(PoolRef p, uint32_t size, uint16_t key) {
+        if (p) live.push_back({p, size, key});
+    }
+    void Free(size_t i) {
+        PoolFreeMem(live[i].p, live[i].size);
+        plain.Free(live[i].p, live[i].size);
+        live[i] = live.back();
+        live.pop_back();
+    }
+    // The document of key k goes, and a new one takes its place.
+    void Replace(uint16_t& k) {
+        ReleasePoolKey(k);
+        plain.Release(k);
+        std::erase_if(live, [&](const Live& l) { return l.key == k; });
+        NewPoolKey(k);
+    }
+    void ExpectSameSlots(int capacity) const {
+        EXPECT_EQ(PoolHighestBlock(), plain.Highest());
+        for (int i = 0; i <= capacity; ++i) EXPECT_EQ(PoolSlotOwner(i), plain.Owner(i)) << "slot " << i;
+    }
+};
+
 // Three documents take and give back chunks of every size in a pool small
 // enough to run full (in runs of requests alone, then mixed), and one is released and replaced now and then: every
 // request gets the chunk the plain search gives, and the figures agree.
@@ -462,40 +490,30 @@ TEST_F(PoolTest, HandsOutWhatThePlainSearchFinds) {
     InitPool(uint64_t(capacity) * PoolBlockSize);
     PlainPool plain(capacity);
     std::mt19937 random(27);
-    struct Live { PoolRef p; uint32_t size; uint16_t key; };
-    std::vector<Live> live;
+    TLiveChunks chunks{plain, {}};
     uint16_t keys[3];
     for (uint16_t& k : keys) NewPoolKey(k);
     const uint32_t sizes[] = {0, 1, 7, 8, 11, 33, 33, 33, 100, 250, 1000, 4096, 7927};
     for (int step = 0; step < 40000; ++step) {
         // Runs of requests alone fill blocks to their last bytes.
         const int what = step % 10000 < 2000 ? 0 : int(random() % 100);
-        if (what < 55 || live.empty()) {
+        if (what < 55 || chunks.live.empty()) {
             const uint16_t k = keys[random() % 3];
             const uint32_t size = sizes[random() % std::size(sizes)];
             SetPoolKey(k);
             PoolRef p;
             PoolGetMem(p, size);
             ASSERT_EQ(p, plain.Get(k, size)) << "step " << step << ", " << size << " bytes";
-            if (p) live.push_back({p, size, k});
+            chunks.Add(p, size, k);
         } else if (what < 99) {
-            const size_t i = random() % live.size();
-            PoolFreeMem(live[i].p, live[i].size);
-            plain.Free(live[i].p, live[i].size);
-            live[i] = live.back();
-            live.pop_back();
+            chunks.Free(random() % chunks.live.size());
         } else {
-            uint16_t& k = keys[random() % 3];
-            ReleasePoolKey(k);
-            plain.Release(k);
-            std::erase_if(live, [&](const Live& l) { return l.key == k; });
-            NewPoolKey(k);
+            chunks.Replace(keys[random() % 3]);
         }
         ASSERT_EQ(PoolUsedBytes(), plain.Used()) << "step " << step;
         ASSERT_EQ(PoolFreeCounter(), plain.FreeCounter()) << "step " << step;
     }
-    EXPECT_EQ(PoolHighestBlock(), plain.Highest());
-    for (int i = 0; i <= capacity; ++i) EXPECT_EQ(PoolSlotOwner(i), plain.Owner(i)) << "slot " << i;
+    chunks.ExpectSameSlots(capacity);
     EXPECT_GT(PoolRefusalCount(), 0u); // the pool did run full
 }
 
@@ -511,15 +529,14 @@ TEST_F(PoolTest, RunsTakeWhatTheirRequestsOneByOneTake) {
         InitPool(uint64_t(capacity) * PoolBlockSize);
         PlainPool plain(capacity);
         std::mt19937 random(61);
-        struct Live { PoolRef p; uint32_t size; uint16_t key; };
-        std::vector<Live> live;
+        TLiveChunks chunks{plain, {}};
         uint16_t keys[2];
         for (uint16_t& k : keys) NewPoolKey(k);
         const uint32_t sizes[] = {33, 33, 33, 33, 33, 33, 33, 1, 7, 12, 33, 241, 33, 1000, 7927, 7928};
         int carved = 0, shortRuns = 0;
         for (int step = 0; step < 6000; ++step) {
             const int what = int(random() % 100);
-            if (what < 60 || live.empty()) {
+            if (what < 60 || chunks.live.empty()) {
                 const uint16_t k = keys[random() % 2];
                 SetPoolKey(k);
                 uint32_t run[64];
@@ -535,28 +552,18 @@ TEST_F(PoolTest, RunsTakeWhatTheirRequestsOneByOneTake) {
                     if (i >= k0) PoolGetMem(got[i], run[i]);
                     ASSERT_EQ(got[i], plain.Get(k, run[i])) << "step " << step << ", request " << i << " of " << n
                                                             << ", " << (i < k0 ? "carved" : "alone");
-                    if (got[i]) live.push_back({got[i], run[i], k});
+                    chunks.Add(got[i], run[i], k);
                 }
             } else if (what < 98) {
-                for (int j = int(random() % 40); j >= 0 && !live.empty(); --j) {
-                    const size_t i = random() % live.size();
-                    PoolFreeMem(live[i].p, live[i].size);
-                    plain.Free(live[i].p, live[i].size);
-                    live[i] = live.back();
-                    live.pop_back();
-                }
+                for (int j = int(random() % 40); j >= 0 && !chunks.live.empty(); --j)
+                    chunks.Free(random() % chunks.live.size());
             } else {
-                uint16_t& k = keys[random() % 2];
-                ReleasePoolKey(k);
-                plain.Release(k);
-                std::erase_if(live, [&](const Live& l) { return l.key == k; });
-                NewPoolKey(k);
+                chunks.Replace(keys[random() % 2]);
             }
             ASSERT_EQ(PoolUsedBytes(), plain.Used()) << "step " << step;
             ASSERT_EQ(PoolFreeCounter(), plain.FreeCounter()) << "step " << step;
         }
-        EXPECT_EQ(PoolHighestBlock(), plain.Highest());
-        for (int i = 0; i <= capacity; ++i) EXPECT_EQ(PoolSlotOwner(i), plain.Owner(i)) << "slot " << i;
+        chunks.ExpectSameSlots(capacity);
         EXPECT_GT(carved, 2000);
         EXPECT_GT(shortRuns, 100);
         EXPECT_GT(PoolRefusalCount(), 0u);
