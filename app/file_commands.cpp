@@ -30,6 +30,7 @@
 #include "graphs/print_dialog.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "platform/typed_keys.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
@@ -339,7 +340,7 @@ void PrintClick(TCommandContext& frame) {
     dialog.FirstActivation = true;
     dialog.show();
     dialog.raise();
-    dialog.activateWindow();
+    GiveKeysTo(&dialog);
 }
 
 void Close1Click(TCommandContext& frame) {

@@ -20,6 +20,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -226,7 +227,7 @@ void ShowHelpFile() {
     viewer.ShowIndex(BuiltInHelpFile);
     viewer.show();
     viewer.raise();
-    viewer.activateWindow();
+    GiveKeysTo(&viewer);
 }
 
 THelpViewer* HelpViewer() { return Viewer; }

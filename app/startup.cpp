@@ -25,6 +25,7 @@
 #include "engine/functions/engine_start.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
+#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -66,7 +67,7 @@ void BringToFront() {
         Form1->setWindowState((Form1->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     Form1->show();
     Form1->raise();
-    Form1->activateWindow();
+    GiveKeysTo(Form1);
 }
 
 } // namespace
@@ -139,7 +140,7 @@ TForm1* StartProgram(const std::string& firstParam) {
 
         form = new TForm1(firstParam);
         form->showMaximized();
-        form->activateWindow();
+        GiveKeysTo(form);
         form->repaint();
 
         HoldSince(startTick, SplashHold());
@@ -164,6 +165,7 @@ int ProgramMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
     KeepKeysOffDisabledWindows();
+    RouteTypedKeys();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();
