@@ -4,7 +4,6 @@
 // cell of the last table compared with what the sheet shows. The tables are
 // read from the page itself, so the help and the program cannot part.
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,17 +128,20 @@ std::vector<TExample> ReadExamples() {
     return examples;
 }
 
-// "Data > Fill" as its row of the command table.
+// An item of the Data or Array menu as the page names it ("Data > Fill");
+// empty for any other row.
+std::string ItemName(const TCommand& c) {
+    const std::string menu = c.parent ? c.parent : "";
+    if (c.kind != TCommandKind::Item || (menu != "Data1" && menu != "Array1")) return {};
+    std::string name = menu.substr(0, menu.size() - 1) + " > ";
+    for (const char* p = c.caption; *p; ++p)
+        if (*p != '&') name += *p;
+    return name;
+}
+
 const TCommand* MenuItem(const std::string& item) {
-    const size_t gt = item.find(" > ");
-    const std::string menu = item.substr(0, gt) + "1", caption = item.substr(gt + 3);
-    for (const TCommand& c : CommandTable()) {
-        if (c.kind != TCommandKind::Item || menu != c.parent) continue;
-        std::string shown;
-        for (const char* p = c.caption; *p; ++p)
-            if (*p != '&') shown += *p;
-        if (shown == caption) return &c;
-    }
+    for (const TCommand& c : CommandTable())
+        if (ItemName(c) == item) return &c;
     return nullptr;
 }
 
@@ -182,7 +184,7 @@ std::vector<Control*> Controls(QWidget& page) {
     return found;
 }
 
-// Fills a field, ticks or chooses a button, or presses one, as the row says.
+// Fills a field, chooses a radio button or presses a button, as the row says.
 void Apply(QWidget& page, const std::vector<std::string>& row) {
     ASSERT_EQ(row.size(), 2u);
     const std::string& name = row[0];
@@ -198,12 +200,6 @@ void Apply(QWidget& page, const std::vector<std::string>& row) {
         if (Named(b->text()) == name) {
             ASSERT_EQ(entry, "chosen") << name;
             b->click();
-            return;
-        }
-    for (QCheckBox* b : page.findChildren<QCheckBox*>())
-        if (Named(b->text()) == name) {
-            ASSERT_TRUE(entry == "ticked" || entry == "not ticked") << name;
-            b->setChecked(entry == "ticked");
             return;
         }
     for (QPushButton* b : page.findChildren<QPushButton*>())
@@ -226,16 +222,14 @@ std::string Shown(int row, int col) {
     return Trimmed(s);
 }
 
-std::string SheetTableText(const TTable& layout, const std::function<std::string(int, int)>& cell) {
+// A sheet table's rows as the page writes them, each cell's text given by
+// cell (its row and column on the sheet, its text on the page).
+std::string SheetTableText(const TTable& t, const std::function<std::string(int, int, const std::string&)>& cell) {
     std::string text;
-    for (size_t r = 0; r < layout.size(); ++r) {
+    for (size_t r = 0; r < t.size(); ++r) {
         text += "|";
-        for (size_t c = 0; c < layout[r].size(); ++c) {
-            text += " ";
-            if (r == 0 || c == 0) text += layout[r][c];
-            else text += cell(std::stoi(layout[r][0]) - 1, ColumnIndex(layout[0][c]));
-            text += " |";
-        }
+        for (size_t c = 0; c < t[r].size(); ++c)
+            text += " " + (r == 0 || c == 0 ? t[r][c] : cell(std::stoi(t[r][0]) - 1, ColumnIndex(t[0][c]), t[r][c])) + " |";
         text += "\n";
     }
     return text;
@@ -264,10 +258,10 @@ protected:
 TEST_P(HelpExample, GivesTheCellsTheHelpShows) {
     const TExample& e = GetParam();
     // The cells before, typed.
-    for (size_t r = 1; r < e.before.size(); ++r)
-        for (size_t c = 1; c < e.before[r].size(); ++c)
-            if (!e.before[r][c].empty())
-                PutCellText(e.before[r][c], std::stoi(e.before[r][0]) - 1, ColumnIndex(e.before[0][c]));
+    SheetTableText(e.before, [](int row, int col, const std::string& text) {
+        if (!text.empty()) PutCellText(text, row, col);
+        return text;
+    });
     ActiveGrid()->SetSelection(TRangeRec{0, 0, 0, 0});
     // The item, its fields, Ok.
     const TCommand* item = MenuItem(e.item);
@@ -303,13 +297,8 @@ TEST_P(HelpExample, GivesTheCellsTheHelpShows) {
     EXPECT_TRUE(messages.empty()) << messages.front();
     // The cells after, as the sheet shows them.
     ASSERT_FALSE(e.after.empty()) << "no cells after";
-    const std::string shown = SheetTableText(e.after, Shown);
-    const std::string help = SheetTableText(e.after, [&](int row, int col) {
-        for (size_t r = 1; r < e.after.size(); ++r)
-            for (size_t c = 1; c < e.after[r].size(); ++c)
-                if (std::stoi(e.after[r][0]) - 1 == row && ColumnIndex(e.after[0][c]) == col) return e.after[r][c];
-        return std::string();
-    });
+    const std::string shown = SheetTableText(e.after, [](int row, int col, const std::string&) { return Shown(row, col); });
+    const std::string help = SheetTableText(e.after, [](int, int, const std::string& text) { return text; });
     EXPECT_TRUE(shown == help) << "the sheet shows\n" << shown << "where the help shows\n" << help;
 }
 
@@ -326,14 +315,13 @@ INSTANTIATE_TEST_SUITE_P(DataTools, HelpExample, ::testing::ValuesIn(ReadExample
 TEST(HelpExamples, EveryDataAndArrayItemHasOne) {
     std::set<std::string> shown;
     for (const TExample& e : ReadExamples()) shown.insert(e.item);
-    for (const TCommand& c : CommandTable()) {
-        const std::string menu = c.parent ? c.parent : "";
-        if (c.kind != TCommandKind::Item || (menu != "Data1" && menu != "Array1")) continue;
-        std::string item = menu.substr(0, menu.size() - 1) + " > ";
-        for (const char* p = c.caption; *p; ++p)
-            if (*p != '&') item += *p;
-        EXPECT_TRUE(shown.count(item)) << item << " has no example in " << ToolsPage;
-    }
+    int items = 0;
+    for (const TCommand& c : CommandTable())
+        if (const std::string item = ItemName(c); !item.empty()) {
+            ++items;
+            EXPECT_TRUE(shown.count(item)) << item << " has no example in " << ToolsPage;
+        }
+    EXPECT_EQ(items, 18);
 }
 
 } // namespace

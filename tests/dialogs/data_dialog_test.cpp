@@ -162,7 +162,17 @@ TEST_F(DataDialogTest, CancelRestoresTheSelectionAndTheTermGridFollowsTheMasks) 
     EXPECT_EQ(RegressionTerms, (std::array<uint8_t, 9>{1, 2, 0, 0, 0, 0, 0, 4, 0})); // only Ok stores them
 }
 
-using MatrixDialogTest = DialogFixture;
+class MatrixDialogTest : public DialogFixture {
+protected:
+    // The Transpose page opened over A1..B2 (1 2 / 3 4), its output D1.
+    void OpenTranspose(TMatrixDlg& d) {
+        Block("A1", {{"1", "2"}, {"3", "4"}});
+        Select("A1..B2");
+        d.ShowPage(3);
+        d.FormActivate();
+        d.p[11]->SetText("D1");
+    }
+};
 
 TEST_F(MatrixDialogTest, PagesCaptionsAndTheFirstField) {
     TMatrixDlg d(&mainForm);
@@ -199,12 +209,8 @@ TEST_F(MatrixDialogTest, PointingAnEmptyFieldStartsAtTheStoredSelection) {
 }
 
 TEST_F(MatrixDialogTest, OkRunsTheOperationAndEscRunsNothing) {
-    Block("A1", {{"1", "2"}, {"3", "4"}});
     TMatrixDlg d(&mainForm);
-    Select("A1..B2");
-    d.ShowPage(3);
-    d.FormActivate();
-    d.p[11]->SetText("D1");
+    OpenTranspose(d);
     d.OKBtnClick();
     EXPECT_FALSE(d.isVisible());
     EXPECT_DOUBLE_EQ(Num("D1"), 1);
@@ -224,12 +230,8 @@ TEST_F(MatrixDialogTest, OkRunsTheOperationAndEscRunsNothing) {
 // The dialog opens with the focus on Ok, so Enter runs the operation at
 // once; Enter in a field only leaves the field.
 TEST_F(MatrixDialogTest, EnterRunsOnlyWhileOkHasTheFocus) {
-    Block("A1", {{"1", "2"}, {"3", "4"}});
     TMatrixDlg d(&mainForm);
-    Select("A1..B2");
-    d.ShowPage(3);
-    d.FormActivate();
-    d.p[11]->SetText("D1");
+    OpenTranspose(d);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     d.p[11]->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), d.p[11]->Edit());
