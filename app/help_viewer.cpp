@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -15,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "dialogkit/dialog_kit.h"
@@ -47,38 +50,92 @@ void AddHeadingAnchors(QTextDocument& doc) {
     }
 }
 
-// A piece of the line around the first place that holds the text.
-QString Snippet(const QString& line, const QString& text) {
-    constexpr int Around = 60;
-    const int at = int(line.indexOf(text, 0, Qt::CaseInsensitive));
-    const int from = std::max(0, at - Around);
-    const int to = std::min(int(line.size()), at + int(text.size()) + Around);
-    return (from > 0 ? QStringLiteral("...") : QString()) + line.mid(from, at - from).toHtmlEscaped() +
-           QStringLiteral("<b>") + line.mid(at, text.size()).toHtmlEscaped() + QStringLiteral("</b>") +
-           line.mid(at + text.size(), to - at - int(text.size())).toHtmlEscaped() +
-           (to < line.size() ? QStringLiteral("...") : QString());
+// A search's words: the text split at its blanks.
+QStringList SearchWords(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+// The words one after the other, whatever stands between them that is no
+// letter or digit: "range name" finds "Range > Name".
+QRegularExpression WordsInARow(const QStringList& words) {
+    QStringList parts;
+    for (const QString& w : words)
+        parts += QRegularExpression::escape(w);
+    return QRegularExpression(parts.join(QStringLiteral("[^\\p{L}\\p{N}]+")),
+                              QRegularExpression::CaseInsensitiveOption);
 }
 
-// The results page of a search: every section of every page that holds the
-// text, each a link to it with the first line that holds it.
+bool HoldsAll(const QString& text, const QStringList& words) {
+    return std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); });
+}
+
+// A piece of the line around the place at..at + length, which is marked.
+QString Snippet(const QString& line, int at, int length) {
+    constexpr int Around = 60;
+    const int from = std::max(0, at - Around);
+    const int to = std::min(int(line.size()), at + length + Around);
+    return (from > 0 ? QStringLiteral("...") : QString()) + line.mid(from, at - from).toHtmlEscaped() +
+           QStringLiteral("<b>") + line.mid(at, length).toHtmlEscaped() + QStringLiteral("</b>") +
+           line.mid(at + length, to - at - length).toHtmlEscaped() + (to < line.size() ? QStringLiteral("...") : QString());
+}
+
+// How well a section answers a search, best first: its heading holds the
+// words in a row, a paragraph of it does, a paragraph holds them all, or
+// only the section as a whole.
+enum class TFit { Heading, Row, Paragraph, Section, None };
+
+struct TSectionHit {
+    TFit fit = TFit::None;
+    QString snippet;
+};
+
+// The section of heading and paragraphs against the words; its snippet
+// comes from the first paragraph with the words in a row, else with all of
+// them, else with the first word.
+TSectionHit MatchSection(const QString& heading, const QStringList& paragraphs, const QStringList& words) {
+    TSectionHit hit;
+    if (words.isEmpty() || !HoldsAll(heading + QLatin1Char('\n') + paragraphs.join(QLatin1Char('\n')), words))
+        return hit;
+    const QRegularExpression row = WordsInARow(words);
+    const auto inRow = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const QString& p) { return p.contains(row); });
+    const auto allIn = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const QString& p) { return HoldsAll(p, words); });
+    const auto firstIn = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                      [&](const QString& p) { return p.contains(words.first(), Qt::CaseInsensitive); });
+    const auto none = paragraphs.end();
+    hit.fit = heading.contains(row) ? TFit::Heading
+              : inRow != none       ? TFit::Row
+              : allIn != none       ? TFit::Paragraph
+                                    : TFit::Section;
+    const auto p = inRow != none ? inRow : allIn != none ? allIn : firstIn;
+    if (p == none) {
+        hit.snippet = heading.toHtmlEscaped();
+    } else if (const QRegularExpressionMatch m = row.match(*p); m.hasMatch()) {
+        hit.snippet = Snippet(*p, int(m.capturedStart()), int(m.capturedLength()));
+    } else {
+        hit.snippet = Snippet(*p, int(p->indexOf(words.first(), 0, Qt::CaseInsensitive)), int(words.first().size()));
+    }
+    return hit;
+}
+
+// The results page of a search: every section of every page that holds all
+// the words, each a link to it with the paragraph that holds them, best first.
 QString SearchResults(const QString& text) {
-    QString rows;
-    int found = 0;
+    const QStringList words = SearchWords(text);
+    std::vector<std::pair<TFit, QString>> rows;
     for (const QString& name : QDir(HelpDir).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name)) {
         QFile file(HelpDir + QLatin1Char('/') + name);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QTextDocument doc;
         doc.setMarkdown(QString::fromUtf8(file.readAll()));
-        QString title, section, snippet;
+        QString title, section;
+        QStringList paragraphs;
         auto flush = [&] {
-            if (snippet.isEmpty())
+            const TSectionHit hit = MatchSection(section, paragraphs, words);
+            paragraphs.clear();
+            if (hit.fit == TFit::None)
                 return;
             const QString where = section == title ? title : title + QStringLiteral(" > ") + section;
-            rows += QStringLiteral("<li><a href=\"qrc%1/%2#%3\">%4</a><br>%5</li>")
-                        .arg(HelpDir, name, HeadingAnchor(section), where.toHtmlEscaped(), snippet);
-            ++found;
-            snippet.clear();
+            rows.emplace_back(hit.fit, QStringLiteral("<li><a href=\"qrc%1/%2#%3\">%4</a><br>%5</li>")
+                                           .arg(HelpDir, name, HeadingAnchor(section), where.toHtmlEscaped(), hit.snippet));
         };
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
             if (b.blockFormat().headingLevel() > 0) {
@@ -86,18 +143,23 @@ QString SearchResults(const QString& text) {
                 section = b.text();
                 if (title.isEmpty())
                     title = section;
+            } else {
+                paragraphs += b.text();
             }
-            if (snippet.isEmpty() && b.text().contains(text, Qt::CaseInsensitive))
-                snippet = Snippet(b.text(), text);
         }
         flush();
     }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString list;
+    for (const auto& row : rows)
+        list += row.second;
+    const int found = int(rows.size());
     const QString head = QStringLiteral("<h1>Search: %1</h1>").arg(text.toHtmlEscaped());
     if (found == 0)
         return head + QStringLiteral("<p>No page holds \"%1\".</p>").arg(text.toHtmlEscaped());
     return head + QStringLiteral("<p>Found in %1 %2:</p><ul>%3</ul>")
                       .arg(found)
-                      .arg(found == 1 ? QStringLiteral("section") : QStringLiteral("sections"), rows);
+                      .arg(found == 1 ? QStringLiteral("section") : QStringLiteral("sections"), list);
 }
 
 // The help pages and their pictures: a file on disk only when it is a
@@ -137,7 +199,8 @@ protected:
         AddHeadingAnchors(*document());
         if (name.hasFragment())
             scrollToAnchor(name.fragment());
-        // Come from a search: the first place of its section that holds the text is marked.
+        // Come from a search: the first place of its section that holds the
+        // words in a row is marked, else the first that holds the first word.
         if (from.scheme() != HelpSearchScheme)
             return;
         QTextCursor start(document());
@@ -146,7 +209,12 @@ protected:
                 start = QTextCursor(b);
                 break;
             }
-        const QTextCursor hit = document()->find(from.path(), start);
+        const QStringList words = SearchWords(from.path());
+        if (words.isEmpty())
+            return;
+        QTextCursor hit = document()->find(WordsInARow(words), start);
+        if (hit.isNull())
+            hit = document()->find(words.first(), start);
         if (!hit.isNull()) {
             setTextCursor(hit);
             ensureCursorVisible();
@@ -228,6 +296,9 @@ void ShowHelpFile() {
     viewer.show();
     viewer.raise();
     GiveKeysTo(&viewer);
+    // The keys go to Search, as the first page says, ready for a new word.
+    viewer.SearchField()->setFocus(Qt::OtherFocusReason);
+    viewer.SearchField()->selectAll();
 }
 
 THelpViewer* HelpViewer() { return Viewer; }

@@ -15,13 +15,16 @@
 #include "app/graph_host.h"
 #include "app/main_host.h"
 #include "app/main_window.h"
+#include "app/message_boxes.h"
 #include "app/startup_panel.h"
 #include "controls/macro_button_dialog.h"
 #include "data/file_ops.h"
 #include "data/range_commands.h"
 #include "dialogkit/file_dialog.h"
 #include "dialogs/tips_window.h"
+#include "engine/files/disk_path.h"
 #include "engine/files/settings_file.h"
+#include "engine/host/error_box.h"
 #include "engine/functions/engine_start.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
@@ -68,6 +71,19 @@ void BringToFront() {
     Form1->show();
     Form1->raise();
     GiveKeysTo(Form1);
+}
+
+// A worksheet named on the command line that is not there, or that several
+// files match, is said over the sheet the start opened instead; its name is
+// still kept for the next run.
+void SayStartFileNotOpened(const std::string& firstParam) {
+    if (firstParam.empty())
+        return;
+    const TDiskName disk = FindWorksheetName(firstParam);
+    if (disk.found == TNameFound::Missing)
+        NoticeMessageBox("The worksheet named on the command line, " + disk.path + ", is not there.");
+    else if (disk.found == TNameFound::Several)
+        ShowError(SeveralFilesText(firstParam, disk));
 }
 
 } // namespace
@@ -156,6 +172,7 @@ TForm1* StartProgram(const std::string& firstParam) {
     if (ShowTips)
         ShowTipsFile(form);
     form->StartWorksheet();
+    SayStartFileNotOpened(firstParam);
     if (PreOpen)
         form->FocusGrid();
     return form;

@@ -77,6 +77,10 @@ void TRangeDialog::keyPressEvent(QKeyEvent* e) {
         reject();
         return;
     }
+    // Enter in a field only takes the focus away from it, and with no control
+    // focused it presses no default button: only a focused Ok takes Enter.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return;
     QDialog::keyPressEvent(e);
 }
 

@@ -21,6 +21,7 @@
 #include "app/message_boxes.h"
 #include "dialogs/tips_window.h"
 #include "engine/formula/function_catalogue.h"
+#include "sheetview/grid.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/run_row.h"
 
@@ -161,6 +162,71 @@ TEST_F(Help, SearchListsEverySectionThatHoldsTheWordAndMarksItThere) {
     HelpViewer()->Search(QStringLiteral("  xyzzyq "));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("No page holds \"xyzzyq\"."))) << browser->toPlainText().toStdString();
     EXPECT_TRUE(Links(*browser->document()).isEmpty());
+}
+
+// A search of several words lists the sections that hold them all, the
+// one whose heading holds them in a row first, then those with a paragraph
+// that does; a section that lacks one of the words is not listed.
+TEST_F(Help, SearchOfSeveralWordsFindsTheSectionsThatHoldThemAll) {
+    const struct {
+        const char* words;
+        const char* first; // the first result, when one must be
+        const char* also;  // a section found with the words apart
+    } cases[] = {
+        {"range name", "qrc:/help/using.md#range--name", "qrc:/help/using.md#menus"},
+        {"date format", "qrc:/help/using.md#date-formats", "qrc:/help/using.md#entering"},
+        {"Date  Format", "qrc:/help/using.md#date-formats", "qrc:/help/functions.md#dates-and-times"},
+        {"sort descending", nullptr, "qrc:/help/data-tools.md#sort"},
+    };
+    for (const auto& c : cases) {
+        HelpViewer()->Search(QString::fromLatin1(c.words));
+        QStringList links = Links(*browser->document());
+        const std::string shown = std::string(c.words) + ": " + browser->toPlainText().toStdString();
+        ASSERT_FALSE(links.isEmpty()) << shown;
+        if (c.first) {
+            EXPECT_EQ(links.first(), QString::fromLatin1(c.first)) << shown;
+        }
+        EXPECT_TRUE(links.contains(QString::fromLatin1(c.also))) << shown;
+        EXPECT_EQ(links.removeDuplicates(), 0) << shown;
+    }
+    // The words in a row are marked where the result leads.
+    HelpViewer()->Search(QStringLiteral("range name"));
+    browser->setSource(QUrl(QStringLiteral("qrc:/help/using.md#range--name")));
+    EXPECT_EQ(browser->textCursor().selectedText(), QStringLiteral("Range > Name"));
+    // A section needs every word.
+    HelpViewer()->Search(QStringLiteral("macro xyzzyq"));
+    EXPECT_TRUE(Links(*browser->document()).isEmpty()) << browser->toPlainText().toStdString();
+}
+
+// F1 in the sheet opens the help with the keys in Search, as its first page
+// says; pressed again with the help open beside the sheet, the keys go back
+// there and a new word replaces the last.
+class HelpKeys : public AppFixture {};
+
+TEST_F(HelpKeys, F1OpensTheHelpWithTheKeysInSearch) {
+    WriteFile("KRV.INI", "[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
+    Start();
+    // The offscreen platform may leave a window active to itself only.
+    auto activate = [](QWidget* w) {
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w) || !w->isActiveWindow())
+            QApplication::setActiveWindow(w);
+    };
+    for (int time = 1; time <= 2; ++time) {
+        activate(form);
+        ActiveGrid()->FocusGrid();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        ASSERT_NE(HelpViewer(), nullptr);
+        ASSERT_TRUE(HelpViewer()->isVisible());
+        // The keys go where the help window keeps its focus.
+        EXPECT_EQ(HelpViewer()->focusWidget(), HelpViewer()->SearchField()) << "time " << time;
+        activate(HelpViewer());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("range name"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(HelpViewer()->Browser()->toPlainText().startsWith(QStringLiteral("Search: range name\n"))) << time;
+        // Read on in the text before the next F1.
+        HelpViewer()->Browser()->setFocus();
+    }
 }
 
 TEST_F(Help, EveryFunctionHasItsLineInTheHelp) {

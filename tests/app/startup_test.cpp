@@ -100,13 +100,49 @@ TEST_F(Startup, TimeToAnEnabledWindowBesidesThePanel) {
 
 TEST_F(Startup, FirstParameterReplacesTheStartFileAndIsKeptForTheNextRun) {
     WriteFile("KRV.INI", "[Files]\nAUTOEXEC=/nowhere/OTHER.WKS\n[Flags]\nPREOPEN=FALSE\n");
+    ErrorBoxHook = [](const std::string&) {};
     Start(dir + "BOOK.WKS");
+    ErrorBoxHook = nullptr;
     EXPECT_EQ(AutoexecFile, dir + "BOOK.WKS");
     Close();
     const std::string ini = ReadFile("KRV.INI");
     EXPECT_NE(ini.find("AUTOEXEC=" + dir + "BOOK.WKS"), std::string::npos) << ini;
     // The previous settings file is kept as the backup.
     EXPECT_TRUE(Exists("KRV.INb"));
+}
+
+// A start worksheet named on the command line that is not there is said over
+// the empty sheet the start opens instead; one that is there opens unsaid, and
+// so does a start worksheet of the settings that is not there.
+TEST_F(Startup, AFileNamedOnTheCommandLineThatIsNotThereIsSaid) {
+    WriteFile("SALES.WKS", std::string("\x00\x00\x02\x00\x04\x04\x01\x00\x00\x00", 10));
+    struct Case {
+        std::string param;
+        std::string message;
+    } cases[] = {
+        {dir + "salse.wks", "The worksheet named on the command line, " + dir + "SALSE.WKS, is not there."},
+        {dir + "sales.wks", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        WriteFile("KRV.INI", "[Files]\nAUTOEXEC=" + dir + "GONE.WKS\n[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
+        std::vector<std::string> messages;
+        size_t sheetsMeanwhile = 0;
+        ErrorBoxHook = [&](const std::string& text) {
+            messages.push_back(text);
+            sheetsMeanwhile = SheetWindows().size();
+        };
+        Start(c.param);
+        ErrorBoxHook = nullptr;
+        EXPECT_EQ(messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+            << c.param;
+        if (!c.message.empty()) {
+            EXPECT_EQ(sheetsMeanwhile, 1u) << "the message came before the empty sheet";
+        }
+        ASSERT_EQ(SheetWindows().size(), 1u) << c.param;
+        EXPECT_EQ(SheetWindows()[0]->FileName() == dir + "SALES.WKS", c.param == dir + "sales.wks") << c.param;
+        Close();
+    }
 }
 
 TEST_F(Startup, PrinterOrientationIsReadFromTheSettingsAndWrittenBack) {

@@ -1,7 +1,10 @@
 // The Data and Array dialogs: what they take from the selection, how they
 // point at ranges, and the tool each page runs.
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -114,6 +117,32 @@ TEST_F(DataDialogTest, OkRunsThePagesTool) {
     EXPECT_EQ(d.P[2]->Text(), "D1");
 }
 
+// Enter in a field takes the focus away and runs nothing, also pressed again
+// with no field focused; only Ok runs the tool, on Enter once it has the focus.
+TEST_F(DataDialogTest, EnterInAFieldRunsNothingAndOkRunsWithTheFocus) {
+    Block("A1", {{"'NAME", "'CITY"}, {"'Ann", "'Paris"}, {"'Bob", "'Rome"}});
+    Block("D1", {{"'CITY", "'NAME"}, {"'Rome", ""}});
+    TSortDlg d(&mainForm);
+    d.ShowPage(PageQuestion);
+    d.FormActivate();
+    d.P[7]->SetText("A1..B3");
+    d.P[8]->SetText("D1..D2");
+    d.P[9]->SetText("E1");
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.P[9]->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), d.P[9]->Edit());
+    QTest::keyClick(d.P[9]->Edit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(Exists("E2")) << "Enter ran the query";
+    d.Bt8->setFocus();
+    QTest::keyClick(d.Bt8, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Contents("E2"), "'Bob");
+}
+
 TEST_F(DataDialogTest, CancelRestoresTheSelectionAndTheTermGridFollowsTheMasks) {
     TSortDlg d(&mainForm);
     RegressionTerms = {1, 2, 0, 0, 0, 0, 0, 4, 0};
@@ -133,7 +162,17 @@ TEST_F(DataDialogTest, CancelRestoresTheSelectionAndTheTermGridFollowsTheMasks) 
     EXPECT_EQ(RegressionTerms, (std::array<uint8_t, 9>{1, 2, 0, 0, 0, 0, 0, 4, 0})); // only Ok stores them
 }
 
-using MatrixDialogTest = DialogFixture;
+class MatrixDialogTest : public DialogFixture {
+protected:
+    // The Transpose page opened over A1..B2 (1 2 / 3 4), its output D1.
+    void OpenTranspose(TMatrixDlg& d) {
+        Block("A1", {{"1", "2"}, {"3", "4"}});
+        Select("A1..B2");
+        d.ShowPage(3);
+        d.FormActivate();
+        d.p[11]->SetText("D1");
+    }
+};
 
 TEST_F(MatrixDialogTest, PagesCaptionsAndTheFirstField) {
     TMatrixDlg d(&mainForm);
@@ -170,12 +209,8 @@ TEST_F(MatrixDialogTest, PointingAnEmptyFieldStartsAtTheStoredSelection) {
 }
 
 TEST_F(MatrixDialogTest, OkRunsTheOperationAndEscRunsNothing) {
-    Block("A1", {{"1", "2"}, {"3", "4"}});
     TMatrixDlg d(&mainForm);
-    Select("A1..B2");
-    d.ShowPage(3);
-    d.FormActivate();
-    d.p[11]->SetText("D1");
+    OpenTranspose(d);
     d.OKBtnClick();
     EXPECT_FALSE(d.isVisible());
     EXPECT_DOUBLE_EQ(Num("D1"), 1);
@@ -190,6 +225,27 @@ TEST_F(MatrixDialogTest, OkRunsTheOperationAndEscRunsNothing) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(mainForm.isEnabled());
     EXPECT_FALSE(Exists("G1"));
+}
+
+// The dialog opens with the focus on Ok, so Enter runs the operation at
+// once; Enter in a field only leaves the field.
+TEST_F(MatrixDialogTest, EnterRunsOnlyWhileOkHasTheFocus) {
+    TMatrixDlg d(&mainForm);
+    OpenTranspose(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.p[11]->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), d.p[11]->Edit());
+    QTest::keyClick(d.p[11]->Edit(), Qt::Key_Return);
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(Exists("D1")) << "Enter in a field ran the operation";
+    d.ShowPage(3);
+    d.FormActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_EQ(QApplication::focusWidget(), d.Button1);
+    QTest::keyClick(d.Button1, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_DOUBLE_EQ(Num("E1"), 3);
 }
 
 TEST_F(MatrixDialogTest, LinearPageWritesAPointThatMeetsTheConstraints) {

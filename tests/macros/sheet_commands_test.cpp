@@ -311,6 +311,35 @@ TEST_F(SheetCommandsTest, AProtectedTargetStopsTheMacroWhereTheMenuWouldChangeWh
     EXPECT_TRUE(Empty("A1") || Contents("A1").empty());
 }
 
+// The commands that enter one cell do so as typing does: a number stored
+// into a locked cell is dropped unsaid and the macro goes on; a text is
+// refused with "Protected Cell", which stops the macro.
+TEST_F(SheetCommandsTest, AProtectedCellDropsANumberSilentlyAndRefusesAText) {
+    const struct {
+        const char* macro;
+        bool told;
+    } cases[] = {
+        {"{LET A1,5}", false},
+        {"{LET A1,2+3}", false},
+        {"{FOR A1,1,2,1}{NEXT}", false},
+        {"{LET A1,\"five\"}", true},
+        {"{LET A1,five}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.macro);
+        Fill();
+        Put("Z100", std::string(c.macro) + "{LET B1,9}");
+        RangeUnprotect(R("B1"));
+        ActiveSettings.protection = 1;
+        errors.clear();
+        Run("Z100");
+        EXPECT_EQ(errors, c.told ? std::vector<std::string>{"Error:Protected Cell"} : std::vector<std::string>{});
+        EXPECT_DOUBLE_EQ(Num("A1"), 3);
+        // The macro went on past a silent drop, and stopped at a refusal.
+        EXPECT_DOUBLE_EQ(Num("B1"), c.told ? 6 : 9);
+    }
+}
+
 TEST_F(SheetCommandsTest, GotoAnchorAndXdnMoveTheCursorAndTheSelection) {
     auto Selection = [this] {
         std::string s;
