@@ -30,7 +30,6 @@
 #include "graphs/print_dialog.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
-#include "platform/typed_keys.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
@@ -340,7 +339,7 @@ void PrintClick(TCommandContext& frame) {
     dialog.FirstActivation = true;
     dialog.show();
     dialog.raise();
-    GiveKeysTo(&dialog);
+    dialog.activateWindow();
 }
 
 void Close1Click(TCommandContext& frame) {

@@ -23,7 +23,6 @@
 #include "dialogkit/dialog_kit.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
-#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -295,7 +294,7 @@ void ShowHelpFile() {
     viewer.ShowIndex(BuiltInHelpFile);
     viewer.show();
     viewer.raise();
-    GiveKeysTo(&viewer);
+    viewer.activateWindow();
     // The keys go to Search, as the first page says, ready for a new word.
     viewer.SearchField()->setFocus(Qt::OtherFocusReason);
     viewer.SearchField()->selectAll();

@@ -28,7 +28,6 @@
 #include "engine/functions/engine_start.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
-#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -70,7 +69,7 @@ void BringToFront() {
         Form1->setWindowState((Form1->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     Form1->show();
     Form1->raise();
-    GiveKeysTo(Form1);
+    Form1->activateWindow();
 }
 
 // A worksheet named on the command line that is not there, or that several
@@ -156,7 +155,7 @@ TForm1* StartProgram(const std::string& firstParam) {
 
         form = new TForm1(firstParam);
         form->showMaximized();
-        GiveKeysTo(form);
+        form->activateWindow();
         form->repaint();
 
         HoldSince(startTick, SplashHold());
@@ -182,7 +181,6 @@ int ProgramMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
     KeepKeysOffDisabledWindows();
-    RouteTypedKeys();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();

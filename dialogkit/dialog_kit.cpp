@@ -11,7 +11,6 @@
 #include "engine/formula/recalc.h"
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
-#include "platform/typed_keys.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 
@@ -78,7 +77,7 @@ void ShowBackFromPointing(QWidget& dialog) {
     dialog.setProperty(PointingProperty, false);
     dialog.show();
     dialog.raise();
-    GiveKeysTo(&dialog);
+    dialog.activateWindow();
 }
 
 // The first control that Tab reaches in the dialog takes the focus.

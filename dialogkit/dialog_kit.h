@@ -11,7 +11,6 @@
 #include "controls/dialog_buttons.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/records.h"
-#include "platform/typed_keys.h"
 
 class QDialog;
 class QWidget;
@@ -71,7 +70,7 @@ Dialog& ShowKeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
     if (dialog.isVisible()) dialog.FormActivate();
     dialog.show();
     dialog.raise();
-    GiveKeysTo(&dialog);
+    dialog.activateWindow();
     return dialog;
 }
 

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFocusEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include "engine/files/disk_path.h"
@@ -49,21 +47,6 @@ QString StartFolder(const QString& folder) {
 // The dialog closes only on a name that can be taken: one file found for it,
 // which exists when it is to be read, and which the user agreed to replace
 // when it exists and is to be written.
-// The name field offers its name selected whenever it takes the keys, as the
-// platform's dialog does, so that a name typed replaces it: the folder's list,
-// read in the background, may have put a name there a moment before.
-class TSelectOnFocus : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason)
-            QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
-        return false;
-    }
-};
-
 class TFileNameDialog : public QFileDialog {
 public:
     TFileNameDialog(const TFileDialogSpec& spec, QWidget* owner)
@@ -118,8 +101,6 @@ TFileDialogResult AskTheUser(const TFileDialogSpec& spec) {
     d.setOption(QFileDialog::DontConfirmOverwrite, true);
     // Our own dialog only: a native one would take a name past the rule.
     d.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->installEventFilter(new TSelectOnFocus(name));
     const QStringList filters = DialogNameFilters(spec.filter);
     d.setNameFilters(filters);
     if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())

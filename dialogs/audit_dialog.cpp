@@ -32,7 +32,6 @@
 #include "platform/beep.h"
 #include "platform/control.h"
 #include "platform/text.h"
-#include "platform/typed_keys.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
@@ -384,7 +383,7 @@ void TAuditDlg::AuditPointDone(const std::string& answer) {
         BuildXRef();
     show();
     raise();
-    GiveKeysTo(this);
+    activateWindow();
 }
 
 void TAuditDlg::BuildTree() {

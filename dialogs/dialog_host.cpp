@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/typed_keys.h"
-
 namespace krv {
 
 namespace {
@@ -36,7 +34,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     // answer, and without a window manager nobody else gives it the keys.
     if (QWidget* const modal = QApplication::activeModalWidget()) {
         if (active != modal)
-            GiveKeysTo(modal);
+            modal->activateWindow();
         return;
     }
     if (active && active != mainWindow && active->isVisible())
@@ -44,7 +42,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     // The window that opened the one closed takes the keys back.
     if (opener && opener != mainWindow) {
         if (opener->isVisible() && opener->isEnabled()) {
-            GiveKeysTo(opener);
+            opener->activateWindow();
             return;
         }
     }
@@ -53,7 +51,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     const QWidget* focus = QApplication::focusWidget();
     if (active == mainWindow && focus && mainWindow->isAncestorOf(focus) && focus->isEnabled() && focus->isVisible())
         return;
-    GiveKeysTo(mainWindow);
+    mainWindow->activateWindow();
     DialogHost().ReturnKeys();
 }
 

@@ -16,7 +16,6 @@
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
-#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/row_painter.h"
@@ -134,7 +133,7 @@ void TJustifyDlg::JustifyPointDone(const std::string& text) {
     UpdateWidth();
     show();
     raise();
-    GiveKeysTo(this);
+    activateWindow();
 }
 
 TJustifyDlg* JustifyDialogIfMade() { return Dialog; }

@@ -9,7 +9,6 @@
 #include "dialogkit/dialog_kit.h"
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
-#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -32,7 +31,7 @@ void TRangeDialog::Open() {
     }
     show();
     raise();
-    GiveKeysTo(this);
+    activateWindow();
 }
 
 void TRangeDialog::FormActivate() {

@@ -17,7 +17,6 @@
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/little_endian.h"
-#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/tab_bar.h"
 #include "sheetview/worksheet_window.h"
@@ -161,7 +160,7 @@ void WideformShowTab(TWideform& d, int tab) {
     d.Reload = true;
     d.show();
     d.raise();
-    GiveKeysTo(&d);
+    d.activateWindow();
     // The page's first field, ready for the number.
     (tab ? d.PEdit2 : d.PEdit4)->Edit()->setFocus();
 }

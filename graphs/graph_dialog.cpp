@@ -28,7 +28,6 @@
 #include "graphs/graph_primitives.h"
 #include "platform/beep.h"
 #include "platform/text.h"
-#include "platform/typed_keys.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/tab_bar.h"
 #include "sheetview/worksheet_window.h"
@@ -598,7 +597,7 @@ void TGrange::ShowPage(int code) {
     show();
     // Without a window manager nobody else gives the shown dialog the keys.
     raise();
-    GiveKeysTo(this);
+    activateWindow();
     if (code >= 0) return;
     while (!Closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -10,7 +10,6 @@
 #include "engine/values/text_routines.h"
 #include "macros/macro_interpreter.h"
 #include "platform/text.h"
-#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -64,7 +63,7 @@ int ShowMacroMenu(const TMacroMenuRows& rows) {
     const int m = menu.exec();
     MacroHost().EnableMainWindow(true);
     if (focus) {
-        GiveKeysTo(focus);
+        focus->activateWindow();
         focus->setFocus(Qt::OtherFocusReason);
     }
     // A menu closed some other way counts as Esc.
