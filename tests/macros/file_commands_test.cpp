@@ -305,7 +305,7 @@ TEST_F(FileCommandsTest, SaveAsModeZeroSavesSafelyWithABackup) {
     fs::permissions(dir + "RO.WKS", fs::perms::owner_read);
     Macro("{FILESAVEAS " + Q("RO.WKS") + ",0}{LET B2,1}");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Error:Unable to WRITE");
+    EXPECT_EQ(errors[0], "Error:Cannot write " + dir + "RO.WKS: Permission denied; the old file was kept");
     EXPECT_EQ(ReadFile("RO.WKS"), "ro");
     EXPECT_TRUE(Empty("B2"));
     // Any other mode asks with the Save As dialog, offering the name.
