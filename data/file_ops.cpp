@@ -358,6 +358,9 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
     bool notRegular = false;
     std::FILE* f = disk.found == TNameFound::Several ? nullptr : OpenRegularFile(disk.path, &notRegular);
     if (!f) {
+        // A linked file that is missing or unreadable gives N/A without a
+        // word; one whose name several files match is named, as everywhere.
+        if (LinkMode && disk.found == TNameFound::Several) ShowError(SeveralFilesText(stored, disk));
         if (LinkMode || ExternalRead) return;
         WindowRecords().ClearTitle();
         ShowError(disk.found == TNameFound::Several ? SeveralFilesText(stored, disk)

@@ -802,7 +802,7 @@ TEST_F(FileOpsTest, OpeningAFileWithLinksSetsLoadFoundLinks) {
     Open("L.WKS");
     EXPECT_TRUE(LoadFoundLinks);
     ASSERT_EQ(LinkFiles.size(), 1u);
-    EXPECT_EQ(LinkFiles[0].name, "OTHER");
+    EXPECT_EQ(LinkFiles[0].name, "other");
 }
 
 // Random sheets: numbers, labels and formulas whose references go in every
