@@ -40,10 +40,14 @@ TReplacingFile::TReplacingFile(const std::string& path) {
         error_ = ENOENT;
         return;
     }
-    // The file written is the one named, not one whose name differs in case.
-    target_ = FollowLinks(NativePath(path));
-    std::error_code ec;
-    hadTarget_ = fs::exists(fs::symlink_status(target_, ec));
+    const TDiskName disk = FindFileName(path);
+    if (disk.found == TNameFound::Several) {
+        several_ = SeveralFilesText(path, disk);
+        error_ = EEXIST;
+        return;
+    }
+    shown_ = disk.path;
+    target_ = FollowLinks(disk.path);
     // A directory, a FIFO or a file the user may not write stays as it is.
     if (IsWriteProtected(target_)) {
         error_ = EACCES;
@@ -59,11 +63,12 @@ TReplacingFile::~TReplacingFile() = default;
 bool TReplacingFile::Commit() {
     std::FILE* f = File();
     if (!f) return false;
-    const bool written = std::fflush(f) == 0 && !std::ferror(f);
+    const bool written = !error_ && std::fflush(f) == 0 && !std::ferror(f);
     if (!written) Failed();
     bool replaced = false;
-    if (!temp_->Close()) {
+    if (written && !temp_->Close()) {
         Failed();
+        incomplete_ = temp_->LeftIncomplete();
     } else if (written) {
         std::error_code ec;
         if (!inPlace_ && fs::exists(target_, ec)) fs::permissions(temp_->Name(), fs::status(target_, ec).permissions(), ec);
@@ -78,6 +83,10 @@ bool TReplacingFile::Commit() {
 
 void TReplacingFile::Failed() {
     if (!error_) error_ = errno ? errno : EIO;
+}
+
+std::string TReplacingFile::FailureText() const {
+    return several_.empty() ? WriteFailedText(shown_, error_, incomplete_) : several_;
 }
 
 } // namespace krv

@@ -25,39 +25,37 @@ void ShowLeftOut(const std::string& stop, int cutLines);
 std::FILE* OpenRegularFile(const std::string& path, uint64_t& size);
 
 // A file written under a temporary name beside the target (a symbolic link
-// is followed to the file it names). Commit puts it in the target's place;
-// without a commit the temporary file is removed. A write-protected target
-// (a read-only file, a directory, a FIFO or a device) is not opened at all.
-// Where the folder takes no new file the target is written in place
-// (TFileBeside), and a successful commit says so.
+// is followed to the file it names); the name goes through the names rule
+// (disk_path.h), and one that several files match is not written at all.
+// Commit puts the file in the target's place; without a commit the temporary
+// file is removed. A write-protected target (a read-only file, a directory,
+// a FIFO or a device) is not opened at all. Where the folder takes no new
+// file the target is written in place (TFileBeside), and a successful commit
+// says so.
 class TReplacingFile {
 public:
     explicit TReplacingFile(const std::string& path);
     ~TReplacingFile();
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
-    // nullptr when the file cannot be created; Error() then says why.
+    // nullptr when the file cannot be created; FailureText() then says why.
     std::FILE* File() const { return temp_ ? temp_->File() : nullptr; }
-    // The errno of the first failure (EACCES for a write-protected target);
-    // 0 while nothing failed.
-    int Error() const { return error_; }
-    // Whether something stood at the target when the write began: a failed
-    // write kept it, unless it was written in place.
-    bool HadTarget() const { return hadTarget_; }
-    // Whether the target itself is written (its folder takes no new file).
-    bool InPlace() const { return inPlace_; }
     // Closes and renames; false when a write, the close or the rename failed,
-    // the target then staying as it was.
+    // the target then staying as it was (but for a write in place that had
+    // begun).
     bool Commit();
     // For a write of the caller's that failed: errno becomes the reason,
     // unless an earlier failure gave one.
     void Failed();
+    // After a failure: which file, why, and what its name holds now
+    // (WriteFailedText), or the names that several files match.
+    std::string FailureText() const;
 
 private:
-    std::string target_;
+    std::string shown_, target_, several_;
     std::unique_ptr<TFileBeside> temp_;
     int error_ = 0;
-    bool hadTarget_ = false, inPlace_ = false;
+    bool inPlace_ = false, incomplete_ = false;
 };
 
 } // namespace krv

@@ -1,6 +1,7 @@
 #include "data/file_ops.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -291,13 +292,18 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
     }
     const std::string path = FollowLinks(disk.path);
     ErrorText = "Unable to WRITE";
-    if (path.empty() || IsWriteProtected(path)) {
-        ShowError("Unable to WRITE");
+    if (path.empty()) {
+        ShowError(WriteFailedText(name, ENOENT));
+        return false;
+    }
+    if (IsWriteProtected(path)) {
+        ShowError(WriteFailedText(disk.path, EACCES));
         return false;
     }
     TFileBeside temp(path);
     std::FILE* f = temp.File();
-    bool written = false, closed = false;
+    int error = errno;
+    bool written = false;
     if (f) {
         // The kernel takes a file in large writes several times faster than
         // in the record stream's 16 KB blocks. The records are made in one
@@ -309,12 +315,12 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         std::setvbuf(f, nullptr, _IONBF, 0);
         TRecordOutput out(f, writeBuffer.get(), writeBufferSize);
         WriteWorksheetStream(out, extract, range);
-        written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f);
-        closed = temp.Close();
+        written = out.Flush() && std::fflush(f) == 0 && !std::ferror(f) && temp.Close();
+        error = errno;
     }
     std::error_code ec;
-    if (!written || !closed) {
-        ShowError(written ? "Unable to CLOSE file" : "Unable to WRITE");
+    if (!written) {
+        ShowError(WriteFailedText(disk.path, error, temp.LeftIncomplete()));
         return false;
     }
     // The complete file takes the old one's place in one rename, the old one
@@ -329,13 +335,13 @@ bool WriteWorksheetFile(const std::string& name, bool extract, const TRangeRec& 
         if (const std::string backup = MakeBackups ? DiskPath(BackupFileName(path)) : path; backup != path) {
             replaced.Hold(backup);
             if (!KeepBackup(path, backup)) {
-                ShowError("Unable to WRITE");
+                ShowError(WriteFailedText(backup, errno));
                 return false;
             }
         }
     }
     if (!temp.Replace()) {
-        ShowError("Unable to WRITE");
+        ShowError(WriteFailedText(disk.path, errno));
         return false;
     }
     if (!extract) ActiveSettings.modified = 0;
@@ -352,6 +358,9 @@ void ReadWorksheetFile(const std::string& name, int32_t flags, const TRangeRec& 
     bool notRegular = false;
     std::FILE* f = disk.found == TNameFound::Several ? nullptr : OpenRegularFile(disk.path, &notRegular);
     if (!f) {
+        // A linked file that is missing or unreadable gives N/A without a
+        // word; one whose name several files match is named, as everywhere.
+        if (LinkMode && disk.found == TNameFound::Several) ShowError(SeveralFilesText(stored, disk));
         if (LinkMode || ExternalRead) return;
         WindowRecords().ClearTitle();
         ShowError(disk.found == TNameFound::Several ? SeveralFilesText(stored, disk)

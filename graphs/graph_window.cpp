@@ -262,7 +262,7 @@ void TGraphView::DialogPage(int code) {
     Pbox1->Invalidate();
 }
 
-bool TGraphView::CopyImage(int mode, const std::string& fileName) {
+bool TGraphView::CopyImage(int mode, const std::string& fileName, std::string* failure) {
     Pbox1->Update();
     const QImage bitmap = Pbox1->Backing().copy(0, 0, Pbox1->width(), Pbox1->height());
     if (mode == 1) {
@@ -273,9 +273,11 @@ bool TGraphView::CopyImage(int mode, const std::string& fileName) {
     // no regular file (a FIFO would hold the program) is not opened at all.
     TReplacingFile out(fileName);
     QFile file;
-    if (!out.File() || !file.open(out.File(), QIODevice::WriteOnly) || !bitmap.save(&file, "BMP")) return false;
+    if (out.File() && !(file.open(out.File(), QIODevice::WriteOnly) && bitmap.save(&file, "BMP"))) out.Failed();
     file.close();
-    return out.Commit();
+    if (out.Commit()) return true;
+    if (failure) *failure = out.FailureText();
+    return false;
 }
 
 void TGraphView::ScalesFromData() {
@@ -348,8 +350,8 @@ void TGraphView::SaveToBitmap() {
     std::string name = "Noname.bmp";
     if (!GraphHost().SaveFileDialog("Bitmap|*.BMP", "BMP", name)) return;
     GraphHost().SetStatusText("Saving " + name);
-    if (!CopyImage(2, name)) {
-        ShowError("Unable to WRITE");
+    if (std::string failure; !CopyImage(2, name, &failure)) {
+        ShowError(failure);
         return;
     }
     MessageBeep(BeepDefault);

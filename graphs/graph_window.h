@@ -79,8 +79,8 @@ public:
     void HighlightRegions(int id);
     void ElementAction(int id);
     // mode 1: the clipboard; otherwise the named BMP file. False when the
-    // file could not be written.
-    bool CopyImage(int mode, const std::string& fileName = {});
+    // file could not be written; failure, when given, then says which and why.
+    bool CopyImage(int mode, const std::string& fileName = {}, std::string* failure = nullptr);
     void ScalesFromData();
     void ZoomToRect(TRect r);
 

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "data/exchange_file.h"
@@ -103,9 +102,9 @@ bool TPrintJob::Begin() {
         pdf_ = std::make_unique<TReplacingFile>(target_);
         if (!pdf_->File()) {
             // Nothing of the printer failed: the file could not be made.
-            const std::string reason = std::strerror(pdf_->Error());
+            const std::string failure = pdf_->FailureText();
             pdf_.reset();
-            ShowError("Cannot write " + target_ + ": " + reason);
+            ShowError(failure);
             return false;
         }
         // The printer's own writer would write the file unseen: ours writes
@@ -135,10 +134,10 @@ void TPrintJob::End(bool aborted) {
     if (!pdf_) return;
     // The first failed write is the reason, else the commit's.
     const bool failed = !aborted && !pdf_->Commit();
-    const int error = pdf_->Error();
+    const std::string failure = failed ? pdf_->FailureText() : std::string();
     file_.reset();
     pdf_.reset();
-    if (failed) ShowError("Cannot write " + target_ + ": " + std::strerror(error));
+    if (failed) ShowError(failure);
 }
 
 std::string ExpandPrintCodes(const std::string& text) {
@@ -567,10 +566,7 @@ bool PrintRangeToFile(const std::string& fileName, const TRangeRec& range) {
         if (out.Commit()) return true;
     }
     CalcError = 1;
-    ShowError("Cannot write " + fileName + ": " + std::strerror(out.Error()) +
-              (out.InPlace()     ? "; the file holds what was written"
-               : out.HadTarget() ? "; the old file was kept"
-                                 : "; nothing was written"));
+    ShowError(out.FailureText());
     return false;
 }
 

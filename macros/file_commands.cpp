@@ -96,10 +96,10 @@ void FileDoc() {
     }
 }
 
-// Regular files only: a directory, a device, a FIFO or a link stays. The
-// file is the one of that name exactly, never one whose name differs in case.
+// Regular files only: a directory, a device, a FIFO or a link stays.
 void FileErase() {
-    const std::string path = NativePath(MacroPath(ReadArgString()));
+    std::string path;
+    if (!FoundMacroPath(ReadArgString(), path)) return;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         LastIOResult = IOErrorNumber(errno, path);
@@ -167,7 +167,6 @@ void FileFocus() {
 }
 
 void FileImport() {
-    // A text file, not a document: the name as typed, its case kept.
     const std::string name = MacroPath(ReadArgString());
     TRangeRec target;
     if (!ReadRangeArg(target)) return;
@@ -175,7 +174,7 @@ void FileImport() {
     SaveUndo();
     // A listing is of the macro's directory.
     const std::string folder = MacroDirectory.empty() ? std::string(".") : MacroDirectory;
-    ImportText(mode + 1, target.row1, target.col1, DiskPath(name), folder);
+    ImportText(mode + 1, target.row1, target.col1, name, folder);
     SheetChanged();
 }
 
@@ -232,7 +231,7 @@ void FileExport() {
     if (mode == 0)
         WriteWorksheetFile(WorksheetTarget(name), true, range);
     else
-        ExportDelimited(NativePath(name), mode + 1, range);
+        ExportDelimited(name, mode + 1, range);
 }
 
 } // namespace

@@ -42,6 +42,11 @@ extern std::string MacroDirectory;
 // A name as the macro commands reach it: a relative name starts at
 // MacroDirectory ("\" counts as a separator).
 std::string MacroPath(const std::string& name);
+// The file or folder a word that never stops the macro names, reached as
+// MacroPath does and found by the names rule (disk_path.h). False for a name
+// several entries match: a notice names them and @IORESULT becomes 5
+// (access denied), for no file is taken.
+bool FoundMacroPath(const std::string& name, std::string& path);
 
 // The platform's error number of a system error (errno) on path.
 int32_t IOErrorNumber(int error, const std::string& path);

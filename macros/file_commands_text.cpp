@@ -1,5 +1,6 @@
 // The text files a macro writes line by line, and its directory commands.
 // None of them stops the macro: each leaves its outcome in LastIOResult.
+// Their names go through the names rule, as every name the program takes.
 #include "macros/file_commands.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "engine/files/disk_path.h"
 #include "engine/functions/functions_lookup.h"
+#include "engine/host/error_box.h"
 #include "macros/macro_commands.h"
 #include "macros/macro_interpreter.h"
 
@@ -32,10 +34,6 @@ std::array<std::unique_ptr<TTextFileSlot>, TextFileCount + 1> TextFiles;
 constexpr size_t TextLineMax = 240;
 
 bool IsHandle(int32_t h) { return h >= 1 && h <= TextFileCount; }
-
-// The path of a file or directory argument, exactly as named: a file whose
-// name differs only in case is another file, never created over or read.
-std::string ArgPath(const std::string& arg) { return NativePath(MacroPath(arg)); }
 
 void Discard(std::unique_ptr<TTextFileSlot>& slot) {
     if (slot && slot->file) std::fclose(slot->file);
@@ -85,8 +83,8 @@ void OpenCommand(int32_t handle, int32_t mode, const std::string& name) {
     std::unique_ptr<TTextFileSlot>& slot = TextFiles[size_t(handle)];
     Discard(slot);
     slot = std::make_unique<TTextFileSlot>();
-    slot->name = ArgPath(name);
     slot->mode = mode;
+    if (!FoundMacroPath(name, slot->name)) return;
     if (mode < TextRead || mode > TextAppend) {
         LastIOResult = IOError::InvalidMode;
         return;
@@ -142,7 +140,8 @@ void CloseCommand(int32_t handle) {
 // The directory relative names use from now on; the program's own current
 // directory stays where it is.
 void ChdirCommand(const std::string& arg) {
-    const std::string path = ArgPath(arg);
+    std::string path;
+    if (!FoundMacroPath(arg, path)) return;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         LastIOResult = errno == ENOENT ? IOError::PathNotFound : IOErrorNumber(errno, path);
@@ -178,6 +177,15 @@ void CloseTextFiles() {
 std::string MacroPath(const std::string& name) {
     if (name.empty() || MacroDirectory.empty() || name[0] == '/' || name[0] == '\\') return name;
     return MacroDirectory + name;
+}
+
+bool FoundMacroPath(const std::string& name, std::string& path) {
+    const TDiskName disk = FindFileName(MacroPath(name));
+    path = disk.path;
+    if (disk.found != TNameFound::Several) return true;
+    ShowNotice(SeveralFilesText(name, disk));
+    LastIOResult = IOError::AccessDenied;
+    return false;
 }
 
 int32_t IOErrorNumber(int error, const std::string& path) {
@@ -246,7 +254,8 @@ void ExecTextFileCommand(char letter) {
             break;
         }
         // One level only: the system call makes or removes no parent.
-        const std::string path = ArgPath(arg);
+        std::string path;
+        if (!FoundMacroPath(arg, path)) break;
         const int r = letter == 'M' ? ::mkdir(path.c_str(), 0777) : ::rmdir(path.c_str());
         LastIOResult = r == 0 ? 0 : IOErrorNumber(errno, path);
         break;

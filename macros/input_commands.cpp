@@ -132,7 +132,7 @@ std::string ReadSoundName() {
 void PlayWaveCommand(char) {
     const std::string name = ReadSoundName();
     const int32_t mode = ReadArgInt();
-    const std::string path = NativePath(MacroPath(name));
+    const std::string path = DiskPath(MacroPath(name));
     TPcmSound pcm;
     switch (mode) {
     case PlayAndWait:

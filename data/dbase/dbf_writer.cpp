@@ -171,19 +171,17 @@ bool DbfExportStream(TRecordOutput& out, const TRangeRec& range) {
 
 bool DbfExport(const TRangeRec& range, const std::string& name) {
     TReplacingFile file(name);
-    if (!file.File()) {
-        CalcError = 1;
-        ShowError("Unable to WRITE");
-        return false;
+    if (file.File()) {
+        bool written;
+        {
+            TRecordOutput out(file.File());
+            written = DbfExportStream(out, range);
+        }
+        if (!written) file.Failed();
+        if (file.Commit()) return true;
     }
-    bool written;
-    {
-        TRecordOutput out(file.File());
-        written = DbfExportStream(out, range);
-    }
-    if (written && file.Commit()) return true;
     CalcError = 1;
-    ShowError("Write Error");
+    ShowError(file.FailureText());
     return false;
 }
 

@@ -25,8 +25,9 @@ std::string DbfNumberText(double x, int width, int decimals);
 // Writes the table into a stream; false when a write failed.
 bool DbfExportStream(TRecordOutput& out, const TRangeRec& range);
 // Writes the range as a table file, which replaces an old one only once
-// complete. A file that cannot be created shows "Unable to WRITE", a failed
-// write "Write Error"; the old file then stays as it was. False after a failure.
+// complete. A file that cannot be written says which and why
+// (TReplacingFile::FailureText); the old file then stays as it was. False
+// after a failure.
 bool DbfExport(const TRangeRec& range, const std::string& name);
 
 } // namespace krv

@@ -73,18 +73,16 @@ void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range)
 
 bool ExportDelimited(const std::string& name, int mode, const TRangeRec& range) {
     TReplacingFile file(name);
-    bool done = false;
     if (file.File()) {
         {
             TRecordOutput out(file.File());
             ExportDelimitedStream(out, mode, range);
-            done = out.Flush();
+            if (!out.Flush()) file.Failed();
         }
-        done = done && file.Commit();
+        if (file.Commit()) return true;
     }
-    if (done) return true;
     CalcError = 1;
-    ShowError("Unable to WRITE");
+    ShowError(file.FailureText());
     return false;
 }
 

@@ -20,8 +20,9 @@ constexpr size_t ExportTextMax = 80;
 // displayed text without its prefix, its blanks tidied.
 void ExportCellText(PoolRef cell, std::string& s);
 // Writes the range (mode 2: every field quoted). The file replaces an old
-// one only once complete; a failure shows "Unable to WRITE", sets CalcError
-// and leaves the old file as it was. False after a failure.
+// one only once complete; a failure says which file and why
+// (TReplacingFile::FailureText), sets CalcError and leaves the old file as it
+// was. False after a failure.
 bool ExportDelimited(const std::string& name, int mode, const TRangeRec& range);
 // The lines of the range into a stream.
 void ExportDelimitedStream(TRecordOutput& out, int mode, const TRangeRec& range);

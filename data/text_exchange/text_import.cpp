@@ -176,8 +176,13 @@ void ImportText(int mode, int row, int col, const std::string& name, const std::
         return;
     }
     if (mode != ImportLabels && mode != ImportValues) return;
+    const TDiskName disk = FindFileName(name);
+    if (disk.found == TNameFound::Several) {
+        ShowError(SeveralFilesText(name, disk));
+        return;
+    }
     uint64_t size = 0;
-    std::FILE* f = OpenRegularFile(DiskPath(name), size);
+    std::FILE* f = OpenRegularFile(disk.path, size);
     if (!f) {
         ShowError("File Not Found");
         return;

@@ -50,7 +50,8 @@ std::string WorkingFolder() {
 }
 
 // The name from the root: "\" a separator, runs of "/" and "." components
-// gone; ".." kept as given.
+// gone; ".." kept as given. A "." at the end leaves the "/" before it, so
+// that what precedes it must still be a folder.
 std::string Absolute(const std::string& name) {
     std::string s = NativePath(name);
     if (s.empty()) return s;
@@ -67,8 +68,9 @@ std::string Absolute(const std::string& name) {
         }
         start = end + 1;
     }
+    const bool folder = s.back() == '/' || (s.size() >= 2 && s.compare(s.size() - 2, 2, "/.") == 0);
     if (out.empty()) out = "/";
-    if (s.back() == '/' && out.back() != '/') out += '/';
+    if (folder && out.back() != '/') out += '/';
     return out;
 }
 
@@ -118,11 +120,14 @@ TDiskName FindFileName(const std::string& name, TNewName newName) {
         }
         start = end + 1;
     }
-    if (d.found == TNameFound::Missing && newName == TNewName::Upper) {
+    if (s.back() == '/' && path.back() != '/') path += '/';
+    // Each component was found, but a ".." or a final "/" after one that is
+    // no folder (a file, a dangling link) leads nowhere.
+    if (d.found == TNameFound::IgnoringCase && !Present(path)) d.found = TNameFound::Missing;
+    if (d.found == TNameFound::Missing && newName == TNewName::Upper && path.back() != '/') {
         const size_t own = path.find_last_of('/') + 1;
         path.replace(own, std::string::npos, Upper(path.substr(own)));
     }
-    if (s.back() == '/' && path.back() != '/') path += '/';
     d.path = path;
     return d;
 }

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "engine/files/disk_path.h"
+#include "engine/store/records.h"
 
 namespace krv {
 
@@ -86,7 +88,44 @@ bool CopyAsBackup(int from, const std::string& path, const std::string& backup) 
     return copy.Replace();
 }
 
+// The in-place stream's write: the bytes join the contents gathered.
+ssize_t GatherWrite(void* contents, const char* bytes, size_t count) {
+    try {
+        static_cast<std::string*>(contents)->append(bytes, count);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return ssize_t(count);
+}
+
 } // namespace
+
+TPositionedWrite InPlaceWrite = ::pwrite;
+
+std::string WriteFailedText(const std::string& path, int error, bool incomplete) {
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    std::string why;
+    if (there && S_ISDIR(st.st_mode))
+        why = "is a folder";
+    else if (there && !S_ISREG(st.st_mode))
+        why = "is not a regular file";
+    else
+        why = std::string(std::strerror(error ? error : EIO)) +
+              (incomplete ? "; the file on disk is now incomplete"
+               : there    ? "; the old file was kept"
+                          : "; nothing was written");
+    const std::string head = "Cannot write ";
+    // A name too long for the box loses its middle, never the reason.
+    const size_t room = size_t(MaxTextLen) - head.size() - 2 - why.size();
+    std::string shown = path;
+    if (shown.size() > room) {
+        const size_t front = room / 3;
+        shown = path.substr(0, front) + "..." + path.substr(path.size() - (room - front - 3));
+    }
+    return head + shown + ": " + why;
+}
 
 bool KeepBackup(const std::string& path, const std::string& backup) {
     struct stat st {};
@@ -186,23 +225,25 @@ void TFileBeside::OpenInPlace() {
         // Not blocking, so that a FIFO put there meanwhile cannot hold the open.
         const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (file_ = ::fdopen(fd, "wb"))) {
-            if (::ftruncate(fd, 0) == 0) {
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            // The stream only gathers: nothing reaches the target before Close.
+            const cookie_io_functions_t gather{nullptr, GatherWrite, nullptr, nullptr};
+            file_ = ::fopencookie(&contents_, "wb", gather);
+            if (file_) {
+                targetFd_ = fd;
                 name_ = target_;
                 inPlace_ = true;
                 return;
             }
-            std::fclose(file_);
-            file_ = nullptr;
-        } else if (fd >= 0) {
-            ::close(fd);
         }
+        if (fd >= 0) ::close(fd);
     }
     errno = refused;
 }
 
 TFileBeside::~TFileBeside() {
     if (file_) std::fclose(file_);
+    if (targetFd_ >= 0) ::close(targetFd_);
     // Removed before the lock goes, so no sweep sees it unheld.
     if (!name_.empty() && !inPlace_) ::unlink(name_.c_str());
     if (lock_ >= 0) ::close(lock_);
@@ -212,7 +253,37 @@ bool TFileBeside::Close() {
     if (!file_) return false;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    return closed;
+    if (!inPlace_) return closed;
+    const bool written = closed && WriteInPlace();
+    const int e = errno;
+    ::close(targetFd_);
+    targetFd_ = -1;
+    errno = e;
+    return written;
+}
+
+bool TFileBeside::WriteInPlace() {
+    const off_t size = off_t(contents_.size());
+    // The room first: a disk that cannot hold the new contents refuses here,
+    // the old ones untouched.
+    if (size > 0)
+        if (const int e = ::posix_fallocate(targetFd_, 0, size); e != 0) {
+            errno = e;
+            return false;
+        }
+    incomplete_ = true;
+    for (size_t done = 0; done < contents_.size();) {
+        const ssize_t n = InPlaceWrite(targetFd_, contents_.data() + done, contents_.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (::ftruncate(targetFd_, size) != 0) return false;
+    incomplete_ = false;
+    return true;
 }
 
 bool TFileBeside::Replace() {
@@ -222,16 +293,19 @@ bool TFileBeside::Replace() {
     return true;
 }
 
-std::string ReplaceFile(const std::string& path, std::string_view bytes, const std::string& backup) {
-    auto failed = [&path](int error) { return "Cannot write " + path + ": " + std::strerror(error); };
+std::string ReplaceFile(const std::string& name, std::string_view bytes, const std::string& backup) {
+    const TDiskName disk = FindFileName(name);
+    if (disk.found == TNameFound::Several) return SeveralFilesText(name, disk);
+    const std::string path = FollowLinks(disk.path);
     // A read-only file or something else in its place is the user's: kept.
-    if (IsWriteProtected(path)) return failed(EACCES);
+    if (IsWriteProtected(path)) return WriteFailedText(disk.path, EACCES);
     TFileBeside temp(path);
+    auto failed = [&](int error) { return WriteFailedText(disk.path, error, temp.LeftIncomplete()); };
     std::FILE* f = temp.File();
     if (!f) return failed(errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-    const int writeError = errno;
-    if (!temp.Close() || !written) return failed(written ? errno : writeError);
+    if (!written) return failed(errno);
+    if (!temp.Close()) return failed(errno);
     std::error_code ec;
     if (!temp.InPlace() && fs::exists(fs::path(path), ec)) {
         fs::permissions(fs::path(temp.Name()), fs::status(fs::path(path), ec).permissions(), ec);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/files/disk_path.h"
+#include "engine/host/error_box.h"
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/values/char_sets.h"
@@ -476,8 +478,17 @@ private:
             CalcError = 1;
             return;
         }
+        const std::string typed = name;
         if (!IsAbsoluteFileName(name)) name = CurrentDirectory() + "\\" + name;
-        UpperStr(name);
+        // The name keeps its case: whenever it is read, the names rule finds
+        // it on disk. One that several files match is refused as a typed
+        // name is (not in a check for any worksheet: it is read elsewhere).
+        if (const TDiskName disk = namesOpen_ ? TDiskName{} : FindWorksheetName(name);
+            disk.found == TNameFound::Several) {
+            ShowError(SeveralFilesText(typed, disk));
+            CalcError = 1;
+            return;
+        }
         EmitToken(OpExternal, 0);
         if (CalcError) return;
         pending_ = pos_;

@@ -39,8 +39,8 @@ void LinkHandler() {
         CalcError = 1;
         return;
     }
-    UpperStr(text);
-    std::string cell = text.substr(p + 1, LinkCellMax);
+    // The file part keeps its case: the names rule finds it on disk.
+    std::string cell = Upper(text.substr(p + 1, LinkCellMax));
     int page = 0;
     if (const size_t colon = cell.find(':'); colon != std::string::npos) {
         page = PageIndex(cell.substr(0, colon));

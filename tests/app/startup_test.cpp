@@ -253,8 +253,8 @@ TEST_F(Startup, ToolbarFilesThatAreNoWritableFilesAreKeptAtExit) {
     ErrorBoxHook = [&](const std::string& text) { errors.push_back(text); };
     Start();
     Close();
-    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot write " + dir + "KRV.MAC: Permission denied",
-                                                "Cannot write " + dir + "MACROS.BTN: Permission denied"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot write " + dir + "KRV.MAC: is not a regular file",
+                                                "Cannot write " + dir + "MACROS.BTN: Permission denied; the old file was kept"}));
     struct stat st {};
     ASSERT_EQ(::lstat((dir + "KRV.MAC").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -272,7 +272,7 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAtExitAreSaidSo) {
     Start();
     HistSize = 9;
     Close();
-    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write " + dir + "KRV.INI: Permission denied"});
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write " + dir + "KRV.INI: Permission denied; the old file was kept"});
     EXPECT_EQ(ReadFile("KRV.INI"), ini);
 
     // A folder named for the file's temporary file, or for its backup, is stepped round.

@@ -7,12 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,31 +21,13 @@
 #include "controls/macro_toolbar.h"
 #include "controls/safe_file.h"
 #include "tests/fifo_watchdog.h"
+#include "tests/file_size_limit.h"
 #include "tests/unprivileged.h"
 
 namespace krv {
 namespace {
 
-// Files cannot grow past the size while this lives, as on a full disk; the
-// signal that would end the process is ignored, so that writes fail instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 class MacroToolbar : public ControlTest {
 protected:
@@ -317,7 +297,7 @@ TEST_F(MacroToolbar, SavingIntoAnUnwritableFolderFailsWithAMessageAndKeepsTheOld
         EXPECT_FALSE(bar->SaveGlyphStrip(error));
     }
     ASSERT_EQ(::chmod(strip.c_str(), 0644), 0);
-    EXPECT_EQ(error, "Cannot write " + strip + ": Permission denied");
+    EXPECT_EQ(error, "Cannot write " + strip + ": Permission denied; the old file was kept");
     EXPECT_TRUE(ReadStrip() == before) << "the old file was changed";
     {
         FileSizeLimit full(1000);

@@ -483,16 +483,14 @@ TEST_F(DbaseTest, ExportFailuresLeaveTheOldFileWhole) {
     std::filesystem::create_directories(dir / "taken.dbf");
     tools.boxes.clear();
     EXPECT_FALSE(DbfExport(R("A1..D4"), Path("taken.dbf")));
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("Unable to WRITE"), std::string::npos);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + Path("taken.dbf") + ": is a folder"});
     for (int r = 4; r < 3000; ++r) Put("'" + std::string(20, 'q'), r, 0);
     tools.boxes.clear();
     {
         FileSizeLimit limit(8192);
         EXPECT_FALSE(DbfExport(R("A1..D3000"), path));
     }
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("Write Error"), std::string::npos);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + path + ": File too large; the old file was kept"});
     EXPECT_EQ(FileBytes(path), (Bytes{'o', 'l', 'd'}));
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();

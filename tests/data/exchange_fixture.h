@@ -2,12 +2,11 @@
 // What the exchange tests share: a limit on the size of the files this
 // process writes, so that a write fails half-way as on a full disk, and
 // outside readers run on the files written.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "tests/file_size_limit.h"
 
 namespace krv::test {
 
@@ -31,26 +30,5 @@ inline std::string PythonOutput(const std::string& scriptPath, const std::string
     }
     return CommandOutput("/usr/bin/python3 " + scriptPath + " " + args);
 }
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 } // namespace krv::test

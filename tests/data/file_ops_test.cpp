@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <random>
@@ -344,14 +345,36 @@ TEST_F(FileOpsTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
         const FileSizeLimit full(64);
         EXPECT_FALSE(Save("KEEP.WKS"));
     }
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Cannot write " + Path("KEEP.WKS") +
+                                                   ": File too large; the old file was kept"});
     EXPECT_EQ(FileBytes(Path("KEEP.WKS")), before);
     EXPECT_FALSE(fs::exists(Path("KEEP.WKB")));
     EXPECT_EQ(ActiveSettings.modified, 1);
 
+    // Each failure says which file and why.
+    fs::create_directory(Path("FOLDER.WKS"));
+    ASSERT_EQ(::mkfifo(Path("FIFO.WKS").c_str(), 0666), 0);
+    const struct {
+        std::string name, why;
+    } failures[] = {
+        {Path("NO/SUCH/DIR/A.WKS"), "No such file or directory; nothing was written"},
+        {Path("FOLDER.WKS"), "is a folder"},
+        {Path("FIFO.WKS"), "is not a regular file"},
+    };
+    for (const auto& f : failures) {
+        host.boxes.clear();
+        EXPECT_FALSE(WriteWorksheetFile(f.name, false, TRangeRec{})) << f.name;
+        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Cannot write " + f.name + ": " + f.why});
+    }
+    // A name too long for the system: its middle gives way to the reason.
     host.boxes.clear();
-    EXPECT_FALSE(WriteWorksheetFile(Path("NO/SUCH/DIR/A.WKS"), false, TRangeRec{}));
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+    const std::string tooLong = Path(std::string(300, 'L') + ".WKS");
+    EXPECT_FALSE(WriteWorksheetFile(tooLong, false, TRangeRec{}));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0], "Error:" + WriteFailedText(tooLong, ENAMETOOLONG));
+    EXPECT_NE(host.boxes[0].find("LLL.WKS: File name too long; nothing was written"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(Path("FOLDER.WKS")));
+    EXPECT_TRUE(fs::is_fifo(Path("FIFO.WKS")));
 }
 
 TEST_F(FileOpsTest, SavesKilledHalfWayNeverStopALaterSave) {
@@ -403,7 +426,9 @@ TEST_F(FileOpsTest, ASaveThatCannotKeepThePreviousVersionFails) {
         Put("2", 0, 0);
         host.boxes.clear();
         EXPECT_FALSE(Save(o.file));
-        EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+        EXPECT_EQ(host.boxes, std::vector<std::string>{o.kind == 2 ? "Error:Cannot write " + path +
+                                                                         ": Permission denied; the old file was kept"
+                                                                   : "Error:Cannot write " + backup + ": is a folder"});
         EXPECT_EQ(FileBytes(path), before);
         EXPECT_EQ(fs::is_directory(backup), o.kind != 2);
         EXPECT_EQ(fs::exists(backup + "/inside"), o.kind == 1);
@@ -457,9 +482,53 @@ TEST_F(FileOpsTest, AFolderThatTakesNoNewFileGetsAWritableFileSavedInPlace) {
         NoNewFilesIn locked(dir.string());
         EXPECT_FALSE(Save("T.WKS"));
     }
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Unable to WRITE"});
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Cannot write " + Path("T.WKS") +
+                                                   ": Permission denied; the old file was kept"});
     EXPECT_EQ(FileBytes(Path("T.WKS")), before);
     EXPECT_EQ(ActiveSettings.modified, 1);
+}
+
+// A save in place takes the room the new version needs before it touches the
+// old one: a full disk (here a limit on the size of the files the process
+// writes) leaves the old file whole and says so; a write that fails after
+// it began says the file is now incomplete.
+TEST_F(FileOpsTest, ASaveInPlaceWithoutRoomLeavesTheOldFileWhole) {
+    for (int r = 0; r < 50; ++r) Put("'short", r, 0);
+    ASSERT_TRUE(Save("T.WKS"));
+    ASSERT_EQ(::chmod(Path("T.WKS").c_str(), 0666), 0);
+    const Bytes before = FileBytes(Path("T.WKS"));
+    for (int r = 0; r < 50; ++r) Put("'" + std::string(200, 'l'), r, 0);
+    host.boxes.clear();
+    {
+        NoNewFilesIn locked(dir.string());
+        const FileSizeLimit full(before.size() + 1024);
+        EXPECT_FALSE(Save("T.WKS"));
+    }
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Cannot write " + Path("T.WKS") +
+                                                   ": File too large; the old file was kept"});
+    EXPECT_EQ(FileBytes(Path("T.WKS")), before);
+    EXPECT_EQ(ActiveSettings.modified, 1);
+
+    InPlaceWrite = [](int, const void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    host.boxes.clear();
+    {
+        NoNewFilesIn locked(dir.string());
+        EXPECT_FALSE(Save("T.WKS"));
+    }
+    InPlaceWrite = ::pwrite;
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Cannot write " + Path("T.WKS") +
+                                                   ": Input/output error; the file on disk is now incomplete"});
+    host.boxes.clear();
+    {
+        NoNewFilesIn locked(dir.string());
+        EXPECT_TRUE(Save("T.WKS"));
+    }
+    EXPECT_EQ(host.boxes, std::vector<std::string>{SavedInPlaceNote});
+    Open("T.WKS");
+    EXPECT_EQ(Label(49, 0), "'" + std::string(200, 'l'));
 }
 
 TEST_F(FileOpsTest, SavingThroughALinkWritesTheFileItNames) {
@@ -733,7 +802,7 @@ TEST_F(FileOpsTest, OpeningAFileWithLinksSetsLoadFoundLinks) {
     Open("L.WKS");
     EXPECT_TRUE(LoadFoundLinks);
     ASSERT_EQ(LinkFiles.size(), 1u);
-    EXPECT_EQ(LinkFiles[0].name, "OTHER");
+    EXPECT_EQ(LinkFiles[0].name, "other");
 }
 
 // Random sheets: numbers, labels and formulas whose references go in every

@@ -3,6 +3,7 @@
 #include "engine/values/addresses.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/text_routines.h"
 #include "tests/data/sheet_fixture.h"
@@ -59,8 +60,8 @@ TEST_F(LinksTest, PageIndexReadsOneOrTwoLetters) {
 TEST_F(LinksTest, LinkRegistersOnFirstUseAndFillsOnRefresh) {
     ActiveSettings.rowsPerPage = 2048; // four pages: B:C3 is row 2050
     MakeFile("BUDGET.WKS", {{"'done", {2050, 2}}, {"12.5", {2050, 3}}, {"+D2051*2", {2051, 3}}, {"+C2051", {2052, 3}}});
-    Put("@LINK(\"budget.wks>B:C3\")", 0, 0);
-    Put("@LINK(\"BUDGET.WKS>B:C3\")", 1, 0); // the same entry
+    Put("@LINK(\"BUDGET.WKS>B:C3\")", 0, 0);
+    Put("@LINK(\"BUDGET.WKS>b:c3\")", 1, 0); // the same entry
     Put("@LINK(\"BUDGET.WKS>B:D3\")", 2, 0);
     Put("@LINK(\"BUDGET.WKS>B:D4\")", 3, 0);
     Put("@LINK(\"BUDGET.WKS>B:D5\")", 4, 0);
@@ -164,6 +165,96 @@ TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
     MakeDocCurrent(other);
     Put("+[EXT]A3", 0, 0);
     EXPECT_EQ(Number(0, 0), 43); // its stored value, not a formula
+}
+
+// A file named in a formula keeps its case, folders and all, and is found
+// by the one names rule: as given first, by case only where that is
+// missing, never one of several. Files that hold upper-cased names (as
+// formulas were once stored) still read.
+TEST_F(LinksTest, NamesInFormulasKeepTheirCaseAndFindTheFileNamed) {
+    fs::create_directories(dir / "X/Data");
+    fs::create_directories(dir / "X/data");
+    fs::create_directories(dir / "Z");
+    fs::create_directories(dir / "W");
+    MakeFile("X/Data/a.wks", {{"111", {0, 0}}});
+    MakeFile("X/data/a.wks", {{"999", {0, 0}}});
+    MakeFile("Z/c.wks", {{"10", {0, 0}}});
+    // Saved as C.WKS, the name would find c.wks.
+    MakeFile("Z/C2.WKS", {{"20", {0, 0}}});
+    fs::rename(dir / "Z/C2.WKS", dir / "Z/C.WKS");
+    MakeFile("W/b.wks", {{"7", {0, 0}}});
+    const std::string upperDir = Upper(dir.string());
+    const struct {
+        std::string formula;
+        double value; // 0: ERR
+    } cases[] = {
+        {"+[X/data/a.wks]A1", 999},
+        {"+[X/Data/a.wks]A1", 111},
+        {"+[Z/c.wks]A1", 10},
+        {"+[Z/C.WKS]A1", 20},
+        {"+[w/B]A1", 7},
+        {"+[" + upperDir + "/W/B.WKS]A1", 7},
+        {"+[" + upperDir + "\\W\\B.WKS]A1", 7},
+        {"+[X/data/none.wks]A1", 0},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Put(c.formula, row, 0);
+        if (c.value) {
+            EXPECT_EQ(Number(row, 0), c.value);
+        } else {
+            EXPECT_TRUE(KindHasError(Kind(row, 0)));
+        }
+        ++row;
+    }
+    EXPECT_TRUE(host.boxes.empty());
+    // The entry line shows the folders as typed; so does the saved file.
+    std::string text;
+    CellContentsText(FindCell(0, 0), text);
+    EXPECT_EQ(text, "+[" + dir.string() + "\\X/data/a.wks]A1");
+    ASSERT_TRUE(Save("REF.WKS"));
+    const int reread = Open("REF.WKS");
+    CellContentsText(FindCell(0, 0), text);
+    EXPECT_EQ(text, "+[" + dir.string() + "\\X/data/a.wks]A1");
+    RecalcWorksheet();
+    EXPECT_EQ(Number(0, 0), 999);
+    Release(reread);
+    MakeDocCurrent(doc);
+
+    // A name relative to a current folder whose parent holds Data and data.
+    fs::current_path(dir / "X/data");
+    Put("+[a.wks]A1", 0, 1);
+    EXPECT_EQ(Number(0, 1), 999);
+    fs::current_path(dir);
+
+    // Several files of the name, a folder or the file: the entry is refused
+    // with the message a typed name gets.
+    for (const char* formula : {"+[Z/c.WKS]A1", "+[x/DATA/a.wks]A1"}) {
+        CalcError = 0;
+        PutCellText(formula, 0, 2);
+        EXPECT_NE(CalcError, 0) << formula;
+    }
+    EXPECT_EQ(host.boxes,
+              (std::vector<std::string>{
+                  "Error:Z/c.WKS: several files in " + dir.string() + "/Z differ from it only in case (C.WKS, c.wks)",
+                  "Error:x/DATA/a.wks: several files in " + dir.string() +
+                      "/X differ from it only in case (Data, data)"}));
+    host.boxes.clear();
+
+    // @LINK alike: the file named, and several refused at the refresh, with the message.
+    Put("@LINK(\"Z/c.wks>A1\")", 1, 2);
+    Put("@LINK(\"Z/C.WKS>A1\")", 2, 2);
+    Put("@LINK(\"Z/c.WKS>A1\")", 3, 2);
+    Put("@LINK(\"x/data/A.WKS>A1\")", 4, 2);
+    RefreshFileLinks();
+    RecalcWorksheet();
+    EXPECT_EQ(Number(1, 2), 10);
+    EXPECT_EQ(Number(2, 2), 20);
+    EXPECT_EQ(Text(3, 2), "N/A");
+    EXPECT_EQ(Number(4, 2), 999);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Z/c.WKS: several files in " + dir.string() +
+                                                   "/Z differ from it only in case (C.WKS, c.wks)"});
 }
 
 TEST_F(LinksTest, MissingExternalFileGivesAnError) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -462,16 +463,28 @@ TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
     EXPECT_TRUE(ExportDelimited(path, 3, R("A1..B2")));
     EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
     EXPECT_TRUE(Boxes().empty());
-    // A directory in its place, a folder that does not exist, a full disk.
+    // A directory in its place, a folder that does not exist, a name too
+    // long for the system, a device: each says which file and why.
     std::filesystem::create_directories(dir / "taken.prn");
-    for (const std::string& name : {Path("taken.prn"), Path("no/such/dir.prn"), std::string("/dev/full")}) {
+    const std::string tooLong = Path(std::string(300, 'x') + ".prn");
+    const struct {
+        std::string name, why;
+    } failures[] = {
+        {Path("taken.prn"), "is a folder"},
+        {Path("no/such/dir.prn"), "No such file or directory; nothing was written"},
+        {"/dev/full", "is not a regular file"},
+    };
+    for (const auto& f : failures) {
         tools.boxes.clear();
         CalcError = 0;
-        EXPECT_FALSE(ExportDelimited(name, 3, R("A1..B2"))) << name;
+        EXPECT_FALSE(ExportDelimited(f.name, 3, R("A1..B2"))) << f.name;
         EXPECT_NE(CalcError, 0);
-        ASSERT_EQ(Boxes().size(), 1u) << name;
-        EXPECT_NE(Boxes()[0].find("Unable to WRITE"), std::string::npos);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + f.name + ": " + f.why});
     }
+    tools.boxes.clear();
+    EXPECT_FALSE(ExportDelimited(tooLong, 3, R("A1..B2")));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:" + WriteFailedText(tooLong, ENAMETOOLONG)});
+    EXPECT_NE(Boxes()[0].find("xxx.prn: File name too long; nothing was written"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.prn"));
     // A write that fails half-way leaves the old file whole.
     for (int r = 0; r < 2000; ++r) Put("'" + std::string(60, 'q'), r, 0);
@@ -480,8 +493,7 @@ TEST_F(TextExchangeTest, ExportReplacesTheFileOnlyWhenComplete) {
         tools.boxes.clear();
         EXPECT_FALSE(ExportDelimited(path, 3, R("A1..A2000")));
     }
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("Unable to WRITE"), std::string::npos);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + path + ": File too large; the old file was kept"});
     EXPECT_EQ(ReadText("out.prn"), "1,2\r\n3,4\r\n");
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
@@ -505,7 +517,9 @@ TEST_F(TextExchangeTest, ExportsRefuseAReadOnlyFileAsSaveDoesAndLeaveIt) {
         CalcError = 0;
         EXPECT_FALSE(c.exporter(path, R("A1..B2"))) << c.name;
         EXPECT_NE(CalcError, 0) << c.name;
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"}) << c.name;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + path +
+                                                    ": Permission denied; the old file was kept"})
+            << c.name;
         EXPECT_EQ(ReadText("locked.out"), "keep me") << c.name;
         EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read)
@@ -517,7 +531,7 @@ TEST_F(TextExchangeTest, ExportsRefuseAReadOnlyFileAsSaveDoesAndLeaveIt) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     tools.boxes.clear();
     EXPECT_FALSE(WriteWorksheetFile(path, false, R("A1..B2")));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Unable to WRITE"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + path + ": Permission denied; the old file was kept"});
 }
 
 TEST_F(TextExchangeTest, ExportsIntoAFolderThatTakesNoNewFileWriteAWritableFileInPlaceAndSaySo) {
@@ -552,6 +566,55 @@ TEST_F(TextExchangeTest, ExportsIntoAFolderThatTakesNoNewFileWriteAWritableFileI
         for (const auto& e : std::filesystem::directory_iterator(dir))
             EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
     }
+}
+
+// In place, an export that the disk has no room for (here a limit on the
+// size of the files the process writes) leaves the old file whole, as it
+// does beside the file, and says so.
+TEST_F(TextExchangeTest, AnExportInPlaceWithoutRoomLeavesTheOldFileWhole) {
+    for (int r = 0; r < 1000; ++r) Put("'" + std::string(60, 'q'), r, 0);
+    const std::string old(3000, 'o');
+    const std::string path = WriteText("open.out", old);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    for (const bool dbase : {false, true}) {
+        tools.boxes.clear();
+        CalcError = 0;
+        bool exported;
+        {
+            NoNewFilesIn locked(dir.string());
+            FileSizeLimit limit(4096);
+            exported = dbase ? DbfExport(R("A1..A1000"), path) : ExportDelimited(path, 3, R("A1..A1000"));
+        }
+        EXPECT_FALSE(exported) << dbase;
+        EXPECT_NE(CalcError, 0) << dbase;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:Cannot write " + path + ": File too large; the old file was kept"})
+            << dbase;
+        EXPECT_EQ(ReadText("open.out"), old) << dbase;
+    }
+}
+
+// The name of an export goes through the names rule: a folder found in its
+// case, several files of the name refused with the message, no third made.
+TEST_F(TextExchangeTest, AnExportFindsItsFileByTheNamesRule) {
+    Block("A1", {{"1", "2"}});
+    std::filesystem::create_directories(dir / "Z2");
+    EXPECT_TRUE(ExportDelimited(Path("z2/out.csv"), 3, R("A1..B1")));
+    EXPECT_EQ(ReadText("Z2/out.csv"), "1,2\r\n");
+    WriteText("Z2/OUT.CSV", "upper");
+    EXPECT_TRUE(Boxes().empty());
+    for (const bool dbase : {false, true}) {
+        tools.boxes.clear();
+        CalcError = 0;
+        const std::string name = Path("Z2/Out.csv");
+        EXPECT_FALSE(dbase ? DbfExport(R("A1..B1"), name) : ExportDelimited(name, 3, R("A1..B1")));
+        EXPECT_NE(CalcError, 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Error:" + name + ": several files in " + Path("Z2") +
+                                                    " differ from it only in case (OUT.CSV, out.csv)"});
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "Z2")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"OUT.CSV", "out.csv"}));
 }
 
 } // namespace

@@ -48,6 +48,9 @@ protected:
 
 TEST_F(DiskPathTest, ANameIsFoundAsGivenOrOnlyWhereOneEntryMatches) {
     using F = TNameFound;
+    fs::create_directories(dir + "/Ab/ab");
+    Touch("Ab/ab/ab");
+    fs::create_symlink(dir + "/nowhere", dir + "/dangling.wks");
     const struct {
         const char* given;
         F found;
@@ -75,6 +78,17 @@ TEST_F(DiskPathTest, ANameIsFoundAsGivenOrOnlyWhereOneEntryMatches) {
         {"ONLY/./A.WKS", F::IgnoringCase, "Only/a.wks"},
         // A file where a folder is expected is no folder to look in.
         {"plan.wks/X", F::Missing, "plan.wks/X"},
+        // Nor is it one to stand in or step out of, found in its case or not,
+        // nor a link that leads nowhere; a folder is.
+        {"plan.wks/.", F::Missing, "plan.wks/"},
+        {"PLAN.WKS/.", F::Missing, "plan.wks/"},
+        {"plan.wks/..", F::Missing, "plan.wks/.."},
+        {"Ab/Ab/Ab/.", F::Missing, "Ab/ab/ab/"},
+        {"Ab/Ab/Ab/..", F::Missing, "Ab/ab/ab/.."},
+        {"dangling.wks/.", F::Missing, "dangling.wks/"},
+        {"Only/.", F::Exact, "Only/"},
+        {"ONLY/.", F::IgnoringCase, "Only/"},
+        {"Ab/AB/..", F::IgnoringCase, "Ab/ab/.."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
@@ -174,6 +188,11 @@ struct TTreeModel {
         std::string whole = root;
         bool exact = true;
         for (const std::string& part : parts) {
+            if (part == ".") { // only at the end: what it follows must be a folder
+                exact = exact && entries.count(at()) != 0;
+                whole += "/";
+                continue;
+            }
             whole += "/" + part;
             if (part == "..") {
                 exact = exact && entries.count(at()) != 0;
@@ -188,6 +207,11 @@ struct TTreeModel {
         bool broken = false; // a ".." out of something that is no folder
         TNameFound found = TNameFound::IgnoringCase;
         for (const std::string& part : parts) {
+            if (part == ".") {
+                broken = broken || entries.count(at()) == 0;
+                shown += "/";
+                continue;
+            }
             if (part == "..") {
                 broken = broken || entries.count(at()) == 0;
                 if (!lexical.empty()) lexical.pop_back();
@@ -211,6 +235,8 @@ struct TTreeModel {
             lexical.push_back(part);
             shown += "/" + part;
         }
+        // Every component found, but the path leads through something that is no folder.
+        if (found == TNameFound::IgnoringCase && broken) found = TNameFound::Missing;
         return {found, shown};
     }
 };
@@ -250,10 +276,15 @@ TEST_F(DiskPathTest, RandomNamesFindWhatASnapshotOfTheTreeFinds) {
                 given += part;
                 parts.push_back(part);
             }
+            // Some end in "/.": what they name must be a folder.
+            if (rng() % 8 == 0) {
+                given += "/.";
+                parts.push_back(".");
+            }
             // ".." above the tree leaves it: not a case for the snapshot.
             int level = 0;
             bool inside = true;
-            for (const std::string& p : parts) inside = inside && (level += p == ".." ? -1 : 1) >= 0;
+            for (const std::string& p : parts) inside = inside && (level += p == ".." ? -1 : p == "." ? 0 : 1) >= 0;
             if (!inside) continue;
             SCOPED_TRACE(given);
             const auto [found, path] = model.Resolve(root, parts);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/file_size_limit.h"
 #include "tests/unprivileged.h"
 
 namespace krv {
@@ -179,11 +180,106 @@ TEST_F(FileBesideTest, ReplaceFileWritesInPlaceWithoutABackupOnlyWhereTheFolderT
     {
         test::NoNewFilesIn locked(dir);
         EXPECT_EQ(ReplaceFile(Path("KRV.INI"), "third", Path("KRV.INb")), "");
-        EXPECT_EQ(ReplaceFile(Path("NEW.INI"), "none", ""), "Cannot write " + Path("NEW.INI") + ": Permission denied");
+        EXPECT_EQ(ReplaceFile(Path("NEW.INI"), "none", ""),
+                  "Cannot write " + Path("NEW.INI") + ": Permission denied; nothing was written");
     }
     EXPECT_EQ(Read("KRV.INI"), "third");
     EXPECT_EQ(Read("KRV.INb"), "first");
     EXPECT_EQ(Names(), (std::vector<std::string>{"KRV.INI", "KRV.INb"}));
+}
+
+// A failed write says which file, why, and what its name holds now; what
+// stands there and is no regular file is named for what it is.
+TEST_F(FileBesideTest, AFailedWriteSaysWhichFileWhyAndWhatItsNameHolds) {
+    Put("old.txt", "old");
+    fs::create_directory(Path("folder"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0666), 0);
+    const struct {
+        std::string name;
+        int error;
+        bool incomplete;
+        std::string text;
+    } cases[] = {
+        {"old.txt", ENOSPC, false, "No space left on device; the old file was kept"},
+        {"old.txt", EIO, true, "Input/output error; the file on disk is now incomplete"},
+        {"new.txt", ENOSPC, false, "No space left on device; nothing was written"},
+        {"gone/new.txt", ENOENT, false, "No such file or directory; nothing was written"},
+        {"folder", EACCES, false, "is a folder"},
+        {"fifo", EACCES, false, "is not a regular file"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WriteFailedText(Path(c.name), c.error, c.incomplete), "Cannot write " + Path(c.name) + ": " + c.text)
+            << c.name;
+    // A name too long for the box keeps its ends and the reason.
+    const std::string longName = Path(std::string(150, 'a') + std::string(150, 'z'));
+    const std::string text = WriteFailedText(longName, ENAMETOOLONG);
+    EXPECT_LE(text.size(), 240u);
+    EXPECT_EQ(text.rfind("Cannot write " + longName.substr(0, 40), 0), 0u) << text;
+    EXPECT_NE(text.find("a...z"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(60, 'z') + ": File name too long; nothing was written"), std::string::npos) << text;
+    // A replaced file says the same; a folder or a FIFO there stays as it is.
+    EXPECT_EQ(ReplaceFile(Path("folder"), "x"), "Cannot write " + Path("folder") + ": is a folder");
+    EXPECT_EQ(ReplaceFile(Path("fifo"), "x"), "Cannot write " + Path("fifo") + ": is not a regular file");
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+}
+
+// A replaced file's name goes through the names rule: a missing one is
+// found in its case, several of one are refused and none is touched.
+TEST_F(FileBesideTest, AReplacedFileIsFoundByTheNamesRule) {
+    Put("Only.ini", "old");
+    EXPECT_EQ(ReplaceFile(Path("ONLY.INI"), "new"), "");
+    EXPECT_EQ(Read("Only.ini"), "new");
+    Put("two.ini", "lower");
+    Put("TWO.INI", "UPPER");
+    EXPECT_EQ(ReplaceFile(Path("Two.ini"), "new"),
+              Path("Two.ini") + ": several files in " + dir + " differ from it only in case (TWO.INI, two.ini)");
+    EXPECT_EQ(Read("two.ini"), "lower");
+    EXPECT_EQ(Read("TWO.INI"), "UPPER");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Only.ini", "TWO.INI", "two.ini"}));
+}
+
+// In place, the room for the new contents is taken before a byte of the old
+// ones is touched: a disk that cannot hold them (here a limit on the size
+// of the files the process writes) leaves the old file whole and says so.
+// A write that fails after it began says the file is now incomplete.
+TEST_F(FileBesideTest, AWriteInPlaceTakesItsRoomFirstAndSaysWhatIsLeft) {
+    const std::string old(3000, 'o'), longer(6000, 'n');
+    Put("T.WKS", old);
+    {
+        test::NoNewFilesIn locked(dir);
+        test::FileSizeLimit limit(4096);
+        EXPECT_EQ(ReplaceFile(Path("T.WKS"), longer),
+                  "Cannot write " + Path("T.WKS") + ": File too large; the old file was kept");
+    }
+    EXPECT_EQ(Read("T.WKS"), old);
+    // A write that fails half-way, after the room was taken.
+    static size_t written;
+    written = 0;
+    InPlaceWrite = [](int fd, const void* bytes, size_t count, off_t offset) -> ssize_t {
+        if (written > 0) {
+            errno = EIO;
+            return -1;
+        }
+        written = count / 2;
+        return ::pwrite(fd, bytes, written, offset);
+    };
+    std::string text;
+    {
+        test::NoNewFilesIn locked(dir);
+        text = ReplaceFile(Path("T.WKS"), longer);
+    }
+    InPlaceWrite = ::pwrite;
+    EXPECT_EQ(text, "Cannot write " + Path("T.WKS") + ": Input/output error; the file on disk is now incomplete");
+    EXPECT_EQ(Read("T.WKS"), std::string(3000, 'n') + std::string(3000, '\0'));
+    // With room, in place and whole; shorter contents leave no old tail.
+    {
+        test::NoNewFilesIn locked(dir);
+        EXPECT_EQ(ReplaceFile(Path("T.WKS"), longer), "");
+        EXPECT_EQ(ReplaceFile(Path("T.WKS"), "short"), "");
+    }
+    EXPECT_EQ(Read("T.WKS"), "short");
+    EXPECT_EQ(Names(), std::vector<std::string>{"T.WKS"});
 }
 
 } // namespace

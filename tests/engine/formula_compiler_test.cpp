@@ -201,12 +201,12 @@ TEST_F(FormulaCompilerTest, PagedAddressesCompileToTheirRows) {
 }
 
 TEST_F(FormulaCompilerTest, ExternalReferencesFillTheirPlaceholder) {
-    ExpectCode("+[c:\\data\\budget.wks]B2..C3",
-               "1E 00 07 01 00 01 00 02 00 02 00 'C:\\DATA\\BUDGET.WKS' 00 03");
+    // The name keeps its case: the names rule finds it on disk.
+    ExpectCode("+[c:\\data\\Budget.wks]B2..C3",
+               "1E 00 07 01 00 01 00 02 00 02 00 'c:\\data\\Budget.wks' 00 03");
     ExpectCode("@SUM([C:\\X.WKS]A1..B2)", "16 00 07 00 00 00 00 01 00 01 00 'C:\\X.WKS' 00 50 01 03");
     // A name without a drive is taken in the current directory.
-    std::string dir = std::filesystem::current_path().string() + "\\BUDGET";
-    for (char& c : dir) c = char(std::toupper(uint8_t(c)));
+    const std::string dir = std::filesystem::current_path().string() + "\\budget";
     const std::string code = Compiled("+[budget]D4");
     EXPECT_EQ(CalcError, 0);
     const std::string coords("\x07\x03\x00\x03\x00\x03\x00\x03\x00", 9);

@@ -106,7 +106,7 @@ TEST_F(FormulaPrinterTest, PrintsTheFormulaTextAndCompilesBack) {
         {"40000", "+40000"},
         {"32767", "+32767"},
         {"12345678901.5", "+1.23456789015E+10"},
-        {"[c:\\x.wks]B3", "+[C:\\X.WKS]B3"},
+        {"[c:\\x.wks]B3", "+[c:\\x.wks]B3"},
         {"[C:\\X.WKS]A1..B2*2", "+[C:\\X.WKS]A1..B2*2"},
         {"@SUM(A1..A2)+B1..B2", "@SUM(A1..A2)+B1..B2"},
     };
@@ -116,7 +116,7 @@ TEST_F(FormulaPrinterTest, PrintsTheFormulaTextAndCompilesBack) {
 TEST_F(FormulaPrinterTest, ExternalNamesOfTheCurrentDirectoryPrintBackUnchanged) {
     const TFormulaCode code = Code("+[budget]A1");
     const std::string text = Printed(code);
-    EXPECT_EQ(text.substr(text.size() - 10), "\\BUDGET]A1");
+    EXPECT_EQ(text.substr(text.size() - 10), "\\budget]A1");
     std::string again = text;
     CompileFormula(again);
     EXPECT_EQ(again, code);

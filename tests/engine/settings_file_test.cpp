@@ -453,7 +453,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReplacedIsKeptAndSaidSo) {
     WriteText("KRV.INI", "HSIZE=3\n");
     fs::permissions(Path("KRV.INI"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     HistSize = 8;
-    EXPECT_EQ(WriteIniFile(), "Cannot write " + Path("KRV.INI") + ": Permission denied");
+    EXPECT_EQ(WriteIniFile(), "Cannot write " + Path("KRV.INI") + ": Permission denied; the old file was kept");
     EXPECT_EQ(CalcError, 1);
     EXPECT_EQ(ReadText("KRV.INI"), "HSIZE=3\n");
     EXPECT_FALSE(fs::exists(Path("KRV.INb")));
@@ -462,7 +462,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReplacedIsKeptAndSaidSo) {
     fs::remove(Path("KRV.INI"));
     fs::create_directory(Path("KRV.INI"));
     CalcError = 0;
-    EXPECT_EQ(WriteIniFile().rfind("Cannot write " + Path("KRV.INI") + ": ", 0), 0u);
+    EXPECT_EQ(WriteIniFile(), "Cannot write " + Path("KRV.INI") + ": is a folder");
     EXPECT_EQ(CalcError, 1);
     EXPECT_TRUE(fs::is_directory(Path("KRV.INI")));
 }

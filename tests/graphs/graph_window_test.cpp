@@ -335,7 +335,8 @@ TEST_F(GraphWindowTest, SavingOntoAFifoOrADirectoryIsRefusedWithAMessage) {
     EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
     host.answer = dir.path().toStdString();
     view->SaveToBitmap();
-    EXPECT_EQ(errors.boxes, (std::vector<std::string>{"Error:Unable to WRITE", "Error:Unable to WRITE"}));
+    EXPECT_EQ(errors.boxes, (std::vector<std::string>{"Error:Cannot write " + fifo + ": is not a regular file",
+                                                      "Error:Cannot write " + host.answer + ": is a folder"}));
     SetEngineHost(nullptr);
 }
 

@@ -446,16 +446,15 @@ public:
         std::ofstream(path("readonly.out")) << "the old contents";
         fs::permissions(path("readonly.out"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         cases_ = {
-            {"a folder that is a file", path("plain/sheet.out"), "Not a directory", false},
-            {"a missing folder", path("no/such/dir/sheet.out"), "No such file or directory", false},
-            {"a read-only file", path("readonly.out"), "Permission denied", true},
-            {"a FIFO", fifo_.Path(), "Permission denied", true},
+            {"a folder that is a file", path("plain/sheet.out"), "Not a directory; nothing was written"},
+            {"a missing folder", path("no/such/dir/sheet.out"), "No such file or directory; nothing was written"},
+            {"a read-only file", path("readonly.out"), "Permission denied; the old file was kept"},
+            {"a FIFO", fifo_.Path(), "is not a regular file"},
         };
     }
     struct Case {
         const char* what;
-        std::string file, reason;
-        bool there; // something stands at the name
+        std::string file, reason; // and what the name holds now
     };
     const std::vector<Case>& Cases() const { return cases_; }
     // The read-only file as it was, and the FIFO never opened.
@@ -533,9 +532,7 @@ TEST_F(PrintEngineTest, PrintToFileThatCannotBeMadeSaysWhyAndWhatWasKept) {
         CalcError = 0;
         EXPECT_FALSE(PrintRangeToFile(c.file, Rng(0, 0, 1, 2))) << c.what;
         EXPECT_NE(CalcError, 0) << c.what;
-        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + c.file + ": " + c.reason +
-                                                        (c.there ? "; the old file was kept" : "; nothing was written")})
-            << c.what;
+        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + c.file + ": " + c.reason}) << c.what;
     }
     targets.ExpectKept(Path("readonly.out"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
@@ -636,7 +633,9 @@ TEST_F(PrintEngineTest, APdfOnAFullDiskKeepsTheOldFileAndSaysWhy) {
         std::signal(SIGXFSZ, handler);
         EXPECT_EQ(Lines(file), std::vector<std::string>{"the old report"}) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")}) << c.what;
-        EXPECT_EQ(host.errors, std::vector<std::string>{"Error:Cannot write " + file + ": File too large"}) << c.what;
+        EXPECT_EQ(host.errors,
+                  std::vector<std::string>{"Error:Cannot write " + file + ": File too large; the old file was kept"})
+            << c.what;
         host.errors.clear();
         c.print();
         EXPECT_GT(PdfPages("report.pdf"), 0) << c.what;
@@ -740,8 +739,10 @@ TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenSaysSoAndTheNextJobWorks) {
     PrintGraph(50, 50, 50, 50, 100);
     ExpectReadyForTheNextJob();
     EXPECT_EQ(host.errors, (std::vector<std::string>{
-                               "Error:Cannot write " + Path("no/such/dir/out.pdf") + ": No such file or directory",
-                               "Error:Cannot write " + Path("no/such/dir/graph.pdf") + ": No such file or directory"}));
+                               "Error:Cannot write " + Path("no/such/dir/out.pdf") +
+                                   ": No such file or directory; nothing was written",
+                               "Error:Cannot write " + Path("no/such/dir/graph.pdf") +
+                                   ": No such file or directory; nothing was written"}));
     PrintNamedGraph(0);
     EXPECT_EQ(PdfPages("good.pdf"), 1);
     EXPECT_EQ(host.errors.size(), 2u);

@@ -245,28 +245,60 @@ TEST_F(FileCommandsTest, FileEraseDeletesRegularFilesOnly) {
     EXPECT_TRUE(errors.empty());
 }
 
-// Names that differ only in case are other files: what is erased, created,
-// written or read is the file named exactly.
-TEST_F(FileCommandsTest, AFileWordTakesTheFileNamedExactly) {
+// Every file word finds its file by the names rule: the name as given
+// first, by case only where that is missing; where several entries match,
+// none is taken and a notice names them (the word sets @IORESULT to 5 and
+// the macro goes on).
+TEST_F(FileCommandsTest, AFileWordFindsItsFileByTheNamesRule) {
     WriteFile("a.txt", "lower");
     WriteFile("A.TXT", "UPPER");
     EXPECT_EQ(IOResultOf("{FILEERASE " + Q("a.txt") + "}"), 0);
     EXPECT_FALSE(fs::exists(dir + "a.txt"));
     EXPECT_EQ(ReadFile("A.TXT"), "UPPER");
-    // A name no file has exactly is missing, whatever its case on disk.
-    EXPECT_EQ(IOResultOf("{FILEERASE " + Q("a.TXT") + "}"), IOError::FileNotFound);
-    EXPECT_EQ(ReadFile("A.TXT"), "UPPER");
+    // A name no file has exactly is the one file of its case.
+    EXPECT_EQ(IOResultOf("{FILEERASE " + Q("a.TXT") + "}"), 0);
+    EXPECT_FALSE(fs::exists(dir + "A.TXT"));
     WriteFile("NEW.TXT", "keep");
     for (const char* mode : {"2", "3"}) {
         EXPECT_EQ(IOResultOf(std::string("{OPEN 1,") + mode + "," + Q("new.txt") + "}{WRITELN 1,\"x\"}{CLOSE 1}"), 0);
-        EXPECT_EQ(ReadFile("NEW.TXT"), "keep") << mode;
     }
-    EXPECT_EQ(ReadFile("new.txt"), "x\r\nx\r\n");
-    EXPECT_EQ(IOResultOf("{OPEN 2,1," + Q("New.txt") + "}"), IOError::FileNotFound);
-    EXPECT_EQ(IOResultOf("{MKDIR " + Q("Sub") + "}{MKDIR " + Q("sub") + "}"), 0);
-    EXPECT_TRUE(IsDirectory("Sub"));
-    EXPECT_TRUE(IsDirectory("sub"));
+    EXPECT_EQ(ReadFile("NEW.TXT"), "x\r\nx\r\n");
+    EXPECT_FALSE(fs::exists(dir + "new.txt"));
+    EXPECT_EQ(IOResultOf("{OPEN 2,1," + Q("New.txt") + "}{CLOSE 2}"), 0);
+    EXPECT_EQ(IOResultOf("{MKDIR " + Q("Sub") + "}{MKDIR " + Q("sub") + "}"), IOError::AlreadyExists);
+    EXPECT_EQ(IOResultOf("{CHDIR " + Q("SUB") + "}"), 0);
+    EXPECT_EQ(MacroDirectory, dir + "Sub/");
+    MacroDirectory.clear();
+    EXPECT_FALSE(fs::exists(dir + "sub"));
     EXPECT_TRUE(errors.empty());
+
+    // Several: nothing is read, written, made or removed.
+    WriteFile("new.txt", "lower");
+    ASSERT_TRUE(fs::create_directory(dir + "SUB"));
+    const std::string several = ": several files in " + dir.substr(0, dir.size() - 1) + " differ from it only in case ";
+    const struct {
+        std::string commands, name, matches;
+    } cases[] = {
+        {"{FILEERASE " + Q("New.txt") + "}", "New.txt", "(NEW.TXT, new.txt)"},
+        {"{OPEN 1,2," + Q("New.txt") + "}", "New.txt", "(NEW.TXT, new.txt)"},
+        {"{APPEND 1," + Q("New.txt") + "}", "New.txt", "(NEW.TXT, new.txt)"},
+        {"{OPEN 1,1," + Q("New.txt") + "}", "New.txt", "(NEW.TXT, new.txt)"},
+        {"{CHDIR " + Q("sub") + "}", "sub", "(SUB, Sub)"},
+        {"{RMDIR " + Q("sub") + "}", "sub", "(SUB, Sub)"},
+        {"{MKDIR " + Q("sub/inner") + "}", "sub/inner", "(SUB, Sub)"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        EXPECT_EQ(IOResultOf(c.commands), IOError::AccessDenied) << c.commands;
+        // A notice, not an error: the macro goes on.
+        EXPECT_EQ(errors, std::vector<std::string>{dir + c.name + several + c.matches}) << c.commands;
+        CloseTextFiles();
+    }
+    EXPECT_EQ(ReadFile("NEW.TXT"), "x\r\nx\r\n");
+    EXPECT_EQ(ReadFile("new.txt"), "lower");
+    EXPECT_TRUE(IsDirectory("Sub") && IsDirectory("SUB"));
+    EXPECT_FALSE(Exists("New.txt") || Exists("Sub/inner") || Exists("SUB/inner"));
+    EXPECT_TRUE(MacroDirectory.empty());
 }
 
 TEST_F(FileCommandsTest, NoCommandStartsAProgram) {
@@ -305,7 +337,7 @@ TEST_F(FileCommandsTest, SaveAsModeZeroSavesSafelyWithABackup) {
     fs::permissions(dir + "RO.WKS", fs::perms::owner_read);
     Macro("{FILESAVEAS " + Q("RO.WKS") + ",0}{LET B2,1}");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Error:Unable to WRITE");
+    EXPECT_EQ(errors[0], "Error:Cannot write " + dir + "RO.WKS: Permission denied; the old file was kept");
     EXPECT_EQ(ReadFile("RO.WKS"), "ro");
     EXPECT_TRUE(Empty("B2"));
     // Any other mode asks with the Save As dialog, offering the name.
@@ -541,19 +573,46 @@ TEST_F(WorksheetFilesTest, ImportAndExportGiveWhatTheExchangeRoutinesGive) {
     EXPECT_TRUE(errors.empty());
 }
 
-// A text export creates the file named, beside one whose name differs in
-// case; an import reads the one named exactly when both are there.
-TEST_F(WorksheetFilesTest, TextExportAndImportTakeTheFileNamedExactly) {
-    WriteFile("OUT.PRN", "keep\r\n");
+// A text export and an import find their file by the names rule; where
+// several files match, the word stops the macro with the message the
+// worksheet words give, and no file is made.
+TEST_F(WorksheetFilesTest, TextExportAndImportFindTheirFileByTheNamesRule) {
+    ASSERT_TRUE(fs::create_directory(dir + "Z2"));
     Put("A1", "'abc");
-    Macro("{FILEEXPORT " + Q("out.prn") + ",A1..A1,1}");
-    EXPECT_EQ(ReadFile("OUT.PRN"), "keep\r\n");
-    EXPECT_NE(ReadFile("out.prn").find("abc"), std::string::npos);
-    WriteFile("IN.PRN", "upper\r\n");
-    WriteFile("in.prn", "lower\r\n");
-    Macro("{FILEIMPORT " + Q("in.prn") + ",D1,0}");
+    Macro("{FILEEXPORT " + Q("z2/out.csv") + ",A1..A1,2}");
+    EXPECT_EQ(ReadFile("Z2/out.csv"), "abc\r\n");
+    ASSERT_TRUE(fs::create_directory(dir + "Reports"));
+    Macro("{FILEEXPORT " + Q("reports/x.txt") + ",A1..A1,2}");
+    EXPECT_EQ(ReadFile("Reports/x.txt"), "abc\r\n");
+    WriteFile("Z2/OUT.CSV", "keep\r\n");
+    WriteFile("notes.txt", "lower\r\n");
+    WriteFile("Notes.txt", "capital\r\n");
+    WriteFile("NOTES.TXT", "upper\r\n");
+    Macro("{FILEIMPORT " + Q("notes.txt") + ",D1,0}");
     EXPECT_NE(Contents("D1").find("lower"), std::string::npos) << Contents("D1");
     EXPECT_TRUE(errors.empty());
+    fs::remove(dir + "notes.txt");
+    const std::string several = " differ from it only in case ";
+    const struct {
+        std::string word, name, folder, matches;
+    } cases[] = {
+        {"{FILEEXPORT " + Q("Z2/Out.csv") + ",A1..A1,1}", "Z2/Out.csv", "Z2", "(OUT.CSV, out.csv)"},
+        {"{FILEEXPORT " + Q("Z2/Out.csv") + ",A1..A1,0}", "Z2/Out.csv", "Z2", "(OUT.CSV, out.csv)"},
+        {"{FILEIMPORT " + Q("notes.txt") + ",D5,0}", "notes.txt", "", "(NOTES.TXT, Notes.txt)"},
+        {"{FILEIMPORT " + Q("notes.txt") + ",D5,1}", "notes.txt", "", "(NOTES.TXT, Notes.txt)"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        Macro(c.word + "{LET B9,1}");
+        const std::string folder = c.folder.empty() ? dir.substr(0, dir.size() - 1) : dir + c.folder;
+        EXPECT_EQ(errors, std::vector<std::string>{"Error:" + dir + c.name + ": several files in " + folder + several +
+                                                   c.matches})
+            << c.word;
+        EXPECT_TRUE(Empty("B9")) << c.word << ": the macro went on";
+    }
+    EXPECT_TRUE(Empty("D5"));
+    EXPECT_EQ(ReadFile("Z2/OUT.CSV"), "keep\r\n");
+    EXPECT_FALSE(Exists("Z2/Out.csv") || Exists("Z2/OUT.WKS"));
 }
 
 TEST_F(WorksheetFilesTest, ABadRangeStopsTheCommandAtTheMacroCell) {
