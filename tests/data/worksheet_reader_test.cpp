@@ -56,6 +56,14 @@ protected:
         OpenBytes(b);
         return host.boxes;
     }
+    // The file read into a new document as File > Open (flags 0) or File >
+    // Merge at A1 (ReadMerge) reads it; the boxes it produced.
+    std::vector<std::string> ReadInto(const std::string& file, int32_t flags) {
+        NewDoc("DOC" + std::to_string(++memoryDocs) + ".WKS");
+        host.boxes.clear();
+        ReadWorksheetFile(file, flags, TRangeRec{0, 0, 0, 0}, "");
+        return host.boxes;
+    }
 };
 
 TEST_F(ReaderTest, OpcodeHighByteColoursTheCell) {
@@ -241,23 +249,24 @@ TEST_F(ReaderTest, OpenAndMergeTakeOrRefuseACallAlike) {
         {"a call without its argument", {OpUserFunc, 1, OpEnd}, true, nullptr},
         {"a call and a value more", {OpInteger, 1, 0, OpInteger, 2, 0, OpUserFunc, 1, OpEnd}, true, nullptr},
     };
-    for (const Case& c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         StreamBuilder s;
         s.Bof().Record(0x10, FormulaCell(1, 0, 0, c.code)).Record(0x0D, IntegerCell(0, 1, 4));
         if (c.withTax)
             s.TailStart().Record(105, tax).End();
         else
             s.Eof();
+        const std::string file = Path("CALL" + std::to_string(i) + ".WKS");
+        WriteBytes(file, s.bytes);
         for (const int32_t flags : {0, ReadMerge}) {
             SCOPED_TRACE(std::string(c.what) + (flags ? ", merged" : ", opened"));
-            NewDoc("CALL" + std::to_string(++memoryDocs) + ".WKS");
-            host.boxes.clear();
-            ReadWorksheetBytes(s.bytes.data(), s.bytes.size(), flags, TRangeRec{0, 0, 0, 0}, "");
+            const std::vector<std::string> boxes = ReadInto(file, flags);
             EXPECT_EQ(Number(1, 0), 4); // reading went on
             const uint8_t* code = FormulaCodeBytes(FindCell(0, 1));
             if (!c.text) {
                 EXPECT_EQ(code, nullptr);
-                EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
+                EXPECT_EQ(boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
                 continue;
             }
             EXPECT_NE(code, nullptr);
@@ -265,7 +274,7 @@ TEST_F(ReaderTest, OpenAndMergeTakeOrRefuseACallAlike) {
             std::string text;
             FormulaText(code, text);
             EXPECT_EQ(text, c.text);
-            EXPECT_TRUE(host.boxes.empty());
+            EXPECT_TRUE(boxes.empty());
             // A call of no function is ERR; TAX gives a fifth.
             RecalcWorksheet();
             if (text == "@NOFUN")
@@ -339,19 +348,19 @@ TEST_F(ReaderTest, FileCutInARecordSaysSoOpenedOrMerged) {
         .Raw({0x73, 0, 40, 0});
     const struct {
         const char* what;
-        const Bytes& file;
+        const Bytes& bytes;
     } cuts[] = {{"in the cells", inCells.bytes}, {"in the tail", inTail.bytes}, {"in the tail after cells", tailWithCells.bytes}};
-    for (const auto& [what, file] : cuts) {
+    int files = 0;
+    for (const auto& [what, bytes] : cuts) {
+        const std::string file = Path("CUT" + std::to_string(files++) + ".WKS");
+        WriteBytes(file, bytes);
         for (const int32_t flags : {0, ReadMerge}) {
             SCOPED_TRACE(std::string(what) + (flags ? ", merged" : ", opened"));
-            NewDoc("CUT" + std::to_string(++memoryDocs) + ".WKS");
-            host.boxes.clear();
-            ReadWorksheetBytes(file.data(), file.size(), flags, TRangeRec{0, 0, 0, 0}, "");
-            EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:File may be truncated"});
-            if (file == inTail.bytes) continue;
+            EXPECT_EQ(ReadInto(file, flags), std::vector<std::string>{"Error:File may be truncated"});
+            if (bytes == inTail.bytes) continue;
             EXPECT_EQ(Number(0, 0), 1);
             EXPECT_EQ(Number(1, 0), 2);
-            if (file == tailWithCells.bytes) {
+            if (bytes == tailWithCells.bytes) {
                 PutCellText("5", 0, 0);
                 EXPECT_EQ(Number(0, 1), 5);
             }

@@ -89,19 +89,22 @@ std::vector<uint8_t> SharedRecords(const uint8_t* data, size_t size) {
     return out;
 }
 
+// A cell as a read leaves it; its text (a label's or a code's bytes) and
+// its dependents (node, formula, ...) stand in the read's lists.
 struct TCellFacts {
     PoolRef at, dependents, text;
     int row, col;
     uint8_t kind, format, typeface, fontSize, style, border;
     uint32_t colour;
     uint64_t value;
-    std::vector<uint8_t> textBytes;
-    std::vector<PoolRef> dependentsList; // node, formula, node, formula...
+    uint32_t textAt, textEnd, dependentsAt, dependentsEnd;
     bool operator==(const TCellFacts&) const = default;
 };
 
 struct TReadFacts {
     std::vector<TCellFacts> cells;
+    std::vector<uint8_t> texts;
+    std::vector<PoolRef> dependents;
     std::vector<std::string> names;
     std::vector<PoolRef> nameChunks;
     uint32_t used = 0, freeCounter = 0, keyBytes = 0, refusals = 0;
@@ -111,7 +114,9 @@ struct TReadFacts {
     bool operator==(const TReadFacts&) const = default;
 };
 
-TReadFacts Read(const std::vector<uint8_t>& file, uint64_t poolBytes, int32_t flags) {
+// Reads the file in a fresh pool into a fresh document; r keeps its lists'
+// storage from one input to the next.
+void Read(const std::vector<uint8_t>& file, uint64_t poolBytes, int32_t flags, TReadFacts& r) {
     FreeAllSheetDocs();
     InitPool(poolBytes);
     int d = 0;
@@ -123,24 +128,32 @@ TReadFacts Read(const std::vector<uint8_t>& file, uint64_t poolBytes, int32_t fl
     const uint32_t refusals = PoolRefusalCount();
     ReadWorksheetBytes(file.data(), file.size(), flags, TRangeRec{0, 0, 0, 0}, "");
 
-    TReadFacts r;
+    r.cells.clear();
+    r.texts.clear();
+    r.dependents.clear();
+    r.names.clear();
+    r.nameChunks.clear();
     for (int row = 0; row < MaxRows; ++row) {
         for (PoolRef p = RowHead(row); p; p = Cell(p)->next) {
             const TCellRec* c = Cell(p);
-            TCellFacts f{p, c->dependents, c->text, c->row, c->column, c->kind, c->format, c->typeface,
-                         c->fontSize, c->style, c->border, c->colour, c->value.raw, {}, {}};
+            TCellFacts f{p, c->dependents, c->text, c->row, c->column, c->kind, c->format, c->typeface, c->fontSize,
+                         c->style, c->border, c->colour, c->value.raw, 0, 0, 0, 0};
             // Every merge makes an integer a real.
             if (CellKind(c->kind) == KindInteger) {
                 f.kind = KindReal;
                 f.value = std::bit_cast<uint64_t>(double(c->value.integer));
             }
             // A label's length byte, or a code's END index, and the bytes it counts.
-            if (const uint8_t* t = PoolPtr(c->text)) f.textBytes.assign(t, t + t[0] + 1);
+            f.textAt = uint32_t(r.texts.size());
+            if (const uint8_t* t = PoolPtr(c->text)) r.texts.insert(r.texts.end(), t, t + t[0] + 1);
+            f.textEnd = uint32_t(r.texts.size());
+            f.dependentsAt = uint32_t(r.dependents.size());
             for (PoolRef n = c->dependents; n; n = PoolAs<TDependent>(n)->next) {
-                f.dependentsList.push_back(n);
-                f.dependentsList.push_back(PoolAs<TDependent>(n)->formula);
+                r.dependents.push_back(n);
+                r.dependents.push_back(PoolAs<TDependent>(n)->formula);
             }
-            r.cells.push_back(std::move(f));
+            f.dependentsEnd = uint32_t(r.dependents.size());
+            r.cells.push_back(f);
         }
     }
     for (int i = 1; i <= RangeNameCount; ++i) {
@@ -163,15 +176,14 @@ TReadFacts Read(const std::vector<uint8_t>& file, uint64_t poolBytes, int32_t fl
     r.colourNegative = ActiveSettings.colourNegative;
     r.boxes = Messages.boxes;
     LinkFiles.clear();
-    return r;
 }
 
-std::string Describe(const TCellFacts& c) {
+std::string Describe(const TReadFacts& r, const TCellFacts& c) {
     std::string s = std::to_string(c.row) + "," + std::to_string(c.col) + " @" + std::to_string(c.at) + " kind " +
                     std::to_string(c.kind) + " value " + std::to_string(c.value) + " text @" + std::to_string(c.text) + ":";
-    for (const uint8_t b : c.textBytes) s += " " + std::to_string(b);
+    for (uint32_t i = c.textAt; i < c.textEnd; ++i) s += " " + std::to_string(r.texts[i]);
     s += " dependents";
-    for (const PoolRef p : c.dependentsList) s += " " + std::to_string(p);
+    for (uint32_t i = c.dependentsAt; i < c.dependentsEnd; ++i) s += " " + std::to_string(r.dependents[i]);
     return s;
 }
 
@@ -205,13 +217,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t poolBytes = uint64_t(blocks) * PoolBlockSize + (pick & 0xFF);
     const std::vector<uint8_t> file = SharedRecords(data, size);
 
-    const TReadFacts open = Read(file, poolBytes, 0);
-    const TReadFacts merge = Read(file, poolBytes, ReadMerge | ReadUnresolved);
+    static TReadFacts open, merge;
+    Read(file, poolBytes, 0, open);
+    Read(file, poolBytes, ReadMerge | ReadUnresolved, merge);
     if (open == merge) return 0;
     const std::string pool = "pool of " + std::to_string(poolBytes) + " bytes: ";
-    for (size_t i = 0; i < open.cells.size() && i < merge.cells.size(); ++i)
-        if (!(open.cells[i] == merge.cells[i]))
-            fuzz::Broken((pool + "a cell differs").c_str(), Describe(open.cells[i]), Describe(merge.cells[i]));
+    // The first cell whose facts, text or dependents differ.
+    for (size_t i = 0; i < open.cells.size() && i < merge.cells.size(); ++i) {
+        const TCellFacts &a = open.cells[i], &b = merge.cells[i];
+        const auto span = [](const auto& v, uint32_t from, uint32_t to) { return std::vector(v.begin() + from, v.begin() + to); };
+        if (!(a == b) || span(open.texts, a.textAt, a.textEnd) != span(merge.texts, b.textAt, b.textEnd) ||
+            span(open.dependents, a.dependentsAt, a.dependentsEnd) != span(merge.dependents, b.dependentsAt, b.dependentsEnd))
+            fuzz::Broken((pool + "a cell differs").c_str(), Describe(open, a), Describe(merge, b));
+    }
     if (open.names != merge.names || open.nameChunks != merge.nameChunks) fuzz::Broken((pool + "names differ").c_str(), Describe(open), Describe(merge));
     fuzz::Broken((pool + "the open and the merge differ").c_str(), Describe(open), Describe(merge));
 }
