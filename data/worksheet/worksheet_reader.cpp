@@ -34,50 +34,59 @@ namespace {
 
 // The check from the token at pos on, depth values counted so far, for the
 // codes with a token of another kind than fixed.
-[[gnu::noinline]] bool LoadableFrom(const uint8_t* code, int end, int pos, int depth) {
+[[gnu::noinline]] TCodeCheck LoadableFrom(const uint8_t* code, int end, int pos, int depth, const uint8_t* callArgs) {
     bool counted = true; // stack effects known so far
+    bool calls = false;  // calls user functions whose arguments are not known yet
     while (pos < end) {
         const TTokenShape& k = TokenShapes[code[pos]];
         int next = pos + k.size;
         int pops = k.pops;
         switch (k.kind) {
         case TokenFixed: break;
-        case TokenEnd: return false; // only at the end
+        case TokenEnd: return CodeRefused; // only at the end
         case TokenText: {
             const void* nul = next < end ? std::memchr(code + next, 0, size_t(end - next)) : nullptr;
-            if (!nul) return false;
+            if (!nul) return CodeRefused;
             next = int(static_cast<const uint8_t*>(nul) - code) + 1;
             break;
         }
         case TokenCount:
-            if (pos + 1 >= end) return false;
+            if (pos + 1 >= end) return CodeRefused;
             pops = code[pos + 1];
             break;
         case TokenRangeFunc: {
             const int ref = next;
-            if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
+            if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return CodeRefused;
             next = ref + TokenShapes[code[ref]].size;
-            counted = false;
+            counted = false; // one argument per column of a range the sheet names
             break;
         }
-        default: counted = false; break; // TokenUserFunc: its arguments are the document's
+        default: // TokenUserFunc: the byte after the opcode (END at worst) names the function
+            if (callArgs) {
+                pops = callArgs[code[pos + 1]];
+            } else {
+                calls = true;
+                counted = false;
+            }
+            break;
         }
-        if (next > end) return false;
+        if (next > end) return CodeRefused;
         if (counted) {
-            if (depth < pops) return false;
+            if (depth < pops) return CodeRefused;
             depth += k.pushes - pops;
         }
         pos = next;
     }
-    return !counted || depth == 1;
+    if (calls) return CodeAwaitsFunctions;
+    return !counted || depth == 1 ? CodeSound : CodeRefused;
 }
 
 // The check of a code's tokens, code[FormulaCodeStart..end] with END at
 // end; the bytes before them are not read, so that a record's code is
 // checked where it lies.
-bool LoadableTokens(const uint8_t* code, int end) {
-    if (end < FormulaCodeStart + 1 || end >= FormulaCodeMax) return false;
-    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
+TCodeCheck LoadableTokens(const uint8_t* code, int end, const uint8_t* callArgs) {
+    if (end < FormulaCodeStart + 1 || end >= FormulaCodeMax) return CodeRefused;
+    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return CodeRefused;
     // Most codes hold fixed tokens and argument lists only: they are checked
     // here, without a call.
     int depth = 0, pos = FormulaCodeStart;
@@ -85,24 +94,24 @@ bool LoadableTokens(const uint8_t* code, int end) {
         const TTokenShape k = TokenShapes[code[pos]];
         int pops = k.pops;
         if (k.kind != TokenFixed) {
-            if (k.kind != TokenCount) return LoadableFrom(code, end, pos, depth);
-            if (pos + 1 >= end) return false;
+            if (k.kind != TokenCount) return LoadableFrom(code, end, pos, depth, callArgs);
+            if (pos + 1 >= end) return CodeRefused;
             pops = code[pos + 1];
         }
-        if (depth < pops) return false;
+        if (depth < pops) return CodeRefused;
         depth += k.pushes - pops;
         pos += k.size;
     }
     // A token running past END ends the walk beyond it.
-    return pos == end && depth == 1;
+    return pos == end && depth == 1 ? CodeSound : CodeRefused;
 }
 
 } // namespace
 
-bool IsLoadableFormula(const uint8_t* code, int size) {
-    if (!code || size < 3) return false;
+TCodeCheck CheckFormulaCode(const uint8_t* code, int size, const uint8_t* callArgs) {
+    if (!code || size < 3) return CodeRefused;
     const int end = code[0];
-    return end + 1 == size && code[1] == 0 && LoadableTokens(code, end);
+    return end + 1 == size && code[1] == 0 ? LoadableTokens(code, end, callArgs) : CodeRefused;
 }
 
 // --- Reader -----------------------------------------------------------------
@@ -114,25 +123,25 @@ constexpr size_t TextRecordTake = 256;
 // The stream asks whether the pool has room once every so many records.
 constexpr int FreeMemoryCheckRecords = 32;
 
-// The END index of a formula record's code, size bytes at bytes, as a cell
-// holds the code: the file leaves out its first two bytes (END index, 0)
-// and may end it with a 0 after END. 0 when the load check refuses it.
-size_t LoadedCodeEnd(const uint8_t* bytes, size_t size) {
-    size_t end = size + 1;
+// The load check of a formula record's code, size bytes at bytes, and its
+// END index as a cell holds the code: the file leaves out its first two
+// bytes (END index, 0) and may end it with a 0 after END.
+TCodeCheck CheckRecordCode(const uint8_t* bytes, size_t size, size_t& end) {
+    end = size + 1;
     if (size >= 2 && bytes[size - 1] == 0 && bytes[size - 2] == OpEnd) end -= 1;
     // The file's bytes stand where the cell's code has them from its third on.
-    return LoadableTokens(bytes - FormulaCodeStart, int(end)) ? end : 0;
+    return LoadableTokens(bytes - FormulaCodeStart, int(end), nullptr);
 }
 
-// The code of a formula record as a cell holds it; its END index, 0 when
-// the load check refuses it.
-size_t LoadedFormulaCode(const uint8_t* bytes, size_t size, uint8_t (&code)[FormulaCodeMax + 1]) {
+// The code of a formula record as a cell holds it, and the load check's answer.
+TCodeCheck LoadedFormulaCode(const uint8_t* bytes, size_t size, uint8_t (&code)[FormulaCodeMax + 1]) {
     static_assert(MaxFormulaRecord - FormulaHeadSize + 2 <= FormulaCodeMax + 1);
-    const size_t end = LoadedCodeEnd(bytes, size);
+    size_t end;
+    const TCodeCheck check = CheckRecordCode(bytes, size, end);
     code[0] = uint8_t(end);
     code[1] = 0;
     if (size) std::memcpy(code + 2, bytes, size);
-    return end;
+    return check;
 }
 
 // A cell record of a run, as it lies in the input's block.
@@ -147,7 +156,9 @@ struct TRunCell {
 
 // Whether a cell record read in place stands for what CellRecord makes of
 // it on an open: of one of the common kinds, no longer than they are read,
-// a formula that passes the check. Sets the record's text.
+// a formula that passes the check without calls of user functions (which
+// are noted for the check that counts their arguments). Sets the record's
+// text.
 bool ReadsInPlace(const uint8_t* h, uint16_t len, TRunCell& cell) {
     const uint8_t* body = h + 4;
     cell.text = 0;
@@ -168,8 +179,10 @@ bool ReadsInPlace(const uint8_t* h, uint16_t len, TRunCell& cell) {
         if (len < FormulaHeadSize || len > MaxFormulaRecord) return false;
         const size_t size = GetLE16(body + FormulaHeadSize - 2);
         if (size > size_t(len - FormulaHeadSize)) return false;
-        cell.text = uint8_t(LoadedCodeEnd(body + FormulaHeadSize, size));
-        return cell.text != 0;
+        size_t end;
+        if (CheckRecordCode(body + FormulaHeadSize, size, end) != CodeSound) return false;
+        cell.text = uint8_t(end);
+        return true;
     }
     default: return false;
     }
@@ -249,8 +262,7 @@ private:
     void FlushLink();
     PoolRef PlaceCell(int row, int col);
     void FinishOpen();
-    void MergedFileFunctions();
-    void MapUserCalls();
+    void BindUserCalls();
 
     TRecordInput& in_;
     TReadContext& ctx_;
@@ -264,8 +276,8 @@ private:
     std::vector<TSheetButtonRec> sheetButtons_;
     int namedGraphX_ = 0;
     std::array<uint8_t, 256> faceMap_{};
-    // Merged formulas that call user functions, and the file's functions:
-    // the calls are bound by name once the tail has named them.
+    // The positions of the formulas that call user functions, checked and
+    // bound once the tail has named the functions; a merge's file functions.
     std::vector<std::pair<int, int>> userCalls_;
     std::vector<TUserFunc> fileFuncs_;
     // A linked formula's value waits for a STRING record of the same cell.
@@ -297,10 +309,10 @@ void TStreamReader::Run() {
     try {
         WksStream();
         FlushLink();
-        // Also after a short read: no merged call may keep the file's index.
-        MapUserCalls();
+        // Also after a short read: no call may keep an index the file does not name.
+        BindUserCalls();
     } catch (const std::exception&) {
-        MapUserCalls();
+        BindUserCalls();
         // What was read stays; the record that failed is named.
         static const char* hex = "0123456789ABCDEF";
         std::string t = "Error at Record:";
@@ -334,8 +346,7 @@ void TStreamReader::WksStream() {
         if (!Header(opcode, len)) return;
         const uint8_t op = uint8_t(opcode);
         if (op == WksEof && len == 0) {
-            if (!userCalls_.empty()) MergedFileFunctions();
-            if (!Opening()) return;
+            if (ctx_.link) return;
             // The bytes 1A 00 start our tail; without them the file has none.
             uint8_t mark[2];
             if (in_.Read(mark, 2) && mark[1] != 0x1A && !in_.AtEnd()) Tail();
@@ -844,6 +855,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     // The formula's value and code are checked before any cell is touched.
     uint64_t stored = 0;
     uint8_t code[FormulaCodeMax + 1];
+    TCodeCheck check = CodeSound;
     const bool asFormula = op == WksFormula && !ctx_.valuesOnly;
     if (op == WksFormula) {
         stored = v.U64();
@@ -853,7 +865,8 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
                 ctx_.invalidFormula = true;
                 return;
             }
-            if (!LoadedFormulaCode(v.Here(), size, code)) {
+            check = LoadedFormulaCode(v.Here(), size, code);
+            if (check == CodeRefused) {
                 ctx_.invalidFormula = true;
                 return;
             }
@@ -951,7 +964,7 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
             CalcError = 1;
             return;
         }
-        if (ctx_.merge && FormulaHasUserFunc(code)) userCalls_.emplace_back(tr, tc);
+        if (check == CodeAwaitsFunctions) userCalls_.emplace_back(tr, tc);
         if ((stored >> 48) == ErrorValueHigh) {
             kind = KindFormulaNumber | KindFileRefsBit | KindErrorBit;
             number = -1.0;
@@ -974,58 +987,59 @@ void TStreamReader::CellRecord(uint8_t op, uint8_t colour, uint16_t len) {
     c->colour = OpcodeColour(colour);
 }
 
-// A merge takes nothing of the tail but the functions its formulas call.
-void TStreamReader::MergedFileFunctions() {
-    uint8_t mark[2];
-    if (in_.Read(mark, 2) && mark[1] != 0x1A && !in_.AtEnd()) {
-        TRecView v;
-        uint16_t id, len;
-        while (!CalcError && Header(id, len) && id != TailEof && id != 0) {
-            if (id == TailExtFunc && fileFuncs_.size() < size_t(MaxSheetFuncs)) {
-                if (Fixed(len, UserFuncRecSize, v)) fileFuncs_.push_back(UserFuncFromRecord(v.Here()));
-            } else {
-                Skip(len);
-            }
-        }
-    }
-    // A tail that ends early takes none of the merged cells away.
-    if (ctx_.truncated) {
-        ctx_.truncated = false;
-        CalcError = 0;
-    }
+// The calls of a merged formula are bound to the target's function of the
+// same name, which is taken into the target's table when it is missing: its
+// index there, 0 when the table cannot take it.
+int TargetFunction(const TUserFunc& f) {
+    int j = FindSheetFunction(f.name.str());
+    std::string name;
+    int args = 0;
+    if (j && (!SheetFuncInfo(j, name, args) || args != f.argCount))
+        j = 0; // the same name with other arguments: the call cannot be bound
+    else if (!j && !f.name.str().empty())
+        j = AppendSheetFunction(f);
+    CalcError = 0;
+    return j;
 }
 
-// Each call of a merged formula is bound to the target's function of the
-// same name, which is taken into the target's table when it is missing. A
-// call the file cannot name, or that the table cannot take, drops its
-// formula.
-void TStreamReader::MapUserCalls() {
+// The formulas that call user functions, once the file's functions are
+// known (an open's in the document's table, a merge's aside): each call
+// takes the arguments of the file's function its index names, none when
+// the file names none, and a formula whose stack that leaves unsound is
+// dropped. An open's calls keep the file's functions; a merge's are bound
+// to the target's (TargetFunction), and a formula with a call the target
+// cannot take is dropped. A call of a function the file does not name
+// calls no function (@NOFUN, ERR when evaluated).
+void TStreamReader::BindUserCalls() {
     const uint8_t readError = CalcError;
     std::sort(userCalls_.begin(), userCalls_.end());
     userCalls_.erase(std::unique(userCalls_.begin(), userCalls_.end()), userCalls_.end());
+    // The file's functions by index: named, and the arguments each takes
+    // (UserFuncFromRecord kept them to 0..10).
+    std::array<bool, 256> named{};
+    std::array<uint8_t, 256> args{};
+    const int count = Opening() ? int(SheetFuncCount) : int(fileFuncs_.size());
+    for (int i = 1; i <= count; ++i) {
+        std::string name;
+        int n = Opening() ? 0 : int(fileFuncs_[size_t(i - 1)].argCount);
+        named[size_t(i)] = !Opening() || SheetFuncInfo(i, name, n);
+        args[size_t(i)] = uint8_t(n);
+    }
     for (const auto& [row, col] : userCalls_) {
         const PoolRef cell = FindCell(row, col);
+        // A cell read again since as another kind holds no such formula.
         uint8_t* code = cell && (Cell(cell)->kind & KindFileRefsBit) ? FormulaCodeBytes(cell) : nullptr;
         if (!code) continue;
-        bool bound = true;
-        for (int pos = FormulaCodeStart; pos < code[0] && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
+        bool bound = CheckFormulaCode(code, code[0] + 1, args.data()) == CodeSound;
+        for (int pos = FormulaCodeStart; bound && pos < code[0] && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
             if (code[pos] != OpUserFunc) continue;
             const int i = code[pos + 1];
-            bound = i >= 1 && size_t(i) <= fileFuncs_.size();
-            if (!bound) break;
-            const TUserFunc& f = fileFuncs_[size_t(i - 1)];
-            int j = FindSheetFunction(f.name.str());
-            std::string name;
-            int args = 0;
-            if (j && (!SheetFuncInfo(j, name, args) || args != std::clamp(int(f.argCount), 0, MaxUserFuncArgs)))
-                j = 0; // the same name with other arguments: the call cannot be bound
-            else if (!j && !f.name.str().empty())
-                j = AppendSheetFunction(f);
-            CalcError = 0;
-            bound = j != 0;
-            if (!bound) break;
-            code = FormulaCodeBytes(cell);
-            code[pos + 1] = uint8_t(j);
+            int j = 0;
+            if (named[size_t(i)]) {
+                j = Opening() ? i : TargetFunction(fileFuncs_[size_t(i - 1)]);
+                bound = j != 0;
+            }
+            if (bound) code[pos + 1] = uint8_t(j);
         }
         if (!bound) {
             ClearForLoad(cell);
@@ -1036,10 +1050,12 @@ void TStreamReader::MapUserCalls() {
     CalcError = readError;
 }
 
+// The tail: an open takes its records, a merge only the functions its
+// formulas call; either reads it to its end.
 void TStreamReader::Tail() {
-    SheetFuncCount = 0;
+    if (Opening()) SheetFuncCount = 0;
     while (!CalcError) {
-        if (++records_ % 32 == 0 && !HasFreeMemory()) {
+        if (++records_ % FreeMemoryCheckRecords == 0 && !HasFreeMemory()) {
             ctx_.outOfMemory = true;
             CalcError = 1;
             return;
@@ -1047,7 +1063,13 @@ void TStreamReader::Tail() {
         uint16_t id, len;
         if (!Header(id, len)) return;
         if (id == TailEof || id == 0) return;
-        TailRecord(id, len);
+        if (Opening()) {
+            TailRecord(id, len);
+        } else if (TRecView v; id == TailExtFunc && fileFuncs_.size() < size_t(MaxSheetFuncs)) {
+            if (Fixed(len, UserFuncRecSize, v)) fileFuncs_.push_back(UserFuncFromRecord(v.Here()));
+        } else {
+            Skip(len);
+        }
     }
 }
 

@@ -44,8 +44,21 @@ void ReadWorksheetStream(TRecordInput& in, TReadContext& ctx);
 // the hidden "G!" entry is left out.
 void ReadStreamNames(TRecordInput& in, std::vector<std::string>& list);
 
-// True when the code (bytes 0..END, file form) is a sound formula: every
-// token whole, the stack never short, one value left at its only END.
-bool IsLoadableFormula(const uint8_t* code, int size);
+// What the load check makes of a formula's code.
+enum TCodeCheck : uint8_t {
+    CodeRefused,
+    CodeSound,
+    // Sound as far as it goes before the arguments of the user functions
+    // it calls are known.
+    CodeAwaitsFunctions,
+};
+
+// The load check of a formula's code (bytes 0..END, file form): every token
+// whole, the stack never short, one value left at its only END. A call of a
+// user function takes callArgs[its index byte] values (a call of a function
+// the file does not name takes none); with callArgs nullptr the count stops
+// at the first call. The stack after a range-defined function is the named
+// range's, not counted.
+TCodeCheck CheckFormulaCode(const uint8_t* code, int size, const uint8_t* callArgs);
 
 } // namespace krv

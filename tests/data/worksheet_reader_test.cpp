@@ -13,6 +13,7 @@
 #include "data/worksheet/worksheet_reader.h"
 #include "engine/values/addresses.h"
 #include "engine/formula/formula_code.h"
+#include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
 #include "engine/values/value_format.h"
 #include "tests/data/sheet_fixture.h"
@@ -53,6 +54,14 @@ protected:
     std::vector<std::string> Load(const Bytes& b) {
         host.boxes.clear();
         OpenBytes(b);
+        return host.boxes;
+    }
+    // The file read into a new document as File > Open (flags 0) or File >
+    // Merge at A1 (ReadMerge) reads it; the boxes it produced.
+    std::vector<std::string> ReadInto(const std::string& file, int32_t flags) {
+        NewDoc("DOC" + std::to_string(++memoryDocs) + ".WKS");
+        host.boxes.clear();
+        ReadWorksheetFile(file, flags, TRangeRec{0, 0, 0, 0}, "");
         return host.boxes;
     }
 };
@@ -215,6 +224,67 @@ TEST_F(ReaderTest, BadFormulasAreDroppedWithOneMessage) {
     EXPECT_EQ(Number(1, 0), 3); // reading went on
 }
 
+// A user function's call takes the arguments of the file's function its
+// index names, none when the file names none: such a call loads as @NOFUN.
+// File > Open and File > Merge at A1 keep or refuse each formula alike.
+TEST_F(ReaderTest, OpenAndMergeTakeOrRefuseACallAlike) {
+    Bytes tax(UserFuncRecSize, 0);
+    tax[0] = 3;
+    std::memcpy(tax.data() + 1, "TAX", 3);
+    tax[offsetof(TUserFunc, formula)] = 9;
+    std::memcpy(tax.data() + offsetof(TUserFunc, formula) + 1, "@A(1)*0.2", 9);
+    tax[offsetof(TUserFunc, argCount)] = 1;
+    const Bytes number0 = Cat({{OpNumber}, Double(0)});
+    const struct Case {
+        const char* what;
+        Bytes code;
+        bool withTax;    // the file's function 1 is TAX of one argument
+        const char* text; // nullptr: refused
+    } cases[] = {
+        {"a call of no function", {OpUserFunc, 0, OpEnd}, false, "@NOFUN"},
+        {"a call of no function, then a number: two values", Cat({{OpUserFunc, 0}, number0, {OpEnd}}), false, nullptr},
+        {"a call of a function the file lacks", {OpUserFunc, 7, OpEnd}, true, "@NOFUN"},
+        {"an argument to a call of no function", {OpInteger, 1, 0, OpUserFunc, 3, OpEnd}, false, nullptr},
+        {"a call with its argument", {OpInteger, 5, 0, OpUserFunc, 1, OpEnd}, true, "@TAX(5)"},
+        {"a call without its argument", {OpUserFunc, 1, OpEnd}, true, nullptr},
+        {"a call and a value more", {OpInteger, 1, 0, OpInteger, 2, 0, OpUserFunc, 1, OpEnd}, true, nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        StreamBuilder s;
+        s.Bof().Record(0x10, FormulaCell(1, 0, 0, c.code)).Record(0x0D, IntegerCell(0, 1, 4));
+        if (c.withTax)
+            s.TailStart().Record(105, tax).End();
+        else
+            s.Eof();
+        const std::string file = Path("CALL" + std::to_string(i) + ".WKS");
+        WriteBytes(file, s.bytes);
+        for (const int32_t flags : {0, ReadMerge}) {
+            SCOPED_TRACE(std::string(c.what) + (flags ? ", merged" : ", opened"));
+            const std::vector<std::string> boxes = ReadInto(file, flags);
+            EXPECT_EQ(Number(1, 0), 4); // reading went on
+            const uint8_t* code = FormulaCodeBytes(FindCell(0, 1));
+            if (!c.text) {
+                EXPECT_EQ(code, nullptr);
+                EXPECT_EQ(boxes, std::vector<std::string>{"Error:Invalid Formula was deleted!"});
+                continue;
+            }
+            EXPECT_NE(code, nullptr);
+            if (!code) continue;
+            std::string text;
+            FormulaText(code, text);
+            EXPECT_EQ(text, c.text);
+            EXPECT_TRUE(boxes.empty());
+            // A call of no function is ERR; TAX gives a fifth.
+            RecalcWorksheet();
+            if (text == "@NOFUN")
+                EXPECT_TRUE(KindHasError(Kind(0, 1)));
+            else
+                EXPECT_EQ(Number(0, 1), 1);
+        }
+    }
+}
+
 TEST_F(ReaderTest, RecordsOfTheWrongLengthAreSkippedOrCut) {
     StreamBuilder s;
     s.Bof()
@@ -255,6 +325,46 @@ TEST_F(ReaderTest, TruncatedFileOpensWhatItHoldsAndSaysSo) {
         EXPECT_EQ(Number(1, 0), 2);
         // The window must not pass for the file: a plain Save would overwrite it.
         EXPECT_TRUE(SheetDocs[size_t(d)].fileName.empty());
+    }
+}
+
+// A file that ends inside a record says so, opened or merged, wherever the
+// cut falls: in the cells or in the tail after them. What was read stays.
+TEST_F(ReaderTest, FileCutInARecordSaysSoOpenedOrMerged) {
+    StreamBuilder inCells;
+    inCells.Bof().Record(0x0D, IntegerCell(0, 0, 1)).Record(0x0D, IntegerCell(0, 1, 2)).Raw({0x0D, 0, 7, 0, 0xFF, 0});
+    // Another writer's FORMULA of ten bytes (skipped), the EOF, and a tail
+    // record that runs past the end: 38 bytes.
+    StreamBuilder inTail;
+    inTail.Bof().Record(0x10, Bytes(10, 0)).TailStart().Raw({0x73, 0, 40, 0}).Raw(Bytes(8, 0));
+    ASSERT_EQ(inTail.bytes.size(), 38u);
+    // +A1 in B1: its reference is resolved all the same.
+    StreamBuilder tailWithCells;
+    tailWithCells.Bof()
+        .Record(0x0D, IntegerCell(0, 0, 1))
+        .Record(0x10, FormulaCell(1, 0, 1, {OpCellRef, 0xFF, 0xBF, 0x00, 0x80, OpEnd}))
+        .Record(0x0D, IntegerCell(0, 1, 2))
+        .TailStart()
+        .Raw({0x73, 0, 40, 0});
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+    } cuts[] = {{"in the cells", inCells.bytes}, {"in the tail", inTail.bytes}, {"in the tail after cells", tailWithCells.bytes}};
+    int files = 0;
+    for (const auto& [what, bytes] : cuts) {
+        const std::string file = Path("CUT" + std::to_string(files++) + ".WKS");
+        WriteBytes(file, bytes);
+        for (const int32_t flags : {0, ReadMerge}) {
+            SCOPED_TRACE(std::string(what) + (flags ? ", merged" : ", opened"));
+            EXPECT_EQ(ReadInto(file, flags), std::vector<std::string>{"Error:File may be truncated"});
+            if (bytes == inTail.bytes) continue;
+            EXPECT_EQ(Number(0, 0), 1);
+            EXPECT_EQ(Number(1, 0), 2);
+            if (bytes == tailWithCells.bytes) {
+                PutCellText("5", 0, 0);
+                EXPECT_EQ(Number(0, 1), 5);
+            }
+        }
     }
 }
 
@@ -891,14 +1001,16 @@ int OperandBytes(int cls) {
     }
 }
 
-// The formula check as it was before its per-opcode table, kept as the model.
-bool LoadableByClasses(const uint8_t* code, int size) {
-    if (!code || size < 3) return false;
+// The formula check as it was before its per-opcode table, kept as the
+// model; a call of a user function takes callArgs[its index] values, or
+// without callArgs ends the count.
+TCodeCheck LoadableByClasses(const uint8_t* code, int size, const uint8_t* callArgs) {
+    if (!code || size < 3) return CodeRefused;
     const int end = code[0];
-    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return false;
-    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return false;
+    if (end + 1 != size || end < FormulaCodeStart + 1 || end >= FormulaCodeMax || code[1] != 0) return CodeRefused;
+    if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return CodeRefused;
     int depth = 0;
-    bool counted = true;
+    bool counted = true, calls = false;
     int pos = FormulaCodeStart;
     while (pos < end) {
         const uint8_t op = code[pos];
@@ -906,7 +1018,7 @@ bool LoadableByClasses(const uint8_t* code, int size) {
         int next = pos + 1;
         int pops = 0, pushes = 0;
         switch (cls) {
-        case ClassEnd: return false;
+        case ClassEnd: return CodeRefused;
         case ClassNumber:
         case ClassCellRef:
         case ClassRange:
@@ -918,7 +1030,7 @@ bool LoadableByClasses(const uint8_t* code, int size) {
         case ClassExternal: {
             const int text = cls == ClassExternal ? pos + 9 : pos + 1;
             const void* nul = text < end ? std::memchr(code + text, 0, size_t(end - text)) : nullptr;
-            if (!nul) return false;
+            if (!nul) return CodeRefused;
             next = int(static_cast<const uint8_t*>(nul) - code) + 1;
             pushes = 1;
             break;
@@ -931,14 +1043,20 @@ bool LoadableByClasses(const uint8_t* code, int size) {
             pushes = 1;
             break;
         case ClassFuncList:
-            if (pos + 1 >= end) return false;
+            if (pos + 1 >= end) return CodeRefused;
             pops = code[pos + 1];
             pushes = 1;
             next += 1;
             break;
         case ClassUserFunc:
             next += 1;
-            counted = false;
+            if (callArgs) {
+                pops = callArgs[code[pos + 1]];
+                pushes = 1;
+            } else {
+                calls = true;
+                counted = false;
+            }
             break;
         default:
             if (cls >= ClassFunc0 && cls <= ClassFunc4) {
@@ -947,20 +1065,21 @@ bool LoadableByClasses(const uint8_t* code, int size) {
             }
             if (op == OpRangeFunc) {
                 const int ref = pos + 1;
-                if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return false;
+                if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return CodeRefused;
                 next = ref + (code[ref] == OpCellRef ? 5 : 9);
                 counted = false;
             }
             break;
         }
-        if (next > end) return false;
+        if (next > end) return CodeRefused;
         if (counted) {
-            if (depth < pops) return false;
+            if (depth < pops) return CodeRefused;
             depth += pushes - pops;
         }
         pos = next;
     }
-    return !counted || depth == 1;
+    if (calls) return CodeAwaitsFunctions;
+    return !counted || depth == 1 ? CodeSound : CodeRefused;
 }
 
 // Random codes over every opcode, mostly well formed token by token so that
@@ -1000,9 +1119,14 @@ TEST(FormulaCheck, AgreesWithTheCheckByClassesOnRandomCodes) {
         const int size = int(code.size());
         code[0] = uint8_t(pick(50) ? size - 1 : pick(256));
         if (!pick(50)) code[1] = 1;
-        const bool want = LoadableByClasses(code.data(), size);
-        ASSERT_EQ(IsLoadableFormula(code.data(), size), want) << "round " << round;
-        accepted += want;
+        const TCodeCheck want = LoadableByClasses(code.data(), size, nullptr);
+        ASSERT_EQ(CheckFormulaCode(code.data(), size, nullptr), want) << "round " << round;
+        accepted += want != CodeRefused;
+        // Once the file's functions are known: calls of 0..3 arguments.
+        std::array<uint8_t, 256> callArgs{};
+        for (uint8_t& n : callArgs) n = uint8_t(pick(4));
+        ASSERT_EQ(CheckFormulaCode(code.data(), size, callArgs.data()), LoadableByClasses(code.data(), size, callArgs.data()))
+            << "round " << round;
     }
     // Both answers are well represented.
     EXPECT_GT(accepted, 5000);
