@@ -67,8 +67,8 @@ std::string Absolute(const std::string& name) {
         }
         start = end + 1;
     }
-    if (out.empty()) out = "/";
-    if (s.back() == '/' && out.back() != '/') out += '/';
+    if (out.empty()) return "/";
+    if (s.back() == '/') out += '/';
     return out;
 }
 
