@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "controls/labelled_entry.h"
-#include "dialog_fixture.h"
+#include "dialog_host_fixture.h"
 #include "dialogs/data_dialog.h"
 #include "dialogs/matrix_dialog.h"
 
@@ -15,7 +15,7 @@ namespace krv::test {
 
 namespace {
 
-using DataDialogTest = DialogFixture;
+using DataDialogTest = DialogHostFixture;
 
 TEST_F(DataDialogTest, ActivationPutsAMultiCellSelectionIntoThePagesFirstField) {
     TSortDlg d(&mainForm);
@@ -133,7 +133,7 @@ TEST_F(DataDialogTest, CancelRestoresTheSelectionAndTheTermGridFollowsTheMasks) 
     EXPECT_EQ(RegressionTerms, (std::array<uint8_t, 9>{1, 2, 0, 0, 0, 0, 0, 4, 0})); // only Ok stores them
 }
 
-using MatrixDialogTest = DialogFixture;
+using MatrixDialogTest = DialogHostFixture;
 
 TEST_F(MatrixDialogTest, PagesCaptionsAndTheFirstField) {
     TMatrixDlg d(&mainForm);
