@@ -10,6 +10,9 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/krv layers.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 passed=0 failed=0
 names=() wants=() lines=()
+# The interpreter itself, named once: a wrapper in front of it (a version
+# manager's) would start again with every case.
+PY=$(python3 -c 'import sys; print(sys.executable)')
 
 # case <name> <expected exit> <expected line, or empty> <change...>
 # The cases' checks run side by side; each reads the whole build's log.
@@ -22,7 +25,7 @@ case_() {
   cp "$SRC/scripts/check-layers" "$copy/scripts/"
   (cd "$copy" && eval "$*")
   names+=("$name") wants+=("$want") lines+=("$line")
-  (python3 "$copy/scripts/check-layers" "$BUILD" >"$copy/out" 2>&1; echo $? >"$copy/rc") &
+  ("$PY" "$copy/scripts/check-layers" "$BUILD" >"$copy/out" 2>&1; echo $? >"$copy/rc") &
 }
 
 # Each case's exit status and output, once all have ended.
