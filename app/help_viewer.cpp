@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -35,8 +36,11 @@ const QString HelpDir = QStringLiteral(":/help");
 bool IsPage(const QUrl& url) { return url.path().endsWith(QLatin1String(".md"), Qt::CaseInsensitive); }
 
 // Each heading becomes an anchor of its own name, so that the pages' links
-// to sections ("exchange.md#the-clipboard") land on them.
+// to sections ("exchange.md#the-clipboard") land on them. The anchors are
+// part of loading the page, not an edit of it: an edited page would be
+// loaded and laid out again by every link to a section of it.
 void AddHeadingAnchors(QTextDocument& doc) {
+    const QSignalBlocker loading(doc);
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         if (b.blockFormat().headingLevel() == 0)
             continue;

@@ -1,7 +1,9 @@
 #pragma once
 // Permission bits stop a privileged user nowhere: the cases that need a
 // folder or a file the user may not write run as an unprivileged user when
-// the tests run as root.
+// the tests run as root. That user reaches only what lies in folders open to
+// all: the build may lie in one only root may enter (a root's home is 0700),
+// so what such a case runs or reads comes from the test's own folder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,14 +15,23 @@
 
 namespace krv::test {
 
+// The user the cases run as that permission bits must stop.
+struct UnprivilegedUser {
+    uid_t uid;
+    gid_t gid;
+};
+inline UnprivilegedUser Unprivileged() {
+    const passwd* nobody = getpwnam("nobody");
+    return {nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534};
+}
+
 // The effective user is an unprivileged one while this lives, when the test
 // runs as root.
 class UnprivilegedWhileRoot {
 public:
     UnprivilegedWhileRoot() {
         if (geteuid() != 0) return;
-        const passwd* nobody = getpwnam("nobody");
-        dropped_ = seteuid(nobody ? nobody->pw_uid : 65534) == 0;
+        dropped_ = seteuid(Unprivileged().uid) == 0;
     }
     ~UnprivilegedWhileRoot() {
         if (dropped_) {

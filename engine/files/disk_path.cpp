@@ -69,7 +69,7 @@ std::string Absolute(const std::string& name) {
         start = end + 1;
     }
     const bool folder = s.back() == '/' || (s.size() >= 2 && s.compare(s.size() - 2, 2, "/.") == 0);
-    if (out.empty()) out = "/";
+    if (out.empty()) return "/";
     if (folder && out.back() != '/') out += '/';
     return out;
 }

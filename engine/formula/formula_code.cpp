@@ -344,7 +344,7 @@ void PutRefWords(uint8_t* code, int pos, uint16_t rowWord, uint16_t colWord) {
 
 namespace {
 
-// The conversions of one reference, for the walk over a whole formula too.
+// The conversions of one reference, for the walks over a whole formula.
 [[gnu::always_inline]] inline void ToFileForm(uint8_t* code, int pos, int row, int col) {
     const TCellRef ref = CodeRef(code, pos);
     int r, k;
@@ -378,10 +378,6 @@ namespace {
 }
 
 } // namespace
-
-void RefToFileForm(uint8_t* code, int pos, int row, int col) { ToFileForm(code, pos, row, col); }
-
-void RefFromFileForm(uint8_t* code, int pos, int row, int col) { FromFileForm(code, pos, row, col); }
 
 // --- Formula routines -----------------------------------------------------
 

@@ -105,11 +105,6 @@ void WrapRefCoord(uint16_t word, int base, int& coord);
 uint16_t SetCoordAbs(int word, bool absolute);
 // Stores the column word, then the row word, at pos.
 void PutRefWords(uint8_t* code, int pos, uint16_t rowWord, uint16_t colWord);
-// Converts the token at pos in place: pointer form to file form relative to
-// (row, col), and back. Reading creates the cell (GetCell); a cell outside
-// the sheet ("Out of Range") and the deleted pair $FFFF, $FFFF give 0.
-void RefToFileForm(uint8_t* code, int pos, int row, int col);
-void RefFromFileForm(uint8_t* code, int pos, int row, int col);
 
 // --- Formula routines -----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/values/text_routines.h"
+#include "engine/formula/link_cache_list.h"
 
 namespace krv {
 

@@ -51,8 +51,3 @@ void SetLinkValue(int row, int col, double number, const std::string& text);
 void InstallLinkFunctions();
 
 } // namespace krv
-
-// The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue takes the first three, the installer above the handlers.
-#define KRV_LINK_FUNCTIONS(row) \
-    row(123, "LINK", ClassFunc1, LinkHandler)

@@ -6,8 +6,9 @@
 #include "engine/store/cell_store.h"
 #include "engine/values/date_time.h"
 #include "engine/formula/evaluator.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/files/settings_file.h"
+#include "engine/functions/functions_datetime_list.h"
 
 namespace krv {
 

@@ -5,8 +5,9 @@
 #include "engine/store/cell_store.h"
 #include "engine/store/cell_walk.h"
 #include "engine/formula/evaluator.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/functions/functions_stats.h"
+#include "engine/functions/functions_finance_list.h"
 
 namespace krv {
 

@@ -15,11 +15,12 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_printer.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/store/memory_pool.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
+#include "engine/functions/functions_lookup_list.h"
 
 namespace krv {
 

@@ -8,6 +8,8 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
+#include "engine/functions/function_helpers.h"
+#include "engine/functions/functions_math_list.h"
 
 namespace krv {
 
@@ -265,60 +267,6 @@ void Case() {
 }
 
 } // namespace
-
-double SafeExp(double x) {
-    if (std::fabs(x) >= 700) {
-        CalcError = 1;
-        return 1;
-    }
-    return std::exp(x);
-}
-
-double CheckedLn(double x) {
-    if (x <= 0) {
-        CalcError = 1;
-        return 1;
-    }
-    return std::log(x);
-}
-
-double CheckedLog1p(double u) {
-    if (u <= -1) {
-        CalcError = 1;
-        return 1;
-    }
-    return std::log1p(u);
-}
-
-double CheckedSqrt(double x) {
-    if (x < 0) CalcError = 1;
-    return std::sqrt(std::fabs(x));
-}
-
-double RoundHalfEven(double x) { return std::nearbyint(x); }
-
-double ArgNumber(int k, int n) { return EvalArg(k, n).value; }
-
-void PassArgError(int k, int n) {
-    if (EvalArg(k, n).error) CalcError = 1;
-}
-
-void DropArgs(int n) {
-    for (int k = n; k >= 2; --k) {
-        ReleaseSlotText(EvalSP);
-        PopSlot();
-    }
-    if (n >= 1) EvalStack[EvalSP].refPos = 0;
-}
-
-void SetResult(int n, double x) {
-    if (n == 0) {
-        PushNumber(x);
-        return;
-    }
-    DropArgs(n);
-    SetSlotNumber(EvalSP, x);
-}
 
 void InstallMathFunctions() {
     KRV_MATH_FUNCTIONS(KRV_INSTALL_HANDLER)

@@ -1,9 +1,10 @@
 #include "engine/functions/functions_numeric.h"
 
 #include "engine/formula/evaluator.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/functions/numeric_library.h"
 #include "engine/values/text_routines.h"
+#include "engine/functions/functions_numeric_list.h"
 
 namespace krv {
 

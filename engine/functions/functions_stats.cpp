@@ -16,7 +16,8 @@
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/function_catalogue.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
+#include "engine/functions/functions_stats_list.h"
 
 namespace krv {
 

@@ -7,9 +7,10 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
+#include "engine/functions/functions_text_list.h"
 
 namespace krv {
 

@@ -8,10 +8,11 @@
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/formula_compiler.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 #include "engine/functions/functions_stats.h"
 #include "engine/formula/recalc.h"
 #include "engine/functions/user_functions.h"
+#include "engine/functions/functions_user_list.h"
 
 namespace krv {
 

@@ -15,10 +15,3 @@ extern double XValue;
 void InstallEvaluatingFunctions();
 
 } // namespace krv
-
-// The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue takes the first three, the installer above the handlers.
-#define KRV_EVALUATING_FUNCTIONS(row) \
-    row(138, "X", ClassFunc0, XHandler) \
-    row(182, "INTG", ClassFunc3, IntgHandler) \
-    row(184, "RECUR", ClassFunc3, RecurHandler)

@@ -6,7 +6,7 @@
 
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
-#include "engine/functions/functions_math.h"
+#include "engine/functions/function_helpers.h"
 
 namespace krv {
 

@@ -80,8 +80,3 @@ void UserArgHandler();
 void InstallUserFunctions();
 
 } // namespace krv
-
-// The rows of this family, row(opcode, name, argument class, handler): the
-// catalogue takes the first three, the installer above the handlers.
-#define KRV_USER_FUNCTIONS(row) \
-    row(179, "A", ClassFunc1, UserArgHandler)

@@ -12,7 +12,7 @@
 #include "controls/labelled_entry.h"
 #include "controls/list_menu.h"
 #include "controls/option_buttons.h"
-#include "dialog_fixture.h"
+#include "shown_sheet_fixture.h"
 #include "dialogs/data_dialog.h"
 #include "dialogs/doc_info_dialog.h"
 #include "dialogs/find_dialog.h"
@@ -25,7 +25,7 @@
 namespace krv {
 namespace {
 
-class DialogEsc : public DialogFixture {
+class DialogEsc : public ShownSheetFixture {
 protected:
     void Run(const char* item) {
         form->WMInitMenu();

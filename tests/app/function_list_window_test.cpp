@@ -8,7 +8,7 @@
 
 #include "app/edit_line.h"
 #include "app/function_list_window.h"
-#include "dialog_fixture.h"
+#include "shown_sheet_fixture.h"
 #include "engine/functions/user_functions.h"
 #include "macros/macro_keywords.h"
 #include "run_row.h"
@@ -18,7 +18,7 @@
 namespace krv {
 namespace {
 
-class FunctionList_ : public DialogFixture {
+class FunctionList_ : public ShownSheetFixture {
 protected:
     TGetFun& Show(int mode) {
         TGetFun& w = GetFun();
@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         if (GetFun().isVisible()) GetFun().done(0);
         GetFun().Edit1->clear();
-        DialogFixture::TearDown();
+        ShownSheetFixture::TearDown();
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "app/help_viewer.h"
@@ -77,6 +78,7 @@ TEST_F(Help, ShowsTheDocsPagesAndItsLinksReachEveryPageAndSection) {
     // Every page the links lead to, from the contents on, shows its docs/ text.
     std::set<QString> seen;
     std::map<QString, std::set<QString>> sections; // page -> anchors linked to
+    std::map<QString, std::unique_ptr<QTextDocument>> shown; // page -> as the help showed it
     std::vector<QUrl> pending{browser->source()};
     while (!pending.empty()) {
         const QUrl page = pending.back();
@@ -85,6 +87,7 @@ TEST_F(Help, ShowsTheDocsPagesAndItsLinksReachEveryPageAndSection) {
             continue;
         browser->setSource(page);
         EXPECT_EQ(browser->toPlainText(), DocsText(page.fileName())) << page.toString().toStdString();
+        shown[page.fileName()].reset(browser->document()->clone());
         for (const QString& link : Links(*browser->document())) {
             const QUrl target = browser->source().resolved(QUrl(link));
             const std::string from = page.fileName().toStdString() + " -> " + link.toStdString();
@@ -108,12 +111,12 @@ TEST_F(Help, ShowsTheDocsPagesAndItsLinksReachEveryPageAndSection) {
     EXPECT_EQ(seen.size(), size_t(docs.size()));
     for (const QString& page : docs)
         EXPECT_TRUE(seen.count(page)) << page.toStdString() << " is not reached from the contents";
-    // Every section a link names is there, and the link shows it.
-    for (const auto& [page, anchors] : sections)
-        for (const QString& anchor : anchors) {
-            browser->setSource(QUrl(QStringLiteral("qrc:/help/") + page + QLatin1Char('#') + anchor));
-            EXPECT_TRUE(HasAnchor(*browser->document(), anchor)) << page.toStdString() << "#" << anchor.toStdString();
-        }
+    // Every section a link names is there, on its page as the help shows it.
+    for (const auto& [page, anchors] : sections) {
+        ASSERT_TRUE(shown.count(page)) << page.toStdString();
+        for (const QString& anchor : anchors)
+            EXPECT_TRUE(HasAnchor(*shown[page], anchor)) << page.toStdString() << "#" << anchor.toStdString();
+    }
     browser->setSource(QUrl(QStringLiteral("qrc:/help/using.md#files-next-to-the-program")));
     QCoreApplication::processEvents();
     EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "a link to the last section stays at the top";
@@ -122,6 +125,17 @@ TEST_F(Help, ShowsTheDocsPagesAndItsLinksReachEveryPageAndSection) {
         if (button->text() == QStringLiteral("&Contents"))
             button->click();
     EXPECT_EQ(browser->toPlainText(), DocsText(QStringLiteral("README.md")));
+}
+
+TEST_F(Help, ALinkToASectionOfTheShownPageScrollsThereWithoutLoadingThePageAgain) {
+    browser->setSource(QUrl(QStringLiteral("qrc:/help/using.md")));
+    // A page loaded again has blocks of its own, without this mark.
+    browser->document()->firstBlock().setUserState(1);
+    browser->setSource(QUrl(QStringLiteral("qrc:/help/using.md#files-next-to-the-program")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser->document()->firstBlock().userState(), 1) << "the page was loaded again";
+    EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "the link stays at the top";
+    EXPECT_TRUE(HasAnchor(*browser->document(), QStringLiteral("files-next-to-the-program")));
 }
 
 TEST_F(Help, HeadingsAreNamedAsTheLinksNameThem) {

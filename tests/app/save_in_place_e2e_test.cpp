@@ -5,10 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/app/sheet_session.h"
 
@@ -19,17 +16,9 @@ using namespace krv::test;
 class SaveInPlaceE2E : public SheetSession {
 protected:
     void PrepareHome() override {
-        // Permission bits stop root nowhere: run as root, the program runs as
-        // an unprivileged user, and its own folder lets that user write.
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            const uid_t uid = nobody ? nobody->pw_uid : 65534;
-            const gid_t gid = nobody ? nobody->pw_gid : 65534;
-            korvel.setChildProcessModifier([uid, gid] {
-                if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-            });
-            ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0777), 0);
-        }
+        // Permission bits stop root nowhere.
+        RunProgramUnprivileged();
+        if (HasFatalFailure()) return;
         folder = home + QStringLiteral("/shut");
         ASSERT_TRUE(QDir().mkpath(folder));
         QByteArray f;

@@ -18,11 +18,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/unprivileged.h"
 
 namespace krv::test {
 
@@ -419,21 +423,25 @@ protected:
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write("[Flags]\nPREOPEN=TRUE\nTIPS=FALSE\n");
         }
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), disp);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("KRV_HOME"), home);
+        environment.insert(QStringLiteral("KRV_TEST_SPLASH_MS"), QStringLiteral("0"));
+        program = QStringLiteral(KRV_KORVEL_EXE);
         PrepareHome();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), disp);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("KRV_HOME"), home);
-        env.insert(QStringLiteral("KRV_TEST_SPLASH_MS"), QStringLiteral("0"));
-        korvel.setProcessEnvironment(env);
+        if (HasFatalFailure())
+            return;
+        korvel.setProcessEnvironment(environment);
         // Started in its own folder, as a user starts it: file dialogs that
         // open where the program was started list the files the tests name,
         // and a path typed into them is taken at once, not once the dialog
         // has read another folder.
         korvel.setWorkingDirectory(workingDir.isEmpty() ? home : workingDir);
         korvel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        korvel.start(QStringLiteral(KRV_KORVEL_EXE), arguments);
-        ASSERT_TRUE(korvel.waitForStarted(5000));
+        korvel.start(program, arguments);
+        ASSERT_TRUE(korvel.waitForStarted(5000))
+            << program.toStdString() << " did not start: " << korvel.errorString().toStdString();
 
         // Keys go to the sheet once the main window has the keyboard and the
         // sheet's cell cursor is painted.
@@ -449,6 +457,39 @@ protected:
     // Files a test puts into the program directory before the program starts.
     virtual void PrepareHome() {}
 
+    // Called from PrepareHome: run as root, the program runs as the
+    // unprivileged user, from a copy in its program directory (which that
+    // user may write) with a copy of the tests' font settings, as that user
+    // may not enter the folder the build lies in.
+    void RunProgramUnprivileged() {
+        if (geteuid() != 0)
+            return;
+        const UnprivilegedUser user = Unprivileged();
+        korvel.setChildProcessModifier([user] {
+            if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)
+                _exit(126);
+        });
+        ASSERT_EQ(::chmod(home.toLocal8Bit().constData(), 0777), 0);
+        const QString copy = home + QStringLiteral("/korvel");
+        ASSERT_TRUE(QFile::copy(program, copy)) << program.toStdString();
+        const QString fonts = environment.value(QStringLiteral("FONTCONFIG_FILE"));
+        if (!fonts.isEmpty()) {
+            const QString fontsCopy = home + QStringLiteral("/fonts.conf");
+            ASSERT_TRUE(QFile::copy(fonts, fontsCopy)) << fonts.toStdString();
+            ASSERT_EQ(::chmod(fontsCopy.toLocal8Bit().constData(), 0644), 0);
+            environment.insert(QStringLiteral("FONTCONFIG_FILE"), fontsCopy);
+        }
+        ASSERT_EQ(::chmod(copy.toLocal8Bit().constData(), 0755), 0);
+        program = copy;
+        bool reached;
+        {
+            UnprivilegedWhileRoot as;
+            reached = ::faccessat(AT_FDCWD, copy.toLocal8Bit().constData(), X_OK, AT_EACCESS) == 0;
+        }
+        ASSERT_TRUE(reached) << "the unprivileged user cannot run " << copy.toStdString()
+                             << ": a folder above it is closed to that user (TMPDIR)";
+    }
+
     QString disp;
     XApi x;
     XApi::Display* display = nullptr;
@@ -460,6 +501,9 @@ protected:
     QString workingDir;
     // The program's command line, when PrepareHome gives one.
     QStringList arguments;
+    // The program started and its environment, as PrepareHome may change them.
+    QString program;
+    QProcessEnvironment environment;
 
 private:
     // A _NET_WM_PING to the main window; whether its answer came.

@@ -13,7 +13,7 @@
 #include "dialogs/audit_dialog.h"
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "tests/app/run_row.h"
 #include "graphs/graph_window.h"
 #include "graphs/print_engine.h"
@@ -23,7 +23,7 @@
 namespace krv {
 namespace {
 
-class AuditDialog_ : public DialogFixture {
+class AuditDialog_ : public ShownSheetFixture {
 protected:
     TAuditDlg* Open() {
         RunRow(*form, "Audit1");

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "controls/labelled_entry.h"
-#include "dialog_fixture.h"
+#include "dialog_host_fixture.h"
 #include "dialogs/data_dialog.h"
 #include "dialogs/matrix_dialog.h"
 
@@ -18,7 +18,7 @@ namespace krv::test {
 
 namespace {
 
-using DataDialogTest = DialogFixture;
+using DataDialogTest = DialogHostFixture;
 
 TEST_F(DataDialogTest, ActivationPutsAMultiCellSelectionIntoThePagesFirstField) {
     TSortDlg d(&mainForm);
@@ -162,7 +162,7 @@ TEST_F(DataDialogTest, CancelRestoresTheSelectionAndTheTermGridFollowsTheMasks) 
     EXPECT_EQ(RegressionTerms, (std::array<uint8_t, 9>{1, 2, 0, 0, 0, 0, 0, 4, 0})); // only Ok stores them
 }
 
-class MatrixDialogTest : public DialogFixture {
+class MatrixDialogTest : public DialogHostFixture {
 protected:
     // The Transpose page opened over A1..B2 (1 2 / 3 4), its output D1.
     void OpenTranspose(TMatrixDlg& d) {

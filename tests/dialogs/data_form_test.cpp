@@ -6,7 +6,7 @@
 
 #include "controls/labelled_entry.h"
 #include "data/range_commands.h"
-#include "dialog_fixture.h"
+#include "dialog_host_fixture.h"
 #include "dialogs/data_form.h"
 #include "engine/values/value_format.h"
 #include "text_fits.h"
@@ -15,7 +15,7 @@ namespace krv::test {
 
 namespace {
 
-class DataFormTest : public DialogFixture {
+class DataFormTest : public DialogHostFixture {
 protected:
     // NAME, PRICE (fixed 2), QTY; two records.
     void Table() {

@@ -3,17 +3,17 @@
 #include <QDialog>
 
 #include "controls/labelled_entry.h"
-#include "dialog_fixture.h"
+#include "dialog_host_fixture.h"
 #include "dialogkit/dialog_kit.h"
 
 namespace krv::test {
 
 namespace {
 
-class DialogKitTest : public DialogFixture {
+class DialogKitTest : public DialogHostFixture {
 protected:
     void SetUp() override {
-        DialogFixture::SetUp();
+        DialogHostFixture::SetUp();
         field = new TPEdit(&dialog);
         dialog.show();
     }

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "controls/labelled_entry.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "dialogs/find_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"
@@ -15,7 +15,7 @@
 namespace krv {
 namespace {
 
-class FindDialog_ : public DialogFixture {
+class FindDialog_ : public ShownSheetFixture {
 protected:
     TFind* Open() {
         ShowFindDialog();

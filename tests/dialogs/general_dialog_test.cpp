@@ -14,7 +14,7 @@
 #include "controls/labelled_entry.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "dialogs/general_dialog.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/char_sets.h"
@@ -26,7 +26,7 @@
 namespace krv {
 namespace {
 
-class GeneralDialog_ : public DialogFixture {
+class GeneralDialog_ : public ShownSheetFixture {
 protected:
     TGendlg* Open(int page) {
         TGendlg* d = GeneralDialog();

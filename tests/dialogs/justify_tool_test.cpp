@@ -5,14 +5,14 @@
 
 #include "dialogs/justify_tool.h"
 #include "controls/labelled_entry.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "tests/app/run_row.h"
 #include "engine/formula/formula_printer.h"
 
 namespace krv {
 namespace {
 
-class JustifyTool_ : public DialogFixture {
+class JustifyTool_ : public ShownSheetFixture {
 protected:
     TJustifyDlg* Open() {
         RunRow(*form, "Justify2");

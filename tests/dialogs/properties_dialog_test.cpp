@@ -15,7 +15,7 @@
 #include "controls/palette_box.h"
 #include "controls/rgb_picker.h"
 #include "data/cell_properties.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "dialogs/properties_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/sheet/undo.h"
@@ -28,7 +28,7 @@
 namespace krv {
 namespace {
 
-class PropertiesDialog_ : public DialogFixture {
+class PropertiesDialog_ : public ShownSheetFixture {
 protected:
     TPropty* Open(const std::string& selection, int page = 16) {
         Select(selection);

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 
 #include "controls/labelled_entry.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "dialogs/range_names_dialog.h"
 #include "engine/formula/formula_printer.h"
 #include "engine/store/range_names.h"
@@ -15,7 +15,7 @@
 namespace krv {
 namespace {
 
-class RangeNamesDialog_ : public DialogFixture {
+class RangeNamesDialog_ : public ShownSheetFixture {
 protected:
     TRangeDlg* Open() {
         TRangeDlg* d = RangeNamesDialog();

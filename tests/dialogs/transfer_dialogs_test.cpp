@@ -10,14 +10,14 @@
 #include "data/dbase/dbf_writer.h"
 #include "data/file_ops.h"
 #include "data/range_commands.h"
-#include "dialog_fixture.h"
+#include "dialog_host_fixture.h"
 #include "dialogs/transfer_dialogs.h"
 
 namespace krv::test {
 
 namespace {
 
-class TransferDialogTest : public DialogFixture {
+class TransferDialogTest : public DialogHostFixture {
 protected:
     std::string Read(const std::string& file) {
         const Bytes b = FileBytes(Path(file));

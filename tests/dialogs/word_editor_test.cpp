@@ -5,7 +5,7 @@
 #include <QTextBlock>
 
 #include "dialogs/word_editor.h"
-#include "tests/app/dialog_fixture.h"
+#include "tests/app/shown_sheet_fixture.h"
 #include "tests/app/run_row.h"
 #include "engine/formula/formula_printer.h"
 #include "platform/beep.h"
@@ -13,7 +13,7 @@
 namespace krv {
 namespace {
 
-class WordEditor_ : public DialogFixture {
+class WordEditor_ : public ShownSheetFixture {
 protected:
     std::unique_ptr<TWordDlg> Open(const std::string& selection) {
         Select(selection);

@@ -9,8 +9,13 @@ BUILD=$1
 T=$(mktemp -d "${TMPDIR:-/tmp}/krv layers.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 passed=0 failed=0
+names=() wants=() lines=()
+# The interpreter itself, named once: a wrapper in front of it (a version
+# manager's) would start again with every case.
+PY=$(python3 -c 'import sys; print(sys.executable)')
 
 # case <name> <expected exit> <expected line, or empty> <change...>
+# The cases' checks run side by side; each reads the whole build's log.
 case_() {
   local name=$1 want=$2 line=$3
   shift 3
@@ -19,16 +24,26 @@ case_() {
   cp -r "$SRC/engine" "$copy/"
   cp "$SRC/scripts/check-layers" "$copy/scripts/"
   (cd "$copy" && eval "$*")
-  python3 "$copy/scripts/check-layers" "$BUILD" >"$copy/out" 2>&1
-  local rc=$?
-  if [ $rc -ne "$want" ] || { [ -n "$line" ] && ! grep -qF -- "$line" "$copy/out"; } ||
-    { [ -z "$line" ] && grep -q 'engine' "$copy/out"; }; then
-    echo "FAILED: $name (exit $rc, wanted $want)"
-    cat "$copy/out"
-    failed=$((failed + 1))
-  else
-    passed=$((passed + 1))
-  fi
+  names+=("$name") wants+=("$want") lines+=("$line")
+  ("$PY" "$copy/scripts/check-layers" "$BUILD" >"$copy/out" 2>&1; echo $? >"$copy/rc") &
+}
+
+# Each case's exit status and output, once all have ended.
+judge() {
+  wait
+  local i name want line copy rc
+  for i in "${!names[@]}"; do
+    name=${names[$i]} want=${wants[$i]} line=${lines[$i]} copy="$T/${names[$i]}"
+    rc=$(cat "$copy/rc")
+    if [ "$rc" -ne "$want" ] || { [ -n "$line" ] && ! grep -qF -- "$line" "$copy/out"; } ||
+      { [ -z "$line" ] && grep -q 'engine' "$copy/out"; }; then
+      echo "FAILED: $name (exit $rc, wanted $want)"
+      cat "$copy/out"
+      failed=$((failed + 1))
+    else
+      passed=$((passed + 1))
+    fi
+  done
 }
 
 case_ unchanged 0 "" :
@@ -48,5 +63,6 @@ case_ store_includes_formula 1 \
   'engine/store/cell_store.cpp:1: engine/store/ must not include engine/formula/formula_code.h' \
   "sed -i '1i #include \"engine/formula/formula_code.h\"' engine/store/cell_store.cpp"
 
+judge
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -24,7 +24,7 @@ check() { # check <what> <command...>
 REPO=$T/repo
 CALLER="$T/my work"
 mkdir -p "$REPO/scripts" "$T/bin" "$CALLER"
-cp "$SRC/scripts/run" "$SRC/scripts/test" "$REPO/scripts/"
+cp "$SRC/scripts/run" "$SRC/scripts/test" "$SRC/scripts/build-release" "$REPO/scripts/"
 mkdir -p "$REPO/resources/tips"
 cp "$SRC/resources/tips/KRV.TPS" "$REPO/resources/tips/"
 : >"$REPO/scripts/setup"
@@ -136,14 +136,16 @@ check "and the program is not started" test ! -e "$T/ran"
 
 # scripts/test from the caller's folder: the repository's sources, build
 # folders given relative to the calling folder.
-KRV_ENV=(KRV_BUILD_DIR=b KRV_SAN_BUILD_DIR=s)
+KRV_ENV=(KRV_BUILD_DIR=b KRV_SAN_BUILD_DIR=s KRV_RELEASE_DIR=r)
 run_script test
-for line in "source $REPO" "configure $CALLER/b" "layers $CALLER/b" "ctest $CALLER/b" "configure $CALLER/s" "ctest $CALLER/s"; do
+for line in "source $REPO" "configure $CALLER/r" "build $CALLER/r" "configure $CALLER/b" "layers $CALLER/b" \
+  "ctest $CALLER/b" "configure $CALLER/s" "ctest $CALLER/s"; do
   check "scripts/test: $line" logged "$line"
 done
 KRV_ENV=()
 run_script test
 check "scripts/test builds in the repository unless told" logged "configure $REPO/build"
+check "and the release where scripts/run builds it" logged "configure $REPO/build-release"
 check "and reaches the fuzz run" bash -c "grep -q '^fuzz from=' '$T/log'"
 
 echo "$passed passed, $failed failed"

@@ -24,7 +24,7 @@ struct DialogTestHost : ToolRecordingHost, TPromptHost {
     void EnableMainForm() override { form->setEnabled(true); }
 };
 
-class DialogFixture : public DataToolFixture {
+class DialogHostFixture : public DataToolFixture {
 protected:
     void SetUp() override {
         DataToolFixture::SetUp();

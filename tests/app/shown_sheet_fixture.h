@@ -16,7 +16,7 @@
 
 namespace krv {
 
-class DialogFixture : public AppFixture {
+class ShownSheetFixture : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
