@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/values/addresses.h"
 #include "engine/files/disk_path.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
 #include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/values/text_routines.h"
@@ -435,6 +439,49 @@ void StopWithError() {
     Top().error = 1;
 }
 
+// --- The work of one formula ----------------------------------------------------
+
+struct TFormulaWork {
+    int64_t untilLook; // steps to go before the next look; below 0: look now
+    int64_t left;      // steps of the budget beyond those
+    bool stopped;      // on the budget or by Ctrl+Break: every step stops at once
+};
+TFormulaWork Work{};
+
+struct TRunState {
+    int depth;        // runs inside each other
+    bool budgetSpent; // a formula of the run stopped on its budget
+    bool broken;      // Ctrl+Break was pressed during the run
+    bool watched;     // the run asked the host for the break key
+};
+TRunState Run{};
+
+void StartFormulaWork() {
+    Work.untilLook = std::min<int64_t>(BreakLookSteps, FormulaStepBudget);
+    Work.left = FormulaStepBudget - Work.untilLook;
+    Work.stopped = false;
+}
+
+// The look when untilLook ran out: false stops the formula.
+[[gnu::noinline]] bool WorkGoesOn() {
+    if (Work.stopped) return false;
+    if (Work.left <= 0) {
+        Run.budgetSpent = true;
+        Work.stopped = true;
+        return false;
+    }
+    Run.watched = true;
+    if (Run.broken || Host().BreakPressed()) {
+        Run.broken = true;
+        Work.stopped = true;
+        return false;
+    }
+    const int64_t steps = std::min<int64_t>(BreakLookSteps, Work.left);
+    Work.left -= steps;
+    Work.untilLook = steps - 1; // the step that looked is one of them
+    return true;
+}
+
 // True when it ended after the last step with no fault flag raised.
 bool RunSteps() {
     const int last = EvalCode[0];
@@ -442,6 +489,10 @@ bool RunSteps() {
     // before it, and the flags are looked at below as after any last step.
     const int stop = EvalCode[last] == OpEnd ? last : last + 1;
     while (EvalPC < stop) {
+        if (--Work.untilLook < 0 && !WorkGoesOn()) {
+            StopWithError();
+            return false;
+        }
         // Registers read into locals once: to the compiler every store
         // below may change them.
         const int pos = EvalPC;
@@ -487,7 +538,8 @@ bool RunSteps() {
             CalcError = 0;
         }
     }
-    if (std::fetestexcept(FaultFlags)) {
+    // Stopped inside its last step, by code whose ERR that step swallowed.
+    if (Work.stopped || std::fetestexcept(FaultFlags)) {
         StopWithError();
         return false;
     }
@@ -508,8 +560,14 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
         return;
     }
     const bool nested = EvalDepth > 0;
+    std::optional<TEvalRun> ownRun;
     TEvalState outer;
-    if (nested) SaveTo(outer);
+    if (nested) {
+        SaveTo(outer);
+    } else {
+        if (Run.depth == 0) ownRun.emplace();
+        StartFormulaWork();
+    }
     ++EvalDepth;
 
     // A private copy: a handler may change the cell that holds the code, and
@@ -594,6 +652,18 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 }
 
 } // namespace
+
+int64_t FormulaStepBudget = FormulaStepLimit;
+
+TEvalRun::TEvalRun() { ++Run.depth; }
+
+TEvalRun::~TEvalRun() {
+    if (--Run.depth > 0) return;
+    const TRunState ended = std::exchange(Run, TRunState{});
+    if (ended.budgetSpent) ShowError("Calc Steps Exceeded");
+    // Input typed meanwhile goes on after the message, to where it was going.
+    if (ended.watched) Host().BreakWatchEnded();
+}
 
 TOutsideFaults::TOutsideFaults() : pending_(std::fetestexcept(FaultFlags)) {
     if (pending_) std::feclearexcept(pending_);

@@ -154,6 +154,30 @@ void EvaluateCell(PoolRef cell, const TOutsideFaults& outside);
 // an ERR result from the number -1.
 double EvaluateCode(const uint8_t* code, std::string& s, bool* isError = nullptr);
 
+// --- The work of one formula -------------------------------------------------
+
+// Every step of a formula's code and of the code it evaluates inside (user
+// functions, range-defined functions, @INTG, @RECUR, query criteria) counts
+// against one budget. The formula stops with ERR at the step past it, or at
+// the next look for Ctrl+Break once it was pressed; a formula shorter than
+// BreakLookSteps never looks.
+constexpr int64_t FormulaStepLimit = int64_t(1) << 24;
+constexpr int BreakLookSteps = 4096;
+// The budget in force: FormulaStepLimit, unless a test sets a small one.
+extern int64_t FormulaStepBudget;
+
+// Evaluations the user hears of together, at the end of the outermost run
+// (a recalculation, a query): "Calc Steps Exceeded" once when any formula
+// stopped on its budget. After Ctrl+Break every formula of the run that
+// gets to a look stops too. An evaluation outside any run is a run of its own.
+class TEvalRun {
+public:
+    TEvalRun();
+    ~TEvalRun();
+    TEvalRun(const TEvalRun&) = delete;
+    TEvalRun& operator=(const TEvalRun&) = delete;
+};
+
 // --- Stack routines for handlers -------------------------------------------
 
 inline int EvalArgSlot(int k, int n) { return EvalSP - n + k; }
