@@ -462,6 +462,18 @@ void StartFormulaWork() {
     Work.stopped = false;
 }
 
+// Whatever the host does while it looks (the windows repaint) raises no
+// fault of the formula's and leaves its CalcError.
+bool HostSawBreak() {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    const uint8_t calcError = CalcError;
+    const bool pressed = Host().BreakPressed();
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    CalcError = calcError;
+    return pressed;
+}
+
 // The look when untilLook ran out: false stops the formula.
 [[gnu::noinline]] bool WorkGoesOn() {
     if (Work.stopped) return false;
@@ -471,7 +483,7 @@ void StartFormulaWork() {
         return false;
     }
     Run.watched = true;
-    if (Run.broken || Host().BreakPressed()) {
+    if (Run.broken || HostSawBreak()) {
         Run.broken = true;
         Work.stopped = true;
         return false;

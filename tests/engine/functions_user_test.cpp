@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -281,6 +282,28 @@ TEST_F(EvaluatingFunctionsTest, ARecalculationTellsOnceAndCtrlBreakStopsItsLongF
     RecalcWorksheet();
     EXPECT_EQ(host.looks, 30);
     EXPECT_EQ(host.events, (std::vector<std::string>{"Error:Calc Steps Exceeded", "watch ended"}));
+}
+
+// The host's look runs between two steps of a formula: what it does there
+// is none of the formula's.
+TEST_F(EvaluatingFunctionsTest, ALookForTheBreakLeavesTheFormulasFaultsAndErrors) {
+    struct FaultingHost : EngineHost {
+        int looks = 0;
+        bool BreakPressed() override {
+            ++looks;
+            volatile double big = 1e300;
+            big = big * big; // overflow
+            CalcError = uint8_t(looks & 1);
+            return false;
+        }
+    } faulting;
+    SetEngineHost(&faulting);
+    Label(3, 1, "'@INTG(B5,0,1)");
+    Label(4, 1, "'@X");
+    Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
+    EXPECT_GT(faulting.looks, 1);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    CalcError = 0;
 }
 
 TEST_F(EvaluatingFunctionsTest, FixedPointIteration) {
