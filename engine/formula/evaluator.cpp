@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "engine/values/addresses.h"
@@ -442,24 +441,32 @@ void StopWithError() {
 // --- The work of one formula ----------------------------------------------------
 
 struct TFormulaWork {
-    int64_t untilLook; // steps to go before the next look; below 0: look now
-    int64_t left;      // steps of the budget beyond those
-    bool stopped;      // on the budget or by Ctrl+Break: every step stops at once
+    int64_t untilLook; // work to go before the next look; below 0: look now
+    int64_t left;      // work of the budget beyond that
+    bool stopped;      // on the budget or by Ctrl+Break: every code it runs stops at once
 };
 TFormulaWork Work{};
 
+// What a run of evaluations met, told at its end.
+enum TRunEvent : uint8_t { RunBudgetSpent = 1, RunBroken = 2, RunWatched = 4 };
 struct TRunState {
-    int depth;        // runs inside each other
-    bool budgetSpent; // a formula of the run stopped on its budget
-    bool broken;      // Ctrl+Break was pressed during the run
-    bool watched;     // the run asked the host for the break key
+    int depth; // runs inside each other
+    uint8_t events;
 };
 TRunState Run{};
 
 void StartFormulaWork() {
-    Work.untilLook = std::min<int64_t>(BreakLookSteps, FormulaStepBudget);
-    Work.left = FormulaStepBudget - Work.untilLook;
+    Work.untilLook = std::min<int64_t>(BreakLookWork, FormulaWorkBudget);
+    Work.left = FormulaWorkBudget - Work.untilLook;
     Work.stopped = false;
+}
+
+// At the end of the outermost run, or of an evaluation outside any.
+void TellRunEvents() {
+    const uint8_t events = std::exchange(Run.events, 0);
+    if (events & RunBudgetSpent) ShowError("Calc Steps Exceeded");
+    // Input typed meanwhile goes on after the message, to where it was going.
+    if (events & RunWatched) Host().BreakWatchEnded();
 }
 
 // Whatever the host does while it looks (the windows repaint) raises no
@@ -474,37 +481,38 @@ bool HostSawBreak() {
     return pressed;
 }
 
-// The look when untilLook ran out: false stops the formula.
+// The look once untilLook ran out: false stops the formula.
 [[gnu::noinline]] bool WorkGoesOn() {
     if (Work.stopped) return false;
-    if (Work.left <= 0) {
-        Run.budgetSpent = true;
+    const int64_t more = std::min<int64_t>(BreakLookWork, Work.left);
+    Work.left -= more;
+    Work.untilLook += more;
+    if (Work.untilLook < 0) {
+        Run.events |= RunBudgetSpent;
         Work.stopped = true;
         return false;
     }
-    Run.watched = true;
-    if (Run.broken || HostSawBreak()) {
-        Run.broken = true;
+    Run.events |= RunWatched;
+    if ((Run.events & RunBroken) || HostSawBreak()) {
+        Run.events |= RunBroken;
         Work.stopped = true;
         return false;
     }
-    const int64_t steps = std::min<int64_t>(BreakLookSteps, Work.left);
-    Work.left -= steps;
-    Work.untilLook = steps - 1; // the step that looked is one of them
     return true;
 }
 
 // True when it ended after the last step with no fault flag raised.
 bool RunSteps() {
     const int last = EvalCode[0];
+    // A run of a code does its length's work: no step runs twice.
+    if ((Work.untilLook -= last) < 0 && !WorkGoesOn()) {
+        StopWithError();
+        return false;
+    }
     // The END byte in its place is a step that does nothing: the loop stops
     // before it, and the flags are looked at below as after any last step.
     const int stop = EvalCode[last] == OpEnd ? last : last + 1;
     while (EvalPC < stop) {
-        if (--Work.untilLook < 0 && !WorkGoesOn()) {
-            StopWithError();
-            return false;
-        }
         // Registers read into locals once: to the compiler every store
         // below may change them.
         const int pos = EvalPC;
@@ -572,14 +580,11 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
         return;
     }
     const bool nested = EvalDepth > 0;
-    std::optional<TEvalRun> ownRun;
     TEvalState outer;
-    if (nested) {
+    if (nested)
         SaveTo(outer);
-    } else {
-        if (Run.depth == 0) ownRun.emplace();
+    else
         StartFormulaWork();
-    }
     ++EvalDepth;
 
     // A private copy: a handler may change the cell that holds the code, and
@@ -634,6 +639,8 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
         EvalCode = nullptr;
     }
     QueryCount = savedQueryCount;
+    // An evaluation outside any run is a run of its own.
+    if (Run.events && !nested && Run.depth == 0) TellRunEvents();
 }
 
 void StoreResult(PoolRef cell, const TRunResult& r) {
@@ -665,16 +672,12 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 
 } // namespace
 
-int64_t FormulaStepBudget = FormulaStepLimit;
+int64_t FormulaWorkBudget = FormulaWorkLimit;
 
 TEvalRun::TEvalRun() { ++Run.depth; }
 
 TEvalRun::~TEvalRun() {
-    if (--Run.depth > 0) return;
-    const TRunState ended = std::exchange(Run, TRunState{});
-    if (ended.budgetSpent) ShowError("Calc Steps Exceeded");
-    // Input typed meanwhile goes on after the message, to where it was going.
-    if (ended.watched) Host().BreakWatchEnded();
+    if (--Run.depth == 0 && Run.events) TellRunEvents();
 }
 
 TOutsideFaults::TOutsideFaults() : pending_(std::fetestexcept(FaultFlags)) {

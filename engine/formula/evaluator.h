@@ -156,15 +156,16 @@ double EvaluateCode(const uint8_t* code, std::string& s, bool* isError = nullptr
 
 // --- The work of one formula -------------------------------------------------
 
-// Every step of a formula's code and of the code it evaluates inside (user
-// functions, range-defined functions, @INTG, @RECUR, query criteria) counts
-// against one budget. The formula stops with ERR at the step past it, or at
-// the next look for Ctrl+Break once it was pressed; a formula shorter than
-// BreakLookSteps never looks.
-constexpr int64_t FormulaStepLimit = int64_t(1) << 24;
-constexpr int BreakLookSteps = 4096;
-// The budget in force: FormulaStepLimit, unless a test sets a small one.
-extern int64_t FormulaStepBudget;
+// Each code a formula's evaluation runs, its own and those it evaluates
+// inside (user functions, range-defined functions, @INTG, @RECUR, query
+// criteria), counts its length in bytes against one budget: a bound on the
+// steps, as no step of a code runs twice. Past the budget, or at the next
+// look for Ctrl+Break once it was pressed, the formula stops with ERR; a
+// formula that does less work than BreakLookWork never looks.
+constexpr int64_t FormulaWorkLimit = int64_t(1) << 24;
+constexpr int BreakLookWork = 4096;
+// The budget in force: FormulaWorkLimit, unless a test sets a small one.
+extern int64_t FormulaWorkBudget;
 
 // Evaluations the user hears of together, at the end of the outermost run
 // (a recalculation, a query): "Calc Steps Exceeded" once when any formula

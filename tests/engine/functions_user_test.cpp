@@ -55,7 +55,7 @@ protected:
         XValue = 0;
     }
     void TearDown() override {
-        FormulaStepBudget = FormulaStepLimit;
+        FormulaWorkBudget = FormulaWorkLimit;
         SetEngineHost(nullptr);
         XValue = 0;
         QueryCell = 0;
@@ -231,19 +231,19 @@ TEST_F(EvaluatingFunctionsTest, EveryNestedEvaluationSharesTheBudgetOfItsFormula
         "@RECUR(B20,0,1E-3)",
         "@TRIR(12)",
     };
-    FormulaStepBudget = 16 * BreakLookSteps;
+    FormulaWorkBudget = 16 * BreakLookWork;
     for (const char* f : formulas) {
         host.events.clear();
         host.looks = 0;
         Expect({f, Err, 0, ""});
-        // It looked for the break after every BreakLookSteps but the last.
+        // It looked for the break after every BreakLookWork but the last.
         EXPECT_EQ(host.looks, 15) << f;
         EXPECT_EQ(host.events, (std::vector<std::string>{"Error:Calc Steps Exceeded", "watch ended"})) << f;
         EXPECT_FALSE(TextIsCode);
         EXPECT_EQ(XValue, 0);
     }
     // Within the budget they give their values.
-    FormulaStepBudget = FormulaStepLimit;
+    FormulaWorkBudget = FormulaWorkLimit;
     host.events.clear();
     Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
     Expect({"@RECUR(B20,0,1E-3)", Num, 1, ""}, 2e-3);
@@ -255,7 +255,7 @@ TEST_F(EvaluatingFunctionsTest, EveryNestedEvaluationSharesTheBudgetOfItsFormula
 // ones, and not the next recalculation.
 TEST_F(EvaluatingFunctionsTest, ARecalculationTellsOnceAndCtrlBreakStopsItsLongFormulas) {
     Define("TRI", 1, "@IF(@A(1)<=0,1,@TRI(@A(1)-1)+@TRI(@A(1)-1)+@TRI(@A(1)-1))");
-    FormulaStepBudget = 16 * BreakLookSteps;
+    FormulaWorkBudget = 16 * BreakLookWork;
     const PoolRef formulas[] = {Formula(0, 0, "@TRI(12)"), Formula(1, 0, "@TRI(11)"), Formula(2, 0, "1+2")};
     auto expectResults = [&] {
         EXPECT_TRUE(KindHasError(Cell(formulas[0])->kind));
