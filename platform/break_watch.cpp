@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimerEvent>
 #include <memory>
 #include <unordered_set>
@@ -62,6 +63,7 @@ public:
         looked_ = true;
         lastLook_ = now;
         looking_ = true;
+        lookLevel_ = QThread::currentThread()->loopLevel();
         QCoreApplication::processEvents();
         looking_ = false;
         return std::exchange(broken_, false);
@@ -72,7 +74,9 @@ public:
         Replay();
     }
 
-    bool Looking() const { return looking_; }
+    // A look is handling the messages, and not from within a modal loop that
+    // one of them opened: that one takes its input as always.
+    bool Holding() const { return looking_ && QThread::currentThread()->loopLevel() == lookLevel_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -80,7 +84,7 @@ protected:
         if (!HeldBack(e->type()) || (e->type() == QEvent::Close && !watched->isWindowType()))
             return false;
         const bool replayed = replayed_.erase(e) > 0;
-        if (looking_) {
+        if (Holding()) {
             if (e->type() == QEvent::KeyPress && TranslateKeyPress(*static_cast<QKeyEvent*>(e)).vk == VK_CANCEL) {
                 broken_ = true;
                 return true;
@@ -137,6 +141,7 @@ private:
     }
 
     bool looking_ = false;
+    int lookLevel_ = 0;   // the event loop's level the look runs in
     bool looked_ = false; // since the last release
     uint32_t lastLook_ = 0;
     bool broken_ = false;
@@ -169,6 +174,6 @@ void ReleaseHeldInput() {
         Installed->Release();
 }
 
-bool LookingForBreak() { return Installed && Installed->Looking(); }
+bool LookingForBreak() { return Installed && Installed->Holding(); }
 
 } // namespace krv

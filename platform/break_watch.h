@@ -14,7 +14,8 @@ constexpr uint32_t BreakLookInterval = 20;
 bool LookForBreak();
 // The computation is over: what the looks held back is posted again.
 void ReleaseHeldInput();
-// True while a look handles the messages: the keystroke playback waits too.
+// True while a look handles the messages (not those of a modal loop opened
+// meanwhile): the keystroke playback waits too.
 bool LookingForBreak();
 
 } // namespace krv

@@ -4,6 +4,7 @@
 #include "platform/break_watch.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -102,6 +103,21 @@ TEST(BreakWatch, PlayedKeysWaitForTheEnd) {
     ReleaseHeldInput();
     TurnUntil(w, 1);
     EXPECT_EQ(w.log, (std::vector<std::string>{"p played"}));
+}
+
+// A message box a message opens during a look takes the keys meant for it.
+TEST(BreakWatch, AModalLoopOpenedDuringALookTakesItsInput) {
+    TFakeClock clock(12000);
+    KeyLog w;
+    QTimer::singleShot(0, &w, [&w] {
+        QEventLoop modal;
+        PostKey(&w, Qt::Key_M, QStringLiteral("m"));
+        QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+        modal.exec();
+    });
+    EXPECT_FALSE(LookForBreak());
+    EXPECT_EQ(w.log, (std::vector<std::string>{"m"}));
+    ReleaseHeldInput();
 }
 
 } // namespace
