@@ -7,7 +7,9 @@
 #include "app/message_boxes.h"
 #include "engine/host/error_box.h"
 #include "graphs/print_engine.h"
+#include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "platform/break_watch.h"
 #include "platform/sound.h"
 
 namespace krv {
@@ -31,6 +33,18 @@ void TMainHost::SetBusy(bool busy) {
     else if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
+
+bool TMainHost::BreakPressed() {
+    if (!LookForBreak())
+        return false;
+    if (MacroRunning)
+        MacroBreak();
+    else
+        MessageBeep(BeepDefault);
+    return true;
+}
+
+void TMainHost::BreakWatchEnded() { ReleaseHeldInput(); }
 
 void TMainHost::OsVersion(int& major, int& minor) {
     major = minor = 0;

@@ -14,6 +14,10 @@ public:
     void Tone(int frequency, int duration) override;
     void SetBusy(bool busy) override;
     void OsVersion(int& major, int& minor) override;
+    // Ctrl+Break during a long evaluation does what it does anywhere: a
+    // running macro stops too.
+    bool BreakPressed() override;
+    void BreakWatchEnded() override;
     // The printer every print command uses: the settings file keeps its orientation.
     int PrinterOrientation() override;
     void SetPrinterOrientation(int orientation) override;

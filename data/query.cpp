@@ -169,6 +169,8 @@ void FindNextMatch(int& record, int k) {
 
 void DataQuery(const TRangeRec& input, const TRangeRec& criteria, const TRangeRec& output, int16_t action) {
     if (RefuseOffSheet({input, criteria, output})) return;
+    // A criterion evaluated for every record is told of once.
+    const TEvalRun run;
     SaveUndo();
     if (!IsValidRange(criteria)) {
         Host().Beep(0);

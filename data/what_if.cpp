@@ -7,6 +7,7 @@
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
 #include "engine/host/engine_host.h"
+#include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
 #include "engine/formula/recalc.h"
 #include "engine/sheet/undo.h"
@@ -102,6 +103,8 @@ void WhatIfTable(int mode) {
     const TRangeRec& table = ActiveSettings.ranges[RngTableOutput];
     if (!IsValidRange(in1) || !IsValidRange(table) || (mode == 2 && !IsValidRange(in2))) return;
     if (RefuseOffSheet({in1, table, mode == 2 ? in2 : TRangeRec{}})) return;
+    // The recalculations of every value are told of once.
+    const TEvalRun run;
     SaveUndo();
     RangeToFirstCell(in1);
     if (mode == 2) RangeToFirstCell(in2);
@@ -140,6 +143,7 @@ void GoalSeek(const TRangeRec& variable, const TRangeRec& formula, double target
         return;
     }
     SaveUndo();
+    const TEvalRun run;
     const int vr = variable.row1, vc = variable.col1;
     const PoolRef v = GetCell(vr, vc);
     const PoolRef fc = GetCell(formula.row1, formula.col1);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <deque>
 
+#include "platform/break_watch.h"
 #include "platform/text.h"
 #include "platform/vkeys.h"
 
@@ -149,6 +150,11 @@ void Arm();
 void DeliverOne() {
     Armed = false;
     if (Queue.empty()) return;
+    // Inside a computation that looks for Ctrl+Break: after it.
+    if (LookingForBreak()) {
+        Arm();
+        return;
+    }
     const TEventMsg m = Queue.front();
     Queue.pop_front();
     // The next turn is armed first: this key may open a modal loop.

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/values/addresses.h"
 #include "engine/files/disk_path.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/error_box.h"
 #include "engine/store/little_endian.h"
 #include "engine/formula/formula_compiler.h"
 #include "engine/values/text_routines.h"
@@ -435,9 +438,77 @@ void StopWithError() {
     Top().error = 1;
 }
 
+// --- The work of one formula ----------------------------------------------------
+
+struct TFormulaWork {
+    int64_t untilLook; // work to go before the next look; below 0: look now
+    int64_t left;      // work of the budget beyond that
+    bool stopped;      // on the budget or by Ctrl+Break: every code it runs stops at once
+};
+TFormulaWork Work{};
+
+// What a run of evaluations met, told at its end.
+enum TRunEvent : uint8_t { RunBudgetSpent = 1, RunBroken = 2, RunWatched = 4 };
+struct TRunState {
+    int depth; // runs inside each other
+    uint8_t events;
+};
+TRunState Run{};
+
+void StartFormulaWork() {
+    Work.untilLook = std::min<int64_t>(BreakLookWork, FormulaWorkBudget);
+    Work.left = FormulaWorkBudget - Work.untilLook;
+    Work.stopped = false;
+}
+
+// At the end of the outermost run, or of an evaluation outside any.
+void TellRunEvents() {
+    const uint8_t events = std::exchange(Run.events, 0);
+    if (events & RunBudgetSpent) ShowError("Calc Steps Exceeded");
+    // Input typed meanwhile goes on after the message, to where it was going.
+    if (events & RunWatched) Host().BreakWatchEnded();
+}
+
+// Whatever the host does while it looks (the windows repaint) raises no
+// fault of the formula's and leaves its CalcError.
+bool HostSawBreak() {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    const uint8_t calcError = CalcError;
+    const bool pressed = Host().BreakPressed();
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    CalcError = calcError;
+    return pressed;
+}
+
+// The look once untilLook ran out: false stops the formula.
+[[gnu::noinline]] bool WorkGoesOn() {
+    if (Work.stopped) return false;
+    const int64_t more = std::min<int64_t>(BreakLookWork, Work.left);
+    Work.left -= more;
+    Work.untilLook += more;
+    if (Work.untilLook < 0) {
+        Run.events |= RunBudgetSpent;
+        Work.stopped = true;
+        return false;
+    }
+    Run.events |= RunWatched;
+    if ((Run.events & RunBroken) || HostSawBreak()) {
+        Run.events |= RunBroken;
+        Work.stopped = true;
+        return false;
+    }
+    return true;
+}
+
 // True when it ended after the last step with no fault flag raised.
 bool RunSteps() {
     const int last = EvalCode[0];
+    // A run of a code does its length's work: no step runs twice.
+    if ((Work.untilLook -= last) < 0 && !WorkGoesOn()) {
+        StopWithError();
+        return false;
+    }
     // The END byte in its place is a step that does nothing: the loop stops
     // before it, and the flags are looked at below as after any last step.
     const int stop = EvalCode[last] == OpEnd ? last : last + 1;
@@ -487,7 +558,8 @@ bool RunSteps() {
             CalcError = 0;
         }
     }
-    if (std::fetestexcept(FaultFlags)) {
+    // Stopped inside its last step, by code whose ERR that step swallowed.
+    if (Work.stopped || std::fetestexcept(FaultFlags)) {
         StopWithError();
         return false;
     }
@@ -509,7 +581,10 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
     }
     const bool nested = EvalDepth > 0;
     TEvalState outer;
-    if (nested) SaveTo(outer);
+    if (nested)
+        SaveTo(outer);
+    else
+        StartFormulaWork();
     ++EvalDepth;
 
     // A private copy: a handler may change the cell that holds the code, and
@@ -564,6 +639,8 @@ template <class Store> void RunCode(const uint8_t* src, bool flagsClear, Store&&
         EvalCode = nullptr;
     }
     QueryCount = savedQueryCount;
+    // An evaluation outside any run is a run of its own.
+    if (Run.events && !nested && Run.depth == 0) TellRunEvents();
 }
 
 void StoreResult(PoolRef cell, const TRunResult& r) {
@@ -594,6 +671,14 @@ void StoreResult(PoolRef cell, const TRunResult& r) {
 }
 
 } // namespace
+
+int64_t FormulaWorkBudget = FormulaWorkLimit;
+
+TEvalRun::TEvalRun() { ++Run.depth; }
+
+TEvalRun::~TEvalRun() {
+    if (--Run.depth == 0 && Run.events) TellRunEvents();
+}
 
 TOutsideFaults::TOutsideFaults() : pending_(std::fetestexcept(FaultFlags)) {
     if (pending_) std::feclearexcept(pending_);

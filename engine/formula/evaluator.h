@@ -154,6 +154,31 @@ void EvaluateCell(PoolRef cell, const TOutsideFaults& outside);
 // an ERR result from the number -1.
 double EvaluateCode(const uint8_t* code, std::string& s, bool* isError = nullptr);
 
+// --- The work of one formula -------------------------------------------------
+
+// Each code a formula's evaluation runs, its own and those it evaluates
+// inside (user functions, range-defined functions, @INTG, @RECUR, query
+// criteria), counts its length in bytes against one budget: a bound on the
+// steps, as no step of a code runs twice. Past the budget, or at the next
+// look for Ctrl+Break once it was pressed, the formula stops with ERR; a
+// formula that does less work than BreakLookWork never looks.
+constexpr int64_t FormulaWorkLimit = int64_t(1) << 24;
+constexpr int BreakLookWork = 4096;
+// The budget in force: FormulaWorkLimit, unless a test sets a small one.
+extern int64_t FormulaWorkBudget;
+
+// Evaluations the user hears of together, at the end of the outermost run
+// (a recalculation, a query): "Calc Steps Exceeded" once when any formula
+// stopped on its budget. After Ctrl+Break every formula of the run that
+// gets to a look stops too. An evaluation outside any run is a run of its own.
+class TEvalRun {
+public:
+    TEvalRun();
+    ~TEvalRun();
+    TEvalRun(const TEvalRun&) = delete;
+    TEvalRun& operator=(const TEvalRun&) = delete;
+};
+
 // --- Stack routines for handlers -------------------------------------------
 
 inline int EvalArgSlot(int k, int n) { return EvalSP - n + k; }

@@ -35,6 +35,7 @@ void ReportOverflow() {
 // long.
 void Recalculate(const TWalkStarts& starts, TWalkDepth depth) {
     if (RecalcRunning) return;
+    const TEvalRun run;
     RecalcRunning = true;
     RecalcOverflow = false;
     ResetRecalcList();

@@ -23,31 +23,10 @@ namespace {
 constexpr int RecurEvaluations = 20; // the 20th evaluation is a failure
 constexpr int RombergLevels = 4;     // 16, 32, 64 and 128 intervals
 
-// @INTG and @RECUR inside each other multiply their evaluations (an integral
-// five deep makes 244^5). All that one outermost call makes share a budget,
-// ample for a triple integral; once it is spent every one of them fails.
-constexpr int64_t MaxInnerEvaluations = int64_t(1) << 24;
-int InnerCalls = 0;           // @INTG and @RECUR calls running inside each other
-int64_t InnerEvaluations = 0; // made since the outermost of them began
-
-// One call running; the outermost starts the count afresh.
-struct TInnerCall {
-    TInnerCall() {
-        if (InnerCalls++ == 0) InnerEvaluations = 0;
-    }
-    ~TInnerCall() { --InnerCalls; }
-    TInnerCall(const TInnerCall&) = delete;
-    TInnerCall& operator=(const TInnerCall&) = delete;
-};
-
 // Evaluates compiled code as EvaluateText does, inside the running
 // evaluation; text results count 0. failed is set by an error inside, a
-// nesting too deep or the budget spent.
+// nesting too deep or the formula's budget spent.
 double EvaluateInner(const std::string& code, bool& failed) {
-    if (++InnerEvaluations > MaxInnerEvaluations) {
-        failed = true;
-        return 0;
-    }
     const bool wasCode = TextIsCode;
     TextIsCode = true;
     double x = 0;
@@ -135,7 +114,6 @@ void XHandler() {
 // @INTG (text, lower, upper): Romberg integration over @X, refused when the
 // formula calls a user function.
 void IntgHandler() {
-    const TInnerCall call;
     const double lower = ArgNumber(2, 3), upper = ArgNumber(3, 3);
     std::string text, code;
     if (!CompiledArgument(3, text, code)) {
@@ -175,7 +153,6 @@ void IntgHandler() {
 // @RECUR (text, start, tolerance): x := formula(@X = x) until two values
 // differ by less than the tolerance; the 20th evaluation is a failure.
 void RecurHandler() {
-    const TInnerCall call;
     const double start = ArgNumber(2, 3), tolerance = ArgNumber(3, 3);
     std::string text, code;
     if (!CompiledArgument(3, text, code)) {

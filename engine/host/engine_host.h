@@ -48,6 +48,12 @@ public:
     virtual int SheetWindowCount() { return 0; }
     // The operating system's version numbers (@OSVER).
     virtual void OsVersion(int& major, int& minor) { major = 0; minor = 0; }
+    // Asked now and then while formulas evaluate long: whether Ctrl+Break was
+    // pressed since the last look. The user's other input waits meanwhile,
+    // until BreakWatchEnded.
+    virtual bool BreakPressed() { return false; }
+    // The evaluations that asked BreakPressed are over.
+    virtual void BreakWatchEnded() {}
 };
 
 EngineHost& Host();

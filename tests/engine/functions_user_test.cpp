@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/store/cell_store.h"
 #include "engine/files/doc_globals.h"
+#include "engine/host/engine_host.h"
 #include "engine/functions/engine_start.h"
 #include "engine/formula/evaluator.h"
 #include "engine/formula/formula_code.h"
@@ -28,6 +31,17 @@ struct Case {
     std::string text;
 };
 
+// Records the boxes and the looks for Ctrl+Break; the break is pressed at
+// the look breakAt (0: never).
+struct WatchingHost : EngineHost {
+    std::vector<std::string> events;
+    int looks = 0;
+    int breakAt = 0;
+    void ErrorBox(const std::string& text) override { events.push_back(text); }
+    bool BreakPressed() override { return ++looks == breakAt; }
+    void BreakWatchEnded() override { events.push_back("watch ended"); }
+};
+
 class EvaluatingFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,9 +51,12 @@ protected:
         OpenSheetDoc("T", doc);
         MakeDocCurrent(doc);
         InitWorksheetDefaults();
+        SetEngineHost(&host);
         XValue = 0;
     }
     void TearDown() override {
+        FormulaWorkBudget = FormulaWorkLimit;
+        SetEngineHost(nullptr);
         XValue = 0;
         QueryCell = 0;
         TextIsCode = false;
@@ -109,6 +126,7 @@ protected:
     }
 
     int doc = 0;
+    WatchingHost host;
 };
 
 TEST_F(EvaluatingFunctionsTest, RangeFunctionsFillTheTopRowAndGiveTheBottomLeftFormula) {
@@ -183,7 +201,7 @@ TEST_F(EvaluatingFunctionsTest, RombergIntegration) {
 }
 
 // Integrals inside integrals multiply their evaluations: five deep would
-// make 244^5 of them, days of work. All that one outermost call makes share
+// make 244^5 of them, days of work. All that one formula evaluates shares
 // a budget, which ends the deep ones with ERR.
 TEST_F(EvaluatingFunctionsTest, NestedIntegralsEndWithinABudget) {
     for (int row = 0; row < 4; ++row) Label(row, 1, "'@INTG(B" + std::to_string(row + 2) + ",0,1)");
@@ -191,8 +209,101 @@ TEST_F(EvaluatingFunctionsTest, NestedIntegralsEndWithinABudget) {
     Expect({"@INTG(B1,0,1)", Err, 0, ""});
     EXPECT_EQ(XValue, 0);
     EXPECT_FALSE(TextIsCode);
-    // The next outermost call has a budget of its own.
+    // The next formula has a budget of its own.
     Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
+}
+
+// Formulas whose work grows without end: each stops with ERR once it has
+// taken the steps of its budget, whatever it nests, and says so once.
+TEST_F(EvaluatingFunctionsTest, EveryNestedEvaluationSharesTheBudgetOfItsFormula) {
+    // Each call makes three more; the nesting limit ends them 15 deep,
+    // after 3^15 calls.
+    Define("TRI", 1, "@IF(@A(1)<=0,1,@TRI(@A(1)-1)+@TRI(@A(1)-1)+@TRI(@A(1)-1))");
+    for (int row = 0; row < 4; ++row) Label(row, 1, "'@INTG(B" + std::to_string(row + 2) + ",0,1)");
+    Label(4, 1, "'@X"); // B1: five integrals deep
+    Label(19, 1, "'@INTG(B4,0,1)+@X/2"); // B20: a double integral
+    Name("TRIR", 0, 29, 0, 30); // A30..A31, its formula calling itself three times
+    Formula(30, 0, "@TRIR(A30-1)+@TRIR(A30-1)+@TRIR(A30-1)");
+    const char* formulas[] = {
+        "@TRI(12)",
+        "@INTG(B1,0,1)",
+        "@INTG(B1,0,1)+@INTG(B1,0,1)+@INTG(B1,0,1)",
+        "@RECUR(B20,0,1E-3)",
+        "@TRIR(12)",
+    };
+    FormulaWorkBudget = 16 * BreakLookWork;
+    for (const char* f : formulas) {
+        host.events.clear();
+        host.looks = 0;
+        Expect({f, Err, 0, ""});
+        // It looked for the break after every BreakLookWork but the last.
+        EXPECT_EQ(host.looks, 15) << f;
+        EXPECT_EQ(host.events, (std::vector<std::string>{"Error:Calc Steps Exceeded", "watch ended"})) << f;
+        EXPECT_FALSE(TextIsCode);
+        EXPECT_EQ(XValue, 0);
+    }
+    // Within the budget they give their values.
+    FormulaWorkBudget = FormulaWorkLimit;
+    host.events.clear();
+    Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
+    Expect({"@RECUR(B20,0,1E-3)", Num, 1, ""}, 2e-3);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"watch ended", "watch ended"})); // no box
+}
+
+// A recalculation tells once of all its formulas that stopped; Ctrl+Break
+// stops the one that runs and every later one that runs long, not the short
+// ones, and not the next recalculation.
+TEST_F(EvaluatingFunctionsTest, ARecalculationTellsOnceAndCtrlBreakStopsItsLongFormulas) {
+    Define("TRI", 1, "@IF(@A(1)<=0,1,@TRI(@A(1)-1)+@TRI(@A(1)-1)+@TRI(@A(1)-1))");
+    FormulaWorkBudget = 16 * BreakLookWork;
+    const PoolRef formulas[] = {Formula(0, 0, "@TRI(12)"), Formula(1, 0, "@TRI(11)"), Formula(2, 0, "1+2")};
+    auto expectResults = [&] {
+        EXPECT_TRUE(KindHasError(Cell(formulas[0])->kind));
+        EXPECT_TRUE(KindHasError(Cell(formulas[1])->kind));
+        EXPECT_FALSE(KindHasError(Cell(formulas[2])->kind));
+        EXPECT_EQ(CellNumber(formulas[2]), 3);
+    };
+    RecalcWorksheet();
+    expectResults();
+    EXPECT_EQ(host.looks, 30);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"Error:Calc Steps Exceeded", "watch ended"}));
+
+    host.events.clear();
+    host.looks = 0;
+    host.breakAt = 3;
+    RecalcWorksheet();
+    expectResults();
+    EXPECT_EQ(host.looks, 3); // the second long formula stopped at its first look, without asking
+    EXPECT_EQ(host.events, (std::vector<std::string>{"watch ended"}));
+
+    host.events.clear();
+    host.looks = 0;
+    host.breakAt = 0;
+    RecalcWorksheet();
+    EXPECT_EQ(host.looks, 30);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"Error:Calc Steps Exceeded", "watch ended"}));
+}
+
+// The host's look runs between two steps of a formula: what it does there
+// is none of the formula's.
+TEST_F(EvaluatingFunctionsTest, ALookForTheBreakLeavesTheFormulasFaultsAndErrors) {
+    struct FaultingHost : EngineHost {
+        int looks = 0;
+        bool BreakPressed() override {
+            ++looks;
+            volatile double big = 1e300;
+            big = big * big; // overflow
+            CalcError = uint8_t(looks & 1);
+            return false;
+        }
+    } faulting;
+    SetEngineHost(&faulting);
+    Label(3, 1, "'@INTG(B5,0,1)");
+    Label(4, 1, "'@X");
+    Expect({"@INTG(B4,0,2)", Num, 1, ""}, 1e-9);
+    EXPECT_GT(faulting.looks, 1);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    CalcError = 0;
 }
 
 TEST_F(EvaluatingFunctionsTest, FixedPointIteration) {
