@@ -138,12 +138,14 @@ TEST_F(GridPaint, PastTheLastRowAndColumnThePanelIsBlank) {
         const bool bottom = last.bottom < h && g.Toprow() + nr >= GridMaxRow;
         const bool right = last.right < w && g.Leftcol() + g.Ncols() >= GridMaxCol;
         ASSERT_TRUE(bottom || right) << c.name << ": nothing lies past the sheet";
-        if (bottom)
+        if (bottom) {
             for (int x : {0, w / 2, w - 1})
                 EXPECT_EQ(PanelAt(x, h - 1), clWhite) << c.name << " x " << x;
-        if (right)
+        }
+        if (right) {
             for (int y : {0, h / 2, h - 1})
                 EXPECT_EQ(PanelAt(w - 1, y), clWhite) << c.name << " y " << y;
+        }
         ExpectCellsInPlace();
     }
 }
