@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
+#include "platform/text.h"
 
 namespace krv {
 
@@ -149,10 +149,6 @@ TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& asked) {
         QDir::setCurrent(QFileInfo(r.fileName).absolutePath());
     return r;
 }
-
-std::string ModelFileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-QString ShownFileName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
 std::string CurrentDirectory() {
     std::string d = ModelFileName(QDir::currentPath());

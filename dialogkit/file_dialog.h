@@ -59,9 +59,6 @@ TDiskName FindChosenName(TFileNameRule rule, const std::string& chosen);
 // description that names its patterns already is taken as it stands.
 QStringList DialogNameFilters(const QString& filter);
 
-// File names between the model and the disk: bytes as the file system keeps them.
-std::string ModelFileName(const QString& name);
-QString ShownFileName(const std::string& name);
 // The current directory with a trailing separator.
 std::string CurrentDirectory();
 

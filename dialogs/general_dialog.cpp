@@ -415,8 +415,8 @@ void TGendlg::FormActivate() {
     const int pages = sheet ? sheet->PageCount() : 1;
     ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(pages)));
     BmpBut2change();
-    Edit3->setText(ToQString(AutoexecFile));
-    Edit4->setText(ToQString(ToolbarMacroFile));
+    Edit3->setText(ShownFileName(AutoexecFile));
+    Edit4->setText(ShownFileName(ToolbarMacroFile));
     PEdit4->SetVali(HistSize);
     CheckBox3->setChecked(OldFileDialogs);
     TFont f;
@@ -454,8 +454,8 @@ void TGendlg::BitBtn1Click() {
     SheetServices().ShowProtection(ActiveSettings.protection != 0);
     if (files) {
         HistSize = hist;
-        AutoexecFile = FromQString(Edit3->text());
-        ToolbarMacroFile = FromQString(Edit4->text());
+        AutoexecFile = ModelFileName(Edit3->text());
+        ToolbarMacroFile = ModelFileName(Edit4->text());
     }
     if (sheet && typefaceChanged_) {
         const TFont& f = fontmenu1->newfont();
