@@ -60,9 +60,9 @@ protected:
                 "table.dbf", "Notes.TXT", "tools.mac", "picture.bmp", "out.pdf"};
     }
 
-    // The dialog the command opens, looked at under each filter in turn and
-    // then cancelled: the descriptions it shows, and for each the files listed.
-    void Look(const TListedDialog& c) {
+    // Runs open, and use on the file dialog it shows, while it waits on it;
+    // whether a file dialog showed. A dialog use leaves open is cancelled.
+    static bool WithDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& use) {
         bool seen = false;
         QTimer poll;
         poll.setInterval(10);
@@ -72,12 +72,19 @@ protected:
                 return;
             seen = true;
             poll.stop();
-            LookAt(*d, c);
-            d->reject();
+            use(*d);
+            if (d->isVisible())
+                d->reject();
         });
         poll.start();
-        c.open();
-        EXPECT_TRUE(seen) << c.what << ": no file dialog";
+        open();
+        return seen;
+    }
+
+    // The dialog the command opens, looked at under each filter in turn and
+    // then cancelled: the descriptions it shows, and for each the files listed.
+    void Look(const TListedDialog& c) {
+        EXPECT_TRUE(WithDialog(c.open, [&](QFileDialog& d) { LookAt(d, c); })) << c.what << ": no file dialog";
     }
 
     static void LookAt(QFileDialog& d, const TListedDialog& c) {
@@ -204,30 +211,18 @@ TEST_F(FileDialogLists, TheFilterPickedIsTheOneTheCommandTakes) {
         {"Transfer1", 1, "quoted", "Export Quoted Text", "quoted.prn"},
     };
     for (const auto& c : cases) {
-        // The commands start at the filter they took last: the first one first.
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d || seen)
-                return;
-            seen = true;
-            poll.stop();
-            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        const bool seen = WithDialog([&] { Command(c.row); }, [&](QFileDialog& d) {
+            // The commands start at the filter they took last: the first one first.
+            auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             ASSERT_NE(types, nullptr);
             types->setCurrentIndex(0);
             for (int i = 0; i < c.downs; ++i)
                 QTest::keyClick(types, Qt::Key_Down);
-            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(c.typed);
             QTest::keyClick(name, Qt::Key_Return);
-            if (d->isVisible())
-                d->reject();
         });
-        poll.start();
-        Command(c.row);
         ASSERT_TRUE(seen) << c.row;
         QDialog* transfer = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
