@@ -30,6 +30,7 @@
 #include "graphs/print_dialog.h"
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
+#include "platform/text.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 

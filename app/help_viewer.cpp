@@ -272,7 +272,7 @@ THelpViewer::THelpViewer(QWidget* owner) : QDialog(owner) {
 }
 
 void THelpViewer::ShowIndex(const std::string& fileName) {
-    const QString path = ToQString(fileName);
+    const QString path = ShownFileName(fileName);
     if (!QFile::exists(path)) {
         browser_->clear();
         browser_->setPlainText(QStringLiteral("The help file %1 cannot be found.").arg(path));

@@ -248,14 +248,16 @@ void ReadFrom(TRecordInput& in, int32_t flags, const TRangeRec& target, const st
 // its own cell table, values only; nothing of the referring document (names,
 // flags, modified state) changes.
 TCellTable* LoadExternalWorksheet(const std::string& fileName) {
-    if (!DiskFileExists(fileName)) return nullptr;
     int doc = 0;
+    if (FindExternalDoc(fileName, doc)) return SheetDocs[size_t(doc)].cellTable.get();
+    if (!DiskFileExists(fileName)) return nullptr;
     if (!OpenSheetDoc(fileName, doc)) {
         if (!doc) return nullptr; // the document table is full
         SheetDocs[size_t(doc)].windows -= 1;
         return SheetDocs[size_t(doc)].cellTable.get();
     }
     TSheetDoc& d = SheetDocs[size_t(doc)];
+    d.external = true;
     const uint8_t savedError = CalcError;
     const std::string savedText = ErrorText;
     const TSheetSettings savedSettings = ActiveSettings;

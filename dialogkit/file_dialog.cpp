@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include "engine/files/disk_path.h"
 #include "engine/host/error_box.h"
+#include "platform/text.h"
 
 namespace krv {
 
@@ -18,16 +18,11 @@ QStringList DialogNameFilters(const QString& filter) {
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString caption = parts[i].trimmed();
-        if (caption.endsWith(QLatin1Char(')'))) {
-            out << caption;
-            continue;
-        }
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns)
             if (p == QStringLiteral("*.*"))
                 p = QStringLiteral("*");
-        out << caption + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        out << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
@@ -42,6 +37,17 @@ namespace {
 // one the program was started in, or that of the last file chosen.
 QString StartFolder(const QString& folder) {
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
+}
+
+// The filter chosen in the dialog, 1-based: the dialog gives its
+// description, as it shows it.
+int ChosenFilter(const QFileDialog& d, const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QString shown = d.selectedNameFilter();
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (parts[i].trimmed() == shown)
+            return i / 2 + 1;
+    return 1;
 }
 
 // The dialog closes only on a name that can be taken: one file found for it,
@@ -101,27 +107,27 @@ TFileDialogResult AskTheUser(const TFileDialogSpec& spec) {
     d.setOption(QFileDialog::DontConfirmOverwrite, true);
     // Our own dialog only: a native one would take a name past the rule.
     d.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The descriptions as the commands wrote them, without the patterns added.
+    d.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = DialogNameFilters(spec.filter);
     d.setNameFilters(filters);
     if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
         d.selectNameFilter(filters[spec.filterIndex - 1]);
     d.setDefaultSuffix(spec.defaultExt);
     if (spec.suffixFromFilter) {
-        const auto follow = [&d, filters, spec](const QString& chosen) {
-            const QStringList parts = spec.filter.split(QLatin1Char('|'));
-            const qsizetype i = filters.indexOf(chosen);
-            const QString pattern = i >= 0 && 2 * i + 1 < parts.size() ? parts[2 * i + 1] : QString();
+        const auto follow = [&d, spec] {
+            const QString pattern = spec.filter.split(QLatin1Char('|')).value(2 * ChosenFilter(d, spec.filter) - 1);
             d.setDefaultSuffix(pattern.startsWith(QStringLiteral("*.")) ? pattern.mid(2) : QString());
         };
         QObject::connect(&d, &QFileDialog::filterSelected, &d, follow);
-        follow(d.selectedNameFilter());
+        follow();
     }
     if (!spec.fileName.isEmpty() && !spec.fileName.contains(QLatin1Char('*')))
         d.selectFile(spec.fileName);
     if (d.exec() == QDialog::Accepted && !d.Chosen().isEmpty()) {
         r.ok = true;
         r.fileName = d.Chosen();
-        r.filterIndex = std::max(int(filters.indexOf(d.selectedNameFilter())) + 1, 1);
+        r.filterIndex = ChosenFilter(d, spec.filter);
     }
     return r;
 }
@@ -149,10 +155,6 @@ TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& asked) {
         QDir::setCurrent(QFileInfo(r.fileName).absolutePath());
     return r;
 }
-
-std::string ModelFileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-QString ShownFileName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
 std::string CurrentDirectory() {
     std::string d = ModelFileName(QDir::currentPath());

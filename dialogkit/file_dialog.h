@@ -55,13 +55,12 @@ TFileDialogResult ExecuteFileDialog(const TFileDialogSpec& spec);
 // The name chosen in a dialog of that rule, found on disk.
 TDiskName FindChosenName(TFileNameRule rule, const std::string& chosen);
 
-// The filter in the platform's form: "Description (*.a *.b)" entries; a
-// description that names its patterns already is taken as it stands.
+// The filter in the platform's form: "Description (*.a *.b)" entries. The
+// platform takes the patterns from the parentheses that end an entry, and
+// the dialog shows the description without them, as the command wrote it
+// ("Worksheets (*.wks,*.wk1)" keeps its own parentheses).
 QStringList DialogNameFilters(const QString& filter);
 
-// File names between the model and the disk: bytes as the file system keeps them.
-std::string ModelFileName(const QString& name);
-QString ShownFileName(const std::string& name);
 // The current directory with a trailing separator.
 std::string CurrentDirectory();
 

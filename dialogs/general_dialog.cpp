@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "data/tool_host.h"
 #include "dialogs/dialog_host.h"
 #include "dialogkit/dialog_kit.h"
+#include "dialogkit/file_dialog.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/char_sets.h"
 #include "engine/formula/recalc.h"
@@ -415,8 +415,8 @@ void TGendlg::FormActivate() {
     const int pages = sheet ? sheet->PageCount() : 1;
     ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(pages)));
     BmpBut2change();
-    Edit3->setText(ToQString(AutoexecFile));
-    Edit4->setText(ToQString(ToolbarMacroFile));
+    Edit3->setText(ShownFileName(AutoexecFile));
+    Edit4->setText(ShownFileName(ToolbarMacroFile));
     PEdit4->SetVali(HistSize);
     CheckBox3->setChecked(OldFileDialogs);
     TFont f;
@@ -454,8 +454,8 @@ void TGendlg::BitBtn1Click() {
     SheetServices().ShowProtection(ActiveSettings.protection != 0);
     if (files) {
         HistSize = hist;
-        AutoexecFile = FromQString(Edit3->text());
-        ToolbarMacroFile = FromQString(Edit4->text());
+        AutoexecFile = ModelFileName(Edit3->text());
+        ToolbarMacroFile = ModelFileName(Edit4->text());
     }
     if (sheet && typefaceChanged_) {
         const TFont& f = fontmenu1->newfont();
@@ -630,18 +630,17 @@ void TGendlg::CharBoxChange(TSeparatorSetting which) {
 
 void TGendlg::SpeedButton1Click(int tag) {
     const bool autoexec = tag == 1;
-    const std::string name = autoexec ? "*.wks" : "*.mac";
-    const std::string filter = autoexec ? "Autoexec (*.wks)|*.wks" : "Toolbar (*.mac)|*.mac";
-    std::string chosen;
-    if (OpenFileHook) {
-        chosen = OpenFileHook(name, filter);
-    } else {
-        const QString qfilter = ToQString(autoexec ? "Autoexec (*.wks)" : "Toolbar (*.mac)");
-        chosen = FromQString(QFileDialog::getOpenFileName(this, QString(), ToQString(ExeDir), qfilter));
-    }
-    if (chosen.empty()) return;
-    (autoexec ? Edit3 : Edit4)->setText(ToQString(chosen));
-    (autoexec ? AutoexecFile : ToolbarMacroFile) = chosen;
+    TFileDialogSpec spec;
+    spec.owner = this;
+    spec.rule = autoexec ? TFileNameRule::Worksheet : TFileNameRule::File;
+    spec.fileName = autoexec ? QStringLiteral("*.wks") : QStringLiteral("*.mac");
+    spec.filter = autoexec ? QStringLiteral("Autoexec (*.wks)|*.wks") : QStringLiteral("Toolbar (*.mac)|*.mac");
+    spec.initialDir = ShownFileName(ExeDir);
+    const TFileDialogResult r = ExecuteFileDialog(spec);
+    if (!r.ok || r.fileName.isEmpty()) return;
+    // The name found on disk, not the one typed.
+    (autoexec ? Edit3 : Edit4)->setText(r.fileName);
+    (autoexec ? AutoexecFile : ToolbarMacroFile) = ModelFileName(r.fileName);
 }
 
 void TGendlg::Button4Click() {

@@ -6,7 +6,6 @@
 // defaults of new sheets.
 #include <QDialog>
 #include <array>
-#include <functional>
 #include <string>
 
 #include "engine/files/settings_file.h"
@@ -91,10 +90,6 @@ public:
     void EscKey();
     // Cancel, Esc and the close box: the live changes are taken back.
     void reject() override;
-
-    // Asks for a file: the filter's first pattern and the filter; empty when
-    // cancelled. Tests answer it.
-    std::function<std::string(const std::string& name, const std::string& filter)> OpenFileHook;
 
     // The sheet colour the Color page edits (an index into the settings' colours).
     int ChosenColour() const;

@@ -56,7 +56,7 @@ std::map<std::string, std::string> SystemFacts() {
         f["Sheet Used:"] = std::to_string(PoolKeyBytes(sheet->Document()->poolKey)) + " bytes";
         const std::string& name = sheet->FileName();
         const size_t sep = name.find_last_of("\\/");
-        f["Name:"] = sep == std::string::npos ? name : name.substr(sep + 1);
+        f["Name:"] = FileNameText(sep == std::string::npos ? name : name.substr(sep + 1));
     } else {
         f["Range:"] = f["Sheet Used:"] = f["Name:"] = "N/A";
     }

@@ -105,7 +105,7 @@ TMergeDlg::TMergeDlg(QWidget* mainForm) : TRangeDialog(mainForm) {
 }
 
 void TMergeDlg::ShowFile(const std::string& name, int mode) {
-    Lb1->setText(ToQString(name));
+    Lb1->setText(ShownFileName(name));
     MergeMode = mode;
     setWindowTitle(mode == 1 ? QStringLiteral("Merge Value") : QStringLiteral("Merge by Formula"));
     for (QRadioButton* b : {ra1, ra2, ra3}) b->setEnabled(mode == 1);
@@ -116,7 +116,7 @@ void TMergeDlg::FirstActivation() {
     cmb1->blockSignals(true);
     cmb1->clear();
     std::vector<std::string> names;
-    ListFileNames(FromQString(Lb1->text()), names);
+    ListFileNames(ModelFileName(Lb1->text()), names);
     for (const std::string& n : names) cmb1->addItem(ToQString(n));
     cmb1->setEditText(names.empty() ? QString() : ToQString(names.front()));
     cmb1->blockSignals(false);
@@ -129,7 +129,7 @@ void TMergeDlg::FirstActivation() {
 void TMergeDlg::BtOKClick() {
     MarkActiveSheetModified();
     std::string file;
-    NormaliseFileName(FromQString(Lb1->text()), file);
+    NormaliseFileName(ModelFileName(Lb1->text()), file);
     const TRangeRec target = FieldRangeOrEmpty(*Pe1);
     std::string source;
     if (rb2->isChecked()) {
@@ -220,7 +220,7 @@ void TTransdlg::ShowPage(int page, const std::string& name, int type) {
     N1->setCurrentIndex(page);
     FileName = name;
     Type = type;
-    const QString shown = ToQString(ShortFileName(name));
+    const QString shown = ShownFileName(ShortFileName(name));
     for (QLabel* l : {L2, L3, L4}) l->setText(shown);
     static const char* const exportCaptions[] = {"Export WKS", "Export Quoted Text", "Export Comma Delimited Text"};
     if (page == TransferImport)

@@ -53,7 +53,7 @@ void SetGraphPrinter(QPrinter* printer) { PrinterInUse = printer; }
 
 void PrintGraph(int left, int top, int right, int bottom, int percent) {
     QPrinter& printer = GraphPrinter();
-    if (TForm2* sheet = ActiveSheet()) printer.setDocName(ToQString(sheet->Caption()));
+    if (TForm2* sheet = ActiveSheet()) printer.setDocName(ShownFileName(sheet->Caption()));
     TPrintJob job(printer);
     if (!job.Begin()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

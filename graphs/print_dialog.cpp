@@ -234,6 +234,11 @@ void Tmyprint::ShowPage(int page) {
     setWindowTitle(page == 0 ? QStringLiteral("Print") : QStringLiteral("Print Options"));
 }
 
+bool Tmyprint::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
 void Tmyprint::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     FormActivate();
@@ -245,10 +250,12 @@ void Tmyprint::FormActivate() {
         const int i = cmb1->findText(PrinterChoice);
         if (i >= 0) cmb1->setCurrentIndex(i);
     }
-    if (!FirstActivation) return;
+    TForm2* sheet = ActiveSheet();
+    if (!FirstActivation && sheet == loaded_) return;
     FirstActivation = false;
+    loaded_ = sheet;
     TSheetSettings& s = ActiveSettings;
-    if (TForm2* sheet = ActiveSheet()) Selection = sheet->ActivePane()->GetSelection();
+    if (sheet) Selection = sheet->ActivePane()->GetSelection();
     if (IsMultiCell(Selection)) s.ranges[RngPrint] = Selection;
     if (s.ranges[RngPrint].col1 >= 0) {
         PEdit1->SetText(TextOf(s.ranges[RngPrint], false));
@@ -300,6 +307,7 @@ void Tmyprint::StoreSheetSettings() {
 
 void Tmyprint::btn1Click() {
     if (!PrintGuard) return;
+    FormActivate();
     PrintGuard = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (rb1->isChecked() || rb2->isChecked()) {
@@ -316,6 +324,7 @@ void Tmyprint::btn1Click() {
 }
 
 void Tmyprint::BtOClick() {
+    FormActivate();
     ShowPage(0);
     Printer.setPageOrientation(RB6->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
     PrintFrame = cb1->isChecked() ? 1 : 0;
@@ -354,6 +363,7 @@ void Tmyprint::SetupClick() {
 }
 
 void Tmyprint::PreviewClick() {
+    FormActivate();
     const std::string text = rb1->isChecked() ? FromQString(Label2->text()) : PEdit1->Text();
     if (text.empty()) return;
     ActiveSettings.ranges[RngPrint] = ParseFieldRange(text);
@@ -368,6 +378,7 @@ void Tmyprint::PreviewClick() {
 }
 
 void Tmyprint::PrintToFileClick() {
+    FormActivate();
     std::string name;
     if (!SaveDialog || !SaveDialog("ASCII (*.prn)|*.prn|ASCII (*.txt)|*.txt", "prn", name)) return;
     const size_t slash = name.find_last_of('/');

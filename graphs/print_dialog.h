@@ -4,6 +4,7 @@
 // scale, frame, monochrome, orientation), printer setup, the preview and
 // printing to a text file.
 #include <QDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ class QStackedWidget;
 
 namespace krv {
 
+class TForm2;
 class TPEdit;
 
 class Tmyprint : public QDialog {
@@ -45,7 +47,10 @@ public:
     QRadioButton *rb5, *RB6;
     QPushButton *BtO, *BtC2, *BtP2;
 
-    // Set by the Print command: the next activation loads the selection and settings.
+    // Set by the Print command: the next activation loads the selection and
+    // settings. Another sheet than the one loaded, current at an activation
+    // or when the dialog acts, is loaded as well: the dialog acts on the
+    // sheet that is current, with that sheet's ranges.
     bool FirstActivation = true;
     // The printer every print goes to: an installed one, or a PDF file when none is.
     QPrinter Printer{QPrinter::HighResolution};
@@ -75,6 +80,7 @@ public:
     TRangeRec UsedArea;
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -82,6 +88,8 @@ private:
     void FillPrinters();
     void RadioChanged();
     void StoreSheetSettings();
+
+    QPointer<TForm2> loaded_; // the sheet whose ranges the dialog shows
 };
 
 // Clear while a print runs from the dialog: a second press does nothing.

@@ -157,7 +157,7 @@ std::string ExpandPrintCodes(const std::string& text) {
             std::string name;
             GetSheetFileName(name, 255);
             const size_t cut = name.find_last_of("/\\:");
-            put = cut == std::string::npos ? name : name.substr(cut + 1);
+            put = FileNameText(cut == std::string::npos ? name : name.substr(cut + 1));
         } else {
             code = false;
         }
@@ -472,7 +472,7 @@ int PrintPages(int flags, int page, int x0, bool toPrinter, TCanvas* canvas, int
         L.vw = m.areaW;
         L.vh = m.areaH;
         L.x0 = L.y0 = 0;
-        L.printer->setDocName(ToQString(sheet->Caption()));
+        L.printer->setDocName(ShownFileName(sheet->Caption()));
         L.abortForm = new TAbortForm(QApplication::activeWindow());
         L.abortForm->SetPrinterName(FromQString(PrinterShownName()));
         L.abortForm->show();

@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <QFile>
 #include <QList>
 
 namespace krv {
@@ -59,5 +60,11 @@ int CharsWithoutCode(const QString& s) {
     FromQString(s, replaced);
     return replaced;
 }
+
+std::string ModelFileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QString ShownFileName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+std::string FileNameText(const std::string& name) { return FromQString(ShownFileName(name)); }
 
 } // namespace krv

@@ -487,14 +487,13 @@ void TForm2::SetFileName(const std::string& name) {
     }
 }
 
-std::string TForm2::Caption() const { return FromQString(windowTitle()); }
-
 void TForm2::SetCaption(const std::string& caption) {
+    caption_ = caption;
     const QString before = windowTitle();
-    setWindowTitle(ToQString(caption));
+    setWindowTitle(ShownFileName(caption));
     QMdiSubWindow* s = SubWindow();
     if (!s) return;
-    s->setWindowTitle(ToQString(caption));
+    s->setWindowTitle(ShownFileName(caption));
     // The frame's title shows a maximized window's caption, and keeps the old
     // one when the caption is cleared.
     if (caption.empty() && !before.isEmpty() && s->isMaximized()) {
@@ -664,7 +663,7 @@ bool TForm2::CloseQuery(bool mainClosing, std::set<int>* asked) {
             if (Modified()) {
                 const TSaveAnswer a = CloseAllMode == 1
                                           ? TSaveAnswer::Yes
-                                          : SheetServices().ConfirmSave("Save Worksheet \n" + Caption() + "?");
+                                          : SheetServices().ConfirmSave("Save Worksheet \n" + FileNameText(Caption()) + "?");
                 if (a == TSaveAnswer::Cancel) return false;
                 // A cancelled Save As or a failed write keeps the window and its document.
                 if (a == TSaveAnswer::Yes && !SaveDocument()) return false;

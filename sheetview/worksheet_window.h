@@ -68,7 +68,9 @@ public:
     // The document's name (upper case): every window on it takes it as its
     // file name and caption.
     void SetFileName(const std::string& name);
-    std::string Caption() const;
+    // The caption is a file name (the window's own, or another window's on
+    // the document), shown as every file name is.
+    const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     // The document's modified flag (the live one while it is current).
     bool Modified() const;
@@ -209,6 +211,7 @@ private:
     int AvailableHeight() const { return height() - TabBarHeight; }
 
     std::string fileName_;
+    std::string caption_;
     int doc_ = 0;
     uint16_t poolKey_ = 0;
     int activePane_ = 1;

@@ -98,10 +98,11 @@ extern std::string ExtFileName;
 // be attached).
 extern TCellTable* RangeArgTable;
 
-// Loads a worksheet file that no document holds into a document of its own
-// (values only, merged at A1) and gives that document's cell table, nullptr
-// when the file cannot be read. Installed by the file layer; while unset,
-// external references reach only documents that are already loaded.
+// The cell table of a worksheet file that no document the user has open
+// holds: the copy read for external references before, or the file read
+// into a document of its own (values only, merged at A1); nullptr when the
+// file cannot be read. Installed by the file layer; while unset, external
+// references reach only the documents the user has open.
 extern TCellTable* (*LoadExternalSheet)(const std::string& fileName);
 
 using TOpHandler = void (*)();
@@ -216,8 +217,8 @@ void ReadRangeArg(TRangeRec& range);
 bool SaveEvalState();
 void RestoreEvalState();
 
-// Makes ExtCellTable the cell table of the named worksheet file: a loaded
-// document of that name, else the file loaded by LoadExternalSheet; nullptr
+// Makes ExtCellTable the cell table of the named worksheet file: the
+// document of that name the user has open, else LoadExternalSheet's; nullptr
 // when neither has it.
 void AttachExternalSheet(const std::string& fileName);
 

@@ -340,21 +340,29 @@ void CellStringValue(PoolRef cell, std::string& s) {
     }
 }
 
-bool FindSheetDoc(const std::string& name, int& doc) {
+namespace {
+bool FindDoc(const std::string& name, bool external, int& doc) {
     for (int i = 1; i <= SheetDocCount; ++i) {
-        if (SheetDocs[i].cellTable && SheetDocs[i].fileName == name) {
+        const TSheetDoc& d = SheetDocs[i];
+        if (d.cellTable && d.external == external && d.fileName == name) {
             doc = i;
             return true;
         }
     }
     return false;
 }
+} // namespace
+
+bool FindSheetDoc(const std::string& name, int& doc) { return FindDoc(name, false, doc); }
+
+bool FindExternalDoc(const std::string& name, int& doc) { return FindDoc(name, true, doc); }
 
 bool OpenSheetDoc(const std::string& name, int& doc) {
     if (FindSheetDoc(name, doc)) {
         SheetDocs[doc].windows += 1;
         return false;
     }
+    if (int copy = 0; FindExternalDoc(name, copy)) ReleaseSheetDoc(SheetDocs[copy].poolKey);
     int slot = 0;
     for (int i = 1; i <= SheetDocCount; ++i) {
         if (!SheetDocs[i].cellTable) {

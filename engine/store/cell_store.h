@@ -85,6 +85,9 @@ struct TSheetDoc {
     // recalculations then go over the whole document, and the user is told once.
     bool recalcWhole = false;
     bool recalcWholeTold = false;
+    // Read for an external reference: no window shows it, and the user has
+    // not opened it.
+    bool external = false;
     // Those formulas: a cell that goes is looked for in each of them, as the
     // lists cannot tell whether they name it.
     std::unordered_set<PoolRef> unregistered;
@@ -276,10 +279,13 @@ void CellStringValue(PoolRef cell, std::string& s);
 // (engine/formula/formula_code.h).
 
 // Documents, by their names as found on disk (a name that differs in case
-// is another file).
+// is another file). FindSheetDoc finds a document the user has open, never
+// one read for an external reference, which FindExternalDoc finds.
 bool FindSheetDoc(const std::string& name, int& doc);
-// True for a new document; false when it was open (one more window) or the
-// table is full (doc is then 0 and ErrorText says why).
+bool FindExternalDoc(const std::string& name, int& doc);
+// A document for a window: true for a new one; false when it was open (one
+// more window) or the table is full (doc is then 0 and ErrorText says why).
+// The copy read for external references goes: the window reads the file.
 bool OpenSheetDoc(const std::string& name, int& doc);
 void ReleaseSheetDoc(uint16_t key);
 void FreeAllSheetDocs();

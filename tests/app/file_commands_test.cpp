@@ -2,6 +2,7 @@
 // All, New View, the recent files, the start file and the help viewer, with
 // the dialogs and message boxes answered by the test.
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "app/file_commands.h"
 #include "dialogkit/file_dialog.h"
@@ -21,6 +23,8 @@
 #include "dialogs/doc_info_dialog.h"
 #include "engine/store/cell_store.h"
 #include "engine/sheet/cell_entry.h"
+#include "platform/beep.h"
+#include "platform/text.h"
 #include "sheetview/worksheet_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fifo_watchdog.h"
@@ -425,6 +429,94 @@ TEST_F(Files, UplinkRecalculatesEveryWindow) {
     Activate(first);
     EXPECT_EQ(CellNumber(FindCell(0, 1)), 30);
     EXPECT_EQ(form->PnMode->Caption(), QStringLiteral("READY"));
+}
+
+// The refresh reads BUDGET.WKS for the reference into a document of its
+// own; that copy is not the user's: Open, the recent item and Save As treat
+// the file as not open.
+TEST_F(Files, AFileReadForAReferenceStillOpensInAWindow) {
+    StartWith(NoSheet);
+    const std::string budget = MakeWorksheet("budget.wks", 21);
+    RunRow(*form, "New");
+    PutCellText("+[budget.wks]A1*2", 0, 0);
+    chosen = dir + "links.wks";
+    RunRow(*form, "SaveAs1");
+    RunRow(*form, "Close1");
+    chosen = dir + "links.wks";
+    RunRow(*form, "Retr1");
+    RunRow(*form, "Uplink1");
+    ASSERT_EQ(CellNumber(FindCell(0, 0)), 42);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"File > Open in other letters", [&] {
+             chosen = dir + "BUDGET.wks";
+             RunRow(*form, "Retr1");
+         }},
+        {"File > Open by its full name", [&] {
+             chosen = budget;
+             RunRow(*form, "Retr1");
+         }},
+        {"the recent item", [&] {
+             RecentFiles = {budget};
+             form->UpdateRecentMenu();
+             form->RecentItems[0]->trigger();
+         }},
+    };
+    for (const auto& w : ways) {
+        ResetBeeps();
+        w.open();
+        ASSERT_EQ(SheetWindows().size(), 2u) << w.how;
+        EXPECT_EQ(ActiveSheet()->Caption(), budget) << w.how;
+        EXPECT_EQ(CellNumber(FindCell(0, 0)), 21) << w.how;
+        EXPECT_EQ(BeepCount(BeepDefault), 0) << w.how;
+        EXPECT_TRUE(errors.empty()) << w.how;
+        // What the window shows is what the reference reads.
+        PutCellText("50", 0, 0);
+        Activate(SheetWindows()[0]);
+        RunRow(*form, "Uplink1");
+        EXPECT_EQ(CellNumber(FindCell(0, 0)), 100) << w.how;
+        Activate(SheetWindows()[1]);
+        ActiveSheet()->Document()->settings.modified = ActiveSettings.modified = 0;
+        RunRow(*form, "Close1");
+        RunRow(*form, "Uplink1");
+    }
+    // The copy is no other window: Save As onto its name is no refusal.
+    RunRow(*form, "New");
+    chosen = budget;
+    RunRow(*form, "SaveAs1");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ActiveSheet()->Caption(), budget);
+}
+
+// A file name is shown as the file system spells it, wherever it is shown.
+TEST_F(Files, AFileNameIsShownAsItIsSpelledOnDisk) {
+    StartWith(OneSheet);
+    chosen = dir + "r\xC3\xA9sum\xC3\xA9";
+    RunRow(*form, "SaveAs1");
+    const QString shown = QString::fromStdString(dir) + QStringLiteral("R\u00E9SUM\u00E9.WKS");
+    ASSERT_TRUE(QFile::exists(shown));
+    EXPECT_EQ(ActiveSheet()->Caption(), dir + "R\xC3\xA9SUM\xC3\xA9.WKS");
+    EXPECT_EQ(ActiveSheet()->windowTitle(), shown);
+    EXPECT_EQ(ActiveSheet()->SubWindow()->windowTitle(), shown);
+    emit form->Window1->aboutToShow();
+    QStringList windows;
+    for (QAction* a : form->Window1->actions())
+        windows << a->text();
+    EXPECT_TRUE(windows.contains(QStringLiteral("&1 ") + shown)) << windows.join(QLatin1Char('|')).toStdString();
+    form->UpdateRecentMenu();
+    EXPECT_EQ(form->RecentItems[0]->statusTip(), shown);
+    // The question before a close and the new view's caption.
+    RunRow(*form, "NewView1");
+    EXPECT_EQ(ActiveSheet()->windowTitle(), shown);
+    RunRow(*form, "Close1");
+    PutCellText("1", 0, 0);
+    ActiveSheet()->SetModified();
+    answer = TSaveAnswer::Cancel;
+    RunRow(*form, "Close1");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(ToQString(questions[0]), QStringLiteral("Save Worksheet \n") + shown + QStringLiteral("?"));
 }
 
 TEST_F(Files, HelpIsFoundWhereverTheSettingsDirectoryIs) {

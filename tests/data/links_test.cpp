@@ -141,7 +141,7 @@ TEST_F(LinksTest, ExternalSheetLoadsOnceUnderItsOwnKey) {
     EXPECT_EQ(Text(1, 0), "name");
     int ext = 0;
     // The name the formula's file is found under on disk.
-    ASSERT_TRUE(FindSheetDoc(dir.string() + "/EXT.WKS", ext));
+    ASSERT_TRUE(FindExternalDoc(dir.string() + "/EXT.WKS", ext));
     EXPECT_NE(SheetDocs[size_t(ext)].poolKey, SheetDocs[size_t(referring)].poolKey);
     EXPECT_GT(PoolKeyBytes(SheetDocs[size_t(ext)].poolKey), 0u);
     EXPECT_EQ(RangeNameCount, 0);
@@ -255,6 +255,38 @@ TEST_F(LinksTest, NamesInFormulasKeepTheirCaseAndFindTheFileNamed) {
     EXPECT_EQ(Number(4, 2), 999);
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Error:Z/c.WKS: several files in " + dir.string() +
                                                    "/Z differ from it only in case (C.WKS, c.wks)"});
+}
+
+// The copy of a file read for a reference is no document the user has
+// open: opening the file gives a document of its own, read whole, and the
+// references read that one from then on.
+TEST_F(LinksTest, ADocumentReadForAReferenceIsNotOneTheUserHasOpen) {
+    MakeFile("BUDGET.WKS", {{"21", {5, 1}}, {"+B6+1", {6, 1}}});
+    const int links = CurrentDoc();
+    Put("+[budget.wks]B6*2", 0, 0);
+    EXPECT_EQ(Number(0, 0), 42);
+    const std::string budget = Path("BUDGET.WKS");
+    int doc = 0;
+    EXPECT_FALSE(FindSheetDoc(budget, doc));
+    ASSERT_TRUE(FindExternalDoc(budget, doc));
+
+    const int opened = Open("BUDGET.WKS");
+    EXPECT_FALSE(FindExternalDoc(budget, doc));
+    ASSERT_TRUE(FindSheetDoc(budget, doc));
+    EXPECT_EQ(doc, opened);
+    EXPECT_FALSE(SheetDocs[size_t(opened)].external);
+    ASSERT_EQ(Kind(6, 1) & 7, KindFormulaNumber) << "the file's formulas are the user's to edit";
+    Put("50", 5, 1);
+    MakeDocCurrent(links);
+    EvaluateCell(FindCell(0, 0));
+    EXPECT_EQ(Number(0, 0), 100);
+
+    // Closed again, the file is read once more for the reference.
+    Release(opened);
+    MakeDocCurrent(links);
+    EvaluateCell(FindCell(0, 0));
+    EXPECT_EQ(Number(0, 0), 42);
+    EXPECT_TRUE(FindExternalDoc(budget, doc));
 }
 
 TEST_F(LinksTest, MissingExternalFileGivesAnError) {

@@ -14,7 +14,7 @@
 #include "controls/labelled_entry.h"
 #include "controls/option_buttons.h"
 #include "controls/palette_box.h"
-#include "tests/app/shown_sheet_fixture.h"
+#include "dialogkit/file_dialog.h"
 #include "dialogs/general_dialog.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/char_sets.h"
@@ -22,6 +22,7 @@
 #include "platform/beep.h"
 #include "sheetview/tab_bar.h"
 #include "tests/app/run_row.h"
+#include "tests/app/shown_sheet_fixture.h"
 
 namespace krv {
 namespace {
@@ -403,19 +404,60 @@ TEST_F(GeneralDialog_, EachPageHasItsSizeCaptionAndButtons) {
     }
 }
 
-TEST_F(GeneralDialog_, BrowseSetsTheFileAtOnce) {
-    TGendlg* d = Open(GenFiles);
-    std::string asked;
-    d->OpenFileHook = [&](const std::string& name, const std::string& filter) {
-        asked = name + " " + filter;
-        return std::string("/tmp/TOOLS.MAC");
+// Browse asks the program's own file dialog; the name answered is found on
+// disk as every name is, and the one found is stored at once.
+TEST_F(GeneralDialog_, BrowseStoresTheFileFoundForTheNameAtOnce) {
+    WriteFile("TOUR.WKS", "x");
+    WriteFile("TOOLS.MAC", "x");
+    WriteFile("Twin.mac", "x");
+    WriteFile("TWIN.MAC", "x");
+    const std::string autoexec = AutoexecFile, toolbar = ToolbarMacroFile;
+    std::vector<TFileDialogSpec> asked;
+    std::string answer;
+    FileDialogHook = [&](const TFileDialogSpec& spec) {
+        asked.push_back(spec);
+        return TFileDialogResult{true, QString::fromStdString(dir + answer), 1};
     };
-    d->SpeedButton1Click(2);
-    EXPECT_EQ(asked, "*.mac Toolbar (*.mac)|*.mac");
-    EXPECT_EQ(ToolbarMacroFile, "/tmp/TOOLS.MAC");
-    EXPECT_EQ(d->Edit4->text(), QStringLiteral("/tmp/TOOLS.MAC"));
-    d->OpenFileHook = nullptr;
-    d->BitBtn1Click();
+    struct Case {
+        int tag;
+        std::string typed, stored; // stored empty: refused, nothing changes
+    };
+    const Case cases[] = {
+        {1, "tour.wks", dir + "TOUR.WKS"},
+        {1, "Tour", dir + "TOUR.WKS"},
+        {2, "tools.mac", dir + "TOOLS.MAC"},
+        {2, "twin.mac", ""},
+    };
+    TGendlg* d = Open(GenFiles);
+    for (const Case& c : cases) {
+        AutoexecFile = autoexec;
+        ToolbarMacroFile = toolbar;
+        d->Edit3->setText(QString());
+        d->Edit4->setText(QString());
+        errors.clear();
+        answer = c.typed;
+        d->SpeedButton1Click(c.tag);
+        const std::string& field = c.tag == 1 ? AutoexecFile : ToolbarMacroFile;
+        const QLineEdit* edit = c.tag == 1 ? d->Edit3 : d->Edit4;
+        if (c.stored.empty()) {
+            EXPECT_EQ(field, c.tag == 1 ? autoexec : toolbar) << c.typed;
+            EXPECT_TRUE(edit->text().isEmpty()) << c.typed;
+            EXPECT_EQ(errors.size(), 1u) << c.typed;
+        } else {
+            EXPECT_EQ(field, c.stored) << c.typed;
+            EXPECT_EQ(edit->text().toStdString(), c.stored) << c.typed;
+            EXPECT_TRUE(errors.empty()) << c.typed;
+        }
+    }
+    ASSERT_EQ(asked.size(), std::size(cases));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Autoexec (*.wks)|*.wks"));
+    EXPECT_EQ(asked[2].filter, QStringLiteral("Toolbar (*.mac)|*.mac"));
+    EXPECT_EQ(asked[2].fileName, QStringLiteral("*.mac"));
+    FileDialogHook = nullptr;
+    // The files of the program stay in its own folder.
+    AutoexecFile = autoexec;
+    ToolbarMacroFile = toolbar;
+    d->Button2Click();
 }
 
 } // namespace

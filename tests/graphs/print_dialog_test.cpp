@@ -226,6 +226,43 @@ TEST_F(PrintDialogTest, PreviewShowsTheRangeAndItsScaleComesBack) {
     EXPECT_EQ(+sheet->Document()->settings.printScale, 50);
 }
 
+// Left open over one sheet while another becomes current, the dialog acts on
+// the current one, with that sheet's own ranges: none of the first sheet's
+// reaches it.
+TEST_F(PrintDialogTest, LeftOpenItActsOnTheSheetThatIsCurrent) {
+    Block(11, 6);
+    sheet->ActivePane()->SetSelection(Rng(1, 1, 3, 8));
+    Open();
+    ASSERT_TRUE(dlg->rb2->isChecked());
+    ASSERT_EQ(dlg->Label2->text(), QStringLiteral("A1..F11"));
+    TForm2* second = TForm2::CreateNamed(&area, Path("SHEET2.WKS"));
+    ASSERT_NE(second, nullptr);
+    area.setActiveSubWindow(second->SubWindow());
+    QApplication::processEvents();
+    ASSERT_EQ(ActiveSheet(), second);
+    Put("'first row", 0, 0);
+    Put("'row thirteen", 12, 0);
+
+    dlg->btn1Click();
+    const std::vector<std::string> text = PdfText("dialog.pdf");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_NE(text[0].find("first row"), std::string::npos) << text[0];
+    EXPECT_NE(text[0].find("row thirteen"), std::string::npos) << text[0];
+    EXPECT_EQ(text[0].find("R1C1"), std::string::npos) << text[0];
+    EXPECT_EQ(ActiveSettings.ranges[RngPrint].col1, -1) << Text(ActiveSettings.ranges[RngPrint]);
+    EXPECT_EQ(second->Document()->settings.ranges[RngPrint].col1, -1);
+
+    std::string previewed;
+    dlg->RunPreview = [&](Tmyprint&) { previewed = Text(ActiveSettings.ranges[RngPrint]); };
+    dlg->show();
+    dlg->PreviewClick();
+    EXPECT_EQ(previewed, "A1..A13");
+    EXPECT_EQ(Text(second->Document()->settings.ranges[RngPrint]), "A1..A13");
+    EXPECT_EQ(dlg->Label2->text(), QStringLiteral("A1..A13"));
+    // The first sheet keeps the range it was given.
+    EXPECT_EQ(Text(sheet->Document()->settings.ranges[RngPrint]), "B2..D9");
+}
+
 TEST_F(PrintDialogTest, WithNoPrinterInstalledAPdfFilePrinterIsOffered) {
     InstalledPrinters = [] { return QStringList(); };
     Tmyprint fresh;
