@@ -180,13 +180,16 @@ void TForm1::EditEnter() {
     if (EditMode)
         SetModeEdit();
     EnableAllMenus(false);
+    // The entry is open before the block collapses: the status line the
+    // cursor's move refreshes leaves the edit line to it, emptied for a new
+    // entry as it may be.
+    Editing = 1;
     const TRangeRec sel = GetGridSelection();
     if (IsValidRange(sel) && IsMultiCell(sel)) {
         int row = 0, col = 0;
         GetGridCursor(row, col);
         SetGridSelection(TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
     }
-    Editing = 1;
     ShowEditButtons(true);
     SetEditColors(clWhite, Edit1->palette().color(QPalette::Text) == ToQColor(clRed) ? clRed : clBlack);
     PointAbsFlags = 0;
