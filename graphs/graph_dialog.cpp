@@ -893,8 +893,10 @@ void TGrange::FontChanged() {
 }
 
 void TGrange::EscKey() {
-    // Esc leaves as Cancel does; on the Fonts page the first goes to the element list.
-    if (Notebook1->currentIndex() == 7 && !ttabmenu2->hasFocus())
+    // Esc leaves as Cancel does; from inside the Fonts page's picker it
+    // first goes to the element list.
+    const QWidget* focus = QApplication::focusWidget();
+    if (Notebook1->currentIndex() == 7 && focus && (focus == fontmenu2 || fontmenu2->isAncestorOf(focus)))
         ttabmenu2->setFocus();
     else
         Button2Click();
