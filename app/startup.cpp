@@ -23,6 +23,7 @@
 #include "dialogs/tips_window.h"
 #include "engine/files/settings_file.h"
 #include "engine/functions/engine_start.h"
+#include "platform/accelerators.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
 
@@ -164,6 +165,7 @@ int ProgramMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
     KeepKeysOffDisabledWindows();
+    TakeAcceleratorsAsTyped();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();
