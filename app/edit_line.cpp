@@ -298,12 +298,11 @@ void TForm1::EditExit() {
     // Pointing is still the entry: what it switched off stays off.
     if (!Pointing)
         EnableAllMenus(true);
-    if (!ActiveSheet())
-        return;
     spAT->setEnabled(false);
     SpMc->setEnabled(false);
     const std::string text = EditText();
-    if (!(text.empty() && !EditMode) && !Pointing) {
+    // With no sheet left the entry has no cell to go in: it only ends.
+    if (ActiveSheet() && !(text.empty() && !EditMode) && !Pointing) {
         if (RangePromptActive) {
             prompt1accept();
             return;

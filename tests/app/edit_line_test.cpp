@@ -181,6 +181,40 @@ TEST_F(Entry, F2OnAProtectedCellLeavesReady) {
     ActiveSettings.protection = 0;
 }
 
+// The last sheet closed by the keys of Window > Close All while an entry is
+// open, or while it points: the entry goes with it and the program is READY,
+// its menus on.
+TEST_F(Entry, AnEntryEndsWithTheLastSheet) {
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+    } cases[] = {{"", Qt::Key_F2}, {"abc", Qt::Key_unknown}, {"1+", Qt::Key_Right}};
+    ConfirmHook = [](const std::string&) { return TSaveAnswer::No; };
+    for (const Case& c : cases) {
+        PutCellText("5", 0, 0);
+        form->UpdateStatusAtCursor();
+        Type(c.typed);
+        if (c.key != Qt::Key_unknown)
+            Key(c.key);
+        ASSERT_TRUE(form->Editing || form->Pointing) << c.typed;
+        Key(Qt::Key_W, Qt::AltModifier);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << c.typed << ": no Window menu";
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(SheetWindows().empty()) << c.typed;
+        EXPECT_FALSE(form->Editing) << c.typed;
+        EXPECT_FALSE(form->Pointing) << c.typed;
+        EXPECT_EQ(Mode(), "READY") << c.typed;
+        EXPECT_EQ(EditLine(), "") << c.typed;
+        EXPECT_TRUE(form->Item("New")->isEnabled()) << c.typed;
+        form->Item("New")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(ActiveSheet(), nullptr);
+        ActiveSheet()->ActivePane()->FocusGrid();
+    }
+    ConfirmHook = nullptr;
+}
+
 TEST_F(Entry, WithInsertOffTypingOverwrites) {
     PutCellText("1234", 0, 0);
     form->UpdateStatusAtCursor();

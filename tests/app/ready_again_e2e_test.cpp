@@ -1,7 +1,8 @@
 // The real program on a virtual X display with no window manager, back in
 // READY: typing over a block starts a new entry in the cursor cell, also
-// once the graph window and its dialogs have closed; and Esc brings every
-// state back to READY, with the mode panel and the menus as READY has them.
+// once the graph window and its dialogs have closed; an entry ends with the
+// last sheet; and Esc brings every state back to READY, with the mode panel
+// and the menus as READY has them.
 #include "tests/app/sheet_session.h"
 
 namespace {
@@ -118,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"OverANumberAfterTheGraphTypePageAndEsc", 5, 'g', "Select Type", 0, XK_Escape, "zz", "'zz"},
         BlockCase{"OverALabelAfterTheHeadingsPageAndOk", 4, 'h', "Headings", XK_Alt_L, 'o', "total", "'total"}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the last sheet closed
+
+// Window > Close All while the entry points: the entry goes with the last
+// sheet, the program is READY, and a new sheet takes the next entry.
+TEST_F(ReadyAgainE2E, AnEntryEndsWithTheLastSheet) {
+    StartProgram(QStringLiteral("krvlastsheet"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Type("1+");
+    Press(XK_Right); // POINT
+    Menu("wl");
+    EXPECT_TRUE(WaitUntil([&] { return ModePanelShowsReady(); }, 5000)) << "the mode panel shows no READY";
+    Menu("fn");
+    Type("7");
+    Press(XK_Return);
+    SavedSheet saved;
+    Menu("fa");
+    SaveUnder("lastsheet", saved);
+    EXPECT_EQ(saved.Number(0, 0), 7);
+}
 
 // ---------------------------------------------------------------- Esc back to READY
 
