@@ -209,6 +209,10 @@ TGrange::TGrange(QWidget* owner) : QDialog(owner) {
     for (TPEdit* e : {PEdit23, PEdit24, PEdit19, PEdit20, PEdit21, PEdit22, PEdit7, PEdit8, Edit9}) e->SetText("");
 }
 
+// Its fields store what they hold when they lose the focus, as a shown
+// dialog goes: it goes while it is still whole.
+TGrange::~TGrange() { hide(); }
+
 void TGrange::Build() {
     auto* outer = new QVBoxLayout(this);
     Notebook1 = new QStackedWidget(this);

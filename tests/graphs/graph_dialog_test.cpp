@@ -335,6 +335,19 @@ TEST_F(GraphDialogTest, EscFromTheFontPickerGoesToTheElementListFirst) {
     EXPECT_FALSE(dlg->isVisible());
 }
 
+// The dialog destroyed while it shows, the focus in a field of its font
+// picker: the field's last word (the picker applies what it holds when it
+// loses the focus) still reaches a whole dialog.
+TEST_F(GraphDialogTest, DestroyedWhileAFontFieldHasTheFocus) {
+    Open(7);
+    dlg->fontmenu2->NameField->setFocus();
+    QTest::keyClicks(dlg->fontmenu2->NameField, "Courier");
+    ASSERT_TRUE(dlg->fontmenu2->NameField->hasFocus());
+    dlg.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 // Cancel and Esc put the graph back as it was whatever page was changed and
 // wherever the focus is when the dialog closes (a field stores what it holds
 // when it loses the focus), the graph draws as before, and the page shows the
