@@ -67,6 +67,13 @@ void SetHint(QWidget* w, const char* hint) {
     w->setStatusTip(QString::fromLatin1(hint));
 }
 
+// A choice in a format-bar box applied; the keys go back to the sheet, which
+// the box took them from when it dropped its list.
+void ApplyBoxChoice(TCommandContext& frame, TCommandHandler handler) {
+    handler(frame);
+    frame.FocusGrid();
+}
+
 } // namespace
 
 void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const char* id)>& makeGroup) {
@@ -124,7 +131,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             auto* b = new TCbox(g);
             b->SetCaption(QString::fromLatin1(c.caption));
             b->setFixedSize(RowOf(BoxWidths, c.id).width, 22);
-            b->Onchange = [this, handler](TCbox&) { handler(*this); };
+            b->Onchange = [this, handler](TCbox&) { ApplyBoxChoice(*this, handler); };
             boxes_[c.id] = b;
             made = b;
             break;
@@ -133,7 +140,7 @@ void TForm1::BuildBarControls(bool statusBar, const std::function<QWidget*(const
             auto* b = new Tclrcombo(g);
             b->SetCaption(QString::fromLatin1(c.caption));
             b->setFixedSize(RowOf(BoxWidths, c.id).width, 22);
-            b->Onchange = [this, handler](Tclrcombo&) { handler(*this); };
+            b->Onchange = [this, handler](Tclrcombo&) { ApplyBoxChoice(*this, handler); };
             colourBoxes_[c.id] = b;
             made = b;
             break;

@@ -180,13 +180,16 @@ void TForm1::EditEnter() {
     if (EditMode)
         SetModeEdit();
     EnableAllMenus(false);
+    // The entry is open before the block collapses: the status line the
+    // cursor's move refreshes leaves the edit line to it, emptied for a new
+    // entry as it may be.
+    Editing = 1;
     const TRangeRec sel = GetGridSelection();
     if (IsValidRange(sel) && IsMultiCell(sel)) {
         int row = 0, col = 0;
         GetGridCursor(row, col);
         SetGridSelection(TRangeRec{int16_t(col), int16_t(row), int16_t(col), int16_t(row)});
     }
-    Editing = 1;
     ShowEditButtons(true);
     SetEditColors(clWhite, Edit1->palette().color(QPalette::Text) == ToQColor(clRed) ? clRed : clBlack);
     PointAbsFlags = 0;
@@ -295,12 +298,11 @@ void TForm1::EditExit() {
     // Pointing is still the entry: what it switched off stays off.
     if (!Pointing)
         EnableAllMenus(true);
-    if (!ActiveSheet())
-        return;
     spAT->setEnabled(false);
     SpMc->setEnabled(false);
     const std::string text = EditText();
-    if (!(text.empty() && !EditMode) && !Pointing) {
+    // With no sheet left the entry has no cell to go in: it only ends.
+    if (ActiveSheet() && !(text.empty() && !EditMode) && !Pointing) {
         if (RangePromptActive) {
             prompt1accept();
             return;

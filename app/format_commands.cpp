@@ -142,7 +142,6 @@ void FontBoxChange(TCommandContext& frame) {
     SaveUndo();
     SetRangeTypeface(frame.GetSelection(), typeface);
     Modified();
-    frame.FocusGrid();
     frame.RefreshActiveView();
 }
 
@@ -155,7 +154,6 @@ void SizeboxChange(TCommandContext& frame) {
     const int size = box.Items()[size_t(i)].toInt(&ok);
     SetRangeFontSize(frame.GetSelection(), ok && size > 0 && size < 256 ? size : 0);
     frame.UpdateStatusAtCursor();
-    frame.FocusGrid();
     frame.RefreshActiveView();
 }
 

@@ -875,7 +875,13 @@ void TForm1::EnableSheetMenus(bool on) {
     EnableByRule(RuleSheet, on);
     SetMenuEnabled(File1, true);
     if (!on) {
+        // An open entry goes with the last sheet: it has no cell left.
+        const bool entry = Editing || Pointing;
+        if (Pointing)
+            CancelPoint();
         Edit1->clear();
+        if (entry)
+            EditCancel();
         Panel3->SetCaption(QStringLiteral("Empty"));
     }
     EnableByRule(RuleClipText, ClipboardHoldsCells());

@@ -26,6 +26,7 @@
 #include "engine/files/settings_file.h"
 #include "engine/host/error_box.h"
 #include "engine/functions/engine_start.h"
+#include "platform/accelerators.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
 
@@ -181,6 +182,7 @@ int ProgramMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
     KeepKeysOffDisabledWindows();
+    TakeAcceleratorsAsTyped();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();

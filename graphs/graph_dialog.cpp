@@ -209,6 +209,10 @@ TGrange::TGrange(QWidget* owner) : QDialog(owner) {
     for (TPEdit* e : {PEdit23, PEdit24, PEdit19, PEdit20, PEdit21, PEdit22, PEdit7, PEdit8, Edit9}) e->SetText("");
 }
 
+// Its fields store what they hold when they lose the focus, as a shown
+// dialog goes: it goes while it is still whole.
+TGrange::~TGrange() { hide(); }
+
 void TGrange::Build() {
     auto* outer = new QVBoxLayout(this);
     Notebook1 = new QStackedWidget(this);
@@ -893,8 +897,10 @@ void TGrange::FontChanged() {
 }
 
 void TGrange::EscKey() {
-    // Esc leaves as Cancel does; on the Fonts page the first goes to the element list.
-    if (Notebook1->currentIndex() == 7 && !ttabmenu2->hasFocus())
+    // Esc leaves as Cancel does; from inside the Fonts page's picker it
+    // first goes to the element list.
+    const QWidget* focus = QApplication::focusWidget();
+    if (Notebook1->currentIndex() == 7 && focus && (focus == fontmenu2 || fontmenu2->isAncestorOf(focus)))
         ttabmenu2->setFocus();
     else
         Button2Click();

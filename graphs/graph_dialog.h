@@ -52,6 +52,7 @@ void StoreFixed(char* field, int n, const std::string& text);
 class TGrange : public QDialog {
 public:
     explicit TGrange(QWidget* owner = nullptr);
+    ~TGrange() override;
 
     QPushButton *Button1, *Button2;
     QStackedWidget* Notebook1;

@@ -800,6 +800,9 @@ void TCanvas::DrawTextAt(int x, int y, bool laid, const QString& s, int underlin
     // Only Qt's text needs the painter's pen set to the text colour.
     const bool direct = laid && !rotated && GlyphsDirect(x + dx, y + base, clipTo);
     if (direct) {
+    } else if (laid && laidText_.empty()) {
+        // No glyphs, so no lines either: Qt measures a run's underline from
+        // its last glyph, which an empty run does not have.
     } else if (laid) {
         painter_.setPen(tc);
         QList<quint32> glyphs(qsizetype(laidText_.size()));

@@ -45,7 +45,17 @@ TRangeRec SelectionToRestore() {
 
 TPromptHost& PromptHost() { return *CurrentHost; }
 
-void SetPromptHost(TPromptHost* host) { CurrentHost = host ? host : &SilentHost; }
+void SetPromptHost(TPromptHost* host) {
+    TPromptHost* next = host ? host : &SilentHost;
+    // A prompt open on the host that goes is dropped unanswered: its callback
+    // belongs to the window going away and its line goes with it.
+    if (next != CurrentHost && RangePromptActive) {
+        RangePromptActive = false;
+        PromptCallback = nullptr;
+        PromptPane = nullptr;
+    }
+    CurrentHost = next;
+}
 
 bool PointPrompt(const std::string& prompt, TPromptCallback callback, const TRangeRec& range) {
     if (!ActiveGrid() && !CellTable) {

@@ -36,7 +36,8 @@ public:
 };
 
 TPromptHost& PromptHost();
-// nullptr puts the silent host back.
+// nullptr puts the silent host back. A prompt still open on the old host is
+// dropped without calling its callback.
 void SetPromptHost(TPromptHost* host);
 
 constexpr int RangeModeAttr = 0xB1;

@@ -303,6 +303,9 @@ void TForm2::Grid1keypress(TGrid* sender, char& ch) {
 }
 
 void TForm2::EditCurrentCell() {
+    // A cell whose contents the edit line may not show (protected) opens no
+    // entry, as typing on it opens none.
+    if (!SheetEntry().EditLineEnabled()) return;
     SheetEntry().EditEnter(true);
     SheetEntry().FocusEditLine(true);
 }

@@ -1,7 +1,10 @@
 // main for tests that need a QApplication: offscreen platform, pinned fonts.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include "tests/confined_writes.h"
 
 // Read by the leak sanitizer only: leaks that start inside the libraries the
 // media framework loads. The sound server's client keeps what it takes until
@@ -20,6 +23,11 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // A test that runs in a process of its own whose writes stay in its folder.
+    if (const char* dir = std::getenv(krv::test::ConfinedWritesVariable); dir && !krv::test::ConfineWritesTo(dir)) {
+        std::fprintf(stderr, "cannot keep the writes in %s\n", dir);
+        return 2;
+    }
     // Set before the QApplication exists; test discovery also runs this binary.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("FONTCONFIG_FILE", KRV_FONTS_CONF, 1);

@@ -142,6 +142,79 @@ TEST_F(Entry, F2EditsTheCellWithTheCaretKeys) {
     EXPECT_EQ(row, 1);
 }
 
+// Typing over the block E1..F3 starts a new entry in the cursor cell (row 3,
+// either column); F2 there edits the cursor cell's contents. The block
+// collapses to the cursor cell.
+TEST_F(Entry, TypingOverABlockStartsANewEntryInTheCursorCell) {
+    struct Case {
+        int16_t col;  // the cursor's column
+        bool f2;      // F2 before typing
+        const char* typed;
+        const char* shown;
+    } cases[] = {{5, false, "zz", "zz"}, {4, false, "total", "total"}, {5, true, "9", "29"}};
+    PutCellText("'c", 2, 4);
+    PutCellText("2", 2, 5);
+    for (const Case& c : cases) {
+        SetGridSelection(TRangeRec{int16_t(c.col == 4 ? 5 : 4), 0, c.col, 2});
+        form->UpdateStatusAtCursor();
+        if (c.f2)
+            Key(Qt::Key_F2);
+        Type(c.typed);
+        EXPECT_EQ(EditLine(), c.shown) << c.col << " " << c.typed;
+        EXPECT_EQ(GetGridSelection(), (TRangeRec{c.col, 2, c.col, 2})) << c.col;
+        for (int i = 0; i < 3; ++i)
+            Key(Qt::Key_Escape);
+        EXPECT_FALSE(form->Editing);
+    }
+}
+
+// Under protection F2 on a cell the edit line may not show opens no entry:
+// READY stays, with its menus.
+TEST_F(Entry, F2OnAProtectedCellLeavesReady) {
+    ActiveSettings.protection = 1;
+    form->UpdateStatusAtCursor();
+    ASSERT_FALSE(form->Edit1->isEnabled());
+    Key(Qt::Key_F2);
+    EXPECT_FALSE(form->Editing);
+    EXPECT_EQ(Mode(), "READY");
+    EXPECT_TRUE(form->Item("Save2")->isEnabled());
+    ActiveSettings.protection = 0;
+}
+
+// The last sheet closed by the keys of Window > Close All while an entry is
+// open, or while it points: the entry goes with it and the program is READY,
+// its menus on.
+TEST_F(Entry, AnEntryEndsWithTheLastSheet) {
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+    } cases[] = {{"", Qt::Key_F2}, {"abc", Qt::Key_unknown}, {"1+", Qt::Key_Right}};
+    ConfirmHook = [](const std::string&) { return TSaveAnswer::No; };
+    for (const Case& c : cases) {
+        PutCellText("5", 0, 0);
+        form->UpdateStatusAtCursor();
+        Type(c.typed);
+        if (c.key != Qt::Key_unknown)
+            Key(c.key);
+        ASSERT_TRUE(form->Editing || form->Pointing) << c.typed;
+        Key(Qt::Key_W, Qt::AltModifier);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << c.typed << ": no Window menu";
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(SheetWindows().empty()) << c.typed;
+        EXPECT_FALSE(form->Editing) << c.typed;
+        EXPECT_FALSE(form->Pointing) << c.typed;
+        EXPECT_EQ(Mode(), "READY") << c.typed;
+        EXPECT_EQ(EditLine(), "") << c.typed;
+        EXPECT_TRUE(form->Item("New")->isEnabled()) << c.typed;
+        form->Item("New")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(ActiveSheet(), nullptr);
+        ActiveSheet()->ActivePane()->FocusGrid();
+    }
+    ConfirmHook = nullptr;
+}
+
 TEST_F(Entry, WithInsertOffTypingOverwrites) {
     PutCellText("1234", 0, 0);
     form->UpdateStatusAtCursor();

@@ -42,11 +42,6 @@ protected:
         });
         return now;
     }
-    // The graph window has the keys (the main window's caption may show a
-    // hint naming a graph too).
-    bool WaitForGraphWindow() {
-        return WaitUntil([&] { return FocusedWindowName() == "Graph"; }) && Settle();
-    }
     // The picture of the graph window once it has the keys; the window closed again.
     QImage GraphPicture() {
         EXPECT_TRUE(WaitForGraphWindow()) << FocusedWindowName();
@@ -126,22 +121,7 @@ TEST_F(GraphDialogCancelE2E, ThePopupsTypePageChangesTheQuickGraphShown) {
     PressWith(XK_Shift_L, XK_Down);
     PressWith(XK_Shift_L, XK_Down);
     ASSERT_TRUE(Settle());
-    // The Quick Graph button, found along the quick-button bar by the hint
-    // the main window's caption shows for it.
-    const QString main = QString::number(frame);
-    const int barY = 34;
-    int quick = -1;
-    for (int px = 6; px < 900 && quick < 0; px += 12) {
-        int sx = 0, sy = 0;
-        XApi::Window child = 0;
-        x.TranslateCoordinates(display, frame, x.DefaultRootWindow(display), px, barY, &sx, &sy, &child);
-        x.FakeMotionEvent(display, -1, sx, sy, 0);
-        x.Sync(display, 0);
-        ASSERT_TRUE(Settle());
-        if (WaitUntil([&] { return WindowName(frame) == "Quick Graph"; }, 100)) quick = px;
-    }
-    ASSERT_GE(quick, 0) << "no Quick Graph button";
-    ClickInWindow(main, quick, barY);
+    ASSERT_TRUE(ClickQuickButton("Quick Graph")) << "no Quick Graph button";
     ASSERT_TRUE(WaitForGraphWindow()) << FocusedWindowName();
     const QString graph = QString::number(FocusedWindow());
     const auto [w, h] = WindowSize(graph);

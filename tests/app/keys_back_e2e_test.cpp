@@ -1,6 +1,7 @@
 // The real program on a virtual X display with no window manager: where the
-// keys go once a window or a menu closes, where they start in a dialog that
-// opens again, and a dialog that would outlive the sheet it works on.
+// keys go once a window, a menu or a box's list closes, where they start in a
+// dialog that opens again or that a field's accelerator reaches, and a dialog
+// that would outlive the sheet it works on.
 #include "tests/app/sheet_session.h"
 
 namespace {
@@ -22,6 +23,14 @@ protected:
             if (op == 0x0B && body.size() >= 16)
                 names << QString::fromLatin1(body.left(16).constData());
         return names;
+    }
+    // The format byte of a number cell, without its protection bit; -1 when
+    // the cell holds no number.
+    static int FormatOf(const QByteArray& bytes, int col, int row) {
+        for (const auto& [op, body] : Records(bytes))
+            if ((op == 0x0D || op == 0x0E) && body.size() >= 5 && CellOf(body) == std::pair{col, row})
+                return uint8_t(body[0]) & 0x7F;
+        return -1;
     }
     // The document title kept in the program's own records after the
     // worksheet stream; empty when there is none.
@@ -116,6 +125,72 @@ TEST_F(KeysBackE2E, RangeNameTakesANameTypedAtOnce) {
     PressWith(XK_Alt_L, 'o');
     ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
     EXPECT_TRUE(Names(SaveAs("named")).contains(QStringLiteral("PRICE"))) << "no name PRICE saved";
+}
+
+// A name created, Alt+N selects the name field's text: the next name typed
+// replaces it instead of running on after it.
+TEST_F(KeysBackE2E, AltNSelectsTheNameFieldAfterACreate) {
+    StartProgram(QStringLiteral("krvnamesel"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Menu("rn");
+    ASSERT_TRUE(WaitForFocus("Range Name")) << FocusedWindowName();
+    Type("total");
+    PressWith(XK_Alt_L, 'c');
+    PressWith(XK_Alt_L, 'n');
+    Type("costs");
+    PressWith(XK_Alt_L, 'c');
+    PressWith(XK_Alt_L, 'o');
+    ASSERT_TRUE(WaitForMainWindow()) << FocusedWindowName();
+    const QStringList names = Names(SaveAs("twonames"));
+    EXPECT_TRUE(names.contains(QStringLiteral("TOTAL"))) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("COSTS"))) << names.join(u' ').toStdString();
+}
+
+// The Fonts page of the graph settings closes on one Esc, as every other
+// page does, and the keys are the sheet's again.
+TEST_F(KeysBackE2E, OneEscClosesTheGraphFontsPage) {
+    StartProgram(QStringLiteral("krvfontsesc"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Menu("gf");
+    ASSERT_TRUE(WaitForFocus("Fonts")) << FocusedWindowName();
+    Press(XK_Escape);
+    ASSERT_TRUE(WaitForMainWindow()) << "the keys stay with " << FocusedWindowName();
+    Type("4");
+    Press(XK_Return);
+    const auto cells = Numbers(SaveAs("fontsesc"));
+    EXPECT_EQ(cells.count({0, 0}) ? cells.at({0, 0}) : -1, 4);
+}
+
+// A choice in the format bar's number-format box gives the keys back to the
+// sheet, as its typeface, size and colour boxes do: the number typed next is
+// an entry in the cursor cell and Down moves the cursor.
+TEST_F(KeysBackE2E, TheNumberFormatBoxGivesTheKeysBackToTheSheet) {
+    StartProgram(QStringLiteral("krvformatbox"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int barY = WindowSize(QString::number(frame)).second - 13;
+    const int box = BarControlX(barY, "Speed Format");
+    ASSERT_GE(box, 0) << "no number-format box";
+    ClickInWindow(QString::number(frame), box, barY);
+    // The list drops above the box in a window of its own, which takes the keys.
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() != frame && FocusedWindow() != 0; })) << "no list";
+    const QString list = QString::number(FocusedWindow());
+    const auto [w, h] = WindowSize(list);
+    const int rows = 9, currency = 6; // "C2,Currency" among the settings file's formats
+    const int rowHeight = (h - 4) / rows;
+    ClickInWindow(list, w / 2, 2 + rowHeight * currency + rowHeight / 2);
+    Type("99");
+    Press(XK_Return);
+    Press(XK_Down);
+    Type("7");
+    Press(XK_Return);
+    const QByteArray saved = SaveAs("formatbox");
+    const auto cells = Numbers(saved);
+    EXPECT_EQ(cells.count({0, 0}) ? cells.at({0, 0}) : -1, 99);
+    EXPECT_EQ(cells.count({0, 1}) ? cells.at({0, 1}) : -1, 7);
+    EXPECT_EQ(FormatOf(saved, 0, 0), 0x22) << "A1 is not in currency with two places";
 }
 
 // Document Information closed by a click on Cancel and opened again starts

@@ -194,6 +194,39 @@ protected:
         ASSERT_GT(w, 0);
         ClickInWindow(id, w * xNum / xDen, h * yNum / yDen);
     }
+    // The x of the bar's control at height y of the main window whose hint
+    // the main window's caption shows while the pointer rests on it; -1 when
+    // none along the bar has it.
+    int BarControlX(int y, const std::string& hint) {
+        const int width = WindowSize(QString::number(frame)).first;
+        for (int px = 6; px < width; px += 12) {
+            int sx = 0, sy = 0;
+            XApi::Window child = 0;
+            x.TranslateCoordinates(display, frame, x.DefaultRootWindow(display), px, y, &sx, &sy, &child);
+            x.FakeMotionEvent(display, -1, sx, sy, 0);
+            x.Sync(display, 0);
+            // Once the program has taken the move in, the caption shows the hint.
+            if (Settle() && WindowName(frame) == hint)
+                return px;
+        }
+        return -1;
+    }
+    // A click on the quick-button bar's button with that hint; whether one has it.
+    bool ClickQuickButton(const std::string& hint) {
+        const int px = BarControlX(QuickBarY, hint);
+        if (px < 0)
+            return false;
+        ClickInWindow(QString::number(frame), px, QuickBarY);
+        return true;
+    }
+    static constexpr int QuickBarY = 34;
+
+    // The graph window has the keys (the main window's caption may show a
+    // hint naming a graph too).
+    bool WaitForGraphWindow() {
+        return WaitUntil([&] { return FocusedWindowName() == "Graph"; }) && Settle();
+    }
+
     // A window's width and height; 0 and 0 when it is not known.
     std::pair<int, int> WindowSize(const QString& id) {
         const QString geometry =

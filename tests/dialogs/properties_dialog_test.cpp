@@ -60,6 +60,22 @@ TEST_F(PropertiesDialog_, LoadsFromTheFirstCellOfTheSelection) {
     d->BitBtn2Click();
 }
 
+// The font page's sample shows the cell as the sheet does: an underlined cell
+// that shows nothing (a number in the Hidden format) gives an empty sample in
+// an underlined font.
+TEST_F(PropertiesDialog_, ACellThatShowsNothingInAFontWithLinesOpens) {
+    for (const int style : {4, 1 | 2 | 4}) {
+        Put("B2", "12");
+        At("B2")->format = FmtHidden;
+        At("B2")->style = uint8_t(style);
+        TPropty* d = Open("B2");
+        EXPECT_TRUE(d->isVisible()) << style;
+        EXPECT_EQ(d->fontmenu1->Sample(), "") << style;
+        EXPECT_TRUE(d->fontmenu1->newfont().underline) << style;
+        d->BitBtn2Click();
+    }
+}
+
 TEST_F(PropertiesDialog_, ChangedPagesAreMarkedAndOnlyTheyApply) {
     Put("A1", "'left");
     Put("A2", "12");

@@ -302,8 +302,7 @@ TEST_F(GraphDialogTest, FontsLoadTheElementAndStoreChanges) {
     EXPECT_EQ(CurGraph.FontName[2].str(), face);
 }
 
-// Esc leaves as Cancel does on every page; on the Fonts page the element
-// list's own Esc does, after a first Esc has brought the focus to it.
+// Esc leaves as Cancel does, at once on every page.
 TEST_F(GraphDialogTest, EscPutsTheRecordBackAsCancelDoes) {
     for (int code : {0, 1, 2, 3, 5, 7, 8}) {
         const TGraphRec before = CurGraph;
@@ -314,15 +313,39 @@ TEST_F(GraphDialogTest, EscPutsTheRecordBackAsCancelDoes) {
         dlg->ShowPage(code);
         dlg->activateWindow();
         QApplication::processEvents();
-        const int presses = code == 7 ? 2 : 1;
-        for (int i = 0; i < presses && dlg->isVisible(); ++i) {
-            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
-            QTest::keyClick(to, Qt::Key_Escape);
-            QApplication::processEvents();
-        }
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
+        QTest::keyClick(to, Qt::Key_Escape);
+        QApplication::processEvents();
         EXPECT_FALSE(dlg->isVisible()) << code;
         EXPECT_EQ(std::memcmp(&CurGraph, &before, sizeof before), 0) << code;
     }
+}
+
+// On the Fonts page an Esc from inside the font picker goes to the element
+// list; the next one closes the dialog.
+TEST_F(GraphDialogTest, EscFromTheFontPickerGoesToTheElementListFirst) {
+    Open(7);
+    dlg->fontmenu2->NameField->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->ttabmenu2->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+// The dialog destroyed while it shows, the focus in a field of its font
+// picker: the field's last word (the picker applies what it holds when it
+// loses the focus) still reaches a whole dialog.
+TEST_F(GraphDialogTest, DestroyedWhileAFontFieldHasTheFocus) {
+    Open(7);
+    dlg->fontmenu2->NameField->setFocus();
+    QTest::keyClicks(dlg->fontmenu2->NameField, "Courier");
+    ASSERT_TRUE(dlg->fontmenu2->NameField->hasFocus());
+    dlg.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 // Cancel and Esc put the graph back as it was whatever page was changed and

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace krv {
 namespace {
 
@@ -254,6 +257,28 @@ TEST_F(CanvasTest, AmpersandUnderlinesTheNextCharacter) {
         d.DrawText({0, 0, 64, 20}, QStringLiteral("a&b"), DT_LEFT | DT_NOPREFIX);
     }
     EXPECT_EQ(amp, lit);
+}
+
+// An empty text leaves the picture as it was, also in a font with lines:
+// Qt measures a glyph run's lines from its last glyph, which an empty run
+// does not have (Properties' sample of an underlined cell that shows nothing).
+TEST_F(CanvasTest, AnEmptyTextInAFontWithLinesDrawsNothing) {
+    const QImage before = img.copy();
+    for (const auto& [underline, strikeOut] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        TCanvas c(&img);
+        TFont f;
+        f.height = -16;
+        f.underline = underline;
+        f.strikeOut = strikeOut;
+        c.SetFont(f);
+        c.IntersectClipRect({1, 1, 63, 47});
+        c.DrawText({0, 0, 64, 48}, std::string_view(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        c.TextOut(4, 4, std::string_view());
+        c.TextOut(4, 4, QString());
+        c.ExtTextOut(4, 4, ETO_CLIPPED, {0, 0, 64, 48}, QString());
+        EXPECT_EQ(c.TextWidth(std::string_view()), 0) << underline << strikeOut;
+    }
+    EXPECT_EQ(img, before);
 }
 
 TEST_F(CanvasTest, BlitsCopyStretchAndSkipTheKeyColour) {

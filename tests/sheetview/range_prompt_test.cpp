@@ -228,5 +228,29 @@ TEST_F(RangePrompt, PaneWithoutABlockGetsItsCursorCellBack) {
     EXPECT_EQ(BeepCount(BeepClamp), 0);
 }
 
+TEST_F(RangePrompt, APromptOpenWhenItsHostGoesIsDroppedUnanswered) {
+    // The callback speaks of the window that goes; a later end, from the next
+    // window, must not reach it.
+    PointPrompt("MACRO: Specify Range", Record(), Range(1, 1, 3, 3));
+    main.calls.clear();
+    SetPromptHost(nullptr);
+    EXPECT_FALSE(RangePromptActive);
+    EXPECT_EQ(PromptGrid(), nullptr);
+    EXPECT_TRUE(main.calls.empty());
+    SetPromptHost(&main);
+    EndPointPrompt(true);
+    EndPointPrompt(false);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(main.calls.empty());
+}
+
+TEST_F(RangePrompt, SettingTheSameHostAgainKeepsThePromptOpen) {
+    PointPrompt("MACRO: Specify Range", Record(), Range(1, 1, 3, 3));
+    SetPromptHost(&main);
+    EXPECT_TRUE(RangePromptActive);
+    EndPointPrompt(true);
+    EXPECT_EQ(answers, (std::vector<std::string>{"B2..D4"}));
+}
+
 } // namespace
 } // namespace krv

@@ -405,6 +405,14 @@ TEST_F(WorksheetKeys, F2EditsTheCellWithTheCaretAtTheEnd) {
     EXPECT_EQ(Joined(frame.log), "edit-f2|focus-end");
 }
 
+// A cell the edit line may not show (protected) opens no entry on F2, as
+// typing on it opens none: no EDIT with greyed menus that Esc cannot leave.
+TEST_F(WorksheetKeys, F2OnACellTheEditLineMayNotShowOpensNoEntry) {
+    frame.editLine = false;
+    EXPECT_TRUE(Down(VK_F1 + 1));
+    EXPECT_EQ(Joined(frame.log), "");
+}
+
 // End with an arrow moves the cursor, also after a click left the pane
 // extending from the clicked cell; with Shift it extends the selection.
 TEST_F(WorksheetKeys, EndWithAnArrowMovesTheCursorUnlessShiftIsHeld) {
