@@ -12,7 +12,7 @@
 //                                      computed, beside another program's.
 // Shapes: onecell, sliding, windowchain, remaining, running, twosums, onelist,
 // runningpair (two running ranges in one list), seventeen (ROWS rows of 17
-// numbers and a formula of 17 running totals, one a column),
+// numbers and of 17 running totals, one over each column of numbers),
 // bigranges (ROWS rows of 122 numbers, and 1,000 formulas that each sum the
 // whole block: 499,712 numbers at 4,096 rows), and the sheets the open's
 // benchmarks read: numbers and cells (ROWS rows of 64 numbers, or of
@@ -42,10 +42,7 @@ namespace {
 
 using namespace krv;
 
-std::string At(int col, int row, bool absolute = false) {
-    const std::string mark = absolute ? "$" : "";
-    return mark + char('A' + col) + mark + std::to_string(row + 1);
-}
+std::string At(int col, int row, bool absolute = false) { return krv_bench::CellName(row, col, absolute); }
 
 // Column base holds numbers, base + 2 more numbers, base + 3 the formulas;
 // alike, every reference absolute.
