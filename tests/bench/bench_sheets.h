@@ -3,7 +3,10 @@
 // whole_run make), written into the current document as a user would type
 // them. Where a sheet takes a base column, a folded copy of it (for a
 // program that reads rows past 4,096 of our files wrong) is two copies of
-// half the rows side by side.
+// half the rows side by side. Alike: the same work written so that a program
+// that reads our relative references otherwise, and that takes a label in
+// arithmetic for an error where we take 0, computes what we compute: every
+// reference absolute, and formulas that read numbers only.
 #include <string>
 
 #include "engine/sheet/cell_entry.h"
@@ -11,9 +14,9 @@
 
 namespace krv_bench {
 
-inline std::string CellName(int row, int col) {
+inline std::string CellName(int row, int col, bool alike = false) {
     std::string s;
-    krv::CellAddrText(row, col, false, s, false);
+    krv::CellAddrText(row, col, alike, s, alike);
     return s;
 }
 
@@ -21,16 +24,17 @@ inline std::string CellName(int row, int col) {
 constexpr int ManyCellsRows = 7813;
 constexpr int ManyCellsCols = 64;
 
-// Mixed: numbers, labels and formulas that use a number of their row, a
-// third each. Numbers: nothing but numbers.
+// Mixed: numbers, labels and formulas that use a cell of their row (alike,
+// the number two columns to the left), a third each. Numbers: nothing but
+// numbers.
 enum class Mix { Mixed, Numbers };
-inline void PutManyCells(Mix mix, int rows = ManyCellsRows, int cols = ManyCellsCols) {
+inline void PutManyCells(Mix mix, int rows = ManyCellsRows, int cols = ManyCellsCols, bool alike = false) {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             switch (mix == Mix::Numbers ? 0 : c % 3) {
             case 0: krv::PutCellText(std::to_string(r * 0.25 + c), r, c); break;
             case 1: krv::PutCellText("'item " + std::to_string(r), r, c); break;
-            default: krv::PutCellText("+" + CellName(r, (c - 2) % 26) + "*2", r, c); break;
+            default: krv::PutCellText("+" + CellName(r, alike ? c - 2 : (c - 2) % 26, alike) + "*2", r, c); break;
             }
         }
     }
@@ -45,8 +49,8 @@ inline void PutFan(int rows = 8000) {
 }
 
 // Sums in a chain, each over the one above it and the number beside it.
-inline void PutChainedSums(int rows = 8192, int base = 0) {
-    const auto at = [base](int r, int c) { return CellName(r, base + c); };
+inline void PutChainedSums(int rows = 8192, int base = 0, bool alike = false) {
+    const auto at = [base, alike](int r, int c) { return CellName(r, base + c, alike); };
     for (int r = 0; r < rows; ++r) {
         krv::PutCellText(std::to_string(r), r, base);
         krv::PutCellText(r ? "@SUM(" + at(r - 1, 1) + ".." + at(r - 1, 1) + "," + at(r, 0) + ")" : "@SUM(" + at(0, 0) + ")",
@@ -56,8 +60,8 @@ inline void PutChainedSums(int rows = 8192, int base = 0) {
 
 // Rows of a number and eight formulas over short ranges of their row and of
 // the rows just above: 65,536 formulas over 8,192 x 9 cells.
-inline void PutMixedSheet(int rows = 8192, int base = 0) {
-    const auto at = [base](int r, int c) { return CellName(r, base + c); };
+inline void PutMixedSheet(int rows = 8192, int base = 0, bool alike = false) {
+    const auto at = [base, alike](int r, int c) { return CellName(r, base + c, alike); };
     const auto above = [&](int r, int n, int c) { return at(r < n ? 0 : r - n, c); };
     for (int r = 0; r < rows; ++r) {
         const auto put = [&](int c, const std::string& text) { krv::PutCellText(text, r, base + c); };

@@ -346,7 +346,7 @@ struct TOpenShape {
     bool (*make)(const std::string& path);
 };
 
-// A sheet the whole-run tool makes, as scripts/beside times it.
+// A sheet the whole-run tool makes, as typed (scripts/beside times it folded and alike).
 template <const char* Shape> bool MadeByWholeRun(const std::string& path) {
     const std::string command = std::string("'") + KRV_WHOLE_RUN_EXE + "' make " + Shape + " 8192 '" + path + "'";
     return std::system(command.c_str()) == 0;
