@@ -8,7 +8,6 @@
 
 #include "platform/break_watch.h"
 #include "platform/text.h"
-#include "platform/typed_keys.h"
 #include "platform/vkeys.h"
 
 namespace krv {
@@ -114,12 +113,13 @@ bool Armed = false;
 TShiftState Held = 0; // modifiers held down by played events
 int Playing = 0;       // played events being handled (nested by modal loops)
 
-// Who takes a key now: the focus widget of what holds the keyboard.
+// Who takes a key now: an open menu, else the focus widget (of the active
+// window, which is the modal dialog while one is open).
 QWidget* KeyTarget() {
-    QWidget* holder = KeyboardWindow();
-    if (!holder) return QApplication::focusWidget();
-    QWidget* focus = holder->focusWidget();
-    return focus ? focus : holder;
+    if (QWidget* w = QApplication::activePopupWidget()) return w;
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    return QApplication::activeWindow();
 }
 
 void Deliver(const TEventMsg& m) {

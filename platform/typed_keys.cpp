@@ -303,8 +303,6 @@ void RouteTypedKeys() {
     qApp->installNativeEventFilter(&ping);
 }
 
-QWidget* KeyboardWindow() { return Holder(QGuiApplication::focusWindow(), NotYet); }
-
 void GiveKeysTo(QWidget* window) {
     if (!window)
         return;

@@ -15,11 +15,6 @@ namespace krv {
 // Installs the routing on the running application.
 void RouteTypedKeys();
 
-// The top-level widget that holds the keyboard now (an open popup menu, the
-// modal dialog, the window last given the keys, the active window); null
-// when the program has no window up.
-QWidget* KeyboardWindow();
-
 // Asks the window system to give the window the keys: keys typed after the
 // one that showed it go to it, even those the window system sent elsewhere
 // before it moved the focus.

@@ -8,7 +8,10 @@
 #include <QFile>
 
 #include <csignal>
+#include <iterator>
 #include <map>
+#include <random>
+#include <string>
 #include <sys/types.h>
 
 #include "tests/app/sheet_session.h"
@@ -53,11 +56,11 @@ std::vector<TStroke> Strokes(const std::string& keys) {
 }
 
 struct TTypedCase {
-    const char* name;
-    const char* keys;
+    std::string name;
+    std::string keys;
     // Files the sequence must have written (a check that it did what the
     // user meant at all, beside being the same both ways).
-    std::vector<const char*> writes;
+    std::vector<std::string> writes;
     // Whether the sequence leaves a sheet to save at the end.
     bool leavesSheet = true;
 };
@@ -114,7 +117,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return left;
         // The sheet is saved at the end by keys typed the same way.
-        const std::vector<TStroke> strokes = Strokes(std::string(c.keys) + (c.leavesSheet ? "/fazzfinal<Return>" : ""));
+        const std::vector<TStroke> strokes = Strokes(c.keys + (c.leavesSheet ? "/fazzfinal<Return>" : ""));
         const pid_t pid = pid_t(korvel.processId());
         if (burst)
             kill(pid, SIGSTOP);
@@ -130,8 +133,9 @@ protected:
         if (burst)
             kill(pid, SIGCONT);
         EXPECT_TRUE(Settle());
-        for (const char* name : c.writes)
-            EXPECT_TRUE(Complete(WrittenFile(home + QLatin1Char('/') + QLatin1String(name)))) << name << " not written";
+        for (const std::string& name : c.writes)
+            EXPECT_TRUE(Complete(WrittenFile(home + QLatin1Char('/') + QString::fromStdString(name))))
+                << name << " not written";
         if (c.leavesSheet) {
             left.sheet = WithoutCreationTime(WrittenFile(home + QStringLiteral("/ZZFINAL.WKS")));
             EXPECT_TRUE(Complete(left.sheet)) << "the sheet was not saved; the keys are at " << FocusedWindowName()
@@ -209,7 +213,25 @@ const TTypedCase Cases[] = {
     {"CloseAsksAndIsAnsweredNo", "1<Return>/fcn", {}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, TypedAheadE2E, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<TTypedCase>& i) { return std::string(i.param.name); });
+// Sequences of the cases above one after another, picked by a seed: each
+// begins where the one before left the program.
+std::vector<TTypedCase> Chains() {
+    std::vector<TTypedCase> chains;
+    std::mt19937 pick(20261218);
+    for (int seed = 1; seed <= 4; ++seed) {
+        TTypedCase chain{"Chain" + std::to_string(seed), "", {}};
+        for (int i = 0; i < 4; ++i) {
+            const TTypedCase& c = Cases[pick() % (std::size(Cases) - 1)]; // not the last: it closes the sheet
+            chain.keys += c.keys;
+            chain.writes.insert(chain.writes.end(), c.writes.begin(), c.writes.end());
+        }
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+const auto CaseName = [](const ::testing::TestParamInfo<TTypedCase>& i) { return i.param.name; };
+INSTANTIATE_TEST_SUITE_P(Sequences, TypedAheadE2E, ::testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Chained, TypedAheadE2E, ::testing::ValuesIn(Chains()), CaseName);
 
 } // namespace
