@@ -31,6 +31,7 @@
 #include "macros/macro_interpreter.h"
 #include "platform/beep.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "sheetview/sheet_services.h"
 #include "sheetview/worksheet_window.h"
 
@@ -340,7 +341,7 @@ void PrintClick(TCommandContext& frame) {
     dialog.FirstActivation = true;
     dialog.show();
     dialog.raise();
-    dialog.activateWindow();
+    GiveKeysTo(&dialog);
 }
 
 void Close1Click(TCommandContext& frame) {

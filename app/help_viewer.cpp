@@ -24,6 +24,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "platform/regular_file.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -298,7 +299,7 @@ void ShowHelpFile() {
     viewer.ShowIndex(BuiltInHelpFile);
     viewer.show();
     viewer.raise();
-    viewer.activateWindow();
+    GiveKeysTo(&viewer);
     // The keys go to Search, as the first page says, ready for a new word.
     viewer.SearchField()->setFocus(Qt::OtherFocusReason);
     viewer.SearchField()->selectAll();

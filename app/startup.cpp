@@ -29,6 +29,7 @@
 #include "platform/accelerators.h"
 #include "platform/clock.h"
 #include "platform/focus_keeper.h"
+#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -70,7 +71,7 @@ void BringToFront() {
         Form1->setWindowState((Form1->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     Form1->show();
     Form1->raise();
-    Form1->activateWindow();
+    GiveKeysTo(Form1);
 }
 
 // A worksheet named on the command line that is not there, or that several
@@ -156,7 +157,7 @@ TForm1* StartProgram(const std::string& firstParam) {
 
         form = new TForm1(firstParam);
         form->showMaximized();
-        form->activateWindow();
+        GiveKeysTo(form);
         form->repaint();
 
         HoldSince(startTick, SplashHold());
@@ -183,6 +184,7 @@ int ProgramMain(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("KORVEL"));
     KeepKeysOffDisabledWindows();
     TakeAcceleratorsAsTyped();
+    RouteTypedKeys();
     InitUnits();
     ListenForInstanceMessage(InstanceServerName());
     const QStringList args = QCoreApplication::arguments();

@@ -11,6 +11,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
+#include "platform/typed_keys.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/worksheet_window.h"
 
@@ -77,7 +78,7 @@ void ShowBackFromPointing(QWidget& dialog) {
     dialog.setProperty(PointingProperty, false);
     dialog.show();
     dialog.raise();
-    dialog.activateWindow();
+    GiveKeysTo(&dialog);
 }
 
 // The first control that Tab reaches in the dialog takes the focus.

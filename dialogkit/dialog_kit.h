@@ -11,6 +11,7 @@
 #include "controls/dialog_buttons.h"
 #include "controls/labelled_entry.h"
 #include "engine/store/records.h"
+#include "platform/typed_keys.h"
 
 class QDialog;
 class QWidget;
@@ -70,7 +71,7 @@ Dialog& ShowKeptDialog(QPointer<Dialog>& slot, QWidget* owner) {
     if (dialog.isVisible()) dialog.FormActivate();
     dialog.show();
     dialog.raise();
-    dialog.activateWindow();
+    GiveKeysTo(&dialog);
     return dialog;
 }
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "engine/files/disk_path.h"
@@ -49,6 +51,24 @@ int ChosenFilter(const QFileDialog& d, const QString& filter) {
             return i / 2 + 1;
     return 1;
 }
+
+// The name field offers its name selected whenever it takes the keys, as the
+// platform's dialog does, so that a name typed replaces it: the folder's list,
+// read in the background, may have put a name there a moment before.
+class TSelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // (Not when the focus comes back from the list of names the field
+        // offers as one types, nor to a click.)
+        const auto reason = e->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(e)->reason() : Qt::MouseFocusReason;
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 // The dialog closes only on a name that can be taken: one file found for it,
 // which exists when it is to be read, and which the user agreed to replace
@@ -109,6 +129,8 @@ TFileDialogResult AskTheUser(const TFileDialogSpec& spec) {
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     // The descriptions as the commands wrote them, without the patterns added.
     d.setOption(QFileDialog::HideNameFilterDetails, true);
+    if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->installEventFilter(new TSelectOnFocus(name));
     const QStringList filters = DialogNameFilters(spec.filter);
     d.setNameFilters(filters);
     if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())

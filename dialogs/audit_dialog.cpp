@@ -32,6 +32,7 @@
 #include "platform/beep.h"
 #include "platform/control.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "platform/vkeys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
@@ -383,7 +384,7 @@ void TAuditDlg::AuditPointDone(const std::string& answer) {
         BuildXRef();
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
 }
 
 void TAuditDlg::BuildTree() {

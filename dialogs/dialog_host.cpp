@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/typed_keys.h"
+
 namespace krv {
 
 namespace {
@@ -34,7 +36,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     // answer, and without a window manager nobody else gives it the keys.
     if (QWidget* const modal = QApplication::activeModalWidget()) {
         if (active != modal)
-            modal->activateWindow();
+            GiveKeysTo(modal);
         return;
     }
     if (active && active != mainWindow && active->isVisible())
@@ -42,7 +44,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     // The window that opened the one closed takes the keys back.
     if (opener && opener != mainWindow) {
         if (opener->isVisible() && opener->isEnabled()) {
-            opener->activateWindow();
+            GiveKeysTo(opener);
             return;
         }
     }
@@ -51,7 +53,7 @@ void SettleFocus(QWidget* mainWindow, QWidget* opener) {
     const QWidget* focus = QApplication::focusWidget();
     if (active == mainWindow && focus && mainWindow->isAncestorOf(focus) && focus->isEnabled() && focus->isVisible())
         return;
-    mainWindow->activateWindow();
+    GiveKeysTo(mainWindow);
     DialogHost().ReturnKeys();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "platform/beep.h"
+#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/row_painter.h"
@@ -133,7 +134,7 @@ void TJustifyDlg::JustifyPointDone(const std::string& text) {
     UpdateWidth();
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
 }
 
 TJustifyDlg* JustifyDialogIfMade() { return Dialog; }

@@ -21,6 +21,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/values/value_format.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/row_painter.h"
@@ -145,7 +146,7 @@ void TPropty::ProptyShowPage(int page) {
     Reload = true;
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
     Notebook1->setFocus();
 }
 

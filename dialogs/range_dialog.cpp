@@ -9,6 +9,7 @@
 #include "dialogkit/dialog_kit.h"
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
+#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/worksheet_window.h"
 
@@ -31,7 +32,7 @@ void TRangeDialog::Open() {
     }
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
 }
 
 void TRangeDialog::FormActivate() {

@@ -20,6 +20,7 @@
 #include "engine/store/range_names.h"
 #include "platform/beep.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/tab_bar.h"
@@ -116,7 +117,7 @@ void TRangeDlg::ShowRangeNames() {
     if (isVisible()) FormActivate();
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
 }
 
 void TRangeDlg::showEvent(QShowEvent* e) {

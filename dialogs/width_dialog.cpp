@@ -17,6 +17,7 @@
 #include "engine/values/addresses.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/little_endian.h"
+#include "platform/typed_keys.h"
 #include "sheetview/grid.h"
 #include "sheetview/tab_bar.h"
 #include "sheetview/worksheet_window.h"
@@ -160,7 +161,7 @@ void WideformShowTab(TWideform& d, int tab) {
     d.Reload = true;
     d.show();
     d.raise();
-    d.activateWindow();
+    GiveKeysTo(&d);
     // The page's first field, ready for the number.
     (tab ? d.PEdit2 : d.PEdit4)->Edit()->setFocus();
 }

@@ -28,6 +28,7 @@
 #include "graphs/graph_primitives.h"
 #include "platform/beep.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "sheetview/range_prompt.h"
 #include "sheetview/tab_bar.h"
 #include "sheetview/worksheet_window.h"
@@ -601,7 +602,7 @@ void TGrange::ShowPage(int code) {
     show();
     // Without a window manager nobody else gives the shown dialog the keys.
     raise();
-    activateWindow();
+    GiveKeysTo(this);
     if (code >= 0) return;
     while (!Closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -19,6 +19,7 @@
 #include "graphs/print_engine.h"
 #include "platform/beep.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 #include "sheetview/worksheet_window.h"
 
 namespace krv {
@@ -161,7 +162,7 @@ void TGraphView::ShowGraph() {
     Pbox1->Invalidate();
     show();
     raise();
-    activateWindow();
+    GiveKeysTo(this);
     Pbox1->setAttribute(Qt::WA_OpaquePaintEvent);
     Pbox1->setFocus();
     MessageBeep(BeepDefault);
@@ -178,7 +179,7 @@ void TGraphView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     // The keyboard goes back to the window this one was shown over, as it
     // does when a dialog closes; without a window manager nobody else gives it.
-    if (parentWidget() && parentWidget()->isVisible()) parentWidget()->activateWindow();
+    if (parentWidget() && parentWidget()->isVisible()) GiveKeysTo(parentWidget());
 }
 
 void TGraphView::resizeEvent(QResizeEvent* e) {

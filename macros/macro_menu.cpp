@@ -10,6 +10,7 @@
 #include "engine/values/text_routines.h"
 #include "macros/macro_interpreter.h"
 #include "platform/text.h"
+#include "platform/typed_keys.h"
 
 namespace krv {
 
@@ -63,7 +64,7 @@ int ShowMacroMenu(const TMacroMenuRows& rows) {
     const int m = menu.exec();
     MacroHost().EnableMainWindow(true);
     if (focus) {
-        focus->activateWindow();
+        GiveKeysTo(focus);
         focus->setFocus(Qt::OtherFocusReason);
     }
     // A menu closed some other way counts as Esc.

@@ -304,15 +304,11 @@ protected:
             x.FakeKeyEvent(display, shiftCode, 0, 0);
         x.Sync(display, 0);
     }
-    // "/" opens the menu bar through an event the program posts to itself:
-    // the keys after it wait until that has run.
+    // Typed blind, as a user types ahead of the screen: each key goes where
+    // the keys before it have led (the menu "/" opens, a dialog).
     void Type(const std::string& text) {
-        for (char c : text) {
+        for (char c : text)
             Press(static_cast<unsigned char>(c));
-            if (c == '/') {
-                ASSERT_TRUE(Settle());
-            }
-        }
     }
 
     // The key with Ctrl held down.
