@@ -52,6 +52,23 @@ QWidget* WidgetOf(const QWindow* window) {
     return nullptr;
 }
 
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the X server has given the focus to another window than this one:
+// its focus events are still on their way.
+bool XFocusElsewhere(const QWindow* window) {
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return false;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool elsewhere = reply && reply->focus != xcb_window_t(window->winId());
+    free(reply);
+    return elsewhere;
+}
+
 bool Blocked(QWindow* window) { return window && QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
 
 // Where a key the window system sent to `addressed` goes, now that the keys
@@ -109,10 +126,6 @@ public:
     }
 
 private:
-    static xcb_connection_t* Connection() {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        return x11 ? x11->connection() : nullptr;
-    }
     static xcb_atom_t PingAtom() {
         static const xcb_atom_t atom = [] {
             xcb_connection_t* c = Connection();
@@ -262,8 +275,8 @@ private:
         }
         QWindow* handle = holder->windowHandle();
         const bool clicking = ClickUnderWay(holder) != nullptr;
-        const bool focused =
-            handle == addressed || handle == QGuiApplication::focusWindow() || holder == neverFocused_;
+        const bool focused = handle == QGuiApplication::focusWindow() || holder == neverFocused_ ||
+                             (handle == addressed && !XFocusElsewhere(handle));
         if (!clicking && focused) {
             since_.invalidate();
             return true;

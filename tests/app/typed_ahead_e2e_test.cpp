@@ -83,6 +83,29 @@ QByteArray WithoutCreationTime(QByteArray bytes) {
     return bytes;
 }
 
+// Where two worksheet files first differ: the record there, by its id and offset.
+std::string FirstDifference(const QByteArray& a, const QByteArray& b) {
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    for (qsizetype record = 0; record + 4 <= a.size();) {
+        const int id = uint8_t(a[record]) | uint8_t(a[record + 1]) << 8;
+        const int length = uint8_t(a[record + 2]) | uint8_t(a[record + 3]) << 8;
+        if (at < record + 4 + length)
+            return "in record " + std::to_string(id) + " at byte " + std::to_string(at);
+        record += 4 + length + (id == 1 ? 2 : 0);
+    }
+    return "at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+// The numbers of a worksheet file, as "A1=5 B20=20".
+std::string NumbersText(const QByteArray& sheet) {
+    std::string text;
+    for (const auto& [at, value] : Numbers(sheet))
+        text += std::string(1, char('A' + at.first)) + std::to_string(at.second + 1) + "=" + std::to_string(value) + " ";
+    return text;
+}
+
 // What a run leaves: every file of the program directory by name, and the
 // sheet as Save As writes it at the end.
 struct TLeft {
@@ -172,8 +195,11 @@ TEST_P(TypedAheadE2E, ABurstTypedWhileBusyLeavesWhatTheKeysTypedOneByOneLeave) {
         burstNames << name;
     EXPECT_EQ(burstNames.join(' ').toStdString(), stepNames.join(' ').toStdString()) << c.keys;
     for (const auto& [name, bytes] : step.files)
-        EXPECT_TRUE(burst.files.count(name) && burst.files.at(name) == bytes) << name.toStdString() << " differs";
-    EXPECT_TRUE(burst.sheet == step.sheet) << "the sheets differ after " << c.keys;
+        EXPECT_TRUE(burst.files.count(name) && burst.files.at(name) == bytes)
+            << name.toStdString() << " differs " << FirstDifference(bytes, burst.files.count(name) ? burst.files.at(name) : QByteArray());
+    EXPECT_TRUE(burst.sheet == step.sheet)
+        << "the sheets differ after " << c.keys << " " << FirstDifference(step.sheet, burst.sheet)
+        << "\n  key by key: " << NumbersText(step.sheet) << "\n  as a burst: " << NumbersText(burst.sheet);
 }
 
 // Every sequence ends in READY, where File > Save As is typed after it.
