@@ -17,7 +17,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/function_helpers.h"
-#include "engine/functions/functions_stats_list.h"
+#include "engine/formula/functions_stats_list.h"
 
 namespace krv {
 
