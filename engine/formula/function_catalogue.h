@@ -130,9 +130,9 @@ enum TTokenKind : uint8_t {
 };
 
 // What every opcode's token is: its size, the references among its operand
-// bytes, and what its step takes from the stack and leaves there. The one
-// description of the code that its walks, the evaluator's step loop and the
-// file reader's check all read; built with the classes at compile time.
+// bytes, and what its step takes from the stack and leaves there; built with
+// the classes at compile time. The token cursor (token_cursor.h) reads it
+// for every walk over code.
 struct alignas(8) TTokenShape {
     uint8_t size;   // bytes with the opcode; of a text token those before its characters
     uint8_t kind;   // TTokenKind
