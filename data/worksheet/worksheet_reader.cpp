@@ -37,45 +37,32 @@ namespace {
 [[gnu::noinline]] TCodeCheck LoadableFrom(const uint8_t* code, int end, int pos, int depth, const uint8_t* callArgs) {
     bool counted = true; // stack effects known so far
     bool calls = false;  // calls user functions whose arguments are not known yet
-    while (pos < end) {
-        const TTokenShape& k = TokenShapes[code[pos]];
-        int next = pos + k.size;
-        int pops = k.pops;
-        switch (k.kind) {
-        case TokenFixed: break;
+    for (TTokenCursor t(code, end, pos); t.More();) {
+        int pops = t.CodeArgs();
+        switch (t.Kind()) {
         case TokenEnd: return CodeRefused; // only at the end
-        case TokenText: {
-            const void* nul = next < end ? std::memchr(code + next, 0, size_t(end - next)) : nullptr;
-            if (!nul) return CodeRefused;
-            next = int(static_cast<const uint8_t*>(nul) - code) + 1;
-            break;
-        }
-        case TokenCount:
-            if (pos + 1 >= end) return CodeRefused;
-            pops = code[pos + 1];
-            break;
-        case TokenRangeFunc: {
-            const int ref = next;
-            if (ref >= end || (code[ref] != OpCellRef && code[ref] != OpRange)) return CodeRefused;
-            next = ref + TokenShapes[code[ref]].size;
+        case TokenRangeFunc:
+            if (!t.OperandRef()) return CodeRefused;
             counted = false; // one argument per column of a range the sheet names
             break;
-        }
-        default: // TokenUserFunc: the byte after the opcode (END at worst) names the function
+        case TokenUserFunc: // the byte after the opcode (END at worst) names the function
             if (callArgs) {
-                pops = callArgs[code[pos + 1]];
+                pops = callArgs[code[t.Pos() + 1]];
             } else {
                 calls = true;
                 counted = false;
             }
             break;
+        default: break;
         }
+        // A text token without its 0 byte before END runs past it too.
+        const int next = t.StepNext();
         if (next > end) return CodeRefused;
         if (counted) {
             if (depth < pops) return CodeRefused;
-            depth += k.pushes - pops;
+            depth += t.Shape().pushes - pops;
         }
-        pos = next;
+        t.To(next);
     }
     if (calls) return CodeAwaitsFunctions;
     return !counted || depth == 1 ? CodeSound : CodeRefused;
@@ -89,21 +76,17 @@ TCodeCheck LoadableTokens(const uint8_t* code, int end, const uint8_t* callArgs)
     if (code[end] != OpEnd || code[FormulaCodeStart] == OpEnd) return CodeRefused;
     // Most codes hold fixed tokens and argument lists only: they are checked
     // here, without a call.
-    int depth = 0, pos = FormulaCodeStart;
-    while (pos < end) {
-        const TTokenShape k = TokenShapes[code[pos]];
-        int pops = k.pops;
-        if (k.kind != TokenFixed) {
-            if (k.kind != TokenCount) return LoadableFrom(code, end, pos, depth, callArgs);
-            if (pos + 1 >= end) return CodeRefused;
-            pops = code[pos + 1];
-        }
+    int depth = 0;
+    TTokenCursor t(code, end);
+    for (; t.More(); t.To(t.FixedEnd())) {
+        if (t.Kind() != TokenFixed && t.Kind() != TokenCount) return LoadableFrom(code, end, t.Pos(), depth, callArgs);
+        const int pops = t.CodeArgs();
         if (depth < pops) return CodeRefused;
-        depth += k.pushes - pops;
-        pos += k.size;
+        depth += t.Shape().pushes - pops;
     }
-    // A token running past END ends the walk beyond it.
-    return pos == end && depth == 1 ? CodeSound : CodeRefused;
+    // A token running past END ends the walk beyond it (and a count byte at
+    // END is no count).
+    return t.Pos() == end && depth == 1 ? CodeSound : CodeRefused;
 }
 
 } // namespace
@@ -1031,8 +1014,9 @@ void TStreamReader::BindUserCalls() {
         uint8_t* code = cell && (Cell(cell)->kind & KindFileRefsBit) ? FormulaCodeBytes(cell) : nullptr;
         if (!code) continue;
         bool bound = CheckFormulaCode(code, code[0] + 1, args.data()) == CodeSound;
-        for (int pos = FormulaCodeStart; bound && pos < code[0] && code[pos] != OpEnd; pos = NextTokenPos(code, pos)) {
-            if (code[pos] != OpUserFunc) continue;
+        for (TTokenCursor t(code, code[0]); bound && t.More() && t.Kind() != TokenEnd; t.Advance()) {
+            if (t.Op() != OpUserFunc) continue;
+            const int pos = t.Pos();
             const int i = code[pos + 1];
             int j = 0;
             if (named[size_t(i)]) {

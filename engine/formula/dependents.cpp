@@ -265,6 +265,11 @@ void TDependencyService::BuildReadersByReference() {
     std::sort(byReference_.cells.begin(), byReference_.cells.end());
 }
 
+inline void TDependencyService::List(PoolRef formula) {
+    if (size_t(count_) + 1 >= list_.size()) list_.resize(std::max(list_.size() * 2, size_t(RecalcListSize) + 1));
+    list_[size_t(++count_)] = formula;
+}
+
 inline void TDependencyService::Finish(PoolRef cell) {
     TCellRec* c = C(cell);
     if (c->kind & MarkFinished) return;
@@ -273,8 +278,7 @@ inline void TDependencyService::Finish(PoolRef cell) {
         c->kind = CellKind(c->kind);
         return;
     }
-    if (size_t(count_) + 1 >= list_.size()) list_.resize(std::max(list_.size() * 2, size_t(RecalcListSize) + 1));
-    list_[size_t(++count_)] = cell;
+    List(cell);
 }
 
 // Enters the cell as the walk's frame at depth; skipFinished leaves out the
@@ -416,6 +420,25 @@ void TDependencyService::WalkWhole(TWalkDepth depth) {
     auto walk = [this, index](auto deep) {
         WithReaders(index, [this, index](auto readers) {
             WalkCellsInRange(TRangeRec{0, 0, LastCol, LastRow}, [this, index](int, PoolRef cell) {
+                // Where the lists are all, most cells are done here, without
+                // a frame: a cell the walk from a cell before it reached, and
+                // one that no formula reads, which the walk from it enters and
+                // finishes.
+                if constexpr (decltype(readers)::value == TReaders::List) {
+                    TCellRec* c = C(cell);
+                    const uint8_t kind = c->kind;
+                    if (kind & MarkEntered) return true;
+                    if (!(kind & MarkFinished) && !c->dependents && !listStack_.empty()) {
+                        LinkUsed = 0;
+                        if (CellKind(kind) > KindFormulaNumber) {
+                            c->kind = CellKind(kind);
+                        } else {
+                            c->kind = uint8_t(kind | MarkEntered | MarkFinished);
+                            List(cell);
+                        }
+                        return true;
+                    }
+                }
                 Collect<decltype(readers)::value, decltype(deep)::value>(index, cell);
                 return true;
             });

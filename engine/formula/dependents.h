@@ -257,6 +257,7 @@ private:
     template <TReaders R> void Enter(TRangeIndex* index, PoolRef cell, int depth, bool skipFinished);
     template <TReaders R> PoolRef Next(const TRangeIndex* index, FrameOf<R>& f);
     void Finish(PoolRef cell);
+    void List(PoolRef formula);
 
     // Filled from 1. It grows past its first size, so a large sheet never
     // leaves formulas unlisted (and stale); only the walk depth is bounded.

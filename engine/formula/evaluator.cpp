@@ -127,18 +127,10 @@ TEvalSlot& Top() { return EvalStack[EvalSP]; }
 
 // --- Code ---------------------------------------------------------------------
 
-// Bytes a reference token (opcode and operand) takes at pos: the operand of a
-// range-defined function.
-int RefTokenLength(const uint8_t* code, int pos) {
-    if (code[pos] == OpCellRef) return 5;
-    if (code[pos] == OpRange) return 9;
-    return 0;
-}
-
-// The columns of the range-defined function's reference token at pos.
+// The columns of a range-defined function's reference token at pos (0: none).
 int RangeFuncColumns(const uint8_t* code, int pos) {
+    if (!pos) return 0;
     if (code[pos] == OpCellRef) return 1;
-    if (code[pos] != OpRange) return 0;
     int r1, c1, r2, c2;
     bool a, b;
     if (!DecodeCellRef(CodeRef(code, pos + 1), r1, c1, a, b) || !DecodeCellRef(CodeRef(code, pos + 5), r2, c2, a, b))
@@ -149,28 +141,17 @@ int RangeFuncColumns(const uint8_t* code, int pos) {
 } // namespace
 
 int StepArgs(const uint8_t* code, int pos) {
-    const TTokenShape& shape = TokenShapes[code[pos]];
-    switch (shape.kind) {
-    case TokenCount: return code[pos + 1];
-    case TokenUserFunc: {
-        std::string name;
-        int n = 0;
-        return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
-    }
-    case TokenRangeFunc: return RangeFuncColumns(code, pos + 1);
-    default: return shape.pops;
-    }
+    const TTokenCursor step(code, code[0], pos);
+    if (const int args = step.CodeArgs(); args >= 0) return args;
+    // Where the document tells them: one per column of a range-defined
+    // function's range, a user function's arguments.
+    if (step.Kind() == TokenRangeFunc) return RangeFuncColumns(code, step.OperandRef());
+    std::string name;
+    int n = 0;
+    return SheetFuncInfoHook && SheetFuncInfoHook(code[pos + 1], name, n) ? std::max(n, 0) : 0;
 }
 
 namespace {
-
-// The position the step at pos ends at least: past the operand bytes its
-// handler may leave to the evaluator (a count byte, a user function's index
-// byte), for a range-defined function past its reference token.
-[[gnu::always_inline]] inline int StepEnd(const uint8_t* code, int pos, const TTokenShape& shape) {
-    const int end = pos + shape.size;
-    return shape.kind == TokenRangeFunc ? end + RefTokenLength(code, end) : end;
-}
 
 // --- Operand tokens -------------------------------------------------------------
 
@@ -512,25 +493,29 @@ bool RunSteps() {
     // The END byte in its place is a step that does nothing: the loop stops
     // before it, and the flags are looked at below as after any last step.
     const int stop = EvalCode[last] == OpEnd ? last : last + 1;
-    while (EvalPC < stop) {
-        // Registers read into locals once: to the compiler every store
-        // below may change them.
-        const int pos = EvalPC;
-        const int op = EvalCode[pos];
+    const uint8_t* code = EvalCode;
+    // Registers read into locals once: to the compiler every store below
+    // may change them.
+    for (int pos; (pos = EvalPC) < stop;) {
+        const TTokenCursor step(code, stop, pos);
+        const int op = step.Op();
         const int sp = EvalSP;
-        const TTokenShape shape = TokenShapes[size_t(op)];
         EvalOp = int16_t(op);
         EvalStepPos = int16_t(pos);
         EvalPC = int16_t(pos + 1);
         EvalTop = &EvalStack[sp];
-        const int args = shape.kind <= TokenEnd     ? shape.pops
-                         : shape.kind == TokenCount ? EvalCode[pos + 1]
-                                                    : StepArgs(EvalCode, pos);
-        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && shape.pushes)) {
+        int args = step.CodeArgs();
+        if (args < 0) [[unlikely]]
+            args = StepArgs(code, pos);
+        if (args > sp || (sp >= EvalStackSlots - 1 && args == 0 && step.Shape().pushes)) {
             EvalStackFault = true;
         } else {
             OpHandlers[size_t(op)]();
-            const int end = StepEnd(EvalCode, pos, shape);
+            // The handler leaves to the loop the operand bytes it does not
+            // read (a count byte, a user function's index byte) and the
+            // reference token of a range-defined function; it steps over a
+            // text token's characters itself.
+            const int end = step.StepAfter(step.FixedEnd());
             if (EvalPC < end) EvalPC = int16_t(end);
         }
         const int topSlot = EvalSP;

@@ -38,17 +38,12 @@ uint64_t PresenceAfterCells = PresenceAfterMost;
 // walk.
 template <class Visit> [[gnu::always_inline]] inline void WalkShapes(const uint8_t* code, Visit visit) {
     const int end = code[0];
-    for (int pos = FormulaCodeStart; pos < end;) {
-        const uint8_t op = code[pos];
-        const TTokenShape shape = TokenShapes[op];
-        int next = pos + shape.size;
-        if (shape.kind == TokenText || shape.kind == TokenEnd) [[unlikely]] {
-            if (shape.kind == TokenEnd) return;
-            next = NextTokenPos(code, pos);
-        }
-        if (next > end + 1) [[unlikely]] return;
-        visit(op, pos + 1, shape.refs);
-        pos = next;
+    for (TTokenCursor t(code, end); t.More();) {
+        const int next = t.Next();
+        if (t.Kind() == TokenEnd || next > end + 1) [[unlikely]]
+            return;
+        visit(t.Op(), t.Pos() + 1, t.Shape().refs);
+        t.To(next);
     }
 }
 
@@ -295,13 +290,7 @@ int SkipToZero(const uint8_t* code, int pos, int length) {
     return length + 1;
 }
 
-int NextTokenPos(const uint8_t* code, int pos) {
-    const TTokenShape& shape = TokenShapes[code[pos]];
-    const int next = pos + shape.size;
-    if (shape.kind != TokenText) return next;
-    const int end = code[0];
-    return next > end + 1 ? next : SkipToZero(code, next, end);
-}
+int NextTokenPos(const uint8_t* code, int pos) { return TTokenCursor(code, code[0], pos).Next(); }
 
 // --- Reference tokens ---------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/formula/function_catalogue.h"
+#include "engine/formula/token_cursor.h"
 #include "engine/store/cell_store.h"
 #include "engine/store/memory_pool.h"
 #include "engine/store/range_index.h"
@@ -21,10 +22,6 @@ namespace krv {
 
 // Code held outside the pool: all bytes 0..END (size = END index + 1).
 using TFormulaCode = std::string;
-
-// The code takes at most this many bytes, END included (END index < 240).
-constexpr int FormulaCodeMax = 240;
-constexpr int FormulaCodeStart = 2;
 
 // A reference token: the referenced cell's PoolRef in bits 0-29, bit 31 set
 // when the row is absolute, bit 30 when the column is. 0 is a deleted

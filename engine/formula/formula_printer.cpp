@@ -129,43 +129,34 @@ void PushCall(TextStack& stack, std::string name, int n) {
     stack.Push(std::move(name));
 }
 
-// The reference token after a range-defined function's opcode: its text and
-// the number of arguments the function takes (one per column). False when
-// no reference token follows inside the code.
-bool RangeFuncOperand(const uint8_t* code, int pos, int end, std::string& text, int& args, int& next) {
-    if (pos >= end || (code[pos] != OpCellRef && code[pos] != OpRange)) return false;
-    next = NextTokenPos(code, pos);
-    if (next > end) return false;
+// The reference token a range-defined function's step takes, at pos: its
+// text and the number of arguments the function takes (one per column).
+std::string RangeFuncOperand(const uint8_t* code, int pos, int& args) {
     args = 1;
-    if (code[pos] == OpCellRef) {
-        text = CellRefText(CodeRef(code, pos + 1));
-        return true;
-    }
+    if (code[pos] == OpCellRef) return CellRefText(CodeRef(code, pos + 1));
     const TCellRef second = CodeRef(code, pos + 1), first = CodeRef(code, pos + 5);
     int r1, c1, r2, c2;
     bool f1, f2;
     if (DecodeCorner(first, r1, c1, f1, f2) && DecodeCorner(second, r2, c2, f1, f2)) args = std::abs(c2 - c1) + 1;
-    text = RangeRefText(second, first);
-    return true;
+    return RangeRefText(second, first);
 }
 
 // The text of well-formed code; false when a token runs past END.
 bool PrintTokens(const uint8_t* code, TextStack& stack) {
     const int end = code[0];
-    int pos = FormulaCodeStart;
-    while (pos < end) {
-        const int op = code[pos];
+    for (TTokenCursor t(code, end); t.More(); t.AdvanceStep()) {
+        const int op = t.Op();
         const int cls = OpClass[size_t(op)];
         if (cls == ClassEnd) break;
-        int next = NextTokenPos(code, pos);
-        if (next > end) return false;
-        const int at = pos + 1;
-        if (op == OpRangeFunc) {
-            std::string ref;
+        const int next = t.Next();
+        if (t.StepNext() > end) return false;
+        const int at = t.Pos() + 1;
+        if (t.Kind() == TokenRangeFunc) {
+            // Its reference token follows inside the code.
+            if (!t.OperandRef()) return false;
             int args = 0;
-            if (!RangeFuncOperand(code, next, end, ref, args, next)) return false;
+            const std::string ref = RangeFuncOperand(code, t.OperandRef(), args);
             PushCall(stack, "@" + ref, args);
-            pos = next;
             continue;
         }
         switch (cls) {
@@ -223,7 +214,6 @@ bool PrintTokens(const uint8_t* code, TextStack& stack) {
         }
         default: break;
         }
-        pos = next;
     }
     return true;
 }

@@ -4,14 +4,14 @@
 // evaluator and the function list. Opcodes 0..24 and 31..121 are those of
 // the worksheet-file formula code and must never change.
 //
-// The @function rows are written once, each in its family's header, as a
-// list macro of rows row(opcode, name, class, handler); the catalogue's
-// source alone (engine/functions/function_catalogue.cpp, on the floor of the
-// families) puts the families together and builds the tables declared here
-// from them at compile time (a gap or a duplicate stops the build), so that a
-// new row recompiles the catalogue and its family only. Each family's
-// installer puts the same rows' handlers into OpHandlers, and FillOpHandlers
-// in that source calls every installer.
+// The @function rows are written once, each family's in a list header of its
+// own on this floor, as a list macro of rows row(opcode, name, class,
+// handler); the catalogue's source alone (function_catalogue.cpp) puts the
+// families together and builds the tables declared here from them at compile
+// time (a gap or a duplicate stops the build), so that a new row recompiles
+// the catalogue and its family only. Each family's installer, on the floor of
+// the @functions, puts the same rows' handlers into OpHandlers, and
+// FillOpHandlers (engine/functions/engine_start.h) calls every installer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -130,9 +130,9 @@ enum TTokenKind : uint8_t {
 };
 
 // What every opcode's token is: its size, the references among its operand
-// bytes, and what its step takes from the stack and leaves there. The one
-// description of the code that its walks, the evaluator's step loop and the
-// file reader's check all read; built with the classes at compile time.
+// bytes, and what its step takes from the stack and leaves there; built with
+// the classes at compile time. The token cursor (token_cursor.h) reads it
+// for every walk over code.
 struct alignas(8) TTokenShape {
     uint8_t size;   // bytes with the opcode; of a text token those before its characters
     uint8_t kind;   // TTokenKind

@@ -5,8 +5,7 @@ namespace krv {
 
 // Fills the whole dispatch table (OpHandlers): the evaluator's own steps,
 // then every family's handlers (ERR for the opcodes without a function).
-// Filling again restores it. Defined beside the catalogue
-// (function_catalogue.cpp), the one source that reads every family's list.
+// Filling again restores it.
 void FillOpHandlers();
 
 // Fills the dispatch table, builds the character sets and wires the

@@ -8,7 +8,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/functions/function_helpers.h"
 #include "engine/files/settings_file.h"
-#include "engine/functions/functions_datetime_list.h"
+#include "engine/formula/functions_datetime_list.h"
 
 namespace krv {
 

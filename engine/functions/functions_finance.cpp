@@ -7,7 +7,7 @@
 #include "engine/formula/evaluator.h"
 #include "engine/functions/function_helpers.h"
 #include "engine/functions/functions_stats.h"
-#include "engine/functions/functions_finance_list.h"
+#include "engine/formula/functions_finance_list.h"
 
 namespace krv {
 

@@ -20,7 +20,7 @@
 #include "engine/store/memory_pool.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
-#include "engine/functions/functions_lookup_list.h"
+#include "engine/formula/functions_lookup_list.h"
 
 namespace krv {
 

@@ -9,7 +9,7 @@
 #include "engine/store/cell_store.h"
 #include "engine/formula/evaluator.h"
 #include "engine/functions/function_helpers.h"
-#include "engine/functions/functions_math_list.h"
+#include "engine/formula/functions_math_list.h"
 
 namespace krv {
 

@@ -4,7 +4,7 @@
 #include "engine/functions/function_helpers.h"
 #include "engine/functions/numeric_library.h"
 #include "engine/values/text_routines.h"
-#include "engine/functions/functions_numeric_list.h"
+#include "engine/formula/functions_numeric_list.h"
 
 namespace krv {
 

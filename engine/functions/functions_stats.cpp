@@ -17,7 +17,7 @@
 #include "engine/formula/formula_compiler.h"
 #include "engine/formula/function_catalogue.h"
 #include "engine/functions/function_helpers.h"
-#include "engine/functions/functions_stats_list.h"
+#include "engine/formula/functions_stats_list.h"
 
 namespace krv {
 
@@ -37,13 +37,10 @@ constexpr double RankZero = 1e-7;
 // How the token at pos uses the stack, as the evaluator runs it: the slots it
 // takes, whether it leaves a value, and where the next token starts.
 void TokenShape(const uint8_t* code, int pos, int& args, bool& leaves, int& next) {
-    const TTokenShape& shape = TokenShapes[code[pos]];
+    const TTokenCursor step(code, code[0], pos);
     args = StepArgs(code, pos);
-    leaves = shape.pushes != 0;
-    next = NextTokenPos(code, pos);
-    // A range-defined function's step takes its reference token with it.
-    if (shape.kind == TokenRangeFunc && (code[next] == OpCellRef || code[next] == OpRange))
-        next += TokenShapes[code[next]].size;
+    leaves = step.Shape().pushes != 0;
+    next = step.StepNext();
 }
 
 // The code spans of the arguments of the running step: argument k of n

@@ -10,7 +10,7 @@
 #include "engine/functions/function_helpers.h"
 #include "engine/values/text_routines.h"
 #include "engine/values/value_format.h"
-#include "engine/functions/functions_text_list.h"
+#include "engine/formula/functions_text_list.h"
 
 namespace krv {
 

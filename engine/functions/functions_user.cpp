@@ -12,7 +12,7 @@
 #include "engine/functions/functions_stats.h"
 #include "engine/formula/recalc.h"
 #include "engine/functions/user_functions.h"
-#include "engine/functions/functions_user_list.h"
+#include "engine/formula/functions_user_list.h"
 
 namespace krv {
 

@@ -12,7 +12,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/files/settings_file.h"
 #include "engine/values/text_routines.h"
-#include "engine/functions/user_functions_list.h"
+#include "engine/formula/user_functions_list.h"
 
 namespace krv {
 

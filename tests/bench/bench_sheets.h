@@ -40,6 +40,16 @@ inline void PutManyCells(Mix mix, int rows = ManyCellsRows, int cols = ManyCells
     }
 }
 
+// The 500,032 numbers of ManyCellsRows rows of ManyCellsCols and, in the
+// column beside them, sums formulas that each add the whole block.
+inline void PutBigRangeSums(int sums) {
+    for (int r = 0; r < ManyCellsRows; ++r)
+        for (int c = 0; c < ManyCellsCols; ++c) krv::PutCellNumber(r, c, r * 0.25 + c);
+    static_assert(ManyCellsCols == 64, "the block's last column is BL");
+    const std::string block = "@SUM($A$1..$BL$" + std::to_string(ManyCellsRows) + ")+";
+    for (int k = 0; k < sums; ++k) krv::PutCellText(block + std::to_string(k), k, ManyCellsCols);
+}
+
 // 100,000 formulas that all read A1, rows to a column: the time goes into
 // registering the dependents.
 constexpr int FanFormulas = 100000;

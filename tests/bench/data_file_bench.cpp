@@ -159,12 +159,7 @@ BENCHMARK(BM_Open2048RunningTotals)->Unit(benchmark::kMillisecond);
 int BigRangeSums = 0;
 void BM_OpenBigRangeSums(benchmark::State& state) {
     BigRangeSums = int(state.range(0));
-    OpenFanIn(state, "krv_bench_big_ranges.wks", BigRangeSums, [] {
-        for (int r = 0; r < ManyCellsRows; ++r)
-            for (int c = 0; c < ManyCellsCols; ++c) PutCellNumber(r, c, r * 0.25 + c);
-        const std::string block = "@SUM($A$1..$BL$" + std::to_string(ManyCellsRows) + ")+";
-        for (int k = 0; k < BigRangeSums; ++k) PutCellText(block + std::to_string(k), k, ManyCellsCols);
-    });
+    OpenFanIn(state, "krv_bench_big_ranges.wks", BigRangeSums, [] { krv_bench::PutBigRangeSums(BigRangeSums); });
 }
 BENCHMARK(BM_OpenBigRangeSums)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 

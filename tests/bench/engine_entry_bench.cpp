@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sheets.h"
 #include "engine/values/addresses.h"
 #include "engine/sheet/cell_entry.h"
 #include "engine/store/cell_store.h"
@@ -185,6 +186,47 @@ void BM_RecalcWholeChain65536(benchmark::State& state) {
     StopEngine();
 }
 BENCHMARK(BM_RecalcWholeChain65536)->Unit(benchmark::kMillisecond);
+
+// The sheets of the open's benchmarks recalculated whole (F9): the walk
+// goes over every cell, and most have no readers. right() checks the
+// results.
+template <class Put, class Right> void RecalcWholeSheet(benchmark::State& state, Put put, Right right) {
+    StartEngine();
+    ActiveSettings.manualRecalc = 1;
+    put();
+    for (auto _ : state) RecalcWorksheet();
+    if (RecalcOverflow || !right()) state.SkipWithError("wrong result");
+    StopEngine();
+}
+
+// 500,032 numbers, 64 to a row.
+void BM_RecalcManyNumbers(benchmark::State& state) {
+    RecalcWholeSheet(
+        state, [] { krv_bench::PutManyCells(krv_bench::Mix::Numbers); }, [] { return RecalcListCount() == 0; });
+}
+BENCHMARK(BM_RecalcManyNumbers)->Unit(benchmark::kMillisecond);
+
+// 500,032 cells: numbers, labels and formulas that double a number of their row.
+void BM_RecalcManyCells(benchmark::State& state) {
+    RecalcWholeSheet(
+        state, [] { krv_bench::PutManyCells(krv_bench::Mix::Mixed); },
+        [] { return RecalcListCount() == 21 * krv_bench::ManyCellsRows && CellNumber(FindCell(100, 2)) == 50; });
+}
+BENCHMARK(BM_RecalcManyCells)->Unit(benchmark::kMillisecond);
+
+// 1,000 sums, each over the whole block of 500,032 numbers.
+void BM_RecalcBigRangeSums(benchmark::State& state) {
+    constexpr int sums = 1000;
+    RecalcWholeSheet(
+        state, [] { krv_bench::PutBigRangeSums(sums); },
+        [] {
+            double block = 0; // quarters: every order adds them exactly
+            for (int r = 0; r < krv_bench::ManyCellsRows; ++r)
+                for (int c = 0; c < krv_bench::ManyCellsCols; ++c) block += r * 0.25 + c;
+            return CellNumber(FindCell(sums - 1, krv_bench::ManyCellsCols)) == block + (sums - 1);
+        });
+}
+BENCHMARK(BM_RecalcBigRangeSums)->Unit(benchmark::kMillisecond);
 
 // A column of running totals, row n summing A1..An: a change in A1
 // recalculates every total.

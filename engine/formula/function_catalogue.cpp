@@ -1,31 +1,20 @@
 // The one source that reads every family's list: the catalogue's tables,
 // declared in engine/formula/function_catalogue.h for the compiler, the
-// printer and the evaluator, and FillOpHandlers, which calls every family's
-// installer. A new row recompiles this file and its family's only.
+// printer, the token cursor and the evaluator. The lists lie on this floor,
+// beside the catalogue they make; the families' handlers on the floor above.
+// A new row recompiles this file and its family's only.
 #include "engine/formula/function_catalogue.h"
 
-#include "engine/functions/engine_start.h"
-#include "engine/formula/evaluator.h"
-#include "engine/functions/user_functions.h"
-#include "engine/functions/user_functions_list.h"
-#include "engine/formula/link_cache.h"
+#include "engine/formula/functions_datetime_list.h"
+#include "engine/formula/functions_finance_list.h"
+#include "engine/formula/functions_lookup_list.h"
+#include "engine/formula/functions_math_list.h"
+#include "engine/formula/functions_numeric_list.h"
+#include "engine/formula/functions_stats_list.h"
+#include "engine/formula/functions_text_list.h"
+#include "engine/formula/functions_user_list.h"
 #include "engine/formula/link_cache_list.h"
-#include "engine/functions/functions_datetime.h"
-#include "engine/functions/functions_datetime_list.h"
-#include "engine/functions/functions_finance.h"
-#include "engine/functions/functions_finance_list.h"
-#include "engine/functions/functions_lookup.h"
-#include "engine/functions/functions_lookup_list.h"
-#include "engine/functions/functions_math.h"
-#include "engine/functions/functions_math_list.h"
-#include "engine/functions/functions_numeric.h"
-#include "engine/functions/functions_numeric_list.h"
-#include "engine/functions/functions_stats.h"
-#include "engine/functions/functions_stats_list.h"
-#include "engine/functions/functions_text.h"
-#include "engine/functions/functions_text_list.h"
-#include "engine/functions/functions_user.h"
-#include "engine/functions/functions_user_list.h"
+#include "engine/formula/user_functions_list.h"
 
 namespace krv {
 
@@ -156,21 +145,6 @@ int LookupFunction(std::string_view name) {
 std::string FuncName(int opcode) {
     if (opcode < FirstNamedOpcode || opcode > FuncNameCount) return {};
     return FuncNames[size_t(opcode)].str();
-}
-
-// The installers in the order of the families' rows above.
-void FillOpHandlers() {
-    ResetOpHandlers();
-    InstallMathFunctions();
-    InstallStatFunctions();
-    InstallFinanceFunctions();
-    InstallDateTimeFunctions();
-    InstallTextFunctions();
-    InstallLookupFunctions();
-    InstallLinkFunctions();
-    InstallNumericFunctions();
-    InstallUserFunctions();
-    InstallEvaluatingFunctions();
 }
 
 } // namespace krv
