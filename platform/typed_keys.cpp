@@ -57,18 +57,6 @@ xcb_connection_t* Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// Whether the X server has given the focus to another window than this one:
-// its focus events are still on their way.
-bool XFocusElsewhere(const QWindow* window) {
-    xcb_connection_t* c = Connection();
-    if (!c)
-        return false;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const bool elsewhere = reply && reply->focus != xcb_window_t(window->winId());
-    free(reply);
-    return elsewhere;
-}
-
 bool Blocked(QWindow* window) { return window && QGuiApplicationPrivate::instance()->isWindowBlocked(window); }
 
 // Where a key the window system sent to `addressed` goes, now that the keys
@@ -264,10 +252,10 @@ private:
         return true;
     }
 
-    // A key goes to a window other than the one the window system sent it to
-    // only once that window has the focus, so that it reads the key as the
-    // active window (its Alt letters among them); the focus is asked for, and
-    // a window that does not get it within a second takes the keys as it is.
+    // A key goes to a window only once that window has the focus, so that it
+    // reads the key as the active window (its Alt letters among them); the
+    // focus is asked for, and a window that does not get it within a second
+    // takes the keys as it is.
     bool ReadyFor(QWidget* holder, QWindow* addressed) {
         if (!holder || holder == QApplication::activePopupWidget()) {
             since_.invalidate();
@@ -275,8 +263,10 @@ private:
         }
         QWindow* handle = holder->windowHandle();
         const bool clicking = ClickUnderWay(holder) != nullptr;
+        // On X the toolkit must have taken in the focus change too: a key
+        // handled before it would be undone by the window's activation.
         const bool focused = handle == QGuiApplication::focusWindow() || holder == neverFocused_ ||
-                             (handle == addressed && !XFocusElsewhere(handle));
+                             (handle == addressed && !Connection());
         if (!clicking && focused) {
             since_.invalidate();
             return true;
